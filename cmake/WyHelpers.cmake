@@ -1,0 +1,57 @@
+# wy_library(<name> [DEPS <targets...>])
+# Builds every .cpp/.h below the calling folder into one static library.
+function(wy_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  wy_warnings(${name})
+endfunction()
+
+# wy_test(<name> [GUI] [XVFB] [DEPS <targets...>] [SOURCES <files...>])
+# One GoogleTest executable from the .cpp files of the calling folder (or SOURCES),
+# registered with CTest test by test. GUI links the widget-capable test main;
+# XVFB marks tests that need a real X server (they run under xvfb-run).
+function(wy_test name)
+  cmake_parse_arguments(ARG "GUI;XVFB" "" "DEPS;SOURCES" ${ARGN})
+  if(ARG_SOURCES)
+    set(srcs ${ARG_SOURCES})
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  add_executable(${name} ${srcs})
+  if(ARG_GUI OR ARG_XVFB)
+    target_link_libraries(${name} PRIVATE wy_testmain_gui)
+  else()
+    target_link_libraries(${name} PRIVATE wy_testmain_core)
+  endif()
+  target_link_libraries(${name} PRIVATE wy_testsupport ${ARG_DEPS})
+  wy_warnings(${name})
+  set(env "WY_TEST_DATA_DIR=${PROJECT_SOURCE_DIR}/tests/data")
+  if(ARG_XVFB)
+    set(labels xvfb)
+  else()
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    set(labels offscreen)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" TIMEOUT 120)
+endfunction()
+
+# wy_bench(<name> [DEPS <targets...>])
+function(wy_bench name)
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  if(ARG_SOURCES)
+    set(srcs ${ARG_SOURCES})
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE wy_benchsupport ${ARG_DEPS})
+  wy_warnings(${name})
+  set_property(GLOBAL APPEND PROPERTY WY_BENCHMARKS ${name})
+endfunction()

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds the client (Release), starts a simulated device on loopback and the client
+# with every outside address pointed at loopback. Without a display it runs under Xvfb.
+#
+#   WY_RUN_SCREENSHOT=<file.png>  take a screenshot after WY_RUN_SECONDS (default 6) and stop
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/setup.sh"
+
+build="$root/build/release"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWY_BUILD_TESTS=OFF -DWY_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 4)"
+
+demo="$build/demo"
+mkdir -p "$demo/Documents" "$demo/AppSupport" "$demo/config"
+export WY_DOCUMENTS_DIR="$demo/Documents"
+export WY_APP_SUPPORT_DIR="$demo/AppSupport"
+export XDG_CONFIG_HOME="$demo/config"
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'; }
+
+device_port=$(free_port)
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+trap cleanup EXIT
+
+if [ -x "$build/tools/device-sim/device-sim" ]; then
+  "$build/tools/device-sim/device-sim" --port "$device_port" --model "${WY_RUN_MODEL:-M4R}" &
+  pids+=($!)
+fi
+if [ -x "$build/tools/platform-sim/platform-sim" ]; then
+  platform_port=$(free_port)
+  "$build/tools/platform-sim/platform-sim" --port "$platform_port" &
+  pids+=($!)
+  export WY_PLATFORM_BASE_URL="http://127.0.0.1:$platform_port"
+else
+  export WY_PLATFORM_BASE_URL="http://127.0.0.1:9"
+fi
+
+# Every address the client reaches on its own points at loopback.
+export WY_DEVICE_GATEWAY_HOST=127.0.0.1
+export WY_DEVICE_GATEWAY_PORT="$device_port"
+export WY_DNSSD_GROUP=127.0.0.1
+export WY_DNSSD_PORT="$device_port"
+export WY_UPDATE_HOST="http://127.0.0.1:9"
+
+client="$build/wyclient"
+if [ -n "${WY_RUN_SCREENSHOT:-}" ]; then
+  xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
+    "$0" & app=$!
+    sleep "${WY_RUN_SECONDS:-6}"
+    import -window root "$WY_RUN_SCREENSHOT"
+    kill $app' "$client"
+  echo "screenshot: $WY_RUN_SCREENSHOT"
+elif [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  xvfb-run -a -s "-screen 0 1280x900x24" "$client" "$@"
+else
+  "$client" "$@"
+fi

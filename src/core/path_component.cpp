@@ -1,0 +1,45 @@
+#include "core/path_component.h"
+
+bool isSafePathComponent(const QString& component)
+{
+    if (component.isEmpty() || component.size() > kMaxPathComponentLength) {
+        return false;
+    }
+    if (component == QLatin1String(".") || component == QLatin1String("..")) {
+        return false;
+    }
+    for (QChar c : component) {
+        const char16_t u = c.unicode();
+        if (u == u'/' || u == u'\\' || u == u':' || u < 0x20 || u == 0x7f || c.category() == QChar::Other_Control) {
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+std::string describe(const QString& component)
+{
+    // The refused text itself may be hostile: show a bounded, printable form.
+    QString shown;
+    for (QChar c : component.left(40)) {
+        shown.append(c.unicode() < 0x20 || c.unicode() == 0x7f ? QChar(u'?') : c);
+    }
+    return "refused path component \"" + shown.toStdString() + "\"";
+}
+
+} // namespace
+
+UnsafePathComponentError::UnsafePathComponentError(const QString& component)
+    : std::runtime_error(describe(component))
+{
+}
+
+const QString& checkPathComponent(const QString& component)
+{
+    if (!isSafePathComponent(component)) {
+        throw UnsafePathComponentError(component);
+    }
+    return component;
+}

@@ -1,0 +1,68 @@
+#include "core/folders.h"
+#include "core/path_component.h"
+
+#include "support/temp_app_dirs.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+TEST(FoldersTest, DatabaseFolderIsCreatedAndDeviceFoldersAreNot)
+{
+    testsupport::TempAppDirs dirs;
+    const QString databases = getGlobalDatabasesPath();
+    EXPECT_EQ(QDir::fromNativeSeparators(databases), dirs.appSupport() + QStringLiteral("/databases"));
+    EXPECT_TRUE(QFileInfo(databases).isDir());
+
+    const QString device = getDatabasePath(QStringLiteral("WY0001"));
+    EXPECT_EQ(QDir::fromNativeSeparators(device), dirs.appSupport() + QStringLiteral("/databases/WY0001"));
+    EXPECT_FALSE(QFileInfo::exists(device));
+
+    EXPECT_EQ(getImagePath(QStringLiteral("WY0001")), dirs.documents() + QStringLiteral("/cameraImage/WY0001"));
+    EXPECT_EQ(getCameraImagePath(QStringLiteral("WY0001"), 2),
+              dirs.documents() + QStringLiteral("/cameraImage/WY0001/2"));
+    EXPECT_FALSE(QFileInfo::exists(getImagePath(QStringLiteral("WY0001"))));
+    EXPECT_EQ(getSaveDirectory(), dirs.documents());
+}
+
+TEST(FoldersTest, DatabaseFolderIsCreatedWithItsParents)
+{
+    testsupport::TempAppDirs dirs;
+    const QString nested = dirs.root() + QStringLiteral("/a/b/c");
+    AppFolders::setOverrides(dirs.documents(), nested);
+    EXPECT_TRUE(QFileInfo(getGlobalDatabasesPath()).isDir());
+}
+
+TEST(FoldersTest, OutsideIdsMustBeSafePathComponents)
+{
+    const struct {
+        QString id;
+        bool safe;
+    } cases[] = {
+        {QStringLiteral("WY-2024_0001"), true},
+        {QStringLiteral("设备一"), true},
+        {QString(128, QLatin1Char('a')), true},
+        {QString(129, QLatin1Char('a')), false},
+        {QString(), false},
+        {QStringLiteral("."), false},
+        {QStringLiteral(".."), false},
+        {QStringLiteral("../etc"), false},
+        {QStringLiteral("a\\b"), false},
+        {QStringLiteral("C:"), false},
+        {QStringLiteral("a\nb"), false},
+        {QString(QChar(0)), false},
+        {QStringLiteral("a\u0085b"), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isSafePathComponent(c.id), c.safe) << c.id.toStdString();
+    }
+
+    testsupport::TempAppDirs dirs;
+    EXPECT_THROW(getDatabasePath(QStringLiteral("..")), UnsafePathComponentError);
+    EXPECT_THROW(getImagePath(QStringLiteral("a/b")), UnsafePathComponentError);
+}
+
+} // namespace
