@@ -55,3 +55,30 @@ function(wy_bench name)
   wy_warnings(${name})
   set_property(GLOBAL APPEND PROPERTY WY_BENCHMARKS ${name})
 endfunction()
+
+# wy_fuzz(<name> SOURCES <files...> DEPS <targets...> CORPUS <folder>)
+# A fuzz target defines LLVMFuzzerTestOneInput. It is always built as
+# <name>_replay, which runs the target over every file of its corpus, and
+# registered with CTest; with WY_FUZZ on a clang build, <name> is also built
+# as a libFuzzer binary (scripts/fuzz.sh runs those).
+option(WY_FUZZ "Build libFuzzer binaries (needs clang)" OFF)
+function(wy_fuzz name)
+  cmake_parse_arguments(ARG "" "CORPUS" "DEPS;SOURCES" ${ARGN})
+  add_executable(${name}_replay ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)
+  target_link_libraries(${name}_replay PRIVATE ${ARG_DEPS})
+  target_include_directories(${name}_replay PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  wy_warnings(${name}_replay)
+  if(BUILD_TESTING OR WY_BUILD_TESTS)
+    add_test(NAME fuzz_replay.${name} COMMAND ${name}_replay ${ARG_CORPUS})
+    set_tests_properties(fuzz_replay.${name} PROPERTIES LABELS "offscreen;fuzz" TIMEOUT 300
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
+  if(WY_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+    set_property(GLOBAL APPEND PROPERTY WY_FUZZERS "${name}|${ARG_CORPUS}")
+  endif()
+endfunction()

@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 
 build="$root/build/asan"
-jobs=$(nproc 2>/dev/null || echo 4)
+jobs=${WY_JOBS:-$(nproc 2>/dev/null || echo 4)}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DWY_SANITIZE=ON -DWY_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs"

@@ -1,0 +1,44 @@
+// Arbitrary bytes through the lenient JSON entry points and every reader family.
+#include "core/json_read.h"
+#include "core/number_text.h"
+#include "core/safe_parse.h"
+#include "core/secret_mask.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    getRpcError(std::optional<QByteArray>(bytes));
+    maskSecretsInText(QString::fromUtf8(bytes));
+    const Json parsed = safeParse(QString::fromUtf8(bytes));
+    maskSecrets(parsed);
+    if (!parsed.is_object()) {
+        return 0;
+    }
+    JsonObjectReader r(parsed, "Fuzz");
+    for (auto it = parsed.begin(); it != parsed.end(); ++it) {
+        const std::string& key = it.key();
+        try {
+            r.string(key);
+        } catch (const JsonReadError&) {
+        }
+        try {
+            r.integer<int>(key);
+        } catch (const JsonReadError&) {
+        }
+        try {
+            r.real(key);
+        } catch (const JsonReadError&) {
+        }
+        r.lenientInteger(key);
+        r.looseInteger<int>(key);
+        r.looseReal(key);
+        r.looseBoolean(key);
+        r.looseString(key);
+        numToStringWithoutTrailingZeros(*it, 3);
+    }
+    return 0;
+}
