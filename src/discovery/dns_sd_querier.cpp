@@ -7,6 +7,7 @@
 #include <QUdpSocket>
 #include <QVariant>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {

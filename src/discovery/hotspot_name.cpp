@@ -2,6 +2,8 @@
 
 #include "core/log.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kPrefix = QStringLiteral("QDX-");

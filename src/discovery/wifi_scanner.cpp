@@ -4,8 +4,7 @@
 #include "discovery/network_manager_wifi_scanner.h"
 #elif defined(_WIN32)
 #include "discovery/windows_wifi_scanner.h"
-#endif
-
+#else
 namespace {
 
 class UnsupportedWifiScanner final : public WifiScanner {
@@ -15,6 +14,7 @@ public:
 };
 
 } // namespace
+#endif
 
 QString canStartScanName(CanStartScan answer)
 {
