@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/connectivity_watcher.h"
+
+// A connectivity watcher for tests: reports what the test sets, and tells of a
+// change like the system watcher does (only when the kinds differ).
+class FakeConnectivityWatcher : public ConnectivityWatcher {
+public:
+    explicit FakeConnectivityWatcher(QList<ConnectivityKind> kinds = {ConnectivityKind::wifi}) : m_kinds(std::move(kinds))
+    {
+    }
+
+    int checks = 0;
+
+    QCoro::Task<QList<ConnectivityKind>> checkConnectivity() override
+    {
+        ++checks;
+        co_return m_kinds;
+    }
+
+    void set(QList<ConnectivityKind> kinds)
+    {
+        if (kinds != m_kinds) {
+            m_kinds = std::move(kinds);
+            emit connectivityChanged(m_kinds);
+        }
+    }
+
+private:
+    QList<ConnectivityKind> m_kinds;
+};
