@@ -12,16 +12,16 @@
 // record; it refers to that one only through `entityUuid`. It has no value
 // equality (a saved device is its row) and no JSON form.
 struct Device {
-    QString deviceId;                         // "device_id"
-    QString name;                             // "name"
-    std::optional<QString> entityUuid;        // "entity_uuid": the platform entity id, once known
-    std::optional<std::int64_t> pinTime;      // "pin_time", ms since the epoch; none when not pinned
-    std::optional<QString> ipAddress;         // "ip_address"
-    std::optional<std::int64_t> port;         // "port" of the device's HTTP API
-    std::int64_t lastSeenTime = 0;            // "last_seen_time", ms since the epoch
-    std::int64_t createTime = 0;              // "create_time", ms since the epoch
-    std::optional<WyDeviceAttribute> attributes; // "attributes": the cached attribute set
-    std::optional<std::int64_t> attributesUpdateTime; // "attributes_update_time", ms since the epoch
+    QString deviceId {}; // "device_id"
+    QString name {}; // "name"
+    std::optional<QString> entityUuid {}; // "entity_uuid": the platform entity id, once known
+    std::optional<std::int64_t> pinTime {}; // "pin_time", ms since the epoch; none when not pinned
+    std::optional<QString> ipAddress {}; // "ip_address"
+    std::optional<std::int64_t> port {}; // "port" of the device's HTTP API
+    std::int64_t lastSeenTime = 0; // "last_seen_time", ms since the epoch
+    std::int64_t createTime = 0; // "create_time", ms since the epoch
+    std::optional<WyDeviceAttribute> attributes {}; // "attributes": the cached attribute set
+    std::optional<std::int64_t> attributesUpdateTime {}; // "attributes_update_time", ms since the epoch
 
     bool operator==(const Device&) const = delete;
 

@@ -12,8 +12,8 @@
 // attribute set ("shared"). After the read, `shared` is the complete set, with the
 // identity of the client half merged in.
 struct DeviceAttributes {
-    DeviceClientAttributes client;
-    WyDeviceAttribute shared;
+    DeviceClientAttributes client {};
+    WyDeviceAttribute shared {};
 
     bool operator==(const DeviceAttributes&) const = default;
 

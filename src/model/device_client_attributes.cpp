@@ -14,8 +14,8 @@ DeviceClientAttributes DeviceClientAttributes::fromJson(const Json& json, const 
     a.wyDeviceStatus = r.string("wyDeviceStatus").value_or(QStringLiteral("2"));
     a.deviceStatus = r.string("deviceStatus").value_or(QStringLiteral("2"));
     if (const Json* list = r.array("cameraFactoryCalibrations")) {
-        a.cameraFactoryCalibrations = recordjson::readList<FactoryCalibrationRef>(
-            *list, r.pathOf("cameraFactoryCalibrations"),
+        a.cameraFactoryCalibrations = recordjson::readList<FactoryCalibrationRef>(*list,
+            r.pathOf("cameraFactoryCalibrations"),
             [](const Json& v, const std::string& p) { return shareCalibration(FactoryCalibration::fromJson(v, p)); });
     }
     a.currentFwTitle = r.string("current_fw_title").value_or(QString());

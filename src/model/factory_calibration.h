@@ -18,10 +18,10 @@ struct FactoryCalibration {
     std::int64_t cameraId = 0;
     bool isCalibrated = false;
     std::int64_t ts = 0; // milliseconds since the Unix epoch
-    QString targetModel;
+    QString targetModel {};
     double actualMeasureDistance = 0; // metres
-    ROI roi;
-    std::optional<PixelPosition3Mark> pixelPosition;
+    ROI roi {};
+    std::optional<PixelPosition3Mark> pixelPosition {};
     std::int64_t focalLength = 0; // millimetres
 
     bool operator==(const FactoryCalibration&) const = delete;
@@ -36,10 +36,10 @@ struct FactoryCalibration {
 
     // Changes of copyWith; a change left out (or nullopt) keeps the current value.
     struct Changes {
-        std::optional<double> actualMeasureDistance{};
-        std::optional<std::int64_t> focalLength{};
-        std::optional<ROI> roi{};
-        std::optional<QString> targetModel{};
+        std::optional<double> actualMeasureDistance {};
+        std::optional<std::int64_t> focalLength {};
+        std::optional<ROI> roi {};
+        std::optional<QString> targetModel {};
     };
     FactoryCalibration copyWith(const Changes& changes) const;
 };

@@ -10,7 +10,7 @@
 // The displacement filter of a device: `type` "none" or "mean" (average filtering).
 struct Filter {
     QString type = QStringLiteral("none");
-    Args args;
+    Args args {};
 
     bool operator==(const Filter&) const = default;
 

@@ -10,8 +10,8 @@
 
 // A target's fill-light policy.
 struct IrAutoPolicy {
-    std::optional<double> controlWeight; // "Fill Light Weight", 0.0 to 1.0
-    std::optional<IrRecoveryClass> recoveryClass;
+    std::optional<double> controlWeight {}; // "Fill Light Weight", 0.0 to 1.0
+    std::optional<IrRecoveryClass> recoveryClass {};
 
     bool operator==(const IrAutoPolicy&) const = default;
 

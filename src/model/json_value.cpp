@@ -55,9 +55,15 @@ bool sameJson(const Json& a, const Json& b)
 
 } // namespace
 
-JsonValue::JsonValue() : m_value(nullValue()) {}
+JsonValue::JsonValue()
+    : m_value(nullValue())
+{
+}
 
-JsonValue::JsonValue(const Json& value) : m_value(std::make_shared<const Json>(value)) {}
+JsonValue::JsonValue(const Json& value)
+    : m_value(std::make_shared<const Json>(value))
+{
+}
 
 const Json& JsonValue::json() const
 {

@@ -19,11 +19,11 @@
 // it reads the attribute and hands its object (or decoded text) to fromJson here.
 struct MeasureSchedule {
     bool enabled = true;
-    QList<MeasureScheduleWindow> windows; // empty: the whole day
-    MeasureScheduleTrigger trigger;
+    QList<MeasureScheduleWindow> windows {}; // empty: the whole day
+    MeasureScheduleTrigger trigger {};
     MeasureScheduleMode measureMode = MeasureScheduleMode::sync;
     std::int64_t roundRobinInterval = 5; // seconds
-    MeasureScheduleSleep sleep;
+    MeasureScheduleSleep sleep {};
 
     bool operator==(const MeasureSchedule&) const = default;
 

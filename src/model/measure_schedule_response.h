@@ -9,9 +9,9 @@
 
 // The reply of "getMeasureSchedule", "setMeasureSchedule" and "clearMeasureSchedule".
 struct MeasureScheduleResponse {
-    QString code;
-    QString msg;
-    MeasureScheduleResponseData data;
+    QString code {};
+    QString msg {};
+    MeasureScheduleResponseData data {};
 
     bool operator==(const MeasureScheduleResponse&) const = default;
 

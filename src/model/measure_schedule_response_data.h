@@ -10,13 +10,13 @@
 
 // A schedule as the device holds it, with its status.
 struct MeasureScheduleResponseData {
-    MeasureSchedule schedule; // "schedule", a required object
-    MeasureScheduleStatus status; // "status", a required object
+    MeasureSchedule schedule {}; // "schedule", a required object
+    MeasureScheduleStatus status {}; // "status", a required object
 
     bool operator==(const MeasureScheduleResponseData&) const = default;
 
-    static MeasureScheduleResponseData fromJson(const Json& json,
-                                                const std::string& path = "MeasureScheduleResponseData");
+    static MeasureScheduleResponseData fromJson(
+        const Json& json, const std::string& path = "MeasureScheduleResponseData");
     Json toJson() const;
     QString toString() const;
 };

@@ -14,8 +14,8 @@ struct MeasureScheduleStatus {
     bool manualPaused = false;
     bool runningBySchedule = false;
     bool measuring = false;
-    std::optional<QString> lastRunKey;
-    std::optional<QString> nextStartAt; // ISO 8601, a blank may stand for the "T"
+    std::optional<QString> lastRunKey {};
+    std::optional<QString> nextStartAt {}; // ISO 8601, a blank may stand for the "T"
     QString timezone = QStringLiteral("Asia/Shanghai");
     bool timeTrusted = true;
 

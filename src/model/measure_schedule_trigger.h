@@ -14,9 +14,9 @@
 // everySeconds, or a short run at each time of day in `times`.
 struct MeasureScheduleTrigger {
     MeasureScheduleTriggerType type = MeasureScheduleTriggerType::continuous;
-    std::optional<std::int64_t> everySeconds;
-    QList<QString> times;
-    std::optional<std::int64_t> durationSeconds;
+    std::optional<std::int64_t> everySeconds {};
+    QList<QString> times {};
+    std::optional<std::int64_t> durationSeconds {};
     bool catchUp = true;
     std::int64_t minRunSeconds = 60;
 

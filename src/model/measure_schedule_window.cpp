@@ -11,8 +11,8 @@ MeasureScheduleWindow MeasureScheduleWindow::fromJson(const Json& json, const st
     w.start = r.requireString("start");
     w.stop = r.requireString("stop");
     if (const Json* days = r.array("days")) {
-        w.days = recordjson::readList<JsonValue>(*days, r.pathOf("days"),
-                                                 [](const Json& v, const std::string&) { return JsonValue(v); });
+        w.days = recordjson::readList<JsonValue>(
+            *days, r.pathOf("days"), [](const Json& v, const std::string&) { return JsonValue(v); });
     }
     return w;
 }

@@ -8,7 +8,7 @@
 PixelPosition PixelPosition::fromJson(const Json& json, const std::string& path)
 {
     const JsonObjectReader r(json, path);
-    return PixelPosition{r.requireReal("x"), r.requireReal("y"), r.requireReal("r")};
+    return PixelPosition {r.requireReal("x"), r.requireReal("y"), r.requireReal("r")};
 }
 
 Json PixelPosition::toJson() const

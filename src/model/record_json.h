@@ -27,8 +27,7 @@ inline Json optText(const std::optional<QString>& value)
     return value ? text(*value) : Json(nullptr);
 }
 
-template <typename T>
-Json opt(const std::optional<T>& value)
+template <typename T> Json opt(const std::optional<T>& value)
 {
     if (!value) {
         return nullptr;
@@ -60,8 +59,7 @@ inline Json integers(const QList<std::int64_t>& values)
     return out;
 }
 
-template <typename T>
-Json records(const QList<T>& values)
+template <typename T> Json records(const QList<T>& values)
 {
     Json out = Json::array();
     for (const T& v : values) {
@@ -88,8 +86,7 @@ QList<T> readList(const Json& array, const std::string& path, ReadItem&& readIte
 }
 
 // A list of records, each a JSON object read by T::fromJson(value, path).
-template <typename T>
-QList<T> readRecords(const Json& array, const std::string& path)
+template <typename T> QList<T> readRecords(const Json& array, const std::string& path)
 {
     return readList<T>(array, path, [](const Json& v, const std::string& p) { return T::fromJson(v, p); });
 }
@@ -100,8 +97,7 @@ inline QList<QString> readTexts(const Json& array, const std::string& path)
 }
 
 // The nested record under `key`: absent when missing or null, a failure when it is not an object.
-template <typename T>
-std::optional<T> optRecord(const JsonObjectReader& r, std::string_view key)
+template <typename T> std::optional<T> optRecord(const JsonObjectReader& r, std::string_view key)
 {
     const Json* v = r.object(key);
     if (!v) {
@@ -110,14 +106,12 @@ std::optional<T> optRecord(const JsonObjectReader& r, std::string_view key)
     return T::fromJson(*v, r.pathOf(key));
 }
 
-template <typename T>
-T requireRecord(const JsonObjectReader& r, std::string_view key)
+template <typename T> T requireRecord(const JsonObjectReader& r, std::string_view key)
 {
     return T::fromJson(r.requireObject(key), r.pathOf(key));
 }
 
-template <typename T>
-std::optional<QList<T>> optRecords(const JsonObjectReader& r, std::string_view key)
+template <typename T> std::optional<QList<T>> optRecords(const JsonObjectReader& r, std::string_view key)
 {
     const Json* v = r.array(key);
     if (!v) {
@@ -126,8 +120,7 @@ std::optional<QList<T>> optRecords(const JsonObjectReader& r, std::string_view k
     return readRecords<T>(*v, r.pathOf(key));
 }
 
-template <typename T>
-QList<T> requireRecords(const JsonObjectReader& r, std::string_view key)
+template <typename T> QList<T> requireRecords(const JsonObjectReader& r, std::string_view key)
 {
     return readRecords<T>(r.requireArray(key), r.pathOf(key));
 }
@@ -144,6 +137,45 @@ inline std::optional<QList<QString>> optTexts(const JsonObjectReader& r, std::st
 inline QList<QString> requireTexts(const JsonObjectReader& r, std::string_view key)
 {
     return readTexts(r.requireArray(key), r.pathOf(key));
+}
+
+} // namespace recordjson
+
+namespace recordjson {
+
+inline Json reals(const QList<double>& values)
+{
+    Json out = Json::array();
+    for (double v : values) {
+        out.push_back(v);
+    }
+    return out;
+}
+
+inline QList<double> readReals(const Json& array, const std::string& path)
+{
+    return readList<double>(array, path, [](const Json& v, const std::string& p) { return jsonread::real(v, p); });
+}
+
+inline std::optional<QList<double>> optReals(const JsonObjectReader& r, std::string_view key)
+{
+    const Json* v = r.array(key);
+    if (!v) {
+        return std::nullopt;
+    }
+    return readReals(*v, r.pathOf(key));
+}
+
+inline QList<double> requireReals(const JsonObjectReader& r, std::string_view key)
+{
+    return readReals(r.requireArray(key), r.pathOf(key));
+}
+
+// The value under `key` as it is; JSON null when the key is missing.
+inline Json freeValue(const JsonObjectReader& r, std::string_view key)
+{
+    const Json* v = r.find(key);
+    return v ? *v : Json(nullptr);
 }
 
 } // namespace recordjson

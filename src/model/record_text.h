@@ -38,33 +38,32 @@ inline QString textOf(double value)
 }
 
 template <typename T>
-    requires requires(const T& t) { t.toString(); }
+requires requires(const T& t)
+{
+    t.toString();
+}
 QString textOf(const T& value)
 {
     return value.toString();
 }
 
 template <typename E>
-    requires std::is_enum_v<E>
-QString textOf(E value)
+requires std::is_enum_v<E> QString textOf(E value)
 {
     return toString(value);
 }
 
-template <typename T>
-QString textOf(const std::shared_ptr<const T>& value)
+template <typename T> QString textOf(const std::shared_ptr<const T>& value)
 {
     return value ? textOf(*value) : QStringLiteral("null");
 }
 
-template <typename T>
-QString textOf(const std::optional<T>& value)
+template <typename T> QString textOf(const std::optional<T>& value)
 {
     return value ? textOf(*value) : QStringLiteral("null");
 }
 
-template <typename T>
-QString textOf(const QList<T>& values)
+template <typename T> QString textOf(const QList<T>& values)
 {
     QStringList parts;
     parts.reserve(values.size());
@@ -77,13 +76,12 @@ QString textOf(const QList<T>& values)
 // Builds "Name(field: value, field: value)".
 class RecordText {
 public:
-    explicit RecordText(const char* typeName) : m_text(QString::fromLatin1(typeName) + QLatin1Char('(')) {}
-
-    template <typename T>
-    RecordText& add(const char* name, const T& value)
+    explicit RecordText(const char* typeName)
+        : m_text(QString::fromLatin1(typeName) + QLatin1Char('('))
     {
-        return addText(name, textOf(value));
     }
+
+    template <typename T> RecordText& add(const char* name, const T& value) { return addText(name, textOf(value)); }
 
     RecordText& addText(const char* name, const QString& text)
     {

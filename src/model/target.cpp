@@ -22,7 +22,7 @@ DefaultSquare defaultSquare()
 {
     const QSizeF size = ScaleConverter::deviceResolution();
     return {245.0 * size.width() / ScaleConverter::kViewWidth, 165.0 * size.height() / ScaleConverter::kViewHeight,
-            size.width() * 150.0 / ScaleConverter::kViewWidth, size.height() * 150.0 / ScaleConverter::kViewHeight};
+        size.width() * 150.0 / ScaleConverter::kViewWidth, size.height() * 150.0 / ScaleConverter::kViewHeight};
 }
 
 ROI roiFromRect(const QRectF& rect)
@@ -169,8 +169,7 @@ Target Target::fromJson(const Json& json, const std::string& path)
         t.traRoi = ROI::fromJson(*tra, r.pathOf("traRoi"));
     }
     if (const Json* rel = r.find("transitionRelation"); rel && rel->is_array()) {
-        t.transitionRelation = recordjson::readList<std::int64_t>(
-            *rel, r.pathOf("transitionRelation"),
+        t.transitionRelation = recordjson::readList<std::int64_t>(*rel, r.pathOf("transitionRelation"),
             [](const Json& v, const std::string& p) { return jsonread::int64(v, p, RealToInt::Reject); });
     }
     if (const Json* policy = r.find("irAutoPolicy"); policy && policy->is_object()) {

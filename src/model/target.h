@@ -22,26 +22,26 @@
 //
 // Targets are matched by `targetId`; they have no value equality.
 struct Target {
-    QString targetId;
+    QString targetId {};
     std::int64_t cameraId = 0;
-    QString name;
+    QString name {};
     bool basePoint = false;
     bool skipMeasurement = false;
-    std::optional<double> heightDiff;
-    std::optional<double> actualMeasureDistance; // metres
-    std::optional<PixelPosition> refPoint;
-    QString targetModel;
+    std::optional<double> heightDiff {};
+    std::optional<double> actualMeasureDistance {}; // metres
+    std::optional<PixelPosition> refPoint {};
+    QString targetModel {};
     QString wyCameraExposure = QStringLiteral("Middle");
     bool selfAdaption = false;
     std::int64_t initTs = 0; // ms since the epoch of the last initialisation; 0: never
-    ROI roi;
-    std::optional<std::int64_t> cruisingPath;
-    std::optional<std::int64_t> cruisingPoint;
-    std::optional<ROI> traRoi; // the ROI at transition points, device pixels
-    std::optional<QList<std::int64_t>> transitionRelation;
-    std::optional<IrAutoPolicy> irAutoPolicy;
+    ROI roi {};
+    std::optional<std::int64_t> cruisingPath {};
+    std::optional<std::int64_t> cruisingPoint {};
+    std::optional<ROI> traRoi {}; // the ROI at transition points, device pixels
+    std::optional<QList<std::int64_t>> transitionRelation {};
+    std::optional<IrAutoPolicy> irAutoPolicy {};
     QString role = QStringLiteral("MP"); // "MP", "RP" or "CP"
-    std::optional<QString> linkId;
+    std::optional<QString> linkId {};
 
     bool operator==(const Target&) const = delete;
 
@@ -66,19 +66,19 @@ struct Target {
     // so a nullable field can only be cleared for the policy, by clearIrAutoPolicy.
     // `rect` gives a new ROI from a view rectangle; without it the ROI is kept.
     struct Changes {
-        std::optional<QString> targetId{};
-        std::optional<QRectF> rect{};
-        std::optional<bool> basePoint{};
-        std::optional<bool> skipMeasurement{};
-        std::optional<double> heightDiff{};
-        std::optional<double> actualMeasureDistance{};
-        std::optional<QString> targetModel{};
-        std::optional<bool> selfAdaption{};
-        std::optional<ROI> traRoi{};
-        std::optional<IrAutoPolicy> irAutoPolicy{};
+        std::optional<QString> targetId {};
+        std::optional<QRectF> rect {};
+        std::optional<bool> basePoint {};
+        std::optional<bool> skipMeasurement {};
+        std::optional<double> heightDiff {};
+        std::optional<double> actualMeasureDistance {};
+        std::optional<QString> targetModel {};
+        std::optional<bool> selfAdaption {};
+        std::optional<ROI> traRoi {};
+        std::optional<IrAutoPolicy> irAutoPolicy {};
         bool clearIrAutoPolicy = false; // wins over irAutoPolicy
-        std::optional<QString> role{};
-        std::optional<QString> linkId{};
+        std::optional<QString> role {};
+        std::optional<QString> linkId {};
     };
     Target copyWith(const Changes& changes) const;
 

@@ -10,8 +10,8 @@
 // The heater thermostat of a device; temperatures in degrees Celsius.
 struct Thermostat {
     bool enabled = false;
-    std::optional<double> targetTemp;
-    std::optional<double> hysteresis;
+    std::optional<double> targetTemp {};
+    std::optional<double> hysteresis {};
 
     bool operator==(const Thermostat&) const = default;
 

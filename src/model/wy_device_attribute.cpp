@@ -74,8 +74,8 @@ WyDeviceAttribute WyDeviceAttribute::fromJson(const Json& json, const std::strin
     whole("cruisePointMeasureTime", a.cruisePointMeasureTime);
     whole("pwm", a.pwm);
     if (const Json* list = r.array("cameraFactoryCalibrations")) {
-        a.cameraFactoryCalibrations = recordjson::readList<FactoryCalibrationRef>(
-            *list, r.pathOf("cameraFactoryCalibrations"),
+        a.cameraFactoryCalibrations = recordjson::readList<FactoryCalibrationRef>(*list,
+            r.pathOf("cameraFactoryCalibrations"),
             [](const Json& v, const std::string& p) { return shareCalibration(FactoryCalibration::fromJson(v, p)); });
     }
     a.ntpServer = r.string("ntpServer");
