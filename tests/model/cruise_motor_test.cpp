@@ -26,8 +26,8 @@ TEST(CruisePathTest, DeviceRepliesRoundTrip)
     const GetCruisePathsResponse p = GetCruisePathsResponse::fromJson(paths);
     ASSERT_EQ(p.data.size(), 3);
     EXPECT_EQ(p.data[0].cruisePoints[0].setting->measurementTimeout, 30);
-    EXPECT_EQ(p.data[1].fallbackFor, (FallbackForRef{1, std::nullopt}));
-    EXPECT_EQ(p.data[2].fallbackFor, (FallbackForRef{1, 1}));
+    EXPECT_EQ(p.data[1].fallbackFor, (FallbackForRef {1, std::nullopt}));
+    EXPECT_EQ(p.data[2].fallbackFor, (FallbackForRef {1, 1}));
     EXPECT_SAME_JSON(p.toJson(), paths);
 
     const Json options = testsupport::readTestJson("device/get_available_cruise_path_options.json");
@@ -41,12 +41,12 @@ TEST(CruisePathTest, DeviceRepliesRoundTrip)
 TEST(CruisePathTest, FallbackForWireForm)
 {
     const auto read = [](const char* text) { return FallbackForRefConverter::fromJson(J(text), "P.fallbackFor"); };
-    EXPECT_EQ(read("3"), (FallbackForRef{3, std::nullopt}));
-    EXPECT_EQ(read("3.9"), (FallbackForRef{3, std::nullopt}));
+    EXPECT_EQ(read("3"), (FallbackForRef {3, std::nullopt}));
+    EXPECT_EQ(read("3.9"), (FallbackForRef {3, std::nullopt}));
     EXPECT_EQ(read("null"), std::nullopt);
     EXPECT_JSON_TEXT(FallbackForRefConverter::toJson(read("3")), "3");
-    EXPECT_JSON_TEXT(FallbackForRefConverter::toJson(read(R"({"pathId": 3, "pointId": 2})")),
-                     R"({"pathId": 3, "pointId": 2})");
+    EXPECT_JSON_TEXT(
+        FallbackForRefConverter::toJson(read(R"({"pathId": 3, "pointId": 2})")), R"({"pathId": 3, "pointId": 2})");
     EXPECT_JSON_TEXT(FallbackForRefConverter::toJson(read(R"({"pathId": 3})")), "3");
     EXPECT_JSON_TEXT(FallbackForRefConverter::toJson(std::nullopt), "null");
     expectReadError([&] { read(R"({"pointId": 2})"); }, "P.fallbackFor.pathId");
@@ -72,25 +72,26 @@ TEST(CruisePathTest, FieldRules)
         std::function<void()> read;
         const char* path;
     } failures[] = {
-        {[] { GetCruisePathsResponse::fromJson(J(R"({"code": "200", "msg": "ok"})")); },
-         "GetCruisePathsResponse.data"},
+        {[] { GetCruisePathsResponse::fromJson(J(R"({"code": "200", "msg": "ok"})")); }, "GetCruisePathsResponse.data"},
         {[] { GetCruisePathsResponse::fromJson(J(R"({"code": 200, "msg": "ok", "data": []})")); },
-         "GetCruisePathsResponse.code"},
+            "GetCruisePathsResponse.code"},
         {[] { GetAvailableCruisePathOptionsResponse::fromJson(J(R"({"code": "200", "msg": "ok", "data": null})")); },
-         "GetAvailableCruisePathOptionsResponse.data"},
+            "GetAvailableCruisePathOptionsResponse.data"},
         {[] { CruisePath::fromJson(J(R"({"id": 1, "enabled": "yes", "cruisePoints": []})")); }, "CruisePath.enabled"},
         {[] { CruisePath::fromJson(J(R"({"id": 1, "enabled": true})")); }, "CruisePath.cruisePoints"},
         {[] {
-             CruisePath::fromJson(
-                 J(R"({"id": 1, "enabled": true, "cruisePoints": [{"id": 0, "targets": [1], "xAngle": 0, "yAngle": 0}]})"));
+             CruisePath::fromJson(J(
+                 R"({"id": 1, "enabled": true, "cruisePoints": [{"id": 0, "targets": [1], "xAngle": 0, "yAngle": 0}]})"));
          },
-         "CruisePath.cruisePoints[0].targets[0]"},
+            "CruisePath.cruisePoints[0].targets[0]"},
         {[] {
              CruisePoint::fromJson(J(R"({"id": 0, "targets": [], "xAngle": 0, "yAngle": 0, "setting": {"pwm": 1}})"));
          },
-         "CruisePoint.setting.brightnessThreshold"},
-        {[] { CruisePoint::fromJson(J(R"({"id": 0, "targets": [], "xAngle": 0, "yAngle": 0, "basePointTarget": 1})")); },
-         "CruisePoint.basePointTarget"},
+            "CruisePoint.setting.brightnessThreshold"},
+        {[] {
+             CruisePoint::fromJson(J(R"({"id": 0, "targets": [], "xAngle": 0, "yAngle": 0, "basePointTarget": 1})"));
+         },
+            "CruisePoint.basePointTarget"},
     };
     for (const auto& c : failures) {
         SCOPED_TRACE(c.path);
@@ -101,18 +102,18 @@ TEST(CruisePathTest, FieldRules)
 TEST(CruisePathTest, RequestParams)
 {
     EXPECT_JSON_TEXT(GetCruisePaths().toJson(), R"({"includeTargets": false})");
-    EXPECT_JSON_TEXT((RemoveTargetCruisePath{4}).toJson(), R"({"cruisingPath": 4, "cruisingPoint": null,
+    EXPECT_JSON_TEXT((RemoveTargetCruisePath {4}).toJson(), R"({"cruisingPath": 4, "cruisingPoint": null,
         "targets": null})");
-    EXPECT_JSON_TEXT((SetTargetCruisePath{5, 0}).toJson(), R"({"cruisingPath": 5, "cruisingPoint": 0, "targets": [],
+    EXPECT_JSON_TEXT((SetTargetCruisePath {5, 0}).toJson(), R"({"cruisingPath": 5, "cruisingPoint": 0, "targets": [],
         "basePointTarget": null, "fallbackFor": null, "order": null, "setting": null})");
-    EXPECT_JSON_TEXT((SetTargetCruisePath{5, 0, {}, std::nullopt, FallbackForRef{2, 1}}).toJson(),
-                     R"({"cruisingPath": 5, "cruisingPoint": 0, "targets": [], "basePointTarget": null,
+    EXPECT_JSON_TEXT((SetTargetCruisePath {5, 0, {}, std::nullopt, FallbackForRef {2, 1}}).toJson(),
+        R"({"cruisingPath": 5, "cruisingPoint": 0, "targets": [], "basePointTarget": null,
                          "fallbackFor": {"pathId": 2, "pointId": 1}, "order": null, "setting": null})");
-    EXPECT_JSON_TEXT((SetTargetCruisePath{1, 2, {QStringLiteral("7")}, QStringLiteral("7")}).toJson(),
-                     R"({"cruisingPath": 1, "cruisingPoint": 2, "targets": ["7"], "basePointTarget": "7",
+    EXPECT_JSON_TEXT((SetTargetCruisePath {1, 2, {QStringLiteral("7")}, QStringLiteral("7")}).toJson(),
+        R"({"cruisingPath": 1, "cruisingPoint": 2, "targets": ["7"], "basePointTarget": "7",
                          "fallbackFor": null, "order": null, "setting": null})");
-    EXPECT_JSON_TEXT((SetCruisePathConfigItem{2, std::nullopt, false}).toJson(),
-                     R"({"cruisingPath": 2, "order": null, "enabled": false})");
+    EXPECT_JSON_TEXT((SetCruisePathConfigItem {2, std::nullopt, false}).toJson(),
+        R"({"cruisingPath": 2, "order": null, "enabled": false})");
     EXPECT_EQ(FallbackForRef({3, std::nullopt}).toString(), QStringLiteral("FallbackForRef(pathId: 3, pointId: null)"));
 }
 
@@ -120,14 +121,14 @@ TEST(MotorTest, AngleReplies)
 {
     const Json reply = testsupport::readTestJson("device/get_motor_angle.json");
     EXPECT_SAME_JSON(GetMotorAngleResponse::fromJson(reply).toJson(), reply);
-    const GetMotorAngleResponse one =
-        GetMotorAngleResponse::fromJson(J(R"({"code": "200", "msg": "success", "data": {"motorId1Angle": 12}})"));
+    const GetMotorAngleResponse one
+        = GetMotorAngleResponse::fromJson(J(R"({"code": "200", "msg": "success", "data": {"motorId1Angle": 12}})"));
     EXPECT_EQ(one.data.motorId1Angle, 12.0);
     EXPECT_FALSE(one.data.motorId2Angle.has_value());
     EXPECT_EQ(GetMotorAngleResponse::fromJson(J(R"({"code": "200", "msg": "success", "data": {}})")).data,
-              GetMotorAngleData());
+        GetMotorAngleData());
     expectReadError([] { GetMotorAngleResponse::fromJson(J(R"({"code": "200", "msg": "success", "data": null})")); },
-                    "GetMotorAngleResponse.data");
+        "GetMotorAngleResponse.data");
     expectReadError(
         [] { GetMotorAngleResponse::fromJson(J(R"({"code": "200", "msg": "x", "data": {"motorId2Angle": "9"}})")); },
         "GetMotorAngleResponse.data.motorId2Angle");
@@ -135,9 +136,9 @@ TEST(MotorTest, AngleReplies)
 
 TEST(MotorTest, MoveNormalisesTheAngle)
 {
-    const WyMoveMotor move{1, -90, 20};
+    const WyMoveMotor move {1, -90, 20};
     EXPECT_JSON_TEXT(move.copyWith(WyMoveMotor::normalizeAngle(move.angle)).toJson(),
-                     R"({"motorId": 1, "angle": 270.0, "vel": 20.0})");
+        R"({"motorId": 1, "angle": 270.0, "vel": 20.0})");
     const std::pair<double, double> cases[] = {{360, 0}, {725, 5}, {0, 0}, {359.5, 359.5}, {-720, 0}, {-0.5, 359.5}};
     for (const auto& [in, out] : cases) {
         EXPECT_EQ(WyMoveMotor::normalizeAngle(in), out) << in;
@@ -153,13 +154,13 @@ TEST(MotorTest, MoveNormalisesTheAngle)
 TEST(MotorTest, RequestParams)
 {
     EXPECT_JSON_TEXT(RebootMotor().toJson(), R"({"motorId": null})");
-    EXPECT_JSON_TEXT((SetTargetRoleTarget{QStringLiteral("3"), QStringLiteral("RP")}).toJson(),
-                     R"({"targetId": "3", "role": "RP", "linkId": null})");
+    EXPECT_JSON_TEXT((SetTargetRoleTarget {QStringLiteral("3"), QStringLiteral("RP")}).toJson(),
+        R"({"targetId": "3", "role": "RP", "linkId": null})");
 
     WyCalculateRefTargets720View::Target target;
     target.cameraId = 0;
     target.targetId = QStringLiteral("3");
-    target.roi = ROI{1, 2, 3, 4, 1, 1};
+    target.roi = ROI {1, 2, 3, 4, 1, 1};
     target.isBasePoint = true;
     CameraTarget camera;
     camera.targets = {target};
@@ -168,7 +169,7 @@ TEST(MotorTest, RequestParams)
     camera.gainY = 3;
     camera.cruisingPathIndex = 1;
     camera.cruisingPointIndex = 0;
-    EXPECT_JSON_TEXT((WyCalculateRefTargets720View{{camera}, 0}).toJson(), R"({"cameraTargets": [{"duration": 5,
+    EXPECT_JSON_TEXT((WyCalculateRefTargets720View {{camera}, 0}).toJson(), R"({"cameraTargets": [{"duration": 5,
         "cameraId": 0, "targets": [{"cameraId": 0, "targetId": "3", "actualMeasureDistance": 50.0,
         "roi": {"x": 1, "y": 2, "width": 3, "height": 4, "factorX": 1, "factorY": 1}, "reInstall": false,
         "isBasePoint": true}], "infraRedPWM": 50, "speed": 300, "direction": "Left", "gainX": 2, "gainY": 3,
@@ -185,7 +186,8 @@ TEST(MotorTest, ResponseDataKeepsItsObject)
     const ResponseData bare = ResponseData::fromJson(J(R"({"code": "0", "msg": "done"})"));
     EXPECT_FALSE(bare.data.has_value());
     EXPECT_JSON_TEXT(bare.toJson(), R"({"code": "0", "msg": "done", "data": null})");
-    expectReadError([] { ResponseData::fromJson(J(R"({"code": "0", "msg": "x", "data": [1]})")); }, "ResponseData.data");
+    expectReadError(
+        [] { ResponseData::fromJson(J(R"({"code": "0", "msg": "x", "data": [1]})")); }, "ResponseData.data");
     expectReadError([] { ResponseData::fromJson(J(R"({"code": 0, "msg": "x"})")); }, "ResponseData.code");
 }
 

@@ -36,15 +36,15 @@ TEST(WyDeviceAttributeTest, EmptyObjectReadsEveryDefaultAndWrites38Keys)
     EXPECT_JSON_TEXT(written, kAllDefaults);
     // null reads like a missing key
     EXPECT_EQ(WyDeviceAttribute::fromJson(J(R"({"indicatorLight": null, "filter": null, "model": null})")),
-              WyDeviceAttribute());
+        WyDeviceAttribute());
 }
 
 TEST(WyDeviceAttributeTest, DeviceReplyRoundTripsWithKeyOrderAndValueTypes)
 {
     const Json shared = testsupport::readTestJson("device/get_attribute.json")["data"]["shared"];
     const WyDeviceAttribute a = WyDeviceAttribute::fromJson(shared);
-    EXPECT_EQ(a.filter, (Filter{QStringLiteral("mean"), Args{4, 12}}));
-    EXPECT_EQ(a.thermostat, (Thermostat{true, 5.0, 1.5}));
+    EXPECT_EQ(a.filter, (Filter {QStringLiteral("mean"), Args {4, 12}}));
+    EXPECT_EQ(a.thermostat, (Thermostat {true, 5.0, 1.5}));
     EXPECT_EQ(a.wyDeviceStatus, WyDeviceStatus::measuring);
     EXPECT_SAME_JSON(a.toJson(), shared);
     EXPECT_EQ(WyDeviceAttribute::fromJson(a.toJson()), a);
@@ -60,18 +60,19 @@ TEST(WyDeviceAttributeTest, TypeRules)
         {R"({"captureNum": 3.7})", [](auto& a) { return a.captureNum == 3; }},
         {R"({"irAutoMax": -3.9})", [](auto& a) { return a.irAutoMax == -3; }},
         {R"({"wyDeviceStatus": "1"})", [](auto& a) { return a.wyDeviceStatus == WyDeviceStatus::measuring; }},
-        {R"({"wyDeviceStatus": "4"})",
-         [](auto& a) { return a.wyDeviceStatus == WyDeviceStatus::accuracyCalibration; }},
+        {R"({"wyDeviceStatus": "4"})", [](auto& a) { return a.wyDeviceStatus == WyDeviceStatus::accuracyCalibration; }},
         {R"({"wyDeviceStatus": 1})", [](auto& a) { return a.wyDeviceStatus == WyDeviceStatus::idle; }},
         {R"({"wyDeviceStatus": "5"})", [](auto& a) { return a.wyDeviceStatus == WyDeviceStatus::idle; }},
         {R"({"wyDeviceStatus": " 1"})", [](auto& a) { return a.wyDeviceStatus == WyDeviceStatus::idle; }},
         {R"({"wyDeviceStatus": {"a": 1}})", [](auto& a) { return a.wyDeviceStatus == WyDeviceStatus::idle; }},
         {R"({"filter": {"args": {}}})", [](auto& a) { return a.filter == Filter(); }},
         {R"({"filter": {"type": "mean", "args": {"minor": 2.9}}})",
-         [](auto& a) { return a.filter == Filter{QStringLiteral("mean"), Args{2, 10}}; }},
+            [](auto& a) {
+                return a.filter == Filter {QStringLiteral("mean"), Args {2, 10}};
+            }},
         {R"({"thermostat": {}})", [](auto& a) { return a.thermostat == Thermostat(); }},
         {R"({"cameraFactoryCalibrations": null})",
-         [](auto& a) { return a.cameraFactoryCalibrations && a.cameraFactoryCalibrations->isEmpty(); }},
+            [](auto& a) { return a.cameraFactoryCalibrations && a.cameraFactoryCalibrations->isEmpty(); }},
         {R"({"wyMaxSampleFreq": 2})", [](auto& a) { return a.wyMaxSampleFreq == 2.0; }},
         {R"({"unknownKey": [1, 2]})", [](auto& a) { return a == WyDeviceAttribute(); }},
     };
@@ -79,11 +80,11 @@ TEST(WyDeviceAttributeTest, TypeRules)
         SCOPED_TRACE(c.json);
         EXPECT_TRUE(c.check(WyDeviceAttribute::fromJson(J(c.json))));
     }
-    EXPECT_JSON_TEXT(WyDeviceAttribute::fromJson(J(R"({"thermostat": {}})")).thermostat->toJson(),
-                     R"({"enabled": false})");
+    EXPECT_JSON_TEXT(
+        WyDeviceAttribute::fromJson(J(R"({"thermostat": {}})")).thermostat->toJson(), R"({"enabled": false})");
     EXPECT_JSON_TEXT(WyDeviceAttribute::fromJson(J(R"({"wyMaxSampleFreq": 2})")).toJson()["wyMaxSampleFreq"], "2.0");
-    EXPECT_EQ(WyDeviceAttribute().copyWith({.wyDeviceStatus = WyDeviceStatus::testing}).toJson()["wyDeviceStatus"],
-              "3");
+    EXPECT_EQ(
+        WyDeviceAttribute().copyWith({.wyDeviceStatus = WyDeviceStatus::testing}).toJson()["wyDeviceStatus"], "3");
 }
 
 TEST(WyDeviceAttributeTest, WrongTypesFailTheWholeReadWithTheInnermostKey)
@@ -104,7 +105,7 @@ TEST(WyDeviceAttributeTest, WrongTypesFailTheWholeReadWithTheInnermostKey)
         {R"({"cameraFactoryCalibrations": {}})", "WyDeviceAttribute.cameraFactoryCalibrations"},
         {R"({"cameraFactoryCalibrations": [{"cameraId": 0, "isCalibrated": true, "ts": 1, "targetModel": "K",
             "actualMeasureDistance": 1, "roi": {"x": 1, "y": 1, "width": 1}}]})",
-         "WyDeviceAttribute.cameraFactoryCalibrations[0].roi.height"},
+            "WyDeviceAttribute.cameraFactoryCalibrations[0].roi.height"},
         {R"({"ntpServer": 1})", "WyDeviceAttribute.ntpServer"},
         {R"({"thermostat": {"enabled": 1}})", "WyDeviceAttribute.thermostat.enabled"},
         {R"({"thermostat": {"targetTemp": "5"}})", "WyDeviceAttribute.thermostat.targetTemp"},
@@ -121,14 +122,14 @@ TEST(WyDeviceAttributeTest, CopyWithKeepsOrClearsByField)
     WyDeviceAttribute a;
     a.model = QStringLiteral("M3");
     a.ntpServer = QStringLiteral("ntp.example.org");
-    a.thermostat = Thermostat{true, 5.0, std::nullopt};
+    a.thermostat = Thermostat {true, 5.0, std::nullopt};
 
     EXPECT_EQ(a.copyWith({.model = std::nullopt}).model, QStringLiteral("M3"));
     EXPECT_EQ(a.copyWith({}).ntpServer, QStringLiteral("ntp.example.org"));
     EXPECT_FALSE(a.copyWith({.ntpServer = explicitNull}).ntpServer.has_value());
     EXPECT_FALSE(a.copyWith({.ntpServer = std::optional<QString>()}).ntpServer.has_value());
-    EXPECT_EQ(a.copyWith({.ntpServer = QStringLiteral("time.example.org")}).ntpServer,
-              QStringLiteral("time.example.org"));
+    EXPECT_EQ(
+        a.copyWith({.ntpServer = QStringLiteral("time.example.org")}).ntpServer, QStringLiteral("time.example.org"));
     EXPECT_FALSE(a.copyWith({.thermostat = explicitNull}).thermostat.has_value());
 
     const WyDeviceAttribute cleared = a.copyWith({.cameraFactoryCalibrations = explicitNull});
@@ -149,13 +150,14 @@ TEST(WyDeviceAttributeTest, CalibrationsCompareByIdentity)
     Json shared = J("{}");
     shared["cameraFactoryCalibrations"] = withCalibrations["cameraFactoryCalibrations"];
 
-    EXPECT_EQ(WyDeviceAttribute::fromJson(J(R"({"model": "M3"})")), WyDeviceAttribute::fromJson(J(R"({"model": "M3"})")));
+    EXPECT_EQ(
+        WyDeviceAttribute::fromJson(J(R"({"model": "M3"})")), WyDeviceAttribute::fromJson(J(R"({"model": "M3"})")));
     const WyDeviceAttribute first = WyDeviceAttribute::fromJson(shared);
     const WyDeviceAttribute second = WyDeviceAttribute::fromJson(shared);
     EXPECT_NE(first, second);
     // a copy shares the calibration objects
-    EXPECT_EQ(first.copyWith({.model = QStringLiteral("M4R")}).cameraFactoryCalibrations,
-              first.cameraFactoryCalibrations);
+    EXPECT_EQ(
+        first.copyWith({.model = QStringLiteral("M4R")}).cameraFactoryCalibrations, first.cameraFactoryCalibrations);
     EXPECT_EQ(first, first.copyWith({}));
 }
 
@@ -169,8 +171,8 @@ TEST(WyDeviceAttributeTest, TextFormListsEveryFieldByName)
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("wyDeviceStatus: WyDeviceStatus.idle, wyMaxSampleFreq: 1.0, ")));
     EXPECT_TRUE(text.contains(QStringLiteral("filter: Filter(type: none, args: Args(minor: 6, major: 10))")));
-    EXPECT_TRUE(text.endsWith(
-        QStringLiteral("cameraFactoryCalibrations: [], ntpServer: ntp.example.org, thermostat: null, motorVelocity: 5)")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral(
+        "cameraFactoryCalibrations: [], ntpServer: ntp.example.org, thermostat: null, motorVelocity: 5)")));
 }
 
 TEST(DeviceAttributesTest, DeviceReplyMergesTheClientHalf)
@@ -187,7 +189,7 @@ TEST(DeviceAttributesTest, DeviceReplyMergesTheClientHalf)
     EXPECT_EQ(a.shared.irAutoMax, 6000) << "settings come from the shared half";
     EXPECT_EQ(a.shared.ntpServer, QStringLiteral("ntp.example.org"));
     ASSERT_TRUE(a.client.isp.has_value());
-    EXPECT_EQ(a.client.isp->at(1), (DeviceClientIsp{1, 15000, 2048}));
+    EXPECT_EQ(a.client.isp->at(1), (DeviceClientIsp {1, 15000, 2048}));
     // the client half writes back unchanged
     EXPECT_SAME_JSON(a.client.toJson(), data["client"]);
 }
@@ -197,8 +199,8 @@ TEST(DeviceAttributesTest, MergeRules)
     const DeviceAttributes bare = DeviceAttributes::fromJson(J(R"({"client": {"deviceId": "A"}, "shared": {}})"));
     EXPECT_EQ(bare.shared, WyDeviceAttribute().copyWith({.wyID = QStringLiteral("A")}));
 
-    const DeviceAttributes keep =
-        DeviceAttributes::fromJson(J(R"({"client": {"deviceId": "A"}, "shared": {"model": "M3", "sim": "S",
+    const DeviceAttributes keep
+        = DeviceAttributes::fromJson(J(R"({"client": {"deviceId": "A"}, "shared": {"model": "M3", "sim": "S",
             "deviceName": "N", "current_fw_title": "fw", "signalQuality": "9"}})"));
     EXPECT_EQ(keep.shared.model, QString()) << "the client's default wins";
     EXPECT_EQ(keep.shared.deviceName, QString());
@@ -214,8 +216,8 @@ TEST(DeviceAttributesTest, MergeRules)
     swapped["client"].erase("cameraFactoryCalibrations");
     EXPECT_EQ(DeviceAttributes::fromJson(swapped).shared.cameraFactoryCalibrations->size(), 2);
 
-    const DeviceAttributes status =
-        DeviceAttributes::fromJson(J(R"({"client": {"deviceId": "A", "wyDeviceStatus": "1"}, "shared": {}})"));
+    const DeviceAttributes status
+        = DeviceAttributes::fromJson(J(R"({"client": {"deviceId": "A", "wyDeviceStatus": "1"}, "shared": {}})"));
     EXPECT_EQ(status.shared.wyDeviceStatus, WyDeviceStatus::idle);
     EXPECT_EQ(status.client.wyDeviceStatus, QStringLiteral("1"));
 }
@@ -242,20 +244,19 @@ TEST(DeviceAttributesTest, ReadFailures)
 
 TEST(DeviceClientAttributesTest, DefaultsAndNullsAreWritten)
 {
-    EXPECT_EQ(DeviceClientIsp::fromJson(J(R"({"cameraId": 1.8})")), (DeviceClientIsp{1, 20000, 1024}));
+    EXPECT_EQ(DeviceClientIsp::fromJson(J(R"({"cameraId": 1.8})")), (DeviceClientIsp {1, 20000, 1024}));
     expectReadError([] { DeviceClientIsp::fromJson(J("{}")); }, "DeviceClientIsp.cameraId");
     EXPECT_JSON_TEXT(DeviceClientAttributes::fromJson(J(R"({"deviceId": "A"})")).toJson(),
-                     R"({"deviceId": "A", "deviceName": "", "model": "", "wyDeviceStatus": "2", "deviceStatus": "2",
+        R"({"deviceId": "A", "deviceName": "", "model": "", "wyDeviceStatus": "2", "deviceStatus": "2",
                          "cameraFactoryCalibrations": null, "current_fw_title": "", "current_fw_version": "",
                          "rssi": null, "signalQuality": null, "sim": null, "isp": null})");
 }
 
 QVariantMap row(std::initializer_list<std::pair<const char*, QVariant>> values)
 {
-    QVariantMap m{{QStringLiteral("device_id"), QStringLiteral("WY1")},
-                  {QStringLiteral("name"), QStringLiteral("Bridge")},
-                  {QStringLiteral("last_seen_time"), qint64(1710489600000)},
-                  {QStringLiteral("create_time"), qint64(1710000000000)}};
+    QVariantMap m {{QStringLiteral("device_id"), QStringLiteral("WY1")},
+        {QStringLiteral("name"), QStringLiteral("Bridge")}, {QStringLiteral("last_seen_time"), qint64(1710489600000)},
+        {QStringLiteral("create_time"), qint64(1710000000000)}};
     for (const auto& [k, v] : values) {
         m.insert(QString::fromLatin1(k), v);
     }
@@ -264,12 +265,10 @@ QVariantMap row(std::initializer_list<std::pair<const char*, QVariant>> values)
 
 TEST(DeviceTest, ReadsARow)
 {
-    const Device d = Device::fromMap(row({{"entity_uuid", QStringLiteral("7c1e-...")},
-                                          {"pin_time", QVariant()},
-                                          {"ip_address", QStringLiteral("127.0.0.1")},
-                                          {"port", 9999},
-                                          {"attributes", QStringLiteral(R"({"model": "M3", "wyMaxSampleFreq": 2})")},
-                                          {"attributes_update_time", qint64(1710489600001)}}));
+    const Device d = Device::fromMap(row({{"entity_uuid", QStringLiteral("7c1e-...")}, {"pin_time", QVariant()},
+        {"ip_address", QStringLiteral("127.0.0.1")}, {"port", 9999},
+        {"attributes", QStringLiteral(R"({"model": "M3", "wyMaxSampleFreq": 2})")},
+        {"attributes_update_time", qint64(1710489600001)}}));
     EXPECT_EQ(d.deviceId, QStringLiteral("WY1"));
     EXPECT_EQ(d.port, 9999);
     EXPECT_FALSE(d.pinTime.has_value());
@@ -283,7 +282,7 @@ TEST(DeviceTest, ReadsARow)
     EXPECT_FALSE(Device::fromMap(row({{"attributes", QString()}})).attributes.has_value());
     EXPECT_FALSE(Device::fromMap(row({{"attributes", QVariant()}})).attributes.has_value());
     EXPECT_EQ(Device::fromMap(row({{"attributes", QStringLiteral("{}")}})).attributes, WyDeviceAttribute());
-    const QVariantMap decoded{{QStringLiteral("model"), QStringLiteral("J3")}};
+    const QVariantMap decoded {{QStringLiteral("model"), QStringLiteral("J3")}};
     EXPECT_EQ(Device::fromMap(row({{"attributes", decoded}})).attributes->model, QStringLiteral("J3"));
     EXPECT_FALSE(Device::fromMap(row({{"port", QVariant()}})).port.has_value());
 }

@@ -24,9 +24,9 @@ TEST(FusionAdditionalInfoTest, RoundTripAndDefaults)
     const FusionAdditionalInfo bare = FusionAdditionalInfo::fromJson(J(R"({"c1_c2_d": 12, "c1_c2_h": 1})"));
     EXPECT_EQ(bare.c1C2D, 12.0);
     EXPECT_JSON_TEXT(bare.toJson(), R"({"c1_c2_d": 12.0, "c1_c2_h": 1.0, "allowAggWindow": 3000, "pairs": []})");
-    EXPECT_EQ(FusionAdditionalInfo::fromJson(J(R"({"c1_c2_d": 1, "c1_c2_h": 1, "allowAggWindow": 2500.9})"))
-                  .allowAggWindow,
-              2500);
+    EXPECT_EQ(
+        FusionAdditionalInfo::fromJson(J(R"({"c1_c2_d": 1, "c1_c2_h": 1, "allowAggWindow": 2500.9})")).allowAggWindow,
+        2500);
 
     Json pair = J(kPair);
     pair.erase("clockwise");
@@ -56,10 +56,10 @@ TEST(FusionAdditionalInfoTest, AnyBadPairFailsTheWhole)
     pair.erase("c2_t_h");
     info["pairs"] = Json::array({J(kPair), pair});
     expectReadError([&] { FusionAdditionalInfo::fromJson(info); }, "FusionAdditionalInfo.pairs[1].c2_t_h");
-    expectReadError([] { FusionAdditionalInfo::fromJson(J(R"({"c1_c2_d": "1", "c1_c2_h": 1})")); },
-                    "FusionAdditionalInfo.c1_c2_d");
+    expectReadError(
+        [] { FusionAdditionalInfo::fromJson(J(R"({"c1_c2_d": "1", "c1_c2_h": 1})")); }, "FusionAdditionalInfo.c1_c2_d");
     expectReadError([] { FusionAdditionalInfo::fromJson(J(R"({"c1_c2_d": 1, "c1_c2_h": 1, "pairs": [1]})")); },
-                    "FusionAdditionalInfo.pairs[0]");
+        "FusionAdditionalInfo.pairs[0]");
     Json flag = J(kPair);
     flag["switch3DXY"] = "true";
     expectReadError([&] { FusionAdditionalInfoPair::fromJson(flag); }, "FusionAdditionalInfoPair.switch3DXY");
@@ -71,10 +71,10 @@ TEST(FusionAdditionalInfoTest, AnyBadPairFailsTheWhole)
 TEST(FusionAdditionalInfoTest, TextForm)
 {
     const FusionAdditionalInfo f = FusionAdditionalInfo::fromJson(J(R"({"c1_c2_d": 1, "c1_c2_h": 2})"));
-    EXPECT_EQ(f.toString(), QStringLiteral("FusionAdditionalInfo(c1C2D: 1.0, c1C2H: 2.0, allowAggWindow: 3000, pairs: [])"));
-    EXPECT_TRUE(FusionAdditionalInfoPair::fromJson(J(kPair))
-                    .toString()
-                    .startsWith(QStringLiteral("FusionAdditionalInfoPair(targetKey: T01, primaryXField: T01.dx, ")));
+    EXPECT_EQ(
+        f.toString(), QStringLiteral("FusionAdditionalInfo(c1C2D: 1.0, c1C2H: 2.0, allowAggWindow: 3000, pairs: [])"));
+    EXPECT_TRUE(FusionAdditionalInfoPair::fromJson(J(kPair)).toString().startsWith(
+        QStringLiteral("FusionAdditionalInfoPair(targetKey: T01, primaryXField: T01.dx, ")));
 }
 
 } // namespace

@@ -17,7 +17,7 @@ TEST(MeasureScheduleTest, EmptyObjectReadsDefaultsAndWritesAllKeys)
         "catchUp": true, "minRunSeconds": 60}, "measureMode": "Sync", "roundRobinInterval": 5,
         "sleep": {"enabled": false, "wakeEarlySeconds": 180, "minSeconds": 300, "delaySeconds": 3}})");
     EXPECT_EQ(MeasureSchedule::fromJson(J(R"({"enabled": null, "windows": null, "trigger": null, "sleep": null})")),
-              MeasureSchedule());
+        MeasureSchedule());
 }
 
 TEST(MeasureScheduleTest, DeviceRepliesRoundTrip)
@@ -37,7 +37,7 @@ TEST(MeasureScheduleTest, DeviceRepliesRoundTrip)
     EXPECT_EQ(f.code, QStringLiteral("0"));
     EXPECT_EQ(f.msg, QStringLiteral("ok"));
     EXPECT_EQ(f.data.schedule.measureMode, MeasureScheduleMode::cruise);
-    EXPECT_EQ(f.data.schedule.trigger.times, (QList<QString>{"08:00", "12:00", "17:30"}));
+    EXPECT_EQ(f.data.schedule.trigger.times, (QList<QString> {"08:00", "12:00", "17:30"}));
     EXPECT_SAME_JSON(f.data.schedule.toJson(), flat["schedule"]);
     EXPECT_SAME_JSON(f.data.status.toJson(), flat["status"]);
 }
@@ -52,25 +52,25 @@ TEST(MeasureScheduleTest, FieldRules)
     };
     const Case cases[] = {
         {R"({"measureMode": "sync"})", [](auto& s) { return s.measureMode == MeasureScheduleMode::unknown; },
-         "measureMode", R"("unknown")"},
-        {R"({"measureMode": 2})", [](auto& s) { return s.measureMode == MeasureScheduleMode::unknown; },
-         "measureMode", R"("unknown")"},
-        {R"({"measureMode": null})", [](auto& s) { return s.measureMode == MeasureScheduleMode::sync; },
-         "measureMode", R"("Sync")"},
+            "measureMode", R"("unknown")"},
+        {R"({"measureMode": 2})", [](auto& s) { return s.measureMode == MeasureScheduleMode::unknown; }, "measureMode",
+            R"("unknown")"},
+        {R"({"measureMode": null})", [](auto& s) { return s.measureMode == MeasureScheduleMode::sync; }, "measureMode",
+            R"("Sync")"},
         {R"({"roundRobinInterval": 7.9})", [](auto& s) { return s.roundRobinInterval == 7; }, "roundRobinInterval",
-         "7"},
+            "7"},
         {R"({"trigger": {"type": "interval", "everySeconds": 3600, "durationSeconds": 300}})",
-         [](auto& s) { return s.trigger.catchUp && s.trigger.minRunSeconds == 60; }, "trigger",
-         R"({"type": "interval", "everySeconds": 3600, "times": [], "durationSeconds": 300, "catchUp": true,
+            [](auto& s) { return s.trigger.catchUp && s.trigger.minRunSeconds == 60; }, "trigger",
+            R"({"type": "interval", "everySeconds": 3600, "times": [], "durationSeconds": 300, "catchUp": true,
              "minRunSeconds": 60})"},
         {R"({"trigger": {"type": "Interval"}})",
-         [](auto& s) { return s.trigger.type == MeasureScheduleTriggerType::unknown; }, "trigger",
-         R"({"type": "unknown", "times": [], "catchUp": true, "minRunSeconds": 60})"},
-        {R"({"windows": [{"start": "20:00", "stop": "06:00"}]})", [](auto& s) { return !s.windows[0].days; },
-         "windows", R"([{"start": "20:00", "stop": "06:00"}])"},
+            [](auto& s) { return s.trigger.type == MeasureScheduleTriggerType::unknown; }, "trigger",
+            R"({"type": "unknown", "times": [], "catchUp": true, "minRunSeconds": 60})"},
+        {R"({"windows": [{"start": "20:00", "stop": "06:00"}]})", [](auto& s) { return !s.windows[0].days; }, "windows",
+            R"([{"start": "20:00", "stop": "06:00"}])"},
         {R"({"windows": [{"start": "08:00", "stop": "09:00", "days": [1, "sat", 2.0]}]})",
-         [](auto& s) { return s.windows[0].days->size() == 3; }, "windows",
-         R"([{"start": "08:00", "stop": "09:00", "days": [1, "sat", 2.0]}])"},
+            [](auto& s) { return s.windows[0].days->size() == 3; }, "windows",
+            R"([{"start": "08:00", "stop": "09:00", "days": [1, "sat", 2.0]}])"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
@@ -123,12 +123,12 @@ TEST(MeasureScheduleResponseTest, FromRpcJsonForms)
     EXPECT_EQ(flat.msg, QStringLiteral("success"));
 
     EXPECT_EQ(MeasureScheduleResponse::fromRpcJson(J(R"({"code": 0, "msg": "ok", "schedule": {}, "status": {}})")).code,
-              QStringLiteral("0"));
+        QStringLiteral("0"));
     // "data" that is not the nested form: the flat form is read from the top level
     EXPECT_EQ(MeasureScheduleResponse::fromRpcJson(
                   J(R"({"code": null, "data": {"schedule": {}}, "schedule": {"enabled": false}, "status": {}})"))
                   .data.schedule.enabled,
-              false);
+        false);
 
     const struct {
         const char* json;
@@ -138,7 +138,7 @@ TEST(MeasureScheduleResponseTest, FromRpcJsonForms)
         {R"({"code": "200", "data": {"schedule": {}, "status": {}}})", "MeasureScheduleResponse.msg"},
         {R"({"code": "500", "msg": "busy"})", "MeasureScheduleResponse.schedule"},
         {R"({"code": "200", "msg": "success", "data": {"schedule": {"enabled": 1}, "status": {}}})",
-         "MeasureScheduleResponse.data.schedule.enabled"},
+            "MeasureScheduleResponse.data.schedule.enabled"},
         {R"({"schedule": {}, "status": []})", "MeasureScheduleResponse.status"},
         {R"([])", "MeasureScheduleResponse"},
     };
@@ -151,11 +151,11 @@ TEST(MeasureScheduleResponseTest, FromRpcJsonForms)
 TEST(MeasureScheduleTest, TextForm)
 {
     EXPECT_EQ(MeasureScheduleSleep().toString(),
-              QStringLiteral("MeasureScheduleSleep(enabled: false, wakeEarlySeconds: 180, minSeconds: 300, "
-                             "delaySeconds: 3)"));
+        QStringLiteral("MeasureScheduleSleep(enabled: false, wakeEarlySeconds: 180, minSeconds: 300, "
+                       "delaySeconds: 3)"));
     EXPECT_TRUE(MeasureSchedule().toString().contains(QStringLiteral("measureMode: MeasureScheduleMode.sync")));
-    MeasureScheduleWindow w{QStringLiteral("08:00"), QStringLiteral("09:00"),
-                            QList<JsonValue>{JsonValue(J("1")), JsonValue(J(R"("sat")"))}};
+    MeasureScheduleWindow w {QStringLiteral("08:00"), QStringLiteral("09:00"),
+        QList<JsonValue> {JsonValue(J("1")), JsonValue(J(R"("sat")"))}};
     EXPECT_EQ(w.toString(), QStringLiteral(R"(MeasureScheduleWindow(start: 08:00, stop: 09:00, days: [1, "sat"]))"));
 }
 

@@ -28,8 +28,7 @@ inline Json J(const char* text)
 #define EXPECT_SAME_JSON(actual, expected) EXPECT_EQ(dumpJson(actual), dumpJson(expected))
 
 // Runs `read` and expects a JsonReadError at `path`.
-template <typename Read>
-void expectReadError(Read&& read, const std::string& path, const std::string& reasonPart = {})
+template <typename Read> void expectReadError(Read&& read, const std::string& path, const std::string& reasonPart = {})
 {
     try {
         read();

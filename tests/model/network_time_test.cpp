@@ -52,12 +52,12 @@ TEST(NetworkRecordsTest, NetConfigWritesNullsAndModeHasNoFallback)
     for (const char* mode : {R"("DHCP")", R"("manual")", "null", "2"}) {
         SCOPED_TRACE(mode);
         const std::string json = std::string(R"({"interface": "eth0", "mode": )") + mode + "}";
-        expectReadError([&] { NetConfig::fromJson(Json::parse(json)); }, "NetConfig.mode",
-                        R"(supported values: "dhcp", "static")");
+        expectReadError(
+            [&] { NetConfig::fromJson(Json::parse(json)); }, "NetConfig.mode", R"(supported values: "dhcp", "static")");
     }
     expectReadError([] { NetConfig::fromJson(J(R"({"interface": "eth0"})")); }, "NetConfig.mode", "missing");
-    expectReadError([] { NetConfig::fromJson(J(R"({"interface": "eth0", "mode": "manual"})")); }, "NetConfig.mode",
-                    "manual");
+    expectReadError(
+        [] { NetConfig::fromJson(J(R"({"interface": "eth0", "mode": "manual"})")); }, "NetConfig.mode", "manual");
     // the mode fails the whole reply
     expectReadError(
         [] {
@@ -69,11 +69,10 @@ TEST(NetworkRecordsTest, NetConfigWritesNullsAndModeHasNoFallback)
 
 TEST(NetworkRecordsTest, SetNetConfigParamsOmitAbsentAddresses)
 {
-    EXPECT_JSON_TEXT((SetNetConfigParams{QStringLiteral("eth0"), NetConfigMode::dhcp}).toJson(),
-                     R"({"interface": "eth0", "mode": "dhcp", "applyImmediately": true})");
-    SetNetConfigParams fixed{QStringLiteral("eth0"), NetConfigMode::staticMode, QStringLiteral("192.0.2.5"),
-                             QStringLiteral("255.255.255.0"), QStringLiteral("192.0.2.1"), std::nullopt,
-                             QStringLiteral("192.0.2.54")};
+    EXPECT_JSON_TEXT((SetNetConfigParams {QStringLiteral("eth0"), NetConfigMode::dhcp}).toJson(),
+        R"({"interface": "eth0", "mode": "dhcp", "applyImmediately": true})");
+    SetNetConfigParams fixed {QStringLiteral("eth0"), NetConfigMode::staticMode, QStringLiteral("192.0.2.5"),
+        QStringLiteral("255.255.255.0"), QStringLiteral("192.0.2.1"), std::nullopt, QStringLiteral("192.0.2.54")};
     EXPECT_JSON_TEXT(fixed.toJson(), R"({"interface": "eth0", "mode": "static", "address": "192.0.2.5",
         "netmask": "255.255.255.0", "gateway": "192.0.2.1", "dns2": "192.0.2.54", "applyImmediately": true})");
     EXPECT_EQ(SetNetConfigParams::fromJson(fixed.toJson()), fixed);
@@ -89,23 +88,25 @@ TEST(NetworkRecordsTest, ReadFailures)
              SetNetConfigData::fromJson(J(R"({"config": {"interface": "eth0", "mode": "dhcp"}, "applied": true,
                  "routeUpdated": true, "dnsUpdated": true})"));
          },
-         "SetNetConfigData.persisted"},
-        {[] { WifiInfo::fromJson(J(R"({"wifi": true, "status": {"wlan0": {"present": true, "up": false}},
-                "config": {}})")); },
-         "WifiInfo.status.wlan0.defaultRoute"},
+            "SetNetConfigData.persisted"},
+        {[] {
+             WifiInfo::fromJson(J(R"({"wifi": true, "status": {"wlan0": {"present": true, "up": false}},
+                "config": {}})"));
+         },
+            "WifiInfo.status.wlan0.defaultRoute"},
         {[] { WifiInfo::fromJson(J(R"({"wifi": true, "status": {"wlan0": 1}, "config": {}})")); },
-         "WifiInfo.status.wlan0"},
+            "WifiInfo.status.wlan0"},
         {[] { WifiInfo::fromJson(J(R"({"wifi": "on", "status": {}, "config": {}})")); }, "WifiInfo.wifi"},
         {[] { WifiInfo::fromJson(J(R"({"wifi": true, "config": {}})")); }, "WifiInfo.status"},
         {[] { WifiInfo::fromJson(J(R"({"wifi": true, "status": {}, "config": {"wlan0": {"ssid": 5}}})")); },
-         "WifiInfo.config.wlan0.ssid"},
+            "WifiInfo.config.wlan0.ssid"},
         {[] { GetNetConfigResponse::fromJson(J(R"({"code": 200, "msg": "ok", "data": {}})")); },
-         "GetNetConfigResponse.code"},
+            "GetNetConfigResponse.code"},
         {[] {
              SetNetConfigData::fromJson(J(R"({"config": {"interface": "eth0", "mode": "dhcp"}, "persisted": true,
                  "applied": true, "routeUpdated": true, "dnsUpdated": true, "warnings": ["a", 1]})"));
          },
-         "SetNetConfigData.warnings[1]"},
+            "SetNetConfigData.warnings[1]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -118,12 +119,12 @@ TEST(NetworkRecordsTest, ReadFailures)
 
 TEST(NetworkRecordsTest, WifiWritersLeaveOutWhatIsNotSet)
 {
-    EXPECT_JSON_TEXT((SetWifiParams{false, std::nullopt}).toJson(), R"({"wifi": false})");
+    EXPECT_JSON_TEXT((SetWifiParams {false, std::nullopt}).toJson(), R"({"wifi": false})");
     EXPECT_JSON_TEXT(SetWifiParams().toJson(), "{}");
-    const WifiConfig pass{std::nullopt, std::nullopt, QStringLiteral("n3w-pass")};
+    const WifiConfig pass {std::nullopt, std::nullopt, QStringLiteral("n3w-pass")};
     EXPECT_JSON_TEXT(pass.toJson(), R"({"password": "n3w-pass"})");
-    EXPECT_JSON_TEXT((SetWifiParams{std::nullopt, SetWifiConfig{std::nullopt, pass}}).toJson(),
-                     R"({"config": {"wlan1": {"password": "n3w-pass"}}})");
+    EXPECT_JSON_TEXT((SetWifiParams {std::nullopt, SetWifiConfig {std::nullopt, pass}}).toJson(),
+        R"({"config": {"wlan1": {"password": "n3w-pass"}}})");
 }
 
 TEST(NetworkRecordsTest, NoPassPhraseInAnyTextForm)
@@ -133,7 +134,7 @@ TEST(NetworkRecordsTest, NoPassPhraseInAnyTextForm)
     EXPECT_FALSE(text.contains(QStringLiteral("site-pass-2024"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("ssid: site-office, password: ***)")));
     EXPECT_TRUE(text.contains(QStringLiteral("ssid: WY2403150012, password: null)")));
-    const SetWifiParams params{true, w.config};
+    const SetWifiParams params {true, w.config};
     EXPECT_FALSE(params.toString().contains(QStringLiteral("site-pass-2024")));
     EXPECT_EQ(WifiStatusByInterface().toString(), QStringLiteral("WifiStatusByInterface(wlan0: null, wlan1: null)"));
     EXPECT_EQ(toString(NetConfigMode::dhcp), QStringLiteral("NetConfigMode.dhcp"));
@@ -167,8 +168,8 @@ TEST(TimeRecordsTest, FieldRules)
     EXPECT_TRUE(t.toJson().contains("timezone"));
     EXPECT_TRUE(t.toJson()["timezone"].is_null());
 
-    for (const char* data : {"", R"(, "data": null)", R"(, "data": 5)", R"(, "data": [1, "a"])",
-                             R"(, "data": {"b": 2.0, "a": 1})"}) {
+    for (const char* data :
+        {"", R"(, "data": null)", R"(, "data": 5)", R"(, "data": [1, "a"])", R"(, "data": {"b": 2.0, "a": 1})"}) {
         SCOPED_TRACE(data);
         const Json reply = Json::parse(std::string(R"({"code": "200", "msg": "ok")") + data + "}");
         const SetSysTimeResponse r = SetSysTimeResponse::fromJson(reply);
@@ -179,10 +180,10 @@ TEST(TimeRecordsTest, FieldRules)
         EXPECT_SAME_JSON(r.toJson(), expected);
     }
     EXPECT_TRUE(GetAvailableTimezonesData::fromJson(J(R"({"timezones": []})")).timezones.isEmpty());
-    EXPECT_JSON_TEXT(SetTimeZoneParams{QStringLiteral("Asia/Shanghai")}.toJson(), R"({"timezone": "Asia/Shanghai"})");
-    EXPECT_EQ(SetTimeZoneParams{QStringLiteral("Asia/Shanghai")}.toString(),
-              QStringLiteral("SetTimeZoneParams(timezone: Asia/Shanghai)"));
-    EXPECT_JSON_TEXT(SetSysTimeParams{QStringLiteral("1741309503042")}.toJson(), R"({"dateTime": "1741309503042"})");
+    EXPECT_JSON_TEXT(SetTimeZoneParams {QStringLiteral("Asia/Shanghai")}.toJson(), R"({"timezone": "Asia/Shanghai"})");
+    EXPECT_EQ(SetTimeZoneParams {QStringLiteral("Asia/Shanghai")}.toString(),
+        QStringLiteral("SetTimeZoneParams(timezone: Asia/Shanghai)"));
+    EXPECT_JSON_TEXT(SetSysTimeParams {QStringLiteral("1741309503042")}.toJson(), R"({"dateTime": "1741309503042"})");
 }
 
 TEST(TimeRecordsTest, ReadFailures)
@@ -196,10 +197,10 @@ TEST(TimeRecordsTest, ReadFailures)
     textMillis["timestampMillis"] = "2";
     expectReadError([&] { DeviceTimeInfo::fromJson(textMillis); }, "DeviceTimeInfo.timestampMillis");
     expectReadError([] { GetAvailableTimezonesData::fromJson(J(R"({"timezones": ["UTC", 8]})")); },
-                    "GetAvailableTimezonesData.timezones[1]");
+        "GetAvailableTimezonesData.timezones[1]");
     expectReadError([] { GetAvailableTimezonesData::fromJson(J("{}")); }, "GetAvailableTimezonesData.timezones");
     expectReadError([] { GetSysTimeResponse::fromJson(J(R"({"code": "200", "msg": "ok", "data": null})")); },
-                    "GetSysTimeResponse.data");
+        "GetSysTimeResponse.data");
     expectReadError([] { SetSysTimeResponse::fromJson(J(R"({"msg": "ok"})")); }, "SetSysTimeResponse.code");
 }
 

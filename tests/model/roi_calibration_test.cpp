@@ -13,12 +13,13 @@ namespace {
 TEST(RoiTest, TruncatesRealsDefaultsFactorsAndWritesIntegers)
 {
     const ROI roi = ROI::fromJson(J(R"({"x": 10.9, "y": -0.5, "width": 100, "height": 50})"));
-    EXPECT_EQ(roi, (ROI{10, 0, 100, 50, 1, 1}));
+    EXPECT_EQ(roi, (ROI {10, 0, 100, 50, 1, 1}));
     EXPECT_JSON_TEXT(roi.toJson(), R"({"x": 10, "y": 0, "width": 100, "height": 50, "factorX": 1, "factorY": 1})");
     EXPECT_EQ(roi.toString(), QStringLiteral("ROI(x: 10, y: 0, width: 100, height: 50, factorX: 1, factorY: 1)"));
 
     // a factor the device sends is kept as sent
-    EXPECT_EQ(ROI::fromJson(J(R"({"x": 1, "y": 2, "width": 3, "height": 4, "factorX": 2, "factorY": null})")).factorX, 2);
+    EXPECT_EQ(
+        ROI::fromJson(J(R"({"x": 1, "y": 2, "width": 3, "height": 4, "factorX": 2, "factorY": null})")).factorX, 2);
 }
 
 TEST(RoiTest, ReadFailuresNameTheKey)
@@ -26,17 +27,17 @@ TEST(RoiTest, ReadFailuresNameTheKey)
     expectReadError([] { ROI::fromJson(J(R"({"x": "10", "y": 0, "width": 1, "height": 1})")); }, "ROI.x");
     expectReadError([] { ROI::fromJson(J(R"({"x": 10, "y": 0, "width": 1})")); }, "ROI.height");
     expectReadError([] { ROI::fromJson(J(R"({"x": 1e300, "y": 0, "width": 1, "height": 1})")); }, "ROI.x");
-    expectReadError([] { ROI::fromJson(J(R"({"x": 18446744073709551615, "y": 0, "width": 1, "height": 1})")); },
-                    "ROI.x");
+    expectReadError(
+        [] { ROI::fromJson(J(R"({"x": 18446744073709551615, "y": 0, "width": 1, "height": 1})")); }, "ROI.x");
     expectReadError([] { ROI::fromJson(J("[1, 2]")); }, "ROI");
 }
 
 TEST(PixelPositionTest, ReadsRealsAndIntegralNumbers)
 {
-    EXPECT_EQ(PixelPosition::fromJson(J(R"({"x": 12.5, "y": 8.0, "r": 3.25})")), (PixelPosition{12.5, 8.0, 3.25}));
+    EXPECT_EQ(PixelPosition::fromJson(J(R"({"x": 12.5, "y": 8.0, "r": 3.25})")), (PixelPosition {12.5, 8.0, 3.25}));
     // an integral centre reads too: a refused one would drop the target on read
     const PixelPosition p = PixelPosition::fromJson(J(R"({"x": 12, "y": 8.0, "r": 3})"));
-    EXPECT_EQ(p, (PixelPosition{12.0, 8.0, 3.0}));
+    EXPECT_EQ(p, (PixelPosition {12.0, 8.0, 3.0}));
     EXPECT_JSON_TEXT(p.toJson(), R"({"x": 12.0, "y": 8.0, "r": 3.0})");
     expectReadError([] { PixelPosition::fromJson(J(R"({"x": 1.0, "y": 2.0})")); }, "PixelPosition.r");
     expectReadError([] { PixelPosition::fromJson(J(R"({"x": "1", "y": 2.0, "r": 1.0})")); }, "PixelPosition.x");
@@ -47,7 +48,7 @@ TEST(PixelPosition3MarkTest, IntegersReadAndWriteBackAsReals)
     const auto m = PixelPosition3Mark::fromJson(
         J(R"({"x1": 12, "y1": 1, "r1": 2, "x2": 3, "y2": 4, "r2": 5, "x3": 6, "y3": 7, "r3": 8.5})"));
     EXPECT_JSON_TEXT(m.toJson(),
-                     R"({"x1": 12.0, "y1": 1.0, "r1": 2.0, "x2": 3.0, "y2": 4.0, "r2": 5.0, "x3": 6.0, "y3": 7.0,
+        R"({"x1": 12.0, "y1": 1.0, "r1": 2.0, "x2": 3.0, "y2": 4.0, "r2": 5.0, "x3": 6.0, "y3": 7.0,
                          "r3": 8.5})");
     expectReadError(
         [] {
@@ -114,10 +115,10 @@ TEST(FactoryCalibrationTest, CopyWithReplacesOnlyTheGivenFields)
     EXPECT_SAME_JSON(c.copyWith({}).toJson(), c.toJson());
 
     const FactoryCalibration all = c.copyWith(
-        {.actualMeasureDistance = 12.0, .focalLength = 25, .roi = ROI{1, 2, 3, 4, 1, 1}, .targetModel = std::nullopt});
+        {.actualMeasureDistance = 12.0, .focalLength = 25, .roi = ROI {1, 2, 3, 4, 1, 1}, .targetModel = std::nullopt});
     EXPECT_EQ(all.actualMeasureDistance, 12.0);
     EXPECT_EQ(all.focalLength, 25);
-    EXPECT_EQ(all.roi, (ROI{1, 2, 3, 4, 1, 1}));
+    EXPECT_EQ(all.roi, (ROI {1, 2, 3, 4, 1, 1}));
     EXPECT_EQ(all.targetModel, QStringLiteral("CB-K2"));
     EXPECT_EQ(all.ts, c.ts);
     EXPECT_EQ(all.pixelPosition, c.pixelPosition);
@@ -126,15 +127,15 @@ TEST(FactoryCalibrationTest, CopyWithReplacesOnlyTheGivenFields)
 TEST(ScaleConverterRoiTest, ScalesSidesFromTheViewAndTruncates)
 {
     const QRectF view(QPointF(245, 165), QPointF(395, 315));
-    EXPECT_EQ(ScaleConverter::scaleRectToOriginalROI(view, QSizeF(3840, 2160)), (ROI{1470, 742, 900, 675, 1, 1}));
-    EXPECT_EQ(ScaleConverter::scaleRectToOriginalROI(view, QSizeF(2560, 1440)), (ROI{980, 495, 600, 450, 1, 1}));
+    EXPECT_EQ(ScaleConverter::scaleRectToOriginalROI(view, QSizeF(3840, 2160)), (ROI {1470, 742, 900, 675, 1, 1}));
+    EXPECT_EQ(ScaleConverter::scaleRectToOriginalROI(view, QSizeF(2560, 1440)), (ROI {980, 495, 600, 450, 1, 1}));
     // 2.15 * 6 = 12.9 -> 12; a negative edge truncates toward zero; 10.35 * 6 = 62.1, 10.1 * 4.5 = 45.45
-    EXPECT_EQ(ScaleConverter::scaleRectToOriginalROI(QRectF(QPointF(2.15, -0.1), QPointF(12.5, 10)),
-                                                     QSizeF(3840, 2160)),
-              (ROI{12, 0, 62, 45, 1, 1}));
+    EXPECT_EQ(
+        ScaleConverter::scaleRectToOriginalROI(QRectF(QPointF(2.15, -0.1), QPointF(12.5, 10)), QSizeF(3840, 2160)),
+        (ROI {12, 0, 62, 45, 1, 1}));
     // nothing absurd is cast with undefined behaviour
-    const ROI huge = ScaleConverter::scaleRectToOriginalROI(QRectF(QPointF(-1e300, qQNaN()), QPointF(1e300, 1)),
-                                                            QSizeF(3840, 2160));
+    const ROI huge = ScaleConverter::scaleRectToOriginalROI(
+        QRectF(QPointF(-1e300, qQNaN()), QPointF(1e300, 1)), QSizeF(3840, 2160));
     EXPECT_EQ(huge.x, std::numeric_limits<std::int64_t>::min());
     EXPECT_EQ(huge.y, 0);
     EXPECT_EQ(huge.width, std::numeric_limits<std::int64_t>::max());
