@@ -1,6 +1,7 @@
 #include "model/fallback_for_ref_converter.h"
 
 #include "core/json_read.h"
+#include "core/secret_mask.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,7 +16,7 @@ std::optional<FallbackForRef> FallbackForRefConverter::fromJson(const Json& valu
     if (value.is_object()) {
         return FallbackForRef::fromJson(value, path);
     }
-    throw JsonReadError(path, "Unsupported fallbackFor: " + jsonread::textForm(value).toStdString());
+    throw JsonReadError(path, "Unsupported fallbackFor: " + jsonread::textForm(maskSecrets(value)).toStdString());
 }
 
 std::optional<FallbackForRef> FallbackForRefConverter::read(const JsonObjectReader& reader, std::string_view key)
