@@ -1,5 +1,8 @@
 #include "model/scale_converter.h"
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 QSizeF& resolution()
@@ -45,4 +48,35 @@ QRectF ScaleConverter::scaleRectToOriginal(const QRectF& rect, const QSizeF& siz
     const double right = rect.right() * sx;
     const double bottom = rect.bottom() * sy;
     return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+std::int64_t ScaleConverter::truncateToPixels(double value)
+{
+    if (std::isnan(value)) {
+        return 0;
+    }
+    const double t = std::trunc(value);
+    // 2^63 as a double; every double below it (and at or above -2^63) fits.
+    constexpr double kTwoPow63 = 9223372036854775808.0;
+    if (t >= kTwoPow63) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    if (t < -kTwoPow63) {
+        return std::numeric_limits<std::int64_t>::min();
+    }
+    return static_cast<std::int64_t>(t);
+}
+
+ROI ScaleConverter::scaleRectToOriginalROI(const QRectF& rect, const QSizeF& size)
+{
+    const double sx = size.width() / kViewWidth;
+    const double sy = size.height() / kViewHeight;
+    ROI roi;
+    roi.x = truncateToPixels(rect.left() * sx);
+    roi.y = truncateToPixels(rect.top() * sy);
+    roi.width = truncateToPixels((rect.right() - rect.left()) * sx);
+    roi.height = truncateToPixels((rect.bottom() - rect.top()) * sy);
+    roi.factorX = 1;
+    roi.factorY = 1;
+    return roi;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "model/roi.h"
+
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 // Converts rectangles between the 640 by 480 view space, in which every view draws
@@ -26,4 +29,14 @@ public:
     // Left and right times width / 640, top and bottom times height / 480; reals,
     // nothing rounded.
     static QRectF scaleRectToOriginal(const QRectF& rect, const QSizeF& size);
+
+    // The ROI of a view rectangle: x = left * (width / 640), y = top * (height / 480),
+    // width = (right - left) * (width / 640), height = (bottom - top) * (height / 480),
+    // each truncated toward zero (saturating at the 64-bit range, NaN giving 0);
+    // both factors 1.
+    static ROI scaleRectToOriginalROI(const QRectF& rect, const QSizeF& size);
+
+    // A real truncated toward zero into the 64-bit range: beyond it the nearest end,
+    // NaN 0. The conversions of view rectangles into device pixels use it.
+    static std::int64_t truncateToPixels(double value);
 };

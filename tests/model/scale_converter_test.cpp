@@ -15,9 +15,9 @@ TEST_F(ScaleConverterTest, ViewRectangleToDevicePixelsAtBothPictureSizes)
 {
     const QRectF view(QPointF(245, 165), QPointF(395, 315));
     EXPECT_EQ(ScaleConverter::scaleRectToOriginal(view, QSizeF(3840, 2160)),
-              QRectF(QPointF(1470, 742.5), QPointF(2370, 1417.5)));
-    EXPECT_EQ(ScaleConverter::scaleRectToOriginal(view, QSizeF(2560, 1440)),
-              QRectF(QPointF(980, 495), QPointF(1580, 945)));
+        QRectF(QPointF(1470, 742.5), QPointF(2370, 1417.5)));
+    EXPECT_EQ(
+        ScaleConverter::scaleRectToOriginal(view, QSizeF(2560, 1440)), QRectF(QPointF(980, 495), QPointF(1580, 945)));
 }
 
 TEST_F(ScaleConverterTest, ConversionHoldsBothWays)
@@ -27,8 +27,8 @@ TEST_F(ScaleConverterTest, ConversionHoldsBothWays)
         const QRectF device = ScaleConverter::scaleRectToOriginal(view, size);
         const double sx = size.width() / 640.0;
         const double sy = size.height() / 480.0;
-        const QRectF back(QPointF(device.left() / sx, device.top() / sy),
-                          QPointF(device.right() / sx, device.bottom() / sy));
+        const QRectF back(
+            QPointF(device.left() / sx, device.top() / sy), QPointF(device.right() / sx, device.bottom() / sy));
         EXPECT_DOUBLE_EQ(back.left(), view.left());
         EXPECT_DOUBLE_EQ(back.top(), view.top());
         EXPECT_DOUBLE_EQ(back.right(), view.right());
