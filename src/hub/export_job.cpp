@@ -375,8 +375,9 @@ std::string partialPath(const std::string& output)
     static std::atomic<unsigned> counter{0};
     std::random_device rd;
     const fs::path out(output);
-    const std::string name = "." + out.filename().string() + "." + std::to_string(rd() % 1000000) + "-"
-        + std::to_string(counter++) + ".part";
+    std::string name(1, '.');
+    name.append(out.filename().string()).append(1, '.').append(std::to_string(rd() % 1000000));
+    name.append(1, '-').append(std::to_string(counter++)).append(".part");
     return (out.parent_path() / name).string();
 }
 

@@ -401,7 +401,7 @@ HttpResponse HttpConnection::post(const std::string& path, const std::string& bo
 {
     std::string hostHeader = m_address.host.find(':') != std::string::npos ? "[" + m_address.host + "]" : m_address.host;
     if (m_address.port != 80) {
-        hostHeader += ":" + std::to_string(m_address.port);
+        hostHeader.append(1, ':').append(std::to_string(m_address.port));
     }
     std::string request;
     request.reserve(body.size() + 256);
