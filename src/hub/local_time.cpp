@@ -69,11 +69,11 @@ LocalTime LocalTimeConverter::convert(std::int64_t utcMs)
         m_bucket = bucket;
         m_offset = offsetAt(utcMs);
     }
-    std::int64_t local;
-    if (__builtin_add_overflow(utcMs, static_cast<std::int64_t>(m_offset) * 1000, &local)) {
-        return LocalTime{utcMs, 0};
+    const std::int64_t shift = static_cast<std::int64_t>(m_offset) * 1000;
+    if ((shift > 0 && utcMs > INT64_MAX - shift) || (shift < 0 && utcMs < INT64_MIN - shift)) {
+        return LocalTime{utcMs, 0}; // no calendar date this far out; keep the instant
     }
-    return LocalTime{local, m_offset};
+    return LocalTime{utcMs + shift, m_offset};
 }
 
 std::size_t LocalTimeConverter::formatOffset(int offsetSeconds, char* out)

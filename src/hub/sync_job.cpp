@@ -107,8 +107,13 @@ class SyncStopped : public std::exception {};
 
 std::int64_t saturatingAdd(std::int64_t v, std::int64_t d)
 {
-    std::int64_t r;
-    return __builtin_add_overflow(v, d, &r) ? (d > 0 ? kMax : kMin) : r;
+    if (d > 0 && v > kMax - d) {
+        return kMax;
+    }
+    if (d < 0 && v < kMin - d) {
+        return kMin;
+    }
+    return v + d;
 }
 
 class RecordClient {
@@ -313,6 +318,9 @@ SyncProgress runSync(const SyncRequest& request, const std::atomic<bool>& stop,
                 RecordClient client(address, stop, options);
                 for (std::size_t g = 0; g < gaps.size(); ++g) {
                     const Gap& gap = gaps[g];
+                    if (gap.count == 0 && !gap.closedRight) {
+                        continue; // nothing there yet; a later sync looks again
+                    }
                     std::optional<std::string> cursor;
                     std::int64_t previous = kMin;
                     bool first = true;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -139,6 +140,10 @@ ExportRequest exportRequest(const QString& folder, const QString& output, Export
 // First in this file: nothing has loaded the library yet.
 TEST(EngineBridgeLoading, AMissingLibraryFailsTheStartAndEverySendUntilItLoads)
 {
+    // By default the library is taken from the application's own folder only.
+    EngineBridge::setLibraryPath(QString());
+    EXPECT_EQ(EngineBridge::libraryPath(), QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libhub.so")));
+
     EngineBridge::setLibraryPath(QStringLiteral("/nonexistent/libhub.so"));
     EXPECT_THROW(EngineBridge::instance().start(), EngineLoadError);
     EXPECT_THROW(SyncCommand(SyncCommandStop{}).sendSignalToZolt(), EngineLoadError);

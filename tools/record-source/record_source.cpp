@@ -63,14 +63,28 @@ std::optional<std::int64_t> optionalInt(const Json& params, const char* key)
     return it->get<std::int64_t>();
 }
 
-// floor(a / b) for b > 0, in 128 bits.
-__int128 floorDiv(__int128 a, __int128 b)
+// Index of the first record at or after `ts` (unclamped above), for a grid of
+// first + i * step; differences are taken in unsigned arithmetic so that no bound
+// can overflow.
+std::uint64_t firstIndexAtOrAfter(std::int64_t ts, std::int64_t first, std::int64_t step)
 {
-    __int128 q = a / b;
-    if (a % b != 0 && a < 0) {
-        --q;
+    if (ts <= first) {
+        return 0;
     }
-    return q;
+    const std::uint64_t diff = static_cast<std::uint64_t>(ts) - static_cast<std::uint64_t>(first);
+    const auto s = static_cast<std::uint64_t>(step);
+    return diff / s + (diff % s != 0 ? 1 : 0);
+}
+
+// Index of the first record after `ts`.
+std::uint64_t firstIndexAfter(std::int64_t ts, std::int64_t first, std::int64_t step)
+{
+    if (ts < first) {
+        return 0;
+    }
+    const std::uint64_t diff = static_cast<std::uint64_t>(ts) - static_cast<std::uint64_t>(first);
+    const std::uint64_t q = diff / static_cast<std::uint64_t>(step);
+    return q == UINT64_MAX ? q : q + 1;
 }
 
 void appendNumber(std::string& out, double value)
@@ -187,39 +201,31 @@ std::string RecordSource::handle(const Json& params, std::int64_t* recordsInRepl
         return errorReply(bad.reason);
     }
 
-    const std::int64_t count = recordCount(targetId);
-    const __int128 first = m_options.firstTs;
-    const __int128 step = m_options.intervalMs;
+    const auto count = static_cast<std::uint64_t>(recordCount(targetId));
+    const std::int64_t first = m_options.firstTs;
+    const std::int64_t step = m_options.intervalMs;
     // [lo, hi): the indexes inside the time range.
-    __int128 lo = 0;
-    __int128 hi = count;
-    if (startTime) {
-        lo = std::max<__int128>(lo, -floorDiv(first - *startTime, step)); // ceil((start - first) / step)
-    }
-    if (endTime) {
-        hi = std::min<__int128>(hi, floorDiv(*endTime - first, step) + 1);
-    }
-    if (hi < lo) {
-        hi = lo;
-    }
-    const __int128 total = hi - lo;
-    __int128 from = lo;
+    std::uint64_t lo = startTime ? std::min(count, firstIndexAtOrAfter(*startTime, first, step)) : 0;
+    std::uint64_t hi = endTime ? std::min(count, firstIndexAfter(*endTime, first, step)) : count;
+    hi = std::max(hi, lo);
+    const std::uint64_t total = hi - lo;
+    std::uint64_t from = lo;
     if (cursorTs) {
-        from = std::max<__int128>(from, floorDiv(*cursorTs - first, step) + 1);
+        from = std::min(hi, std::max(from, firstIndexAfter(*cursorTs, first, step)));
     }
-    const __int128 to = std::min<__int128>(hi, from + limit);
+    const std::uint64_t to = std::min(hi, from + static_cast<std::uint64_t>(limit));
     if (recordsInReply) {
-        *recordsInReply = static_cast<std::int64_t>(std::max<__int128>(0, to - from));
+        *recordsInReply = static_cast<std::int64_t>(to - from);
     }
 
     std::string out;
-    out.reserve(static_cast<std::size_t>(std::max<__int128>(0, to - from)) * 72 + 160);
+    out.reserve(static_cast<std::size_t>(to - from) * 72 + 160);
     out += "{\"code\":\"200\",\"msg\":\"success\",\"data\":{\"targetId\":";
     out += Json(targetId).dump(-1, ' ', false, Json::error_handler_t::replace);
     out += ",\"total\":";
     appendInt(out, static_cast<std::int64_t>(total));
     out += ",\"records\":[";
-    for (__int128 i = from; i < to; ++i) {
+    for (std::uint64_t i = from; i < to; ++i) {
         const DisplacementRecordModel m = record(targetId, static_cast<std::int64_t>(i));
         if (i != from) {
             out += ',';
@@ -236,7 +242,7 @@ std::string RecordSource::handle(const Json& params, std::int64_t* recordsInRepl
     out += "],\"nextCursor\":";
     if (limit > 0 && to < hi && to > from) {
         out += '"';
-        appendInt(out, static_cast<std::int64_t>(first + (to - 1) * step));
+        appendInt(out, record(targetId, static_cast<std::int64_t>(to - 1)).ts);
         out += '"';
     } else {
         out += "null";
