@@ -9,6 +9,7 @@
 //   sync of 4 targets x 250,000 records from the record source on loopback against a
 //   plain insert of the same records into the same table (one prepared statement,
 //   one transaction).
+// Each is run twice; the faster run counts.
 #include "core/telemetry_schema.h"
 #include "hub/export_job.h"
 #include "hub/local_time.h"
@@ -25,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -265,6 +267,14 @@ std::pair<pid_t, std::string> startRecordSource()
     return {pid, "http://127.0.0.1:" + line.substr(colon + 1)};
 }
 
+// The faster of two runs (the machine may be busy with other work), and the larger peak.
+Run measureTwice(const std::vector<std::string>& args, const std::string& stdoutPath = {})
+{
+    const Run a = measure(args, stdoutPath);
+    const Run b = measure(args, stdoutPath);
+    return Run{std::min(a.seconds, b.seconds), std::max(a.peakMb, b.peakMb)};
+}
+
 void memoryLine(const std::string& name, double peakMb)
 {
     printBenchLine(name, peakMb, "MB", kMemoryGoalMb, "MB", "<1.0");
@@ -290,8 +300,8 @@ int main(int argc, char** argv)
         std::printf("== generating %lld records\n", static_cast<long long>(kExportRecordsPerTarget * 4));
         std::fflush(stdout);
         plainInsert(folder, makeSource(kExportRecordsPerTarget, 4));
-        const Run ours = measure({self, "--child", "export-csv", folder, (work / "out.csv").string()});
-        const Run reference = measure({"sqlite3", "-csv", (fs::path(folder) / telemetry_schema::kFileName).string(),
+        const Run ours = measureTwice({self, "--child", "export-csv", folder, (work / "out.csv").string()});
+        const Run reference = measureTwice({"sqlite3", "-csv", (fs::path(folder) / telemetry_schema::kFileName).string(),
                                        "SELECT target_id, ts, sigma_x, sigma_y, x, y, r FROM displacement "
                                        "WHERE target_id IN ('T1', 'T2', 'T3', 'T4') ORDER BY target_id, ts"},
                                       (work / "reference.csv").string());
@@ -306,8 +316,8 @@ int main(int argc, char** argv)
     {
         const std::string folder = (work / "xlsx").string();
         plainInsert(folder, makeSource(kExportRecordsPerTarget, 1));
-        const Run ours = measure({self, "--child", "export-xlsx", folder, (work / "out.xlsx").string()});
-        const Run reference = measure({self, "--child", "bare-xlsx", (work / "reference.xlsx").string()});
+        const Run ours = measureTwice({self, "--child", "export-xlsx", folder, (work / "out.xlsx").string()});
+        const Run reference = measureTwice({self, "--child", "bare-xlsx", (work / "reference.xlsx").string()});
         printBenchLine("hub_export_xlsx_1M", ours.seconds, "s", reference.seconds, "s", "<=1.1");
         memoryLine("hub_export_xlsx_peak_memory", ours.peakMb);
         fs::remove_all(folder);
@@ -316,8 +326,15 @@ int main(int argc, char** argv)
     // Sync: four targets of 250,000 records from the record source on loopback.
     {
         const auto [server, url] = startRecordSource();
-        const Run ours = measure({self, "--child", "sync", url, (work / "sync").string()});
-        const Run reference = measure({self, "--child", "insert", (work / "insert").string()});
+        Run ours = measure({self, "--child", "sync", url, (work / "sync").string()});
+        Run reference = measure({self, "--child", "insert", (work / "insert").string()});
+        // A second round into fresh databases.
+        fs::remove_all(work / "sync");
+        fs::remove_all(work / "insert");
+        const Run ours2 = measure({self, "--child", "sync", url, (work / "sync").string()});
+        const Run reference2 = measure({self, "--child", "insert", (work / "insert").string()});
+        ours = Run{std::min(ours.seconds, ours2.seconds), std::max(ours.peakMb, ours2.peakMb)};
+        reference = Run{std::min(reference.seconds, reference2.seconds), std::max(reference.peakMb, reference2.peakMb)};
         kill(server, SIGTERM);
         waitpid(server, nullptr, 0);
         printBenchLine("hub_sync_4x250k", ours.seconds, "s", reference.seconds, "s", "<=2.0");

@@ -330,8 +330,13 @@ private:
     // A date-time format per UTC offset, showing the local time and its offset.
     lxw_format* timeFormat(int offsetSeconds)
     {
+        if (m_lastFormat && offsetSeconds == m_lastOffset) {
+            return m_lastFormat;
+        }
+        m_lastOffset = offsetSeconds;
         auto it = m_timeFormats.find(offsetSeconds);
         if (it != m_timeFormats.end()) {
+            m_lastFormat = it->second;
             return it->second;
         }
         char offset[8];
@@ -340,6 +345,7 @@ private:
         lxw_format* format = workbook_add_format(m_workbook);
         format_set_num_format(format, numberFormat.c_str());
         m_timeFormats.emplace(offsetSeconds, format);
+        m_lastFormat = format;
         return format;
     }
 
@@ -366,6 +372,8 @@ private:
     std::int64_t m_row = 0;
     std::vector<int> m_columns;
     std::map<int, lxw_format*> m_timeFormats;
+    lxw_format* m_lastFormat = nullptr;
+    int m_lastOffset = 0;
     LocalTimeConverter m_time;
 };
 
