@@ -15,6 +15,7 @@ PACKAGES=(
   dbus dbus-x11 gnome-keyring libsecret-tools
   clang libfuzzer-14-dev libclang-rt-14-dev
   iproute2 util-linux imagemagick
+  python3-openpyxl
 )
 
 missing=()

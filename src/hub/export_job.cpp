@@ -1,0 +1,551 @@
+#include "hub/export_job.h"
+
+#include "core/number_text.h"
+#include "core/telemetry_schema.h"
+#include "hub/local_time.h"
+#include "hub/sqlite_util.h"
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <thread>
+
+namespace hub {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+constexpr std::size_t kBlockRows = 8192;
+
+class ExportFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class ExportStopped : public std::exception {};
+
+// The value columns in their fixed order: header text and column name.
+struct ValueColumn {
+    const char* header;
+    const char* column;
+};
+constexpr ValueColumn kValueColumns[5] = {{"ΔX", telemetry_schema::kColSigmaX},
+                                          {"ΔY", telemetry_schema::kColSigmaY},
+                                          {"X", telemetry_schema::kColX},
+                                          {"Y", telemetry_schema::kColY},
+                                          {"R", telemetry_schema::kColR}};
+constexpr const char* kTargetHeader = "Target ID";
+constexpr const char* kTimeHeader = "Time";
+
+std::vector<int> chosenColumns(const ExportFields& f)
+{
+    std::vector<int> out;
+    const bool on[5] = {f.deltaX, f.deltaY, f.x, f.y, f.r};
+    for (int i = 0; i < 5; ++i) {
+        if (on[i]) {
+            out.push_back(i);
+        }
+    }
+    return out;
+}
+
+// A block of rows of one target, as read from the database.
+struct RowBlock {
+    std::size_t target = 0;
+    std::size_t count = 0;
+    std::vector<std::int64_t> ts;
+    std::vector<double> values; // count x columns
+};
+
+class BlockQueue {
+public:
+    bool push(RowBlock block)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_items.size() < 4 || m_closed; });
+        if (m_closed) {
+            return false;
+        }
+        m_items.push_back(std::move(block));
+        m_changed.notify_all();
+        return true;
+    }
+
+    std::optional<RowBlock> pop()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_items.empty() || m_done; });
+        if (m_items.empty()) {
+            return std::nullopt;
+        }
+        RowBlock b = std::move(m_items.front());
+        m_items.pop_front();
+        m_changed.notify_all();
+        return b;
+    }
+
+    void finish(std::string error = {})
+    {
+        std::lock_guard lock(m_mutex);
+        m_done = true;
+        m_error = std::move(error);
+        m_changed.notify_all();
+    }
+
+    void close()
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_changed.notify_all();
+    }
+
+    std::string error()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_error;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<RowBlock> m_items;
+    bool m_done = false;
+    bool m_closed = false;
+    std::string m_error;
+};
+
+std::string selectSql(const std::vector<int>& columns)
+{
+    std::string sql = "SELECT ts";
+    for (int c : columns) {
+        sql += ", ";
+        sql += kValueColumns[c].column;
+    }
+    sql += " FROM displacement WHERE target_id = ? AND ts >= ? AND ts <= ? ORDER BY ts";
+    return sql;
+}
+
+// --- writers -------------------------------------------------------------------------------------
+
+class Writer {
+public:
+    virtual ~Writer() = default;
+    virtual void header(const std::vector<int>& columns) = 0;
+    virtual void rows(const std::string& target, const RowBlock& block, std::size_t columns) = 0;
+    // Completes the file; throws ExportFailure.
+    virtual void finish() = 0;
+};
+
+class CsvWriter : public Writer {
+public:
+    explicit CsvWriter(const std::string& path)
+    {
+        m_file = std::fopen(path.c_str(), "wb");
+        if (!m_file) {
+            throw ExportFailure("Cannot create " + path + ": " + std::strerror(errno));
+        }
+        m_buffer.resize(1 << 20);
+    }
+
+    ~CsvWriter() override
+    {
+        if (m_file) {
+            std::fclose(m_file);
+        }
+    }
+
+    void header(const std::vector<int>& columns) override
+    {
+        put("\xEF\xBB\xBF"); // so that spreadsheet programs read the file as UTF-8
+        put(kTargetHeader);
+        put(",");
+        put(kTimeHeader);
+        for (int c : columns) {
+            put(",");
+            put(kValueColumns[c].header);
+        }
+        put("\r\n");
+    }
+
+    void rows(const std::string& target, const RowBlock& block, std::size_t columns) override
+    {
+        if (&target != m_lastTarget) {
+            m_lastTarget = &target;
+            m_quotedTarget = quote(target);
+        }
+        const std::size_t rowMax = m_quotedTarget.size() + LocalTimeConverter::kTextCapacity
+            + columns * (kNumberTextCapacity + 1) + 4;
+        const double* v = block.values.data();
+        for (std::size_t i = 0; i < block.count; ++i) {
+            if (m_buffer.size() - m_used < rowMax) {
+                flush();
+                if (m_buffer.size() < rowMax) {
+                    m_buffer.resize(rowMax);
+                }
+            }
+            char* o = m_buffer.data() + m_used;
+            std::memcpy(o, m_quotedTarget.data(), m_quotedTarget.size());
+            o += m_quotedTarget.size();
+            *o++ = ',';
+            o += m_time.format(block.ts[i], o);
+            for (std::size_t c = 0; c < columns; ++c) {
+                *o++ = ',';
+                o += formatNumberChars(*v++, o);
+            }
+            *o++ = '\r';
+            *o++ = '\n';
+            m_used = static_cast<std::size_t>(o - m_buffer.data());
+        }
+    }
+
+    void finish() override
+    {
+        flush();
+        const int rc = std::fclose(m_file);
+        m_file = nullptr;
+        if (rc != 0) {
+            throw ExportFailure(std::string("Cannot write the export file: ") + std::strerror(errno));
+        }
+    }
+
+private:
+    static std::string quote(const std::string& text)
+    {
+        if (text.find_first_of(",\"\r\n") == std::string::npos) {
+            return text;
+        }
+        std::string out = "\"";
+        for (char c : text) {
+            if (c == '"') {
+                out += '"';
+            }
+            out += c;
+        }
+        out += '"';
+        return out;
+    }
+
+    void put(const char* text)
+    {
+        const std::size_t n = std::strlen(text);
+        if (m_buffer.size() - m_used < n) {
+            flush();
+        }
+        std::memcpy(m_buffer.data() + m_used, text, n);
+        m_used += n;
+    }
+
+    void flush()
+    {
+        if (m_used > 0 && std::fwrite(m_buffer.data(), 1, m_used, m_file) != m_used) {
+            throw ExportFailure(std::string("Cannot write the export file: ") + std::strerror(errno));
+        }
+        m_used = 0;
+    }
+
+    std::FILE* m_file = nullptr;
+    std::vector<char> m_buffer;
+    std::size_t m_used = 0;
+    const std::string* m_lastTarget = nullptr;
+    std::string m_quotedTarget;
+    LocalTimeConverter m_time;
+};
+
+class XlsxWriter : public Writer {
+public:
+    XlsxWriter(const std::string& path, std::int64_t rowsPerSheet) : m_rowsPerSheet(rowsPerSheet)
+    {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        options.use_zip64 = LXW_TRUE;
+        m_workbook = workbook_new_opt(path.c_str(), &options);
+        if (!m_workbook) {
+            throw ExportFailure("Cannot create " + path);
+        }
+    }
+
+    ~XlsxWriter() override
+    {
+        if (m_workbook) {
+            lxw_workbook_free(m_workbook); // abandoned: nothing is written
+        }
+    }
+
+    void header(const std::vector<int>& columns) override
+    {
+        m_columns = columns;
+        newSheet();
+    }
+
+    void rows(const std::string& target, const RowBlock& block, std::size_t columns) override
+    {
+        const double* v = block.values.data();
+        for (std::size_t i = 0; i < block.count; ++i) {
+            if (m_row > m_rowsPerSheet) {
+                newSheet();
+            }
+            const auto row = static_cast<lxw_row_t>(m_row);
+            check(worksheet_write_string(m_sheet, row, 0, target.c_str(), nullptr));
+            const LocalTime lt = m_time.convert(block.ts[i]);
+            check(worksheet_write_number(m_sheet, row, 1, LocalTimeConverter::excelSerial(lt.localMs),
+                                         timeFormat(lt.offsetSeconds)));
+            for (std::size_t c = 0; c < columns; ++c) {
+                check(worksheet_write_number(m_sheet, row, static_cast<lxw_col_t>(2 + c), *v++, nullptr));
+            }
+            ++m_row;
+        }
+    }
+
+    void finish() override
+    {
+        lxw_workbook* wb = m_workbook;
+        m_workbook = nullptr;
+        const lxw_error rc = workbook_close(wb);
+        if (rc != LXW_NO_ERROR) {
+            throw ExportFailure(std::string("Cannot write the export file: ") + lxw_strerror(rc));
+        }
+    }
+
+private:
+    static void check(lxw_error rc)
+    {
+        if (rc != LXW_NO_ERROR) {
+            throw ExportFailure(std::string("Cannot write the export file: ") + lxw_strerror(rc));
+        }
+    }
+
+    // A date-time format per UTC offset, showing the local time and its offset.
+    lxw_format* timeFormat(int offsetSeconds)
+    {
+        if (m_lastFormat && offsetSeconds == m_lastOffset) {
+            return m_lastFormat;
+        }
+        m_lastOffset = offsetSeconds;
+        auto it = m_timeFormats.find(offsetSeconds);
+        if (it != m_timeFormats.end()) {
+            m_lastFormat = it->second;
+            return it->second;
+        }
+        char offset[8];
+        const std::size_t n = LocalTimeConverter::formatOffset(offsetSeconds, offset);
+        const std::string numberFormat = "yyyy-mm-dd hh:mm:ss.000\"" + std::string(offset, n) + "\"";
+        lxw_format* format = workbook_add_format(m_workbook);
+        format_set_num_format(format, numberFormat.c_str());
+        m_timeFormats.emplace(offsetSeconds, format);
+        m_lastFormat = format;
+        return format;
+    }
+
+    void newSheet()
+    {
+        m_sheet = workbook_add_worksheet(m_workbook, nullptr);
+        if (!m_sheet) {
+            throw ExportFailure("Cannot add a sheet to the export file");
+        }
+        worksheet_set_column(m_sheet, 0, 0, 14, nullptr);
+        worksheet_set_column(m_sheet, 1, 1, 30, nullptr);
+        check(worksheet_write_string(m_sheet, 0, 0, kTargetHeader, nullptr));
+        check(worksheet_write_string(m_sheet, 0, 1, kTimeHeader, nullptr));
+        for (std::size_t c = 0; c < m_columns.size(); ++c) {
+            check(worksheet_write_string(m_sheet, 0, static_cast<lxw_col_t>(2 + c), kValueColumns[m_columns[c]].header,
+                                         nullptr));
+        }
+        m_row = 1;
+    }
+
+    lxw_workbook* m_workbook = nullptr;
+    lxw_worksheet* m_sheet = nullptr;
+    std::int64_t m_rowsPerSheet;
+    std::int64_t m_row = 0;
+    std::vector<int> m_columns;
+    std::map<int, lxw_format*> m_timeFormats;
+    lxw_format* m_lastFormat = nullptr;
+    int m_lastOffset = 0;
+    LocalTimeConverter m_time;
+};
+
+// A name beside the output file for the file being written.
+std::string partialPath(const std::string& output)
+{
+    static std::atomic<unsigned> counter{0};
+    std::random_device rd;
+    const fs::path out(output);
+    std::string name(1, '.');
+    name.append(out.filename().string()).append(1, '.').append(std::to_string(rd() % 1000000));
+    name.append(1, '-').append(std::to_string(counter++)).append(".part");
+    return (out.parent_path() / name).string();
+}
+
+} // namespace
+
+ExportProgress runExport(const ExportRequest& request, const std::atomic<bool>& stop,
+                         const std::function<void(const ExportProgress&)>& post, const ExportOptions& options)
+{
+    ExportProgress progress{ExportState::running, 0, 0, std::nullopt};
+    auto lastPost = Clock::now();
+    auto publish = [&](bool force) {
+        const auto now = Clock::now();
+        if (force || now - lastPost >= options.progressInterval) {
+            lastPost = now;
+            post(progress);
+        }
+    };
+    publish(true);
+
+    std::string partial;
+    try {
+        if (stop.load()) {
+            throw ExportStopped();
+        }
+        if (request.outputPath.empty()) {
+            throw ExportFailure("No output file was given");
+        }
+        const fs::path outputPath(request.outputPath);
+        std::error_code ec;
+        if (!outputPath.has_filename() || !fs::is_directory(outputPath.parent_path(), ec)) {
+            throw ExportFailure("The output folder does not exist: " + outputPath.parent_path().string());
+        }
+
+        const std::vector<int> columns = chosenColumns(request.fields);
+        const std::int64_t start = request.startTime.value_or(std::numeric_limits<std::int64_t>::min());
+        const std::int64_t end = request.endTime.value_or(std::numeric_limits<std::int64_t>::max());
+
+        // A device that was never synchronised has no records.
+        std::unique_ptr<Database> db;
+        const std::string dbPath = telemetryDatabasePath(request.databasePath);
+        if (fs::exists(dbPath, ec)) {
+            db = std::make_unique<Database>(dbPath, false);
+            db->exec("PRAGMA query_only=1");
+            Statement probe(db->get(), "SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'displacement'");
+            if (!probe.step()) {
+                db.reset();
+            }
+        }
+        if (db) {
+            Statement count(db->get(), "SELECT count(*) FROM displacement WHERE target_id = ? AND ts >= ? AND ts <= ?");
+            for (const std::string& target : request.targetIds) {
+                count.reset();
+                count.bind(1, target);
+                count.bind(2, start);
+                count.bind(3, end);
+                if (count.step()) {
+                    progress.total += sqlite3_column_int64(count.get(), 0);
+                }
+            }
+        }
+        publish(true);
+
+        partial = partialPath(request.outputPath);
+        std::unique_ptr<Writer> writer;
+        if (request.format == ExportFormat::xlsx) {
+            writer = std::make_unique<XlsxWriter>(partial, options.rowsPerSheet);
+        } else {
+            writer = std::make_unique<CsvWriter>(partial);
+        }
+        writer->header(columns);
+
+        if (db) {
+            // One thread reads blocks of rows while this one writes them.
+            BlockQueue queue;
+            std::thread reader([&] {
+                try {
+                    Statement select(db->get(), selectSql(columns).c_str());
+                    const std::size_t width = columns.size();
+                    for (std::size_t t = 0; t < request.targetIds.size(); ++t) {
+                        select.reset();
+                        select.bind(1, request.targetIds[t]);
+                        select.bind(2, start);
+                        select.bind(3, end);
+                        bool more = true;
+                        while (more) {
+                            RowBlock block;
+                            block.target = t;
+                            block.ts.resize(kBlockRows);
+                            block.values.resize(kBlockRows * width);
+                            double* v = block.values.data();
+                            while (block.count < kBlockRows) {
+                                if (!select.step()) {
+                                    more = false;
+                                    break;
+                                }
+                                sqlite3_stmt* st = select.get();
+                                block.ts[block.count] = sqlite3_column_int64(st, 0);
+                                for (std::size_t c = 0; c < width; ++c) {
+                                    *v++ = sqlite3_column_double(st, static_cast<int>(1 + c));
+                                }
+                                ++block.count;
+                            }
+                            if (block.count > 0 && !queue.push(std::move(block))) {
+                                return;
+                            }
+                            if (stop.load()) {
+                                queue.finish();
+                                return;
+                            }
+                        }
+                    }
+                    queue.finish();
+                } catch (const std::exception& e) {
+                    queue.finish(e.what());
+                }
+            });
+            struct Join {
+                BlockQueue& queue;
+                std::thread& thread;
+                ~Join()
+                {
+                    queue.close();
+                    thread.join();
+                }
+            } join{queue, reader};
+
+            while (std::optional<RowBlock> block = queue.pop()) {
+                if (stop.load()) {
+                    throw ExportStopped();
+                }
+                writer->rows(request.targetIds[block->target], *block, columns.size());
+                progress.done += static_cast<std::int64_t>(block->count);
+                progress.total = std::max(progress.total, progress.done);
+                publish(false);
+            }
+            if (stop.load()) {
+                throw ExportStopped();
+            }
+            const std::string error = queue.error();
+            if (!error.empty()) {
+                throw ExportFailure("Cannot read the records: " + error);
+            }
+        }
+        writer->finish();
+        writer.reset();
+        fs::rename(partial, outputPath);
+        partial.clear();
+        progress.state = ExportState::finished;
+        progress.total = progress.done;
+    } catch (const ExportStopped&) {
+        progress.state = ExportState::stopped;
+    } catch (const std::exception& e) {
+        progress.state = ExportState::failed;
+        progress.error = e.what();
+    }
+    if (!partial.empty()) {
+        std::error_code ec;
+        fs::remove(partial, ec);
+    }
+    return progress;
+}
+
+} // namespace hub

@@ -1,0 +1,73 @@
+// The export job run directly: sheets past their row limit, and devices without records.
+#include "hub/export_job.h"
+#include "support/temp_app_dirs.h"
+#include "telemetry_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+using namespace enginetest;
+
+namespace {
+
+ExportProgress exportNow(const ExportRequest& request, const hub::ExportOptions& options = {})
+{
+    std::atomic<bool> stop{false};
+    return hub::runExport(request, stop, [](const ExportProgress&) {}, options);
+}
+
+} // namespace
+
+TEST(ExportJob, RowsPastTheSheetLimitContinueOnFurtherSheetsWithTheirHeader)
+{
+    testsupport::TempAppDirs dirs;
+    const QString folder = dirs.appSupport() + QStringLiteral("/dev");
+    RecordSource source;
+    source.setRecordCount("T1", 1500);
+    source.setRecordCount("T2", 1000);
+    fillTelemetry(folder, source);
+    const QString output = dirs.documents() + QStringLiteral("/dev.xlsx");
+    ExportRequest request;
+    request.format = ExportFormat::xlsx;
+    request.fields = ExportFields{}.copyWith(std::nullopt, true);
+    request.databasePath = folder.toStdString();
+    request.outputPath = output.toStdString();
+    request.targetIds = {"T1", "T2"};
+    hub::ExportOptions options;
+    options.rowsPerSheet = 1000;
+    const ExportProgress done = exportNow(request, options);
+    ASSERT_EQ(done.state, ExportState::finished) << done.error.value_or("");
+
+    const Json book = readSpreadsheet(output);
+    ASSERT_EQ(book["sheets"].size(), 3u);
+    const std::size_t sizes[] = {1001, 1001, 501};
+    for (std::size_t s = 0; s < 3; ++s) {
+        const Json& rows = book["sheets"][s]["rows"];
+        EXPECT_EQ(book["sheets"][s]["title"], "Sheet" + std::to_string(s + 1));
+        ASSERT_EQ(rows.size(), sizes[s]);
+        EXPECT_EQ(rows[0], Json::parse(R"(["Target ID","Time","ΔY"])"));
+    }
+    const Json& third = book["sheets"][2]["rows"];
+    EXPECT_EQ(third[1][0], "T2");
+    EXPECT_EQ(third[1][2].get<double>(), source.record("T2", 500).sigmaY);
+    EXPECT_EQ(third[500][2].get<double>(), source.record("T2", 999).sigmaY);
+}
+
+TEST(ExportJob, ADeviceWithoutRecordsGivesAHeaderOnlyFile)
+{
+    testsupport::TempAppDirs dirs;
+    const QString output = dirs.documents() + QStringLiteral("/dev.csv");
+    ExportRequest request;
+    request.fields = ExportFields{true, true, true, true, true};
+    request.databasePath = (dirs.appSupport() + QStringLiteral("/never-synced")).toStdString();
+    request.outputPath = output.toStdString();
+    request.targetIds = {"T1"};
+    const ExportProgress done = exportNow(request);
+    EXPECT_EQ(done.state, ExportState::finished);
+    EXPECT_EQ(done.total, 0);
+    QFile file(output);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("\xEF\xBB\xBFTarget ID,Time,ΔX,ΔY,X,Y,R\r\n"));
+    EXPECT_FALSE(QFile::exists(dirs.appSupport() + QStringLiteral("/never-synced/telemetry.db")));
+}
