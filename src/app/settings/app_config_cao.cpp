@@ -12,14 +12,12 @@ AppConfigCao::AppConfigCao(PreferenceStore& store, std::function<QLocale()> syst
 {
 }
 
-std::optional<QString> AppConfigCao::storedOrDerivedText() const
+namespace {
+
+std::optional<QString> derivedText(const QLocale& locale)
 {
-    if (auto stored = m_store.getString(QString::fromLatin1(kKey))) {
-        return stored;
-    }
-    const QLocale locale = m_systemLocale();
-    // The locale's own name carries the country only when the system named one; QLocale
-    // fills in a likely country otherwise, which picks the same member.
+    // QLocale names a country even when the system gave none; the member it picks is the
+    // same as for the language alone.
     const QStringList parts = locale.name().split(u'_');
     const QString language = parts.value(0);
     const QString country = parts.size() > 1 ? parts.last() : QString();
@@ -27,6 +25,21 @@ std::optional<QString> AppConfigCao::storedOrDerivedText() const
         return QStringLiteral("{\"languageIndex\":%1}").arg(languageIndex(*member));
     }
     return std::nullopt;
+}
+
+} // namespace
+
+AppConfigPo AppConfigCao::readDefaults() const
+{
+    return AppConfigPo::fromPo(parseJson(derivedText(m_systemLocale()).value_or(QStringLiteral("{}"))));
+}
+
+std::optional<QString> AppConfigCao::storedOrDerivedText() const
+{
+    if (auto stored = m_store.getString(QString::fromLatin1(kKey))) {
+        return stored;
+    }
+    return derivedText(m_systemLocale());
 }
 
 AppConfigPo AppConfigCao::read() const
@@ -46,7 +59,11 @@ SpStorage& SpStorage::instance()
     return storage;
 }
 
-SpStorage::SpStorage(Opener opener) : m_opener(std::move(opener)) {}
+SpStorage::SpStorage(Opener opener, std::function<QLocale()> systemLocale)
+    : m_opener(std::move(opener))
+    , m_systemLocale(std::move(systemLocale))
+{
+}
 
 SpStorage::~SpStorage() = default;
 
@@ -60,7 +77,7 @@ void SpStorage::initSp()
         throw std::runtime_error("the preference store could not be opened");
     }
     m_store = std::move(store);
-    m_cao = std::make_unique<AppConfigCao>(*m_store);
+    m_cao = std::make_unique<AppConfigCao>(*m_store, m_systemLocale);
 }
 
 PreferenceStore& SpStorage::store() const

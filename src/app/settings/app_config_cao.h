@@ -25,6 +25,10 @@ public:
     // Stores the settings as compact JSON text; the store's success flag.
     bool write(const AppConfigPo& po);
 
+    // The settings as when nothing is stored (the language from the system locale), for
+    // stored settings that cannot be read.
+    AppConfigPo readDefaults() const;
+
     // The text read() decodes: the stored one, or the derived {"languageIndex":i}, or
     // nothing when neither applies.
     std::optional<QString> storedOrDerivedText() const;
@@ -41,7 +45,7 @@ public:
 
     static SpStorage& instance();
 
-    explicit SpStorage(Opener opener);
+    explicit SpStorage(Opener opener, std::function<QLocale()> systemLocale = {});
     ~SpStorage();
 
     // Opens the store once; later calls do nothing. Throws what the opener throws.
@@ -54,6 +58,7 @@ public:
 
 private:
     Opener m_opener;
+    std::function<QLocale()> m_systemLocale;
     std::unique_ptr<PreferenceStore> m_store;
     std::unique_ptr<AppConfigCao> m_cao;
 };

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QToolButton>
 
+#include <algorithm>
+
 KitAppBar::KitAppBar(const QString& title, QWidget* parent)
     : QWidget(parent)
     , m_title(new QLabel(title, this))
@@ -15,8 +17,6 @@ KitAppBar::KitAppBar(const QString& title, QWidget* parent)
     , m_actions(new QHBoxLayout())
 {
     setFixedHeight(kHeight);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(4, 0, 8, 0);
     m_back->setAutoRaise(true);
     m_back->setCursor(Qt::PointingHandCursor);
     m_back->setIconSize(QSize(24, 24));
@@ -30,33 +30,41 @@ KitAppBar::KitAppBar(const QString& title, QWidget* parent)
     f.setPixelSize(16);
     f.setBold(true);
     m_title->setFont(f);
-    auto* left = new QWidget(this);
-    auto* leftLayout = new QHBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->addWidget(m_back);
-    leftLayout->addStretch();
-    auto* right = new QWidget(this);
-    m_actions->setParent(nullptr);
-    right->setLayout(m_actions);
+    m_right = new QWidget(this);
+    m_right->setLayout(m_actions);
     m_actions->setContentsMargins(0, 0, 0, 0);
-    m_actions->addStretch();
-    left->setFixedWidth(96);
-    right->setFixedWidth(96);
-    row->addWidget(left);
-    row->addWidget(m_title, 1);
-    row->addWidget(right);
+    m_actions->setSpacing(4);
     KitResources::followStyle(this, [this] { restyle(); });
+}
+
+void KitAppBar::resizeEvent(QResizeEvent*)
+{
+    const int leftWidth = m_back->isHidden() ? 0 : 4 + m_back->width();
+    m_back->move(4, (height() - m_back->height()) / 2);
+    const QSize right = m_right->sizeHint();
+    m_right->setGeometry(width() - right.width() - 6, (height() - right.height()) / 2, right.width(), right.height());
+    const int side = std::max({leftWidth, right.width() + 6, 16});
+    m_title->setGeometry(side, 0, std::max(0, width() - 2 * side), height());
 }
 
 void KitAppBar::setTitle(const QString& title) { m_title->setText(title); }
 
 QString KitAppBar::title() const { return m_title->text(); }
 
-void KitAppBar::setBackVisible(bool visible) { m_back->setVisible(visible); }
+void KitAppBar::setBackVisible(bool visible)
+{
+    m_back->setVisible(visible);
+    resizeEvent(nullptr);
+}
 
 bool KitAppBar::isBackVisible() const { return !m_back->isHidden(); }
 
-void KitAppBar::addAction(QWidget* action) { m_actions->addWidget(action); }
+void KitAppBar::addAction(QWidget* action)
+{
+    m_actions->addWidget(action);
+    m_right->adjustSize();
+    resizeEvent(nullptr);
+}
 
 void KitAppBar::setFixedColors(const QColor& background, const QColor& foreground)
 {

@@ -31,6 +31,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void restyle();
@@ -38,6 +39,7 @@ private:
     QLabel* m_title;
     QToolButton* m_back;
     QHBoxLayout* m_actions;
+    QWidget* m_right;
     QColor m_background;
     QColor m_foreground;
     QColor m_backColor;
