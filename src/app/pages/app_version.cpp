@@ -21,3 +21,5 @@ AppVersionReader& appVersionReader()
     static AppVersionReader reader = readBuildVersion;
     return reader;
 }
+
+QString buildVersionInfoName() { return buildVersionInfo().versionName; }

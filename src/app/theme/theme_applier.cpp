@@ -5,6 +5,7 @@
 #include "ui/kit/kit_resources.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPalette>
 #include <QScreen>
 #include <QStyleFactory>
@@ -35,6 +36,15 @@ qreal devicePixelRatio()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+QString readStyleSheetTemplate()
+{
+    QFile file(QStringLiteral(":/assets/themes/app.qss"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromUtf8(file.readAll());
 }
 
 } // namespace
@@ -76,6 +86,17 @@ void ThemeApplier::apply(const AppConfig& config)
     pal.setColor(QPalette::Disabled, QPalette::WindowText, theme.secondaryText);
     pal.setColor(QPalette::Disabled, QPalette::ButtonText, theme.secondaryText);
     QApplication::setPalette(pal);
+
+    QString sheet = readStyleSheetTemplate();
+    const QColor handle = theme.dark ? QColor(255, 255, 255, 60) : QColor(0, 0, 0, 60);
+    sheet.replace(QStringLiteral("@surface@"), theme.listTileBackground.name());
+    sheet.replace(QStringLiteral("@text@"), theme.text.name());
+    sheet.replace(QStringLiteral("@divider@"), theme.divider.name());
+    sheet.replace(QStringLiteral("@primary@"), theme.primary.name());
+    sheet.replace(QStringLiteral("@selection@"), theme.textSelection.name(QColor::HexArgb));
+    sheet.replace(QStringLiteral("@scrollHandle@"),
+                  QStringLiteral("rgba(%1,%2,%3,%4)").arg(handle.red()).arg(handle.green()).arg(handle.blue()).arg(handle.alpha()));
+    qApp->setStyleSheet(sheet);
 
     QFont font = AppFonts::font(theme.fontFamily);
     font.setPixelSize(14);
