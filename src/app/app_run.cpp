@@ -100,6 +100,57 @@ QWidget* placeholder(const QString& routeKey)
 
 } // namespace
 
+void registerAppPages(PageRegistry& pages, const AppPageContext& ctx)
+{
+    AppConfigBloc* bloc = ctx.bloc;
+    LoginState* login = ctx.login;
+    Router* router = ctx.router;
+    SpStorage* storage = ctx.storage;
+    FxApplication* fx = ctx.fx;
+    StartDriver* driver = ctx.driver;
+    UpdateManager* updates = ctx.updates;
+    pages.setPlaceholderFactory([](const RouteMatch& m) { return placeholder(PageRegistry::keyOf(m.chain, m.chain.size())); });
+    pages.set(QStringLiteral("splash"), [fx, driver](const RouteMatch&) {
+        auto* splash = new QuenloSplash();
+        if (fx && driver) {
+            fx->listen(*driver, splash);
+        }
+        return splash;
+    });
+    pages.set(QStringLiteral("user_agreement"), [storage, router](const RouteMatch&) {
+        AgreementModel::Deps deps;
+        deps.store = &storage->store();
+        deps.navigate = [router](const QString& location) { router->go(location); };
+        deps.exitProcess = [](int code) { QCoreApplication::exit(code); };
+        return new AgreementPage(deps);
+    });
+    const auto errorPage = [](const RouteMatch& m) { return new AppStartErrorPage(m.extra.toString()); };
+    pages.set(QStringLiteral("start_error"), errorPage);
+    pages.set(QStringLiteral("404"), errorPage);
+    pages.set(QStringLiteral("widget"), [login](const RouteMatch&) { return new QuenloPhoneNavigation(*login); });
+    pages.set(QStringLiteral("settings"), [bloc](const RouteMatch&) { return new SettingPage(*bloc); });
+    pages.set(QStringLiteral("settings/dark_mode"), [bloc](const RouteMatch&) { return new ThemeModelSetting(*bloc); });
+    pages.set(QStringLiteral("settings/theme_color"), [bloc](const RouteMatch&) { return new ThemeColorSettingPage(*bloc); });
+    pages.set(QStringLiteral("settings/font_setting"), [bloc](const RouteMatch&) { return new FontSettingPage(*bloc); });
+    pages.set(QStringLiteral("settings/version"), [](const RouteMatch&) { return new VersionInfoPage(); });
+    pages.set(QStringLiteral("about_app"), [](const RouteMatch&) { return new AboutAppPage(); });
+    pages.set(QStringLiteral("about_me"), [](const RouteMatch&) { return new AboutMePage(); });
+    if (updates) {
+        // Until the device list is built, its route shows a placeholder that makes the
+        // device list's one update check of the process.
+        pages.set(QStringLiteral("wy_home"), [updates](const RouteMatch&) {
+            QWidget* page = placeholder(QStringLiteral("wy_home"));
+            QTimer::singleShot(0, page, [updates, page] {
+                if (page->isVisible()) {
+                    updates->checkOncePerProcess(page);
+                }
+            });
+            return page;
+        });
+    }
+
+}
+
 int runClient(QApplication& app, const AppRunOptions& options)
 {
     QApplication::setApplicationName(QStringLiteral("wyclient"));
@@ -160,44 +211,7 @@ int runClient(QApplication& app, const AppRunOptions& options)
     auto* updates = new UpdateManager(std::move(updateDeps), &app);
     UpdateManager::setInstance(updates);
 
-    PageRegistry& pages = PageRegistry::instance();
-    pages.setPlaceholderFactory([](const RouteMatch& m) { return placeholder(PageRegistry::keyOf(m.chain, m.chain.size())); });
-    pages.set(QStringLiteral("splash"), [fx, driver](const RouteMatch&) {
-        auto* splash = new QuenloSplash();
-        fx->listen(*driver, splash);
-        return splash;
-    });
-    pages.set(QStringLiteral("user_agreement"), [&storage, router](const RouteMatch&) {
-        AgreementModel::Deps deps;
-        deps.store = &storage.store();
-        deps.navigate = [router](const QString& location) { router->go(location); };
-        deps.exitProcess = [](int code) { QCoreApplication::exit(code); };
-        return new AgreementPage(deps);
-    });
-    const auto errorPage = [](const RouteMatch& m) { return new AppStartErrorPage(m.extra.toString()); };
-    pages.set(QStringLiteral("start_error"), errorPage);
-    pages.set(QStringLiteral("404"), errorPage);
-    pages.set(QStringLiteral("widget"), [login](const RouteMatch&) { return new QuenloPhoneNavigation(*login); });
-    pages.set(QStringLiteral("settings"), [bloc](const RouteMatch&) { return new SettingPage(*bloc); });
-    pages.set(QStringLiteral("settings/dark_mode"), [bloc](const RouteMatch&) { return new ThemeModelSetting(*bloc); });
-    pages.set(QStringLiteral("settings/theme_color"), [bloc](const RouteMatch&) { return new ThemeColorSettingPage(*bloc); });
-    pages.set(QStringLiteral("settings/font_setting"), [bloc](const RouteMatch&) { return new FontSettingPage(*bloc); });
-    pages.set(QStringLiteral("settings/version"), [](const RouteMatch&) { return new VersionInfoPage(); });
-    pages.set(QStringLiteral("about_app"), [](const RouteMatch&) { return new AboutAppPage(); });
-    pages.set(QStringLiteral("about_me"), [](const RouteMatch&) { return new AboutMePage(); });
-    if (!pages.has(QStringLiteral("wy_home"))) {
-        // Until the device list is built, its route shows a placeholder that makes the
-        // device list's one update check of the process.
-        pages.set(QStringLiteral("wy_home"), [updates](const RouteMatch&) {
-            QWidget* page = placeholder(QStringLiteral("wy_home"));
-            QTimer::singleShot(0, page, [updates, page] {
-                if (page->isVisible()) {
-                    updates->checkOncePerProcess(page);
-                }
-            });
-            return page;
-        });
-    }
+    registerAppPages(PageRegistry::instance(), AppPageContext{bloc, login, router, &storage, fx, driver, updates});
 
     auto* view = new RouterView(*router, [router, login, bloc](QWidget* parent) {
         return new AppDeskNavigation(*router, *login, *bloc, parent);

@@ -35,18 +35,26 @@ void MenuCell::setPrimary(const QColor& color)
     update();
 }
 
+int MenuCell::labelRoom() const { return width() - 12 - iconSizeAt(m_active ? 1.0 : 0.0) - 6 - 2; }
+
 QFont MenuCell::labelFont() const
 {
+    // The label's size, made smaller (down to 11) where a language's wording is longer
+    // than the cell; only what still does not fit is cut with an ellipsis.
     QFont f = font();
-    f.setPixelSize(labelSizeAt(m_active ? 1.0 : 0.0));
+    const int room = labelRoom();
+    for (int size = labelSizeAt(m_active ? 1.0 : 0.0); size >= 11; --size) {
+        f.setPixelSize(size);
+        if (QFontMetrics(f).horizontalAdvance(m_label) <= room) {
+            break;
+        }
+    }
     return f;
 }
 
 QString MenuCell::shownLabel() const
 {
-    const int icon = iconSizeAt(m_active ? 1.0 : 0.0);
-    const int room = width() - 12 - icon - 6 - 2 - height() / 4;
-    return QFontMetrics(labelFont()).elidedText(m_label, Qt::ElideRight, room);
+    return QFontMetrics(labelFont()).elidedText(m_label, Qt::ElideRight, labelRoom());
 }
 
 void MenuCell::paintEvent(QPaintEvent*)

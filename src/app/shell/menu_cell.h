@@ -37,6 +37,7 @@ protected:
 
 private:
     QFont labelFont() const;
+    int labelRoom() const;
 
     AppTab m_tab;
     bool m_active;

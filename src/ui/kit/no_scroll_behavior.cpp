@@ -6,7 +6,12 @@
 
 void applyNoScrollBehavior(QAbstractScrollArea* area)
 {
-    QScroller::grabGesture(area->viewport(), QScroller::TouchGesture);
+    // A plain scroll area never overscrolls; only kinetic scrolling (a QScroller on the
+    // viewport) could, and then it is told never to.
+    area->setProperty("noScrollBehavior", true);
+    if (!QScroller::hasScroller(area->viewport())) {
+        return;
+    }
     QScroller* scroller = QScroller::scroller(area->viewport());
     QScrollerProperties props = scroller->scrollerProperties();
     props.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,

@@ -2,6 +2,6 @@
 
 class QAbstractScrollArea;
 
-// A list that ends without overscroll glow or stretch: kinetic scrolling is on for touch
-// and never overshoots.
+// A list that ends without overscroll glow or stretch (kinetic scrolling, where a
+// scroller drives the area, never overshoots).
 void applyNoScrollBehavior(QAbstractScrollArea* area);
