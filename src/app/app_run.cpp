@@ -79,6 +79,44 @@ void setUpWindow(QWidget* window)
     window->activateWindow();
 }
 
+// Runs `then` once any widget of the window has painted (or after 250 ms at the latest).
+class FirstFrameWatch : public QObject {
+public:
+    FirstFrameWatch(QWidget* window, std::function<void()> then) : QObject(window), m_window(window), m_then(std::move(then))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+        QTimer::singleShot(250, this, [this] { fire(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->window() == m_window) {
+            QTimer::singleShot(0, this, [this] { fire(); });
+        }
+        return false;
+    }
+
+private:
+    void fire()
+    {
+        if (!m_then) {
+            return;
+        }
+        QCoreApplication::instance()->removeEventFilter(this);
+        auto then = std::move(m_then);
+        m_then = nullptr;
+        then();
+        deleteLater();
+    }
+
+    QWidget* m_window;
+    std::function<void()> m_then;
+};
+
+void afterFirstFrame(QWidget* window, std::function<void()> then) { new FirstFrameWatch(window, std::move(then)); }
+
 QWidget* placeholder(const QString& routeKey)
 {
     std::function<QString()> title;
@@ -168,10 +206,9 @@ int runClient(QApplication& app, const AppRunOptions& options)
     }
 
     SpStorage& storage = SpStorage::instance();
-    auto* connectivity = &SystemConnectivityWatcher::instance();
     auto* bloc = new AppConfigBloc(
         [&storage](const AppConfigPo& po) { return storage.isOpen() && storage.appConfigCao().write(po); },
-        connectivity, &app);
+        nullptr, &app);
     AppConfigBloc::setInstance(bloc);
     auto* themes = new ThemeApplier(*bloc, &app);
     Q_UNUSED(themes);
@@ -188,15 +225,18 @@ int runClient(QApplication& app, const AppRunOptions& options)
 
     static MissingEngineStarter engine;
     auto* fx = new FxApplication(FxApplication::Deps{bloc, router, &storage, &engine, readAssetText, {}}, &app);
-    QuenloStartRepo repository(QuenloStartRepo::Deps{[window] { setUpWindow(window); }, &storage, login, connectivity});
+    // The window shows at once, before the start runs (its set-up is not waited for).
+    ConnectivityWatcher* connectivity = nullptr;
+    QuenloStartRepo repository(QuenloStartRepo::Deps{{}, &storage, login, nullptr});
     auto* driver = new StartDriver([&repository] { return repository.initApp(); }, std::make_shared<SystemStartClock>(),
                                    &app);
 
-    static NetworkFileDownloader downloader(UpdateSettings{}.maxInstallerBytes, UpdateSettings{}.stallTimeoutMs);
-    static UnavailableSignatureVerifier verifier;
-    static SystemProcessStarter starter;
     UpdateManager::Deps updateDeps;
     updateDeps.showDialog = [](QWidget* context, const VersionInfo& info) {
+        // Made when first needed: reading the system's certificates costs start-up time.
+        static NetworkFileDownloader downloader(UpdateSettings{}.maxInstallerBytes, UpdateSettings{}.stallTimeoutMs);
+        static UnavailableSignatureVerifier verifier;
+        static SystemProcessStarter starter;
         QWidget* area = RouterView::instance() ? RouterView::instance()->pageArea() : context->window();
         UpdateDialogModel::Deps deps;
         deps.downloader = &downloader;
@@ -219,8 +259,15 @@ int runClient(QApplication& app, const AppRunOptions& options)
     RouterView::setInstance(view);
     window->layout()->addWidget(view);
     router->go(paths::splash);
+    setUpWindow(window);
 
-    runDetached(driver->run(), [fx](std::exception_ptr e) { fx->onGlobalError(e); });
+    // The start runs once the splash has painted its first frame.
+    afterFirstFrame(window, [&] {
+        connectivity = &SystemConnectivityWatcher::instance();
+        bloc->setConnectivityWatcher(connectivity);
+        repository = QuenloStartRepo(QuenloStartRepo::Deps{{}, &storage, login, connectivity});
+        runDetached(driver->run(), [fx](std::exception_ptr e) { fx->onGlobalError(e); });
+    });
     const int code = QApplication::exec();
     delete window;
     return code;

@@ -55,7 +55,7 @@ class AboutHeader : public QWidget {
 public:
     AboutHeader(int bannerHeight, const QString& picture, bool feedback, QWidget* parent)
         : QWidget(parent)
-        , m_banner(QStringLiteral(":/assets/images/base_draw.webp"))
+        , m_banner(loadPicture(QStringLiteral(":/assets/images/base_draw.webp")))
         , m_bannerHeight(bannerHeight)
     {
         setFixedHeight(bannerHeight + 50 + 6);

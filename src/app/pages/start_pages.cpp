@@ -36,9 +36,23 @@ const QString kProductName = QStringLiteral("卢梅塔");
 // maker's logo drawn over it in blue.
 class ColorfulText : public QWidget {
 public:
-    explicit ColorfulText(QWidget* parent) : QWidget(parent), m_logo(QStringLiteral(":/assets/images/tarvelin.png"))
+    explicit ColorfulText(QWidget* parent) : QWidget(parent)
     {
         setFixedSize(72, 72);
+        // The logo, tinted once at the size it is drawn.
+        const qreal dpr = devicePixelRatioF();
+        const QPixmap logo = loadPicture(QStringLiteral(":/assets/images/tarvelin.png"))
+                                 .scaled(QSize(60, 60) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (!logo.isNull()) {
+            m_logo = QPixmap(logo.size());
+            m_logo.fill(Qt::transparent);
+            QPainter tp(&m_logo);
+            tp.drawPixmap(0, 0, logo);
+            tp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tp.fillRect(m_logo.rect(), QColor(0xFF2196F3));
+            tp.end();
+            m_logo.setDevicePixelRatio(dpr);
+        }
     }
 
 protected:
@@ -66,14 +80,7 @@ protected:
         p.fillPath(letter, brush);
         p.resetTransform();
         if (!m_logo.isNull()) {
-            QPixmap tinted(m_logo.size());
-            tinted.fill(Qt::transparent);
-            QPainter tp(&tinted);
-            tp.drawPixmap(0, 0, m_logo);
-            tp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            tp.fillRect(tinted.rect(), QColor(0xFF2196F3));
-            tp.end();
-            p.drawPixmap(QRect((width() - 60) / 2, (height() - 60) / 2, 60, 60), tinted);
+            p.drawPixmap(QRect((width() - 60) / 2, (height() - 60) / 2, 60, 60), m_logo);
         }
     }
 

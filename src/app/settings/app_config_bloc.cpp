@@ -20,6 +20,15 @@ AppConfigBloc::AppConfigBloc(Writer writer, ConnectivityWatcher* watcher, QObjec
 
 AppConfigBloc::~AppConfigBloc() = default;
 
+void AppConfigBloc::setConnectivityWatcher(ConnectivityWatcher* watcher)
+{
+    disconnect(m_connectivity);
+    if (watcher) {
+        m_connectivity = connect(watcher, &ConnectivityWatcher::connectivityChanged, this,
+                                 &AppConfigBloc::onConnectivity);
+    }
+}
+
 AppConfigBloc* AppConfigBloc::instance() { return g_instance; }
 
 void AppConfigBloc::setInstance(AppConfigBloc* bloc) { g_instance = bloc; }

@@ -42,6 +42,9 @@ public:
 
     // Ends the connectivity subscription.
     void close();
+    // Subscribes to a watcher given after construction (the composition root starts the
+    // system's watcher after the first frame).
+    void setConnectivityWatcher(ConnectivityWatcher* watcher);
 
     // Runs `apply(state)` now and after every change whose `field` differs, while `owner` lives.
     template <typename Field>

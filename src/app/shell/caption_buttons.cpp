@@ -36,7 +36,6 @@ CaptionButtons::CaptionButtons(QWidget* parent, const QColor& color)
     row->addWidget(m_min);
     row->addWidget(m_max);
     row->addWidget(m_close);
-    m_close->setStyleSheet(QStringLiteral("QToolButton:hover{background:#E81123;border-radius:4px;}"));
     connect(m_min, &QToolButton::clicked, this, [this] {
         QWidget* w = window();
         if (w->isMinimized()) {

@@ -8,39 +8,48 @@
 
 namespace {
 
-const QHash<QString, QString>& registered()
+// Each shipped family is registered the first time it is asked for.
+QString registeredFamily(const QString& settingsName)
 {
-    static const QHash<QString, QString> families = [] {
-        const std::pair<const char*, const char*> files[] = {
-            {"ComicNeue", ":/assets/fonts/ComicNeue-Regular.ttf"},
-            {"IndieFlower", ":/assets/fonts/IndieFlower-Regular.ttf"},
-            {"BalooBhai2", ":/assets/fonts/BalooBhai2-Regular.ttf"},
-            {"Inconsolata", ":/assets/fonts/Inconsolata-Regular.ttf"},
-            {"Neucha", ":/assets/fonts/Neucha-Regular.ttf"},
-        };
-        QHash<QString, QString> out;
-        for (const auto& [name, file] : files) {
-            const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
-            const QStringList found = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
-            if (found.isEmpty()) {
-                debugLog(QStringLiteral("字体加载失败: ") + QString::fromLatin1(file));
-                continue;
-            }
-            out.insert(QString::fromLatin1(name), found.first());
+    static QHash<QString, QString> families;
+    if (const auto it = families.constFind(settingsName); it != families.constEnd()) {
+        return *it;
+    }
+    static const QHash<QString, QString> files{
+        {QStringLiteral("ComicNeue"), QStringLiteral(":/assets/fonts/ComicNeue-Regular.ttf")},
+        {QStringLiteral("IndieFlower"), QStringLiteral(":/assets/fonts/IndieFlower-Regular.ttf")},
+        {QStringLiteral("BalooBhai2"), QStringLiteral(":/assets/fonts/BalooBhai2-Regular.ttf")},
+        {QStringLiteral("Inconsolata"), QStringLiteral(":/assets/fonts/Inconsolata-Regular.ttf")},
+        {QStringLiteral("Neucha"), QStringLiteral(":/assets/fonts/Neucha-Regular.ttf")},
+    };
+    QString family = settingsName;
+    if (const auto file = files.constFind(settingsName); file != files.constEnd()) {
+        const int id = QFontDatabase::addApplicationFont(*file);
+        const QStringList found = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+        if (found.isEmpty()) {
+            debugLog(QStringLiteral("字体加载失败: ") + *file);
+        } else {
+            family = found.first();
         }
-        return out;
-    }();
-    return families;
+    }
+    families.insert(settingsName, family);
+    return family;
 }
 
 } // namespace
 
 QString AppFonts::familyFor(const QString& settingsName)
 {
+#ifndef Q_OS_WIN
+    // "宋体" names a Windows font; elsewhere the platform's default stands in for it.
+    if (settingsName == u"宋体") {
+        return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    }
+#endif
     if (settingsName == u"local") {
         return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     }
-    return registered().value(settingsName, settingsName);
+    return registeredFamily(settingsName);
 }
 
 QFont AppFonts::font(const QString& settingsName, int pixelSize)

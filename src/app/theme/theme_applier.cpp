@@ -9,6 +9,7 @@
 #include <QPalette>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QTimer>
 
 #include <tuple>
 
@@ -87,6 +88,27 @@ void ThemeApplier::apply(const AppConfig& config)
     pal.setColor(QPalette::Disabled, QPalette::ButtonText, theme.secondaryText);
     QApplication::setPalette(pal);
 
+    // The style sheet only styles scroll bars, fields and tool tips: it follows after the
+    // first frame, so that the window shows without waiting for it.
+    m_pendingSheet = theme;
+    if (!m_sheetQueued) {
+        m_sheetQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_sheetQueued = false;
+            applyStyleSheet(m_pendingSheet);
+        });
+    }
+
+    QFont font = AppFonts::font(theme.fontFamily);
+    font.setPixelSize(14);
+    QApplication::setFont(font);
+
+    KitResources::instance().setStyle(kitStyleFor(theme));
+    emit themeChanged(theme);
+}
+
+void ThemeApplier::applyStyleSheet(const AppTheme& theme)
+{
     QString sheet = readStyleSheetTemplate();
     const QColor handle = theme.dark ? QColor(255, 255, 255, 60) : QColor(0, 0, 0, 60);
     sheet.replace(QStringLiteral("@surface@"), theme.listTileBackground.name());
@@ -97,11 +119,4 @@ void ThemeApplier::apply(const AppConfig& config)
     sheet.replace(QStringLiteral("@scrollHandle@"),
                   QStringLiteral("rgba(%1,%2,%3,%4)").arg(handle.red()).arg(handle.green()).arg(handle.blue()).arg(handle.alpha()));
     qApp->setStyleSheet(sheet);
-
-    QFont font = AppFonts::font(theme.fontFamily);
-    font.setPixelSize(14);
-    QApplication::setFont(font);
-
-    KitResources::instance().setStyle(kitStyleFor(theme));
-    emit themeChanged(theme);
 }

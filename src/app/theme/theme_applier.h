@@ -25,7 +25,10 @@ signals:
 
 private:
     void apply(const AppConfig& config);
+    void applyStyleSheet(const AppTheme& theme);
 
     AppTheme m_current;
     bool m_systemDark;
+    AppTheme m_pendingSheet;
+    bool m_sheetQueued = false;
 };

@@ -49,7 +49,7 @@ QCoro::Task<VersionInfos> UpdateManager::fetchVersionInfos()
     }
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
-    request.setSslConfiguration(m_deps.ssl);
+    request.setSslConfiguration(m_deps.ssl ? *m_deps.ssl : QSslConfiguration::defaultConfiguration());
     request.setTransferTimeout(m_deps.settings.requestTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = manager.get(request);

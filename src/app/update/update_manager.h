@@ -10,6 +10,7 @@
 #include <QSslConfiguration>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -23,7 +24,8 @@ public:
     struct Deps {
         std::function<QString()> updateHost; // origin, e.g. "https://www.example.com"
         AppVersionReader version;
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        // The TLS settings (the system's when not given; read only when the check runs).
+        std::optional<QSslConfiguration> ssl;
         // Shows the dialog for the entry over the page area of `context`.
         std::function<void(QWidget* context, const VersionInfo& info)> showDialog;
         UpdateSettings settings;

@@ -88,7 +88,8 @@ WindowsUpdateDialog::WindowsUpdateDialog(VersionInfo info, UpdateDialogModel::De
     column->addStretch();
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
-    auto* buttons = new QHBoxLayout();
+    auto* buttons = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_buttons = buttons;
     buttons->setSpacing(8);
     buttons->addStretch();
     buttons->addWidget(m_later);
@@ -176,6 +177,14 @@ void WindowsUpdateDialog::place()
     QWidget* area = parentWidget();
     setGeometry(area->rect());
     const int width = qMin(400, area->width() - 32);
+    // The buttons stand in a row where their texts fit, else one above the other.
+    int needed = 40;
+    for (KitButton* b : {m_later, m_browser, m_update, m_stop}) {
+        if (!b->isHidden()) {
+            needed += b->sizeHint().width() + m_buttons->spacing();
+        }
+    }
+    m_buttons->setDirection(needed > width ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     const int height = qMin(m_panel->sizeHint().height() + 40, area->height() - 32);
     m_panel->setGeometry((area->width() - width) / 2, (area->height() - height) / 2, width, qMax(120, height));
 }

@@ -7,6 +7,7 @@
 class QLabel;
 class QProgressBar;
 class KitButton;
+class QBoxLayout;
 
 // The download dialog over the page area: the new version, its notes, and while
 // downloading the sizes, speed and progress; the buttons follow the state.
@@ -46,4 +47,5 @@ private:
     KitButton* m_browser;
     KitButton* m_update;
     KitButton* m_stop;
+    QBoxLayout* m_buttons;
 };

@@ -1,5 +1,6 @@
 #include "ui/kit/circle_image.h"
 
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,14 +10,20 @@ namespace {
 constexpr int kShadowBlur = 3;
 }
 
+QPixmap loadPicture(const QString& path)
+{
+    QImageReader reader(path, QFileInfo(path).suffix().toLower().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
 CircleImage::CircleImage(const QString& picture, int diameter, const QColor& shadow, int ringWidth, QWidget* parent)
     : QWidget(parent)
     , m_diameter(diameter)
     , m_shadow(shadow)
     , m_ring(ringWidth)
 {
-    QImageReader reader(picture);
-    m_picture = QPixmap::fromImage(reader.read());
+    m_picture = loadPicture(picture);
     setFixedSize(sizeHint());
 }
 

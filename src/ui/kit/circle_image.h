@@ -4,6 +4,10 @@
 #include <QPixmap>
 #include <QWidget>
 
+// A picture file read with the format its suffix names (so that no other image plugin
+// has to be loaded to guess it).
+QPixmap loadPicture(const QString& path);
+
 // A circular picture in a white ring: a white circle of the outer size with a soft
 // shadow, and inside it, inset by the ring width, the picture cropped to a circle.
 class CircleImage : public QWidget {

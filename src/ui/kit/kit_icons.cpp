@@ -1,6 +1,8 @@
 #include "ui/kit/kit_icons.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QSvgRenderer>
 
 namespace {
@@ -81,8 +83,13 @@ QPixmap kitIconPixmap(KitIcon icon, const QColor& color, int size, qreal dpr)
 
 QIcon kitIcon(KitIcon icon, const QColor& color, int size)
 {
+    // Drawn once for the screen's pixel ratio (and at 1 where that differs).
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dpr = screen ? screen->devicePixelRatio() : 1.0;
     QIcon out;
-    out.addPixmap(kitIconPixmap(icon, color, size, 1.0));
-    out.addPixmap(kitIconPixmap(icon, color, size, 2.0));
+    out.addPixmap(kitIconPixmap(icon, color, size, dpr));
+    if (dpr != 1.0) {
+        out.addPixmap(kitIconPixmap(icon, color, size, 1.0));
+    }
     return out;
 }

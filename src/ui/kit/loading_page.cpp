@@ -1,5 +1,7 @@
 #include "ui/kit/loading_page.h"
 
+#include "ui/kit/circle_image.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -49,7 +51,7 @@ std::array<QPointF, 5> loadingCirclePositions(double t, double w, double h)
     return out;
 }
 
-LoadingPage::LoadingPage(QWidget* parent) : QWidget(parent), m_logo(QStringLiteral(":/assets/images/tarvelin.png"))
+LoadingPage::LoadingPage(QWidget* parent) : QWidget(parent), m_logo(loadPicture(QStringLiteral(":/assets/images/tarvelin.png")))
 {
     setAutoFillBackground(true);
     QPalette pal = palette();

@@ -8,7 +8,8 @@ Panel::Panel(QWidget* child, const QColor& background, QWidget* parent) : QWidge
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     if (child) {
-        layout->addWidget(child, 1, Qt::AlignLeft | Qt::AlignVCenter);
+        // Full width, so that wrapped text gets the height it needs; vertically centred.
+        layout->addWidget(child, 1);
     }
 }
 
