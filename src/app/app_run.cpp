@@ -14,7 +14,7 @@
 #include "app/router/router_view.h"
 #include "app/settings/app_config_bloc.h"
 #include "app/settings/app_config_cao.h"
-#include "app/settings/connectivity_watcher.h"
+#include "core/connectivity_watcher.h"
 #include "app/settings/preference_store.h"
 #include "app/shell/app_tab.h"
 #include "app/shell/desk_navigation.h"

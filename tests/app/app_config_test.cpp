@@ -1,7 +1,7 @@
 #include "app/settings/app_config.h"
 #include "app/settings/app_config_bloc.h"
 #include "app/settings/app_config_cao.h"
-#include "app/settings/connectivity_watcher.h"
+#include "support/fake_connectivity_watcher.h"
 #include "app/settings/preference_store.h"
 #include "support/temp_app_dirs.h"
 

@@ -9,7 +9,7 @@
 #include "app/router/router_view.h"
 #include "app/settings/app_config_bloc.h"
 #include "app/settings/app_config_cao.h"
-#include "app/settings/connectivity_watcher.h"
+#include "support/fake_connectivity_watcher.h"
 #include "app/settings/preference_store.h"
 #include "app/shell/desk_navigation.h"
 #include "app/theme/theme_applier.h"

@@ -7,7 +7,7 @@
 #include "app/router/router.h"
 #include "app/settings/app_config_bloc.h"
 #include "app/settings/app_config_cao.h"
-#include "app/settings/connectivity_watcher.h"
+#include "support/fake_connectivity_watcher.h"
 #include "app/settings/preference_store.h"
 #include "app/startup/console.h"
 #include "app/startup/fx_application.h"

@@ -4,27 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-QString connectionKindName(ConnectionKind kind)
-{
-    switch (kind) {
-    case ConnectionKind::none:
-        return QStringLiteral("none");
-    case ConnectionKind::wifi:
-        return QStringLiteral("wifi");
-    case ConnectionKind::ethernet:
-        return QStringLiteral("ethernet");
-    case ConnectionKind::mobile:
-        return QStringLiteral("mobile");
-    case ConnectionKind::bluetooth:
-        return QStringLiteral("bluetooth");
-    case ConnectionKind::vpn:
-        return QStringLiteral("vpn");
-    case ConnectionKind::other:
-        break;
-    }
-    return QStringLiteral("other");
-}
-
 AppConfigPo AppConfigPo::fromPo(const Json& map)
 {
     const JsonObjectReader r(map, "AppConfigPo");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/connectivity_watcher.h"
+
 #include "app/settings/language.h"
 #include "app/settings/theme_color.h"
 #include "core/json.h"
@@ -12,9 +14,8 @@
 #include <stdexcept>
 
 // Kinds of network connection that the connectivity watcher reports.
-enum class ConnectionKind { none, wifi, ethernet, mobile, bluetooth, vpn, other };
-
-QString connectionKindName(ConnectionKind kind); // "none", "wifi", ...
+// The network connection kinds the settings keep (the watcher's kinds).
+using ConnectionKind = ConnectivityKind;
 
 // The fonts the settings offer, in stored order. "local" names no font file: text set in
 // it uses the platform's default font.

@@ -1,6 +1,6 @@
 #include "app/settings/app_config_bloc.h"
 
-#include "app/settings/connectivity_watcher.h"
+#include "core/connectivity_watcher.h"
 
 #include <QPointer>
 

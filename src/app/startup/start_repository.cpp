@@ -2,7 +2,7 @@
 
 #include "app/login/login_state.h"
 #include "app/settings/app_config_cao.h"
-#include "app/settings/connectivity_watcher.h"
+#include "core/connectivity_watcher.h"
 #include "app/startup/console.h"
 #include "app/startup/detached.h"
 #include "core/log.h"
