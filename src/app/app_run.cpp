@@ -223,7 +223,7 @@ int runClient(QApplication& app, const AppRunOptions& options)
                               appRoutes(), &app);
     Router::setInstance(router);
 
-    static MissingEngineStarter engine;
+    static BridgeEngineStarter engine;
     auto* fx = new FxApplication(FxApplication::Deps{bloc, router, &storage, &engine, readAssetText, {}}, &app);
     // The window shows at once, before the start runs (its set-up is not waited for).
     ConnectivityWatcher* connectivity = nullptr;

@@ -21,8 +21,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The starter in force until the engine bridge is built: the start fails at once.
+// A starter whose start fails at once (a build without the engine, tests).
 class MissingEngineStarter : public EngineStarter {
+public:
+    QCoro::Task<void> start() override;
+};
+
+// The product's starter: loads the engine library next to the executable through the
+// application's engine bridge and starts it.
+class BridgeEngineStarter : public EngineStarter {
 public:
     QCoro::Task<void> start() override;
 };
