@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
-"""Generates the AppL10n class from the catalogue source (assets/l10n/app_l10n.txt).
+"""Generates the AppL10n class from the catalogue sources (assets/l10n/*.txt).
 
-usage: generate_l10n.py <catalogue> <output header> <output source>
+usage: generate_l10n.py <output header> <output source> <catalogue> [<catalogue> ...]
+
+Each view area keeps its entries in a file of its own; an entry name must be unique
+across all of them.
 
 The format of the catalogue is described at the top of the catalogue itself. Any
 fault in the source (a missing language, a duplicate name, a placeholder that one
@@ -165,7 +168,7 @@ def signature(e):
 
 def write_header(entries, out):
     lines = [
-        "// Generated from assets/l10n/app_l10n.txt by src/app/l10n/generate_l10n.py. Do not edit.",
+        "// Generated from assets/l10n/*.txt by src/app/l10n/generate_l10n.py. Do not edit.",
         "#pragma once",
         "",
         '#include "app/settings/language.h"',
@@ -221,7 +224,7 @@ def write_header(entries, out):
 
 def write_source(entries, out):
     lines = [
-        "// Generated from assets/l10n/app_l10n.txt by src/app/l10n/generate_l10n.py. Do not edit.",
+        "// Generated from assets/l10n/*.txt by src/app/l10n/generate_l10n.py. Do not edit.",
         '#include "app/l10n/app_l10n.h"',
         "",
         '#include "app/l10n/l10n_fill.h"',
@@ -365,16 +368,23 @@ def write_file(path, writer, entries):
 
 
 def main(argv):
-    if len(argv) != 4:
+    if len(argv) < 4:
         print(__doc__, file=sys.stderr)
         return 2
+    entries = []
+    seen = {}
     try:
-        entries = parse(argv[1])
+        for path in sorted(argv[3:]):
+            for entry in parse(path):
+                if entry["name"] in seen:
+                    raise CatalogueError(f"{path}:{entry['line']}: entry '{entry['name']}' already defined in {seen[entry['name']]}")
+                seen[entry["name"]] = path
+                entries.append(entry)
     except CatalogueError as err:
         print(f"error: {err}", file=sys.stderr)
         return 1
-    write_file(argv[2], write_header, entries)
-    write_file(argv[3], write_source, entries)
+    write_file(argv[1], write_header, entries)
+    write_file(argv[2], write_source, entries)
     return 0
 
 
