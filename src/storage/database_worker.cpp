@@ -61,7 +61,7 @@ void DatabaseWorker::shutdown()
 
 QCoro::Task<> DatabaseWorker::closeAllDatabases()
 {
-    co_await run([](DatabaseRegistry& registry) { registry.closeAll(); });
+    return run([](DatabaseRegistry& registry) { registry.closeAll(); });
 }
 
 void DatabaseWorker::loop()

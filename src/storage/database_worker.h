@@ -144,9 +144,13 @@ template <typename F>
 auto DatabaseWorker::run(F job) -> QCoro::Task<std::invoke_result_t<F&, DatabaseRegistry&>>
 {
     using Result = std::invoke_result_t<F&, DatabaseRegistry&>;
+    // A named awaiter: GCC 12 mishandles temporaries with destructors inside a
+    // co_await expression (destroyed twice). Callers keep lambdas with captures out
+    // of their co_await expressions for the same reason.
+    storage_detail::JobAwaiter<F> awaiter(*this, std::move(job));
     if constexpr (std::is_void_v<Result>) {
-        co_await storage_detail::JobAwaiter<F>(*this, std::move(job));
+        co_await awaiter;
     } else {
-        co_return co_await storage_detail::JobAwaiter<F>(*this, std::move(job));
+        co_return co_await awaiter;
     }
 }
