@@ -6,8 +6,7 @@
 #include <cstdint>
 
 // One row of a displacement history query: a record of the telemetry database, or
-// the aggregate of one time bucket (then `ts` is the bucket's start, and a value
-// without any record behind it is NaN).
+// the reduction of one time bucket (then `ts` is the bucket's start).
 struct DisplacementRow {
     QString targetId {};
     std::int64_t ts = 0; // ms since the epoch

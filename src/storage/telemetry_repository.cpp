@@ -22,12 +22,18 @@ constexpr const char* kPlainOfAllTargets
     = "SELECT target_id, ts, sigma_x, sigma_y, x, y, r FROM displacement "
       "WHERE ts BETWEEN ?1 AND ?2 ORDER BY ts DESC, target_id LIMIT ?3";
 
-// The bucketed queries walk the buckets of one target from the newest down, each
-// step one index seek to the latest record below the current bucket, and reduce
-// each bucket by reading only its own records: no sort of the window's records,
-// and nothing older than the returned buckets is read. They need ts >= 0 (then
-// ts - ts % G and ts / G both bucket by [kG, (k+1)G)). ?1 target, ?2 start,
-// ?3 end, ?4 group time, ?5 limit.
+// Average, maximum and minimum per bucket of one target (ts >= 0): one pass over
+// the records from a lower bound on, reduced by bucket_stats; the lower bound is
+// a bucket start, so every bucket it returns is whole. ?1 reduction, ?2 group
+// time, ?3 limit, ?4 target, ?5 lower bound, ?6 end.
+constexpr const char* kBucketStats
+    = "SELECT bucket_stats(?1, ?2, ?3, ts, sigma_x, sigma_y, x, y, r) FROM displacement "
+      "WHERE target_id = ?4 AND ts BETWEEN ?5 AND ?6";
+
+// First and last per bucket of one target (ts >= 0): walk the buckets from the
+// newest down, each step one index seek to the latest record below the current
+// bucket, and take each bucket's first or last record by one more seek: only one
+// record per bucket is read. ?1 target, ?2 start, ?3 end, ?4 group time, ?5 limit.
 #define WY_BUCKET_WALK                                                                                   \
     "WITH RECURSIVE bucket(last_ts) AS ("                                                                \
     "SELECT (SELECT max(ts) FROM displacement WHERE target_id = ?1 AND ts BETWEEN ?2 AND ?3) "           \
@@ -35,16 +41,6 @@ constexpr const char* kPlainOfAllTargets
     "SELECT (SELECT max(ts) FROM displacement WHERE target_id = ?1 AND ts >= ?2 "                        \
     "AND ts < last_ts - last_ts % ?4) FROM bucket WHERE last_ts IS NOT NULL "                            \
     "LIMIT ?5) "
-
-#define WY_BUCKET_REDUCE(fn)                                                                             \
-    WY_BUCKET_WALK "SELECT start_ts, (SELECT " fn "(sigma_x, sigma_y, x, y, r) FROM displacement "       \
-                   "WHERE target_id = ?1 AND ts >= max(start_ts, ?2) AND ts <= last_ts) "                \
-                   "FROM (SELECT last_ts, last_ts - last_ts % ?4 AS start_ts FROM bucket "               \
-                   "WHERE last_ts IS NOT NULL) ORDER BY start_ts DESC"
-
-constexpr const char* kBucketAverage = WY_BUCKET_REDUCE("bucket_avg");
-constexpr const char* kBucketMax = WY_BUCKET_REDUCE("bucket_max");
-constexpr const char* kBucketMin = WY_BUCKET_REDUCE("bucket_min");
 
 constexpr const char* kBucketLast
     = WY_BUCKET_WALK "SELECT d.ts, d.sigma_x, d.sigma_y, d.x, d.y, d.r FROM bucket "
@@ -58,19 +54,19 @@ constexpr const char* kBucketFirst
                      "AND ts <= bucket.last_ts) "
                      "WHERE bucket.last_ts IS NOT NULL ORDER BY d.ts DESC";
 
-#undef WY_BUCKET_REDUCE
 #undef WY_BUCKET_WALK
 
-// The same results for any window and group time, by plain grouping (a sort of the
-// window's records): used where the walk above does not apply. ?1 target, ?2
-// start, ?3 end, ?4 group time, ?5 limit.
+// The same results for any window and group time by plain grouping (which sorts
+// the window's records): used where the two forms above do not apply. ?1 target,
+// ?2 start, ?3 end, ?4 group time, ?5 limit.
 #define WY_GROUPED(fn)                                                                                   \
-    "SELECT ts - ts % ?4 AS bucket, " fn "(sigma_x, sigma_y, x, y, r) FROM displacement "                \
-    "WHERE target_id = ?1 AND ts BETWEEN ?2 AND ?3 GROUP BY bucket ORDER BY bucket DESC LIMIT ?5"
+    "SELECT ts - ts % ?4 AS bucket, " fn "(sigma_x), " fn "(sigma_y), " fn "(x), " fn "(y), " fn "(r) "  \
+    "FROM displacement WHERE target_id = ?1 AND ts BETWEEN ?2 AND ?3 GROUP BY bucket "                   \
+    "ORDER BY bucket DESC LIMIT ?5"
 
-constexpr const char* kGroupedAverage = WY_GROUPED("bucket_avg");
-constexpr const char* kGroupedMax = WY_GROUPED("bucket_max");
-constexpr const char* kGroupedMin = WY_GROUPED("bucket_min");
+constexpr const char* kGroupedAverage = WY_GROUPED("avg");
+constexpr const char* kGroupedMax = WY_GROUPED("max");
+constexpr const char* kGroupedMin = WY_GROUPED("min");
 
 #undef WY_GROUPED
 
@@ -146,58 +142,84 @@ QList<DisplacementRow> plainOfTarget(SqliteDatabase& db, const Query& q)
     return rows;
 }
 
-const char* groupedSql(FilterMethod m, bool walk)
+const char* groupedSql(FilterMethod m)
 {
     switch (m) {
     case FilterMethod::average:
-        return walk ? kBucketAverage : kGroupedAverage;
+        return kGroupedAverage;
     case FilterMethod::max:
-        return walk ? kBucketMax : kGroupedMax;
+        return kGroupedMax;
     case FilterMethod::min:
-        return walk ? kBucketMin : kGroupedMin;
+        return kGroupedMin;
     case FilterMethod::first:
-        return walk ? kBucketFirst : kGroupedFirst;
+        return kGroupedFirst;
     case FilterMethod::last:
     default:
-        return walk ? kBucketLast : kGroupedLast;
+        return kGroupedLast;
+    }
+}
+
+BucketReduction reductionOf(FilterMethod m)
+{
+    return m == FilterMethod::max ? BucketReduction::maximum
+        : m == FilterMethod::min  ? BucketReduction::minimum
+                                  : BucketReduction::average;
+}
+
+// Reads rows of (ts, five values) into `rows`, with the requested target id.
+void readValueRows(SqliteStatement& st, const Query& q, QList<DisplacementRow>& rows)
+{
+    while (st.step()) {
+        if (!st.isInteger(0)) {
+            logBadRow();
+            continue;
+        }
+        rows.append({*q.targetId, st.int64(0), st.real(1), st.real(2), st.real(3), st.real(4), st.real(5)});
+    }
+}
+
+// Average, maximum or minimum per bucket, from the newest buckets back: the first
+// lower bound that yields `limit` buckets gives the rows of the whole window.
+void reducedBuckets(SqliteDatabase& db, const Query& q, QList<DisplacementRow>& rows)
+{
+    SqliteStatement st = db.prepare(kBucketStats);
+    for (const std::int64_t lower : historyLowerBounds(q.start, q.end, q.groupTime, q.limit)) {
+        rows.clear();
+        st.reset();
+        st.bind(1, static_cast<int>(reductionOf(q.method)));
+        st.bind(2, q.groupTime);
+        st.bind(3, q.limit);
+        st.bind(4, *q.targetId);
+        st.bind(5, lower);
+        st.bind(6, q.end);
+        if (st.step()) {
+            for (const BucketStats& b : bucketStatsRows(st.blob(0))) {
+                rows.append({*q.targetId, b.start, b.values[0], b.values[1], b.values[2], b.values[3], b.values[4]});
+            }
+        }
+        if (rows.size() >= q.limit) {
+            break;
+        }
     }
 }
 
 // Appends to `rows` as it reads, so that a failure leaves what was read.
 void grouped(SqliteDatabase& db, const Query& q, QList<DisplacementRow>& rows)
 {
-    // The walk adds the group time to no value, so only the sign matters.
-    const bool walk = q.start >= 0 && q.groupTime > 0;
-    SqliteStatement st = db.prepare(groupedSql(q.method, walk));
+    // Both fast forms bucket by [kG, (k+1)G), which both bucket rules give for ts >= 0.
+    const bool fast = q.start >= 0 && q.groupTime > 0;
+    if (fast && isReduction(q.method)) {
+        reducedBuckets(db, q, rows);
+        return;
+    }
+    const char* sql = !fast ? groupedSql(q.method) : q.method == FilterMethod::first ? kBucketFirst : kBucketLast;
+    SqliteStatement st = db.prepare(sql);
     st.bind(1, *q.targetId);
     st.bind(2, q.start);
     st.bind(3, q.end);
     st.bind(4, q.groupTime);
-    st.bind(5, std::max<std::int64_t>(q.limit, 0));
-    while (st.step()) {
-        if (!st.isInteger(0)) {
-            logBadRow();
-            continue;
-        }
-        DisplacementRow row;
-        row.targetId = *q.targetId;
-        row.ts = st.int64(0);
-        if (isReduction(q.method)) {
-            const std::array<double, 5> v = bucketAggregateValues(st, 1);
-            row.sigmaX = v[0];
-            row.sigmaY = v[1];
-            row.x = v[2];
-            row.y = v[3];
-            row.r = v[4];
-        } else {
-            row.sigmaX = st.real(1);
-            row.sigmaY = st.real(2);
-            row.x = st.real(3);
-            row.y = st.real(4);
-            row.r = st.real(5);
-        }
-        rows.append(row);
-    }
+    st.bind(5, q.limit);
+    readValueRows(st, q, rows);
 }
 
 } // namespace
@@ -208,7 +230,13 @@ DatabaseSpec TelemetryRepository::spec(const QString& deviceId)
     spec.path = QDir(getDatabasePath(deviceId)).filePath(QString::fromLatin1(telemetry_schema::kFileName));
     spec.version = telemetry_schema::kVersion;
     spec.synchronous = DatabaseSpec::Synchronous::normal;
-    spec.onConfigure = registerBucketAggregates;
+    spec.onConfigure = [](SqliteDatabase& db) {
+        registerBucketAggregates(db);
+        // History queries go back over the same newest records at every change of
+        // the chart query: keep up to 32 MB of them in memory while the device page
+        // is open, instead of reading them from the file each time.
+        db.exec("PRAGMA cache_size = -32768");
+    };
     spec.onCreate = [](SqliteDatabase& db) {
         for (const char* sql : telemetry_schema::kCreateStatements) {
             db.exec(sql);

@@ -1,5 +1,6 @@
 #include "storage/telemetry_repository.h"
 
+#include "storage/bucket_aggregates.h"
 #include "storage_test_fixture.h"
 
 #include <cmath>
@@ -244,4 +245,44 @@ TEST_F(TelemetryRepositoryTest, OpensWithTheSharedLayoutAndClosesOnRequest)
     runTask(repo.closeDeviceDatabase(QStringLiteral("../x")));
     EXPECT_EQ(query(0, 10000, FilterMethod::none, 60000, 10, QStringLiteral("T1")).size(), 1);
     EXPECT_TRUE(isOpen());
+}
+
+TEST(BucketStatsTest, KeepsTheNewestBucketsWhateverTheRowOrder)
+{
+    SqliteDatabase db(QStringLiteral(":memory:"));
+    registerBucketAggregates(db);
+    db.exec("CREATE TABLE v (ts, a)");
+    // Buckets of 10: 0 (1, 3), 10 (5), 20 (7, 9, 11), 40 (2); a text time is left out.
+    db.exec("INSERT INTO v VALUES (1, 1), (25, 9), (3, 3), (12, 5), (41, 2), (20, 7), (29, 11), ('x', 100)");
+    const struct {
+        int reduction;
+        int limit;
+        const char* order;
+        std::vector<std::pair<std::int64_t, double>> expected;
+    } cases[] = {
+        {0, 10, "ts", {{40, 2}, {20, 9}, {10, 5}, {0, 2}}},
+        {0, 10, "a DESC", {{40, 2}, {20, 9}, {10, 5}, {0, 2}}},
+        {0, 2, "a", {{40, 2}, {20, 9}}},
+        {0, 2, "ts DESC", {{40, 2}, {20, 9}}},
+        {1, 3, "a", {{40, 2}, {20, 11}, {10, 5}}},
+        {2, 3, "a DESC", {{40, 2}, {20, 7}, {10, 5}}},
+        {0, 0, "ts", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.reduction << " " << c.limit << " " << c.order);
+        const QByteArray sql = QByteArray("SELECT bucket_stats(?, 10, ?, ts, a, a, a, a, a) FROM (SELECT * FROM v ORDER BY ")
+            + c.order + ")";
+        SqliteStatement st = db.prepare(sql.constData());
+        st.bind(1, c.reduction);
+        st.bind(2, c.limit);
+        ASSERT_TRUE(st.step());
+        const std::vector<BucketStats> rows = bucketStatsRows(st.blob(0));
+        ASSERT_EQ(rows.size(), c.expected.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].start, c.expected[i].first);
+            for (double v : rows[i].values) {
+                EXPECT_DOUBLE_EQ(v, c.expected[i].second);
+            }
+        }
+    }
 }
