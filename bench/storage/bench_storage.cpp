@@ -66,13 +66,12 @@ sqlite3* openDirect(const std::string& path)
     sqlite3* db = nullptr;
     check(sqlite3_open(path.c_str(), &db), db, "open");
     check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr), db,
-          "pragma");
+        "pragma");
     return db;
 }
 
 // Runs a coroutine to its end on this thread's event loop.
-template <typename T>
-T await(QCoro::Task<T> task)
+template <typename T> T await(QCoro::Task<T> task)
 {
     std::optional<T> result;
     bool done = false;
@@ -123,7 +122,7 @@ void generate(const QString& file)
     check(sqlite3_exec(db, "PRAGMA user_version = 1; BEGIN", nullptr, nullptr, nullptr), db, "begin");
     sqlite3_stmt* st = nullptr;
     check(sqlite3_prepare_v2(db, "INSERT INTO displacement VALUES (?, ?, ?, ?, ?, ?, ?, 0, 0)", -1, &st, nullptr), db,
-          "prepare");
+        "prepare");
     std::mt19937_64 rng(42);
     std::normal_distribution<double> noise(0.0, 0.3);
     for (const char* target : kTargets) {
@@ -153,9 +152,9 @@ public:
     explicit ReferenceScan(const QString& file)
     {
         check(sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr), m_db, "open");
-        check(sqlite3_prepare_v2(m_db, "SELECT sum(x) FROM displacement WHERE target_id = ? AND ts BETWEEN ? AND ?",
-                                 -1, &m_st, nullptr),
-              m_db, "prepare");
+        check(sqlite3_prepare_v2(m_db, "SELECT sum(x) FROM displacement WHERE target_id = ? AND ts BETWEEN ? AND ?", -1,
+                  &m_st, nullptr),
+            m_db, "prepare");
     }
     ~ReferenceScan()
     {
@@ -190,13 +189,13 @@ void benchHistoryQuery(const QString& telemetryFile, FilterMethod method, const 
     const std::int64_t end = kFirstTs + (kRecordsPerTarget - 1) * kStepMs;
     QList<DisplacementRow> rows;
     auto ours = [&] {
-        rows = await(repo.queryTargetDisplacement(kDevice, start, end, method, kGroupMs, kMaxRows,
-                                                  QString::fromLatin1(target)));
+        rows = await(
+            repo.queryTargetDisplacement(kDevice, start, end, method, kGroupMs, kMaxRows, QString::fromLatin1(target)));
     };
     ours(); // opens the file
     if (rows.size() != kMaxRows) {
         std::fprintf(stderr, "%s: %lld rows instead of %lld\n", name, static_cast<long long>(rows.size()),
-                     static_cast<long long>(kMaxRows));
+            static_cast<long long>(kMaxRows));
         std::exit(2);
     }
     // The buckets the rows stand for: from the oldest one's start to the window's end.
@@ -211,7 +210,7 @@ void benchHistoryQuery(const QString& telemetryFile, FilterMethod method, const 
         bestReference = std::min(bestReference, millisecondsOf([&] { g_sink = reference.run(target, from, end); }));
     }
     std::printf("%s: %lld rows covering %lld records\n", name, static_cast<long long>(rows.size()),
-                static_cast<long long>((end - from) / kStepMs + 1));
+        static_cast<long long>((end - from) / kStepMs + 1));
     printBenchLine(name, best, "ms", bestReference, "ms", goal);
 }
 
@@ -245,12 +244,12 @@ void benchEnvironmentInsert(const QString& folder)
         }
     };
     sqlite3* db = openDirect((folder + QStringLiteral("/direct-envstatus.db")).toStdString());
-    check(sqlite3_exec(db, "CREATE TABLE envstatus (ts bigint primary key, json_data text not null)", nullptr, nullptr,
-                       nullptr),
-          db, "create");
+    check(sqlite3_exec(
+              db, "CREATE TABLE envstatus (ts bigint primary key, json_data text not null)", nullptr, nullptr, nullptr),
+        db, "create");
     sqlite3_stmt* st = nullptr;
     check(sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO envstatus (ts, json_data) VALUES (?, ?)", -1, &st, nullptr),
-          db, "prepare");
+        db, "prepare");
     auto reference = [&] {
         for (int i = 0; i < kRows; ++i) {
             const std::string text = dumpJson(environmentObject(ts, rng));
@@ -268,8 +267,8 @@ void benchEnvironmentInsert(const QString& folder)
     sqlite3_finalize(st);
     sqlite3_close(db);
     const double us = best * 1000.0 / kRows, usReference = bestReference * 1000.0 / kRows;
-    std::printf("storage_envstatus_insert_per_push: %.0f rows/s through the store, %.0f rows/s direct\n",
-                1e6 / us, 1e6 / usReference);
+    std::printf("storage_envstatus_insert_per_push: %.0f rows/s through the store, %.0f rows/s direct\n", 1e6 / us,
+        1e6 / usReference);
     printBenchLine("storage_envstatus_insert_per_push", us, "us/row", usReference, "us/row", "none");
 }
 
@@ -310,23 +309,24 @@ void benchCacheReplacement(const QString& folder)
     // The same rows through one prepared insert in one transaction on a file of the
     // same layout, read from the store's own file.
     const QString direct = folder + QStringLiteral("/direct-target.db");
-    const std::string copySql = "VACUUM INTO '" + direct.toStdString() + "'";
-    awaitVoid(DatabaseWorker::instance().run([copySql](DatabaseRegistry& registry) {
-        registry.open(TargetCacheStore::spec(kDevice)).exec(copySql.c_str());
+    awaitVoid(DatabaseWorker::instance().run([direct](DatabaseRegistry& registry) {
+        SqliteStatement copy = registry.open(TargetCacheStore::spec(kDevice)).prepare("VACUUM INTO ?");
+        copy.bind(1, direct);
+        copy.run();
     }));
     sqlite3* db = openDirect(direct.toStdString());
     auto reference = [&] {
         check(sqlite3_exec(db, "BEGIN; DELETE FROM target", nullptr, nullptr, nullptr), db, "begin");
         sqlite3_stmt* st = nullptr;
         check(sqlite3_prepare_v2(db,
-                                 "INSERT INTO target (target_id, camera_id, name, roi, target_model, "
-                                 "actual_measure_distance, pwm, ref_point, base_point, skip_measurement, "
-                                 "camera_exposure, brightness_thr, init_ts, created_time, last_update_ts, "
-                                 "self_adaption, cruising_path, cruising_point, tra_roi, transition_relation, role, "
-                                 "link_id, ir_auto_policy) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 5000, ?7, ?8, ?9, ?10, 225, "
-                                 "?11, 0, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20)",
-                                 -1, &st, nullptr),
-              db, "prepare");
+                  "INSERT INTO target (target_id, camera_id, name, roi, target_model, "
+                  "actual_measure_distance, pwm, ref_point, base_point, skip_measurement, "
+                  "camera_exposure, brightness_thr, init_ts, created_time, last_update_ts, "
+                  "self_adaption, cruising_path, cruising_point, tra_roi, transition_relation, role, "
+                  "link_id, ir_auto_policy) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 5000, ?7, ?8, ?9, ?10, 225, "
+                  "?11, 0, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20)",
+                  -1, &st, nullptr),
+            db, "prepare");
         for (const Target& t : targets) {
             const std::string id = t.targetId.toStdString(), name = t.name.toStdString(),
                               roi = dumpJson(t.roi.toJson()), model = t.targetModel.toStdString(),
@@ -365,7 +365,7 @@ void benchCacheReplacement(const QString& folder)
     }
     sqlite3_close(db);
     std::printf("storage_target_cache_replace_1000: %.0f targets/s through the store, %.0f targets/s direct\n",
-                kTargetCount * 1000.0 / best, kTargetCount * 1000.0 / bestReference);
+        kTargetCount * 1000.0 / best, kTargetCount * 1000.0 / bestReference);
     printBenchLine("storage_target_cache_replace_1000", best, "ms", bestReference, "ms", "none");
 }
 
@@ -384,8 +384,8 @@ int main(int argc, char** argv)
         = QDir(getDatabasePath(kDevice)).filePath(QString::fromLatin1(telemetry_schema::kFileName));
 
     const double generateMs = millisecondsOf([&] { generate(telemetryFile); });
-    std::printf("generated 4 x %lld records in %.1f s\n", static_cast<long long>(kRecordsPerTarget),
-                generateMs / 1000.0);
+    std::printf(
+        "generated 4 x %lld records in %.1f s\n", static_cast<long long>(kRecordsPerTarget), generateMs / 1000.0);
 
     benchHistoryQuery(telemetryFile, FilterMethod::average, "storage_history_average_4x1M", "<=2.0");
     benchHistoryQuery(telemetryFile, FilterMethod::first, "storage_history_first_4x1M", "<=3.0");

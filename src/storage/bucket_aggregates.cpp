@@ -149,8 +149,7 @@ void registerBucketAggregates(SqliteDatabase& db)
 {
     // Direct use only: never run from a schema object of the file.
     const int rc = sqlite3_create_function_v2(db.handle(), "bucket_stats", 3 + 1 + kValues,
-                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr, nullptr,
-                                              step, finish, nullptr);
+        SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr, nullptr, step, finish, nullptr);
     if (rc != SQLITE_OK) {
         throw DatabaseError(std::string("Cannot define bucket_stats: ") + sqlite3_errmsg(db.handle()), rc);
     }

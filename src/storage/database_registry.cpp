@@ -15,8 +15,8 @@ void configure(SqliteDatabase& db, const DatabaseSpec& spec)
         SqliteStatement wal = db.prepare("PRAGMA journal_mode=WAL");
         wal.run();
     }
-    db.exec(spec.synchronous == DatabaseSpec::Synchronous::full ? "PRAGMA synchronous=FULL"
-                                                                : "PRAGMA synchronous=NORMAL");
+    db.exec(
+        spec.synchronous == DatabaseSpec::Synchronous::full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
     if (spec.onConfigure) {
         spec.onConfigure(db);
     }

@@ -27,7 +27,10 @@ DatabaseWorker& DatabaseWorker::instance()
     return worker;
 }
 
-DatabaseWorker::DatabaseWorker() : m_thread([this] { loop(); }) {}
+DatabaseWorker::DatabaseWorker()
+    : m_thread([this] { loop(); })
+{
+}
 
 DatabaseWorker::~DatabaseWorker()
 {

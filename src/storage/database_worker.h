@@ -39,8 +39,7 @@ public:
 
     // Runs `job(registry)` on the worker thread after every job submitted before
     // it. The job is submitted when the returned task is first awaited.
-    template <typename F>
-    auto run(F job) -> QCoro::Task<std::invoke_result_t<F&, DatabaseRegistry&>>;
+    template <typename F> auto run(F job) -> QCoro::Task<std::invoke_result_t<F&, DatabaseRegistry&>>;
 
     // Closes every open database handle (after the jobs submitted before).
     QCoro::Task<> closeAllDatabases();
@@ -64,25 +63,26 @@ private:
 
 namespace storage_detail {
 
-template <typename R>
-struct JobOutcome {
+template <typename R> struct JobOutcome {
     std::optional<R> value;
     std::exception_ptr error;
 };
 
-template <>
-struct JobOutcome<void> {
+template <> struct JobOutcome<void> {
     std::exception_ptr error;
 };
 
 // Submits the job when the awaiting coroutine suspends and resumes it through a
 // queued call on the awaiting thread.
-template <typename F>
-class JobAwaiter {
+template <typename F> class JobAwaiter {
 public:
     using Result = std::invoke_result_t<F&, DatabaseRegistry&>;
 
-    JobAwaiter(DatabaseWorker& worker, F job) : m_worker(worker), m_shared(std::make_shared<Shared>(std::move(job))) {}
+    JobAwaiter(DatabaseWorker& worker, F job)
+        : m_worker(worker)
+        , m_shared(std::make_shared<Shared>(std::move(job)))
+    {
+    }
 
     bool await_ready() const noexcept { return false; }
 
@@ -129,7 +129,10 @@ public:
 
 private:
     struct Shared {
-        explicit Shared(F&& f) : job(std::move(f)) {}
+        explicit Shared(F&& f)
+            : job(std::move(f))
+        {
+        }
         F job;
         JobOutcome<Result> outcome;
     };
@@ -140,8 +143,7 @@ private:
 
 } // namespace storage_detail
 
-template <typename F>
-auto DatabaseWorker::run(F job) -> QCoro::Task<std::invoke_result_t<F&, DatabaseRegistry&>>
+template <typename F> auto DatabaseWorker::run(F job) -> QCoro::Task<std::invoke_result_t<F&, DatabaseRegistry&>>
 {
     using Result = std::invoke_result_t<F&, DatabaseRegistry&>;
     // A named awaiter: GCC 12 mishandles temporaries with destructors inside a

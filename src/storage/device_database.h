@@ -25,8 +25,7 @@ public:
     static SqliteDatabase& database(DatabaseRegistry& registry);
 
     // Runs `job(database)` on the shared handle, on the database worker.
-    template <typename F>
-    static auto run(F job) -> QCoro::Task<std::invoke_result_t<F&, SqliteDatabase&>>
+    template <typename F> static auto run(F job) -> QCoro::Task<std::invoke_result_t<F&, SqliteDatabase&>>
     {
         return DatabaseWorker::instance().run(
             [job = std::move(job)](DatabaseRegistry& registry) mutable { return job(database(registry)); });

@@ -17,6 +17,7 @@ QCoro::Task<> DeviceLocalData::deleteDatabases(QString deviceId)
         if (dir.exists() && !dir.removeRecursively()) {
             throw DatabaseError("Cannot remove " + QDir::toNativeSeparators(folder).toStdString());
         }
-        debugLog(QStringLiteral("Local databases of %1 deleted (%2 open file(s) closed first)").arg(deviceId).arg(closed));
+        debugLog(
+            QStringLiteral("Local databases of %1 deleted (%2 open file(s) closed first)").arg(deviceId).arg(closed));
     });
 }

@@ -21,65 +21,62 @@ constexpr const char* kCreateEnvstatus
 constexpr const char* kInsert = "INSERT OR REPLACE INTO envstatus (ts, json_data) VALUES (?1, ?2)";
 
 // The twelve metrics, in the order of EnvstatusRow::kMetricNames.
-#define WY_METRICS                                     \
-    "json_extract(json_data, '$.wyBottomTemp'), "      \
-    "json_extract(json_data, '$.outSideTemp'), "       \
-    "json_extract(json_data, '$.outSideWet'), "        \
-    "json_extract(json_data, '$.wyBottomPressure'), "  \
-    "json_extract(json_data, '$.wyBat'), "             \
-    "json_extract(json_data, '$.cpuTemp'), "           \
-    "json_extract(json_data, '$.alsLx'), "             \
-    "json_extract(json_data, '$.alsC'), "              \
-    "json_extract(json_data, '$.alsR'), "              \
-    "json_extract(json_data, '$.alsG'), "              \
-    "json_extract(json_data, '$.alsB'), "              \
+#define WY_METRICS                                                                                                     \
+    "json_extract(json_data, '$.wyBottomTemp'), "                                                                      \
+    "json_extract(json_data, '$.outSideTemp'), "                                                                       \
+    "json_extract(json_data, '$.outSideWet'), "                                                                        \
+    "json_extract(json_data, '$.wyBottomPressure'), "                                                                  \
+    "json_extract(json_data, '$.wyBat'), "                                                                             \
+    "json_extract(json_data, '$.cpuTemp'), "                                                                           \
+    "json_extract(json_data, '$.alsLx'), "                                                                             \
+    "json_extract(json_data, '$.alsC'), "                                                                              \
+    "json_extract(json_data, '$.alsR'), "                                                                              \
+    "json_extract(json_data, '$.alsG'), "                                                                              \
+    "json_extract(json_data, '$.alsB'), "                                                                              \
     "json_extract(json_data, '$.alsIr')"
 
 // The metrics where they are numbers, NULL otherwise, so that SQL avg, max and
 // min skip a text as they skip a missing value.
-#define WY_NUMERIC_METRICS                                                          \
-    "CASE WHEN json_type(json_data, '$.wyBottomTemp') IN ('integer', 'real') "      \
-    "THEN json_extract(json_data, '$.wyBottomTemp') END AS m0, "                    \
-    "CASE WHEN json_type(json_data, '$.outSideTemp') IN ('integer', 'real') "       \
-    "THEN json_extract(json_data, '$.outSideTemp') END AS m1, "                     \
-    "CASE WHEN json_type(json_data, '$.outSideWet') IN ('integer', 'real') "        \
-    "THEN json_extract(json_data, '$.outSideWet') END AS m2, "                      \
-    "CASE WHEN json_type(json_data, '$.wyBottomPressure') IN ('integer', 'real') "  \
-    "THEN json_extract(json_data, '$.wyBottomPressure') END AS m3, "                \
-    "CASE WHEN json_type(json_data, '$.wyBat') IN ('integer', 'real') "             \
-    "THEN json_extract(json_data, '$.wyBat') END AS m4, "                           \
-    "CASE WHEN json_type(json_data, '$.cpuTemp') IN ('integer', 'real') "           \
-    "THEN json_extract(json_data, '$.cpuTemp') END AS m5, "                         \
-    "CASE WHEN json_type(json_data, '$.alsLx') IN ('integer', 'real') "             \
-    "THEN json_extract(json_data, '$.alsLx') END AS m6, "                           \
-    "CASE WHEN json_type(json_data, '$.alsC') IN ('integer', 'real') "              \
-    "THEN json_extract(json_data, '$.alsC') END AS m7, "                            \
-    "CASE WHEN json_type(json_data, '$.alsR') IN ('integer', 'real') "              \
-    "THEN json_extract(json_data, '$.alsR') END AS m8, "                            \
-    "CASE WHEN json_type(json_data, '$.alsG') IN ('integer', 'real') "              \
-    "THEN json_extract(json_data, '$.alsG') END AS m9, "                            \
-    "CASE WHEN json_type(json_data, '$.alsB') IN ('integer', 'real') "              \
-    "THEN json_extract(json_data, '$.alsB') END AS m10, "                           \
-    "CASE WHEN json_type(json_data, '$.alsIr') IN ('integer', 'real') "             \
+#define WY_NUMERIC_METRICS                                                                                             \
+    "CASE WHEN json_type(json_data, '$.wyBottomTemp') IN ('integer', 'real') "                                         \
+    "THEN json_extract(json_data, '$.wyBottomTemp') END AS m0, "                                                       \
+    "CASE WHEN json_type(json_data, '$.outSideTemp') IN ('integer', 'real') "                                          \
+    "THEN json_extract(json_data, '$.outSideTemp') END AS m1, "                                                        \
+    "CASE WHEN json_type(json_data, '$.outSideWet') IN ('integer', 'real') "                                           \
+    "THEN json_extract(json_data, '$.outSideWet') END AS m2, "                                                         \
+    "CASE WHEN json_type(json_data, '$.wyBottomPressure') IN ('integer', 'real') "                                     \
+    "THEN json_extract(json_data, '$.wyBottomPressure') END AS m3, "                                                   \
+    "CASE WHEN json_type(json_data, '$.wyBat') IN ('integer', 'real') "                                                \
+    "THEN json_extract(json_data, '$.wyBat') END AS m4, "                                                              \
+    "CASE WHEN json_type(json_data, '$.cpuTemp') IN ('integer', 'real') "                                              \
+    "THEN json_extract(json_data, '$.cpuTemp') END AS m5, "                                                            \
+    "CASE WHEN json_type(json_data, '$.alsLx') IN ('integer', 'real') "                                                \
+    "THEN json_extract(json_data, '$.alsLx') END AS m6, "                                                              \
+    "CASE WHEN json_type(json_data, '$.alsC') IN ('integer', 'real') "                                                 \
+    "THEN json_extract(json_data, '$.alsC') END AS m7, "                                                               \
+    "CASE WHEN json_type(json_data, '$.alsR') IN ('integer', 'real') "                                                 \
+    "THEN json_extract(json_data, '$.alsR') END AS m8, "                                                               \
+    "CASE WHEN json_type(json_data, '$.alsG') IN ('integer', 'real') "                                                 \
+    "THEN json_extract(json_data, '$.alsG') END AS m9, "                                                               \
+    "CASE WHEN json_type(json_data, '$.alsB') IN ('integer', 'real') "                                                 \
+    "THEN json_extract(json_data, '$.alsB') END AS m10, "                                                              \
+    "CASE WHEN json_type(json_data, '$.alsIr') IN ('integer', 'real') "                                                \
     "THEN json_extract(json_data, '$.alsIr') END AS m11"
 
 constexpr const char* kPlain
     = "SELECT ts, " WY_METRICS " FROM envstatus WHERE ts BETWEEN ?1 AND ?2 ORDER BY ts DESC LIMIT ?3";
 
 // ?1 lower bound, ?2 end, ?3 group time, ?4 limit.
-#define WY_REDUCE(fns) \
-    "SELECT bucket, " fns " FROM (SELECT ts - ts % ?3 AS bucket, " WY_NUMERIC_METRICS \
+#define WY_REDUCE(fns)                                                                                                 \
+    "SELECT bucket, " fns " FROM (SELECT ts - ts % ?3 AS bucket, " WY_NUMERIC_METRICS                                  \
     " FROM envstatus WHERE ts BETWEEN ?1 AND ?2) GROUP BY bucket ORDER BY bucket DESC LIMIT ?4"
 
-constexpr const char* kAverage = WY_REDUCE(
-    "avg(m0), avg(m1), avg(m2), avg(m3), avg(m4), avg(m5), "
-    "avg(m6), avg(m7), avg(m8), avg(m9), avg(m10), avg(m11)");
-constexpr const char* kMax = WY_REDUCE(
-    "max(m0), max(m1), max(m2), max(m3), max(m4), max(m5), "
-    "max(m6), max(m7), max(m8), max(m9), max(m10), max(m11)");
-constexpr const char* kMin = WY_REDUCE(
-    "min(m0), min(m1), min(m2), min(m3), min(m4), min(m5), "
-    "min(m6), min(m7), min(m8), min(m9), min(m10), min(m11)");
+constexpr const char* kAverage = WY_REDUCE("avg(m0), avg(m1), avg(m2), avg(m3), avg(m4), avg(m5), "
+                                           "avg(m6), avg(m7), avg(m8), avg(m9), avg(m10), avg(m11)");
+constexpr const char* kMax = WY_REDUCE("max(m0), max(m1), max(m2), max(m3), max(m4), max(m5), "
+                                       "max(m6), max(m7), max(m8), max(m9), max(m10), max(m11)");
+constexpr const char* kMin = WY_REDUCE("min(m0), min(m1), min(m2), min(m3), min(m4), min(m5), "
+                                       "min(m6), min(m7), min(m8), min(m9), min(m10), min(m11)");
 
 // The other columns are those of the row with the smallest or largest ts.
 constexpr const char* kFirst = "SELECT min(ts), " WY_METRICS
@@ -210,17 +207,18 @@ QCoro::Task<bool> EnvstatusRepository::insertRecord(QString deviceId, Json telem
         if (ts == env->end() || !isIntegral(*ts)) {
             throw std::runtime_error("DeviceEnvStatus.ts is not an integer");
         }
-        const std::int64_t time = ts->is_number_integer() ? ts->get<std::int64_t>()
-                                                          : static_cast<std::int64_t>(ts->get<double>());
+        const std::int64_t time
+            = ts->is_number_integer() ? ts->get<std::int64_t>() : static_cast<std::int64_t>(ts->get<double>());
         const QByteArray text = dumpJsonBytes(*env);
-        QCoro::Task<std::int64_t> task = DatabaseWorker::instance().run([deviceId, time, text](DatabaseRegistry& registry) {
-            SqliteDatabase& db = registry.open(spec(deviceId));
-            SqliteStatement st = db.prepare(kInsert);
-            st.bind(1, time);
-            st.bindText(2, text);
-            st.run();
-            return db.lastInsertRowId();
-        });
+        QCoro::Task<std::int64_t> task
+            = DatabaseWorker::instance().run([deviceId, time, text](DatabaseRegistry& registry) {
+                  SqliteDatabase& db = registry.open(spec(deviceId));
+                  SqliteStatement st = db.prepare(kInsert);
+                  st.bind(1, time);
+                  st.bindText(2, text);
+                  st.run();
+                  return db.lastInsertRowId();
+              });
         const std::int64_t rowId = co_await std::move(task);
         co_return rowId > 0;
     } catch (const std::exception& e) {
@@ -230,8 +228,7 @@ QCoro::Task<bool> EnvstatusRepository::insertRecord(QString deviceId, Json telem
 }
 
 QCoro::Task<QList<EnvstatusRow>> EnvstatusRepository::query(QString deviceId, std::int64_t startTime,
-                                                            std::int64_t endTime, FilterMethod filterMethod,
-                                                            std::int64_t groupTime, std::int64_t maxDataCount)
+    std::int64_t endTime, FilterMethod filterMethod, std::int64_t groupTime, std::int64_t maxDataCount)
 {
     // A negative limit would mean "no limit" to SQLite.
     const Query q {deviceId, startTime, endTime, filterMethod, groupTime, std::max<std::int64_t>(maxDataCount, 0)};

@@ -38,8 +38,7 @@ public:
     // error is logged ("查询环境状态数据失败：") and the rows read so far are
     // returned.
     QCoro::Task<QList<EnvstatusRow>> query(QString deviceId, std::int64_t startTime, std::int64_t endTime,
-                                          FilterMethod filterMethod, std::int64_t groupTime,
-                                          std::int64_t maxDataCount);
+        FilterMethod filterMethod, std::int64_t groupTime, std::int64_t maxDataCount);
 
     QCoro::Task<> closeDeviceDatabase(QString deviceId);
 };

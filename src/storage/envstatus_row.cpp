@@ -16,7 +16,8 @@ QVariantMap EnvstatusRow::toMap() const
     map.insert(QStringLiteral("ts"), QVariant::fromValue<qlonglong>(ts));
     for (int i = 0; i < kMetricCount; ++i) {
         const auto& value = metrics[static_cast<std::size_t>(i)];
-        map.insert(QString::fromLatin1(kMetricNames[static_cast<std::size_t>(i)]), value ? QVariant(*value) : QVariant());
+        map.insert(
+            QString::fromLatin1(kMetricNames[static_cast<std::size_t>(i)]), value ? QVariant(*value) : QVariant());
     }
     return map;
 }

@@ -14,8 +14,8 @@
 struct EnvstatusRow {
     static constexpr int kMetricCount = 12;
     // The metrics, top-level members of a stored environment object, in order.
-    static constexpr std::array<const char*, kMetricCount> kMetricNames {"wyBottomTemp", "outSideTemp",
-        "outSideWet", "wyBottomPressure", "wyBat", "cpuTemp", "alsLx", "alsC", "alsR", "alsG", "alsB", "alsIr"};
+    static constexpr std::array<const char*, kMetricCount> kMetricNames {"wyBottomTemp", "outSideTemp", "outSideWet",
+        "wyBottomPressure", "wyBat", "cpuTemp", "alsLx", "alsC", "alsR", "alsG", "alsB", "alsIr"};
 
     std::int64_t ts = 0; // ms since the epoch
     std::array<std::optional<double>, kMetricCount> metrics {};

@@ -2,8 +2,8 @@
 
 #include <limits>
 
-std::vector<std::int64_t> historyLowerBounds(std::int64_t start, std::int64_t end, std::int64_t groupTime,
-                                             std::int64_t limit)
+std::vector<std::int64_t> historyLowerBounds(
+    std::int64_t start, std::int64_t end, std::int64_t groupTime, std::int64_t limit)
 {
     std::vector<std::int64_t> bounds;
     if (start >= 0 && end > start && groupTime > 0 && limit > 0) {

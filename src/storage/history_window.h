@@ -13,5 +13,5 @@
 //
 // Only one bound, `start`, when the window holds times before 0 (buckets around 0
 // are not aligned), or when `groupTime` or `limit` is not positive.
-std::vector<std::int64_t> historyLowerBounds(std::int64_t start, std::int64_t end, std::int64_t groupTime,
-                                             std::int64_t limit);
+std::vector<std::int64_t> historyLowerBounds(
+    std::int64_t start, std::int64_t end, std::int64_t groupTime, std::int64_t limit);

@@ -4,9 +4,14 @@
 
 #include <utility>
 
-DatabaseError::DatabaseError(const std::string& message, int code) : std::runtime_error(message), m_code(code) {}
+DatabaseError::DatabaseError(const std::string& message, int code)
+    : std::runtime_error(message)
+    , m_code(code)
+{
+}
 
-SqliteStatement::SqliteStatement(sqlite3* db, const char* sql) : m_db(db)
+SqliteStatement::SqliteStatement(sqlite3* db, const char* sql)
+    : m_db(db)
 {
     const int rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr);
     if (rc != SQLITE_OK) {
@@ -63,9 +68,9 @@ void SqliteStatement::bind(int index, const QString& text)
 void SqliteStatement::bindText(int index, const QByteArray& utf8)
 {
     // constData() of an empty QByteArray is "", so the empty text is bound, not NULL.
-    check(sqlite3_bind_text64(m_stmt, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
-                              SQLITE_TRANSIENT, SQLITE_UTF8),
-          "bind");
+    check(sqlite3_bind_text64(
+              m_stmt, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8),
+        "bind");
 }
 
 void SqliteStatement::bindNull(int index)
@@ -88,8 +93,7 @@ bool SqliteStatement::step()
 
 void SqliteStatement::run()
 {
-    while (step()) {
-    }
+    while (step()) { }
 }
 
 void SqliteStatement::reset()
@@ -190,11 +194,12 @@ QVariantMap SqliteStatement::rowMap() const
     return row;
 }
 
-SqliteDatabase::SqliteDatabase(const QString& path) : m_path(path)
+SqliteDatabase::SqliteDatabase(const QString& path)
+    : m_path(path)
 {
     const QByteArray file = path.toUtf8();
-    const int rc = sqlite3_open_v2(file.constData(), &m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(
+        file.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
         sqlite3_close_v2(m_db);

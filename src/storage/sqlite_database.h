@@ -50,8 +50,7 @@ public:
     void bindText(int index, const QByteArray& utf8);
     void bind(int index, const char*) = delete; // would silently become a bool
     void bindNull(int index);
-    template <typename T>
-    void bind(int index, const std::optional<T>& value)
+    template <typename T> void bind(int index, const std::optional<T>& value)
     {
         if (value) {
             bind(index, *value);
@@ -119,8 +118,7 @@ public:
 
     // Runs `work` inside a transaction: committed when it returns, rolled back when
     // it throws (the exception goes on).
-    template <typename F>
-    auto transaction(F&& work, const char* begin = "BEGIN")
+    template <typename F> auto transaction(F&& work, const char* begin = "BEGIN")
     {
         exec(begin);
         try {

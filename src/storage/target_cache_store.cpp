@@ -45,18 +45,21 @@ struct UpgradeStep {
 };
 
 constexpr UpgradeStep kUpgradeSteps[] = {
-    {2, {"ALTER TABLE target ADD COLUMN cruising_path INTEGER", "ALTER TABLE target ADD COLUMN cruising_point INTEGER"}},
+    {2,
+        {"ALTER TABLE target ADD COLUMN cruising_path INTEGER",
+            "ALTER TABLE target ADD COLUMN cruising_point INTEGER"}},
     {3, {"ALTER TABLE target ADD COLUMN tra_roi varchar", "ALTER TABLE target ADD COLUMN transition_relation varchar"}},
     {4, {"ALTER TABLE target ADD COLUMN role varchar", "ALTER TABLE target ADD COLUMN link_id varchar"}},
     {5, {"ALTER TABLE target ADD COLUMN ir_auto_policy varchar", nullptr}},
 };
 
 // The written columns in order; ?1 is the id.
-#define WY_TARGET_COLUMNS                                                                                        \
-    "target_id, camera_id, name, roi, target_model, actual_measure_distance, pwm, ref_point, base_point, "       \
-    "skip_measurement, camera_exposure, brightness_thr, init_ts, created_time, last_update_ts, self_adaption, " \
+#define WY_TARGET_COLUMNS                                                                                              \
+    "target_id, camera_id, name, roi, target_model, actual_measure_distance, pwm, ref_point, base_point, "             \
+    "skip_measurement, camera_exposure, brightness_thr, init_ts, created_time, last_update_ts, self_adaption, "        \
     "cruising_path, cruising_point, tra_roi, transition_relation, role, link_id, ir_auto_policy"
-#define WY_TARGET_VALUES "?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23"
+#define WY_TARGET_VALUES                                                                                               \
+    "?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23"
 
 constexpr const char* kInsertTarget = "INSERT INTO target (" WY_TARGET_COLUMNS ") VALUES (" WY_TARGET_VALUES ")";
 constexpr const char* kInsertOrReplaceTarget
@@ -307,15 +310,16 @@ QCoro::Task<std::optional<QList<Target>>> TargetCacheStore::getTargetsCache(QStr
 {
     const ROI fallbackRoi = defaultRoi();
     try {
-        QCoro::Task<std::optional<QList<Target>>> task = DatabaseWorker::instance().run([deviceId, fallbackRoi](DatabaseRegistry& registry) {
-            SqliteDatabase& db = registry.open(spec(deviceId));
-            SqliteStatement st = db.prepare(kSelectTargets);
-            QList<Target> targets;
-            while (st.step()) {
-                targets.append(readTarget(st, fallbackRoi));
-            }
-            return std::optional<QList<Target>>(std::move(targets));
-        });
+        QCoro::Task<std::optional<QList<Target>>> task
+            = DatabaseWorker::instance().run([deviceId, fallbackRoi](DatabaseRegistry& registry) {
+                  SqliteDatabase& db = registry.open(spec(deviceId));
+                  SqliteStatement st = db.prepare(kSelectTargets);
+                  QList<Target> targets;
+                  while (st.step()) {
+                      targets.append(readTarget(st, fallbackRoi));
+                  }
+                  return std::optional<QList<Target>>(std::move(targets));
+              });
         co_return co_await std::move(task);
     } catch (const std::exception& e) {
         errorLog(QStringLiteral("无法找到缓存数据:") + errorText(e));
@@ -377,8 +381,8 @@ QCoro::Task<bool> TargetCacheStore::updateTarget(QString deviceId, Target target
         co_await std::move(task);
         co_return true;
     } catch (const std::exception& e) {
-        errorLog(QStringLiteral("Updating cached target %1 of %2 failed: %3")
-                     .arg(target.targetId, deviceId, errorText(e)));
+        errorLog(
+            QStringLiteral("Updating cached target %1 of %2 failed: %3").arg(target.targetId, deviceId, errorText(e)));
         co_return false;
     }
 }

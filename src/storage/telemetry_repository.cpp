@@ -14,38 +14,34 @@
 
 namespace {
 
-constexpr const char* kPlainOfTarget
-    = "SELECT target_id, ts, sigma_x, sigma_y, x, y, r FROM displacement "
-      "WHERE target_id = ?1 AND ts BETWEEN ?2 AND ?3 ORDER BY ts DESC LIMIT ?4";
+constexpr const char* kPlainOfTarget = "SELECT target_id, ts, sigma_x, sigma_y, x, y, r FROM displacement "
+                                       "WHERE target_id = ?1 AND ts BETWEEN ?2 AND ?3 ORDER BY ts DESC LIMIT ?4";
 
-constexpr const char* kPlainOfAllTargets
-    = "SELECT target_id, ts, sigma_x, sigma_y, x, y, r FROM displacement "
-      "WHERE ts BETWEEN ?1 AND ?2 ORDER BY ts DESC, target_id LIMIT ?3";
+constexpr const char* kPlainOfAllTargets = "SELECT target_id, ts, sigma_x, sigma_y, x, y, r FROM displacement "
+                                           "WHERE ts BETWEEN ?1 AND ?2 ORDER BY ts DESC, target_id LIMIT ?3";
 
 // Average, maximum and minimum per bucket of one target (ts >= 0): one pass over
 // the records from a lower bound on, reduced by bucket_stats; the lower bound is
 // a bucket start, so every bucket it returns is whole. ?1 reduction, ?2 group
 // time, ?3 limit, ?4 target, ?5 lower bound, ?6 end.
-constexpr const char* kBucketStats
-    = "SELECT bucket_stats(?1, ?2, ?3, ts, sigma_x, sigma_y, x, y, r) FROM displacement "
-      "WHERE target_id = ?4 AND ts BETWEEN ?5 AND ?6";
+constexpr const char* kBucketStats = "SELECT bucket_stats(?1, ?2, ?3, ts, sigma_x, sigma_y, x, y, r) FROM displacement "
+                                     "WHERE target_id = ?4 AND ts BETWEEN ?5 AND ?6";
 
 // First and last per bucket of one target (ts >= 0): walk the buckets from the
 // newest down, each step one index seek to the latest record below the current
 // bucket, and take each bucket's first or last record by one more seek: only one
 // record per bucket is read. ?1 target, ?2 start, ?3 end, ?4 group time, ?5 limit.
-#define WY_BUCKET_WALK                                                                                   \
-    "WITH RECURSIVE bucket(last_ts) AS ("                                                                \
-    "SELECT (SELECT max(ts) FROM displacement WHERE target_id = ?1 AND ts BETWEEN ?2 AND ?3) "           \
-    "UNION ALL "                                                                                         \
-    "SELECT (SELECT max(ts) FROM displacement WHERE target_id = ?1 AND ts >= ?2 "                        \
-    "AND ts < last_ts - last_ts % ?4) FROM bucket WHERE last_ts IS NOT NULL "                            \
+#define WY_BUCKET_WALK                                                                                                 \
+    "WITH RECURSIVE bucket(last_ts) AS ("                                                                              \
+    "SELECT (SELECT max(ts) FROM displacement WHERE target_id = ?1 AND ts BETWEEN ?2 AND ?3) "                         \
+    "UNION ALL "                                                                                                       \
+    "SELECT (SELECT max(ts) FROM displacement WHERE target_id = ?1 AND ts >= ?2 "                                      \
+    "AND ts < last_ts - last_ts % ?4) FROM bucket WHERE last_ts IS NOT NULL "                                          \
     "LIMIT ?5) "
 
-constexpr const char* kBucketLast
-    = WY_BUCKET_WALK "SELECT d.ts, d.sigma_x, d.sigma_y, d.x, d.y, d.r FROM bucket "
-                     "JOIN displacement d ON d.target_id = ?1 AND d.ts = bucket.last_ts "
-                     "WHERE bucket.last_ts IS NOT NULL ORDER BY d.ts DESC";
+constexpr const char* kBucketLast = WY_BUCKET_WALK "SELECT d.ts, d.sigma_x, d.sigma_y, d.x, d.y, d.r FROM bucket "
+                                                   "JOIN displacement d ON d.target_id = ?1 AND d.ts = bucket.last_ts "
+                                                   "WHERE bucket.last_ts IS NOT NULL ORDER BY d.ts DESC";
 
 constexpr const char* kBucketFirst
     = WY_BUCKET_WALK "SELECT d.ts, d.sigma_x, d.sigma_y, d.x, d.y, d.r FROM bucket "
@@ -59,9 +55,9 @@ constexpr const char* kBucketFirst
 // The same results for any window and group time by plain grouping (which sorts
 // the window's records): used where the two forms above do not apply. ?1 target,
 // ?2 start, ?3 end, ?4 group time, ?5 limit.
-#define WY_GROUPED(fn)                                                                                   \
-    "SELECT ts - ts % ?4 AS bucket, " fn "(sigma_x), " fn "(sigma_y), " fn "(x), " fn "(y), " fn "(r) "  \
-    "FROM displacement WHERE target_id = ?1 AND ts BETWEEN ?2 AND ?3 GROUP BY bucket "                   \
+#define WY_GROUPED(fn)                                                                                                 \
+    "SELECT ts - ts % ?4 AS bucket, " fn "(sigma_x), " fn "(sigma_y), " fn "(x), " fn "(y), " fn "(r) "                \
+    "FROM displacement WHERE target_id = ?1 AND ts BETWEEN ?2 AND ?3 GROUP BY bucket "                                 \
     "ORDER BY bucket DESC LIMIT ?5"
 
 constexpr const char* kGroupedAverage = WY_GROUPED("avg");
@@ -245,13 +241,13 @@ DatabaseSpec TelemetryRepository::spec(const QString& deviceId)
     return spec;
 }
 
-QCoro::Task<QList<DisplacementRow>> TelemetryRepository::queryTargetDisplacement(
-    QString deviceId, std::int64_t startTime, std::int64_t endTime, FilterMethod filterMethod, std::int64_t groupTime,
+QCoro::Task<QList<DisplacementRow>> TelemetryRepository::queryTargetDisplacement(QString deviceId,
+    std::int64_t startTime, std::int64_t endTime, FilterMethod filterMethod, std::int64_t groupTime,
     std::int64_t maxDataCount, std::optional<QString> targetId)
 {
     // A negative limit would mean "no limit" to SQLite.
-    const Query q {deviceId, startTime, endTime, filterMethod, groupTime, std::max<std::int64_t>(maxDataCount, 0),
-        targetId};
+    const Query q {
+        deviceId, startTime, endTime, filterMethod, groupTime, std::max<std::int64_t>(maxDataCount, 0), targetId};
     if (!q.targetId || q.method == FilterMethod::none) {
         return DatabaseWorker::instance().run([q](DatabaseRegistry& registry) {
             SqliteDatabase& db = registry.open(spec(q.deviceId));

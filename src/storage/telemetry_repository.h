@@ -33,9 +33,8 @@ public:
     // Everything is reduced inside SQLite, and only the newest buckets that can be
     // returned are read.
     QCoro::Task<QList<DisplacementRow>> queryTargetDisplacement(QString deviceId, std::int64_t startTime,
-                                                                std::int64_t endTime, FilterMethod filterMethod,
-                                                                std::int64_t groupTime, std::int64_t maxDataCount,
-                                                                std::optional<QString> targetId);
+        std::int64_t endTime, FilterMethod filterMethod, std::int64_t groupTime, std::int64_t maxDataCount,
+        std::optional<QString> targetId);
 
     // Closes the device's handle when one is open; a later use opens it again.
     QCoro::Task<> closeDeviceDatabase(QString deviceId);

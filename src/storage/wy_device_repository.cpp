@@ -40,7 +40,7 @@ std::optional<QString> nonEmpty(const std::optional<QString>& text)
 } // namespace
 
 QCoro::Task<> WyDeviceRepository::saveDevice(QString deviceId, std::optional<QString> entityUuid, QString name,
-                                             bool updateLastSeen, bool updateName, SaveOptions options)
+    bool updateLastSeen, bool updateName, SaveOptions options)
 {
     const OutsideAddresses gateway = OutsideAddresses::current();
     const QString insertAddress = options.ipAddress.value_or(gateway.deviceGatewayHost);
@@ -129,24 +129,25 @@ QCoro::Task<> WyDeviceRepository::cacheDeviceAttribute(QString deviceId, WyDevic
 QCoro::Task<std::optional<WyDeviceAttribute>> WyDeviceRepository::getCachedDeviceAttribute(QString deviceId)
 {
     try {
-        QCoro::Task<std::optional<WyDeviceAttribute>> task = DeviceDatabase::run([deviceId](SqliteDatabase& db) -> std::optional<WyDeviceAttribute> {
-            SqliteStatement st = db.prepare("SELECT attributes FROM devices WHERE device_id = ? LIMIT 1");
-            st.bind(1, deviceId);
-            if (!st.step() || st.isNull(0)) {
-                return std::nullopt;
-            }
-            const QByteArray text = st.text(0).toUtf8();
-            if (text.isEmpty()) {
-                return std::nullopt;
-            }
-            try {
-                return WyDeviceAttribute::fromJson(parseJson(text));
-            } catch (const JsonReadError& e) {
-                errorLog(QStringLiteral("Cached attributes of %1 are unreadable, read as none: %2")
-                             .arg(deviceId, QString::fromUtf8(e.what())));
-                return std::nullopt;
-            }
-        });
+        QCoro::Task<std::optional<WyDeviceAttribute>> task
+            = DeviceDatabase::run([deviceId](SqliteDatabase& db) -> std::optional<WyDeviceAttribute> {
+                  SqliteStatement st = db.prepare("SELECT attributes FROM devices WHERE device_id = ? LIMIT 1");
+                  st.bind(1, deviceId);
+                  if (!st.step() || st.isNull(0)) {
+                      return std::nullopt;
+                  }
+                  const QByteArray text = st.text(0).toUtf8();
+                  if (text.isEmpty()) {
+                      return std::nullopt;
+                  }
+                  try {
+                      return WyDeviceAttribute::fromJson(parseJson(text));
+                  } catch (const JsonReadError& e) {
+                      errorLog(QStringLiteral("Cached attributes of %1 are unreadable, read as none: %2")
+                                   .arg(deviceId, QString::fromUtf8(e.what())));
+                      return std::nullopt;
+                  }
+              });
         co_return co_await std::move(task);
     } catch (const std::exception& e) {
         errorLog(QStringLiteral("getCachedDeviceAttribute %1 failed: %2").arg(deviceId, QString::fromUtf8(e.what())));

@@ -34,7 +34,7 @@ public:
     //    its create and pin times never change.
     // A failure reaches the caller.
     QCoro::Task<> saveDevice(QString deviceId, std::optional<QString> entityUuid, QString name, bool updateLastSeen,
-                             bool updateName, SaveOptions options = {});
+        bool updateName, SaveOptions options = {});
 
     // The saved device, or none. A failure (database, or a column that cannot be
     // read) reaches the caller; unreadable cached attributes read as none.

@@ -51,7 +51,8 @@ struct Threads {
 QCoro::Task<Threads> threadsAroundAJob()
 {
     Threads t;
-    QCoro::Task<QThread*> job = DatabaseWorker::instance().run([](DatabaseRegistry&) { return QThread::currentThread(); });
+    QCoro::Task<QThread*> job
+        = DatabaseWorker::instance().run([](DatabaseRegistry&) { return QThread::currentThread(); });
     t.job = co_await std::move(job);
     t.resumed = QThread::currentThread();
     co_return t;

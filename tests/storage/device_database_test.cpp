@@ -91,10 +91,10 @@ protected:
     }
 
     void save(const char* id, std::optional<QString> entity, const char* name, bool updateLastSeen, bool updateName,
-              SaveDeviceOptions options = {})
+        SaveDeviceOptions options = {})
     {
         runTask(repo.saveDevice(QString::fromUtf8(id), std::move(entity), QString::fromUtf8(name), updateLastSeen,
-                                updateName, std::move(options)));
+            updateName, std::move(options)));
     }
 
     OutsideAddresses saved;
@@ -112,8 +112,9 @@ TEST_F(DeviceDatabaseTest, MainDbIsCreatedAtVersion4AndOlderFilesKeepTheirTable)
         return std::make_pair(db.userVersion(), cols.text(0));
     }));
     EXPECT_EQ(created.first, 4);
-    EXPECT_EQ(created.second, QStringLiteral("device_id,name,entity_uuid,pin_time,ip_address,port,last_seen_time,"
-                                             "create_time,attributes,attributes_update_time"));
+    EXPECT_EQ(created.second,
+        QStringLiteral("device_id,name,entity_uuid,pin_time,ip_address,port,last_seen_time,"
+                       "create_time,attributes,attributes_update_time"));
 
     // create_time defaults to whole seconds in milliseconds.
     execMain("INSERT INTO devices (device_id, name, last_seen_time) VALUES ('raw', 'Raw', 1)");
@@ -199,15 +200,14 @@ TEST_F(DeviceDatabaseTest, UpsertSequence)
             "127.0.0.2", 18080, nullptr, true},
         {"empty address keeps the stored one", std::nullopt, "Other", false, false, {QString(), {}, {}}, "First",
             "127.0.0.2", 18080, nullptr, true},
-        {"port alone", std::nullopt, "Other", false, false, {{}, {}, 9000}, "First", "127.0.0.2", 9000, nullptr,
+        {"port alone", std::nullopt, "Other", false, false, {{}, {}, 9000}, "First", "127.0.0.2", 9000, nullptr, true},
+        {"name replaced only with updateName", std::nullopt, "Renamed", false, true, {}, "Renamed", "127.0.0.2", 9000,
+            nullptr, true},
+        {"entity id set when given", QStringLiteral("e-1"), "x", false, false, {}, "Renamed", "127.0.0.2", 9000, "e-1",
             true},
-        {"name replaced only with updateName", std::nullopt, "Renamed", false, true, {}, "Renamed", "127.0.0.2",
-            9000, nullptr, true},
-        {"entity id set when given", QStringLiteral("e-1"), "x", false, false, {}, "Renamed", "127.0.0.2", 9000,
-            "e-1", true},
         {"entity id kept when none", std::nullopt, "x", false, false, {}, "Renamed", "127.0.0.2", 9000, "e-1", true},
-        {"last seen stamped only with updateLastSeen", std::nullopt, "x", true, false, {}, "Renamed", "127.0.0.2",
-            9000, "e-1", false},
+        {"last seen stamped only with updateLastSeen", std::nullopt, "x", true, false, {}, "Renamed", "127.0.0.2", 9000,
+            "e-1", false},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -342,13 +342,14 @@ TEST_F(DeviceDatabaseTest, ListOrderPinnedFirstThenLastSeenThenCreated)
     for (const auto& r : rows) {
         execMain("INSERT INTO devices (device_id, name, pin_time, last_seen_time, create_time, attributes, port) "
                  "VALUES (?, 'n', ?, ?, ?, ?, 9999)",
-                 {QString::fromUtf8(r.id), r.pin, r.lastSeen, r.created, r.attributes});
+            {QString::fromUtf8(r.id), r.pin, r.lastSeen, r.created, r.attributes});
     }
     const QList<DiscoveredDevice> list = runTask(DeviceDatabase::listSavedDevices());
-    EXPECT_EQ(ids(list), (QStringList {QStringLiteral("pinned-late"), QStringLiteral("pinned-early"),
-                             QStringLiteral("seen-new"), QStringLiteral("tie-newer"), QStringLiteral("tie-older"),
-                             QStringLiteral("seen-old")}));
-    EXPECT_TRUE(logged(LogLevel::error, QStringLiteral("Saved device skipped, its id cannot name a folder: ../escape")));
+    EXPECT_EQ(ids(list),
+        (QStringList {QStringLiteral("pinned-late"), QStringLiteral("pinned-early"), QStringLiteral("seen-new"),
+            QStringLiteral("tie-newer"), QStringLiteral("tie-older"), QStringLiteral("seen-old")}));
+    EXPECT_TRUE(
+        logged(LogLevel::error, QStringLiteral("Saved device skipped, its id cannot name a folder: ../escape")));
 
     ASSERT_EQ(list.size(), 6);
     EXPECT_EQ(list[0].pinTime, 2000);
@@ -365,8 +366,8 @@ TEST_F(DeviceDatabaseTest, ListOrderPinnedFirstThenLastSeenThenCreated)
     runTask(DeviceDatabase::updateDevicePin(QStringLiteral("pinned-late"), false));
     runTask(DeviceDatabase::updateDeviceName(QStringLiteral("seen-old"), QStringLiteral("Top")));
     const QList<DiscoveredDevice> after = runTask(DeviceDatabase::listSavedDevices());
-    EXPECT_EQ(ids(after).mid(0, 3), (QStringList {QStringLiteral("seen-old"), QStringLiteral("pinned-early"),
-                                        QStringLiteral("seen-new")}));
+    EXPECT_EQ(ids(after).mid(0, 3),
+        (QStringList {QStringLiteral("seen-old"), QStringLiteral("pinned-early"), QStringLiteral("seen-new")}));
     EXPECT_EQ(after[0].name, QStringLiteral("Top"));
 }
 

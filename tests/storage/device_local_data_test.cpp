@@ -18,11 +18,11 @@ namespace {
 QStringList openFilesOf(const QString& device)
 {
     QStringList open;
-    for (const DatabaseSpec& spec : {TargetCacheStore::spec(device), TelemetryRepository::spec(device),
-             EnvstatusRepository::spec(device)}) {
+    for (const DatabaseSpec& spec :
+        {TargetCacheStore::spec(device), TelemetryRepository::spec(device), EnvstatusRepository::spec(device)}) {
         const QString path = spec.path;
-        if (testsupport::runTask(DatabaseWorker::instance().run(
-                [path](DatabaseRegistry& registry) { return registry.isOpen(path); }))) {
+        if (testsupport::runTask(
+                DatabaseWorker::instance().run([path](DatabaseRegistry& registry) { return registry.isOpen(path); }))) {
             open << QFileInfo(path).fileName();
         }
     }

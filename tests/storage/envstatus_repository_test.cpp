@@ -41,8 +41,8 @@ class EnvstatusRepositoryTest : public StorageTest {
 protected:
     bool insert(const Json& telemetry) { return runTask(repo.insertRecord(kDevice, telemetry)); }
 
-    QList<EnvstatusRow> query(std::int64_t start, std::int64_t end, FilterMethod method, std::int64_t limit,
-                              std::int64_t group = 60000)
+    QList<EnvstatusRow> query(
+        std::int64_t start, std::int64_t end, FilterMethod method, std::int64_t limit, std::int64_t group = 60000)
     {
         return runTask(repo.query(kDevice, start, end, method, group, limit));
     }
@@ -78,7 +78,8 @@ TEST_F(EnvstatusRepositoryTest, AReadingPerTimeTheLaterMessageWins)
 
     // The stored text is the whole environment object.
     const QString stored = onWorker([](DatabaseRegistry& registry) {
-        SqliteStatement st = registry.open(EnvstatusRepository::spec(kDevice)).prepare("SELECT json_data FROM envstatus");
+        SqliteStatement st
+            = registry.open(EnvstatusRepository::spec(kDevice)).prepare("SELECT json_data FROM envstatus");
         st.step();
         return st.text(0);
     });
@@ -209,9 +210,8 @@ TEST_F(EnvstatusRepositoryTest, QueriesNeverFailAndALateMessageReopensTheFile)
 
     ASSERT_TRUE(insert(message(reading(1000, 1))));
     runTask(repo.closeDeviceDatabase(kDevice));
-    EXPECT_FALSE(onWorker([](DatabaseRegistry& registry) {
-        return registry.isOpen(EnvstatusRepository::spec(kDevice).path);
-    }));
+    EXPECT_FALSE(
+        onWorker([](DatabaseRegistry& registry) { return registry.isOpen(EnvstatusRepository::spec(kDevice).path); }));
     ASSERT_TRUE(insert(message(reading(2000, 2))));
     EXPECT_EQ(times(query(0, 5000, FilterMethod::none, 10)), (QList<std::int64_t> {2000, 1000}));
 }

@@ -42,8 +42,7 @@ protected:
     }
 
     // Runs a job on the database worker and waits for it.
-    template <typename F>
-    static auto onWorker(F job)
+    template <typename F> static auto onWorker(F job)
     {
         return testsupport::runTask(DatabaseWorker::instance().run(std::move(job)));
     }

@@ -62,12 +62,10 @@ protected:
     QString targetDbPath() const { return QDir(getDatabasePath(kDevice)).filePath(QStringLiteral("target.db")); }
 
     // Runs `job` on the device's target database.
-    template <typename F>
-    auto onTargetDb(F job)
+    template <typename F> auto onTargetDb(F job)
     {
-        return onWorker([job](DatabaseRegistry& registry) mutable {
-            return job(registry.open(TargetCacheStore::spec(kDevice)));
-        });
+        return onWorker(
+            [job](DatabaseRegistry& registry) mutable { return job(registry.open(TargetCacheStore::spec(kDevice))); });
     }
 
     QVariantMap rawRow(const QString& id)
@@ -124,15 +122,15 @@ TEST_F(TargetCacheStoreTest, UpgradesFromEveryOlderVersionKeepingTheRows)
             SqliteDatabase db(targetDbPath());
             QStringList defs;
             // The create statement of a version-5 file, cut to the old column count.
-            const QStringList types {QStringLiteral("varchar not null primary key"),
-                QStringLiteral("INTEGER not null"), QStringLiteral("varchar not null"),
+            const QStringList types {QStringLiteral("varchar not null primary key"), QStringLiteral("INTEGER not null"),
                 QStringLiteral("varchar not null"), QStringLiteral("varchar not null"),
-                QStringLiteral("float not null"), QStringLiteral("integer default 0 not null"),
-                QStringLiteral("json_text"), QStringLiteral("boolean default FALSE not null"),
-                QStringLiteral("boolean default FALSE not null"), QStringLiteral("varchar default 'Middle' not null"),
-                QStringLiteral("integer default 225 not null"), QStringLiteral("bigint default 0 not null"),
-                QStringLiteral("bigint not null"), QStringLiteral("bigint not null"),
-                QStringLiteral("boolean default false"), QStringLiteral("float"), QStringLiteral("float")};
+                QStringLiteral("varchar not null"), QStringLiteral("float not null"),
+                QStringLiteral("integer default 0 not null"), QStringLiteral("json_text"),
+                QStringLiteral("boolean default FALSE not null"), QStringLiteral("boolean default FALSE not null"),
+                QStringLiteral("varchar default 'Middle' not null"), QStringLiteral("integer default 225 not null"),
+                QStringLiteral("bigint default 0 not null"), QStringLiteral("bigint not null"),
+                QStringLiteral("bigint not null"), QStringLiteral("boolean default false"), QStringLiteral("float"),
+                QStringLiteral("float")};
             for (int i = 0; i < 18; ++i) {
                 defs << kAllColumns[i] + QLatin1Char(' ') + types[i];
             }
@@ -189,12 +187,13 @@ TEST_F(TargetCacheStoreTest, RowsAreWrittenAndReadAsTheCacheDefinesThem)
 
     const QVariantMap row = rawRow(QStringLiteral("1"));
     EXPECT_EQ(parseJson(row.value(QStringLiteral("roi")).toString()),
-              Json::parse(R"({"x":1201,"y":503,"width":121,"height":250,"factorX":2,"factorY":3})"));
+        Json::parse(R"({"x":1201,"y":503,"width":121,"height":250,"factorX":2,"factorY":3})"));
     EXPECT_EQ(row.value(QStringLiteral("pwm")).toLongLong(), 5000);
     EXPECT_EQ(row.value(QStringLiteral("brightness_thr")).toLongLong(), 225);
     EXPECT_EQ(row.value(QStringLiteral("created_time")).toLongLong(), 0);
     EXPECT_GE(row.value(QStringLiteral("last_update_ts")).toLongLong(), before);
-    EXPECT_EQ(parseJson(row.value(QStringLiteral("ref_point")).toString()), Json::parse(R"({"x":10.5,"y":20.0,"r":3.0})"));
+    EXPECT_EQ(
+        parseJson(row.value(QStringLiteral("ref_point")).toString()), Json::parse(R"({"x":10.5,"y":20.0,"r":3.0})"));
     EXPECT_TRUE(row.value(QStringLiteral("height_diff")).isNull());
     EXPECT_TRUE(row.value(QStringLiteral("normal_angle")).isNull());
     EXPECT_EQ(row.value(QStringLiteral("base_point")).toLongLong(), 1);
@@ -262,8 +261,8 @@ TEST_F(TargetCacheStoreTest, SingleRowWrites)
     QStringList ids = idsOf(targets);
     ids.sort();
     EXPECT_EQ(ids, (QStringList {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
-    const auto b = std::find_if(targets->begin(), targets->end(),
-                                [](const Target& t) { return t.targetId == QLatin1String("B"); });
+    const auto b = std::find_if(
+        targets->begin(), targets->end(), [](const Target& t) { return t.targetId == QLatin1String("B"); });
     ASSERT_NE(b, targets->end());
     EXPECT_EQ(b->name, QStringLiteral("Moved"));
     EXPECT_EQ(b->roi, (ROI {1, 2, 3, 4, 1, 1}));
@@ -281,8 +280,8 @@ TEST_F(TargetCacheStoreTest, UnreadableColumns)
     ScaleConverter::setDeviceResolution(QSizeF(2560, 1440));
     auto targets = cache();
     ASSERT_TRUE(targets.has_value());
-    EXPECT_EQ(targets->first().roi, ScaleConverter::scaleRectToOriginalROI(QRectF(QPointF(245, 165), QPointF(395, 315)),
-                                                                          QSizeF(2560, 1440)));
+    EXPECT_EQ(targets->first().roi,
+        ScaleConverter::scaleRectToOriginalROI(QRectF(QPointF(245, 165), QPointF(395, 315)), QSizeF(2560, 1440)));
 
     // Any other column that cannot be read makes the cache unreadable.
     onTargetDb([](SqliteDatabase& db) { db.exec("UPDATE target SET tra_roi = '{\"x\":'"); });

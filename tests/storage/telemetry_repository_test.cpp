@@ -48,14 +48,14 @@ protected:
     }
 
     QList<DisplacementRow> query(std::int64_t start, std::int64_t end, FilterMethod method, std::int64_t group,
-                                 std::int64_t limit, std::optional<QString> target)
+        std::int64_t limit, std::optional<QString> target)
     {
         return runTask(repo.queryTargetDisplacement(kDevice, start, end, method, group, limit, std::move(target)));
     }
 
     // The plain grouping of the window, as a reference for the bucketed queries.
     QList<DisplacementRow> reference(std::int64_t start, std::int64_t end, FilterMethod method, std::int64_t group,
-                                     std::int64_t limit, const QString& target)
+        std::int64_t limit, const QString& target)
     {
         return onWorker([=](DatabaseRegistry& registry) {
             SqliteDatabase& db = registry.open(TelemetryRepository::spec(kDevice));
@@ -65,7 +65,9 @@ protected:
                     + "(ts), sigma_x, sigma_y, x, y, r FROM displacement WHERE target_id = ?1 AND ts BETWEEN ?2 AND ?3 "
                       "GROUP BY ts / ?4 ORDER BY 1 DESC LIMIT ?5";
             } else {
-                const QByteArray fn = method == FilterMethod::average ? "avg" : method == FilterMethod::max ? "max" : "min";
+                const QByteArray fn = method == FilterMethod::average ? "avg"
+                    : method == FilterMethod::max                     ? "max"
+                                                                      : "min";
                 sql = "SELECT ts - ts % ?4 AS b, " + fn + "(sigma_x), " + fn + "(sigma_y), " + fn + "(x), " + fn
                     + "(y), " + fn
                     + "(r) FROM displacement WHERE target_id = ?1 AND ts BETWEEN ?2 AND ?3 GROUP BY b "
@@ -111,15 +113,15 @@ TEST_F(TelemetryRepositoryTest, PlainQueriesAreNewestFirstWithinTheWindowUpToThe
         rowOf("T2", 2000, 20), rowOf("T2", 5000, 50)});
 
     expectRows(query(2000, 4000, FilterMethod::none, 60000, 10, QStringLiteral("T1")),
-               {rowOf("T1", 4000, 4), rowOf("T1", 3000, 3), rowOf("T1", 2000, 2)});
+        {rowOf("T1", 4000, 4), rowOf("T1", 3000, 3), rowOf("T1", 2000, 2)});
     expectRows(query(0, 10000, FilterMethod::none, 60000, 2, QStringLiteral("T1")),
-               {rowOf("T1", 4000, 4), rowOf("T1", 3000, 3)});
+        {rowOf("T1", 4000, 4), rowOf("T1", 3000, 3)});
     // Without a target the filter is ignored and every target's records come back.
     expectRows(query(2000, 5000, FilterMethod::average, 60000, 10, std::nullopt),
-               {rowOf("T2", 5000, 50), rowOf("T1", 4000, 4), rowOf("T1", 3000, 3), rowOf("T1", 2000, 2),
-                   rowOf("T2", 2000, 20)});
+        {rowOf("T2", 5000, 50), rowOf("T1", 4000, 4), rowOf("T1", 3000, 3), rowOf("T1", 2000, 2),
+            rowOf("T2", 2000, 20)});
     expectRows(query(0, 10000, FilterMethod::none, 60000, 3, std::nullopt),
-               {rowOf("T2", 5000, 50), rowOf("T1", 4000, 4), rowOf("T1", 3000, 3)});
+        {rowOf("T2", 5000, 50), rowOf("T1", 4000, 4), rowOf("T1", 3000, 3)});
     EXPECT_TRUE(query(0, 10000, FilterMethod::none, 60000, 0, std::nullopt).isEmpty());
     EXPECT_TRUE(query(0, 10000, FilterMethod::none, 60000, 5, QStringLiteral("T3")).isEmpty());
 }
@@ -178,8 +180,8 @@ TEST_F(TelemetryRepositoryTest, BucketedQueriesAgreeWithPlainGrouping)
     }
     insert(rows);
 
-    const FilterMethod methods[] = {FilterMethod::average, FilterMethod::max, FilterMethod::min, FilterMethod::first,
-        FilterMethod::last};
+    const FilterMethod methods[]
+        = {FilterMethod::average, FilterMethod::max, FilterMethod::min, FilterMethod::first, FilterMethod::last};
     const struct {
         std::int64_t start, end, group, limit;
     } windows[] = {
@@ -195,10 +197,10 @@ TEST_F(TelemetryRepositoryTest, BucketedQueriesAgreeWithPlainGrouping)
     };
     for (const auto& w : windows) {
         for (FilterMethod m : methods) {
-            SCOPED_TRACE(testing::Message() << "window " << w.start << ".." << w.end << " group " << w.group << " limit "
-                                            << w.limit << " method " << static_cast<int>(m));
+            SCOPED_TRACE(testing::Message() << "window " << w.start << ".." << w.end << " group " << w.group
+                                            << " limit " << w.limit << " method " << static_cast<int>(m));
             expectRows(query(w.start, w.end, m, w.group, w.limit, QStringLiteral("A")),
-                       reference(w.start, w.end, m, w.group, w.limit, QStringLiteral("A")));
+                reference(w.start, w.end, m, w.group, w.limit, QStringLiteral("A")));
         }
     }
 }
@@ -234,9 +236,8 @@ TEST_F(TelemetryRepositoryTest, OpensWithTheSharedLayoutAndClosesOnRequest)
     EXPECT_EQ(std::get<3>(state), 1);
 
     auto isOpen = [this] {
-        return onWorker([](DatabaseRegistry& registry) {
-            return registry.isOpen(TelemetryRepository::spec(kDevice).path);
-        });
+        return onWorker(
+            [](DatabaseRegistry& registry) { return registry.isOpen(TelemetryRepository::spec(kDevice).path); });
     };
     ASSERT_TRUE(isOpen());
     runTask(repo.closeDeviceDatabase(kDevice));
@@ -270,8 +271,9 @@ TEST(BucketStatsTest, KeepsTheNewestBucketsWhateverTheRowOrder)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.reduction << " " << c.limit << " " << c.order);
-        const QByteArray sql = QByteArray("SELECT bucket_stats(?, 10, ?, ts, a, a, a, a, a) FROM (SELECT * FROM v ORDER BY ")
-            + c.order + ")";
+        const QByteArray sql
+            = QByteArray("SELECT bucket_stats(?, 10, ?, ts, a, a, a, a, a) FROM (SELECT * FROM v ORDER BY ") + c.order
+            + ")";
         SqliteStatement st = db.prepare(sql.constData());
         st.bind(1, c.reduction);
         st.bind(2, c.limit);
