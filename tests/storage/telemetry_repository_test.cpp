@@ -123,6 +123,9 @@ TEST_F(TelemetryRepositoryTest, PlainQueriesAreNewestFirstWithinTheWindowUpToThe
     expectRows(query(0, 10000, FilterMethod::none, 60000, 3, std::nullopt),
         {rowOf("T2", 5000, 50), rowOf("T1", 4000, 4), rowOf("T1", 3000, 3)});
     EXPECT_TRUE(query(0, 10000, FilterMethod::none, 60000, 0, std::nullopt).isEmpty());
+    // A negative limit is no rows, not SQLite's "no limit".
+    EXPECT_TRUE(query(0, 10000, FilterMethod::none, 60000, -1, QStringLiteral("T1")).isEmpty());
+    EXPECT_TRUE(query(0, 10000, FilterMethod::average, 60000, -1, QStringLiteral("T1")).isEmpty());
     EXPECT_TRUE(query(0, 10000, FilterMethod::none, 60000, 5, QStringLiteral("T3")).isEmpty());
 }
 
