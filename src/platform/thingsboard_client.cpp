@@ -10,8 +10,10 @@
 #include "platform/entity_relation_service.h"
 #include "platform/jwt.h"
 #include "platform/nop_reply.h"
+#include "platform/nop_service.h"
 #include "platform/ota_package_service.h"
 #include "platform/user_service.h"
+#include "platform/workorder_service.h"
 
 #include <QCoroTimer>
 #include <QTimer>
@@ -472,6 +474,22 @@ UserService& ThingsboardClient::getUserService()
         m_userService = std::make_unique<UserService>(*this);
     }
     return *m_userService;
+}
+
+NopService& ThingsboardClient::getNopService()
+{
+    if (!m_nopService) {
+        m_nopService = std::make_unique<NopService>(*this);
+    }
+    return *m_nopService;
+}
+
+WorkorderService& ThingsboardClient::getWorkorderService()
+{
+    if (!m_workorderService) {
+        m_workorderService = std::make_unique<WorkorderService>(getNopService());
+    }
+    return *m_workorderService;
 }
 
 } // namespace brenmor_client

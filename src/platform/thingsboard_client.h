@@ -26,8 +26,10 @@ class AttributeService;
 class DeviceService;
 class EntityQueryService;
 class EntityRelationService;
+class NopService;
 class OtaPackageService;
 class UserService;
+class WorkorderService;
 
 enum class PipelineKind {
     main,     // with the token stages
@@ -114,6 +116,8 @@ public:
     EntityRelationService& getEntityRelationService();
     OtaPackageService& getOtaPackageService();
     UserService& getUserService();
+    NopService& getNopService();
+    WorkorderService& getWorkorderService();
 
 private:
     bool isTokenValid(const std::optional<QString>& token) const;
@@ -146,6 +150,8 @@ private:
     std::unique_ptr<EntityRelationService> m_entityRelationService;
     std::unique_ptr<OtaPackageService> m_otaPackageService;
     std::unique_ptr<UserService> m_userService;
+    std::unique_ptr<NopService> m_nopService;
+    std::unique_ptr<WorkorderService> m_workorderService;
 };
 
 } // namespace brenmor_client

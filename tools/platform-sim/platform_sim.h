@@ -42,6 +42,8 @@ struct SimCall {
 };
 
 using Endpoint = std::function<SimResponse(SimCall& call)>;
+// An operation call: its parameters (the JSON object posted) in, an envelope out.
+using Operation = std::function<SimResponse(SimCall& call, const Json& params)>;
 
 class PlatformSim : public QObject {
     Q_OBJECT
@@ -68,6 +70,11 @@ public:
     // with code 10, with an expired one 401 with code 11.
     void endpoint(const QString& method, const QString& pattern, Endpoint handler);
     static bool needsToken(const QString& path);
+    // Adds the operation call POST "/r/<name>" (token required like every "/r/" path).
+    void operation(const QString& name, Operation handler);
+    // Envelopes: {"status": 0, "data": data} and {"status", "code", "msg"}.
+    static SimResponse nopOk(const Json& data);
+    static SimResponse nopError(int status, const QString& code, const QString& message);
 
     // Tokens. Lifetimes default to 9000 s (access) and 604800 s (refresh).
     void setTokenLifetimes(qint64 accessSeconds, qint64 refreshSeconds);
@@ -112,6 +119,7 @@ private:
     void addTelemetryEndpoints();
     void addAlarmAndPackageEndpoints();
     void addQueryEndpoints();
+    void addOperationEndpoints();
 
     TokenPair mintPair(const Json& user, qint64 accessExp);
 
