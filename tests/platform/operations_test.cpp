@@ -2,6 +2,7 @@
 
 #include "platform/nop_service.h"
 #include "platform/ums_message_service.h"
+#include "platform/user_preference_service.h"
 #include "platform/workorder_service.h"
 
 #include <nlohmann/json.hpp>

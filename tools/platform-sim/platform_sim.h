@@ -65,7 +65,7 @@ public:
     SimHttpServer& http() { return *m_http; }
 
     // Adds an endpoint. Paths under "/api/" (except "/api/auth/login...",
-    // "/api/auth/token..." and "/api/noauth...") and under "/r/" need
+    // "/api/auth/token...", "/api/auth/sso-..." and "/api/noauth...") and under "/r/" need
     // "X-Authorization: Bearer <access token>": without a valid one the reply is 401
     // with code 10, with an expired one 401 with code 11.
     void endpoint(const QString& method, const QString& pattern, Endpoint handler);
@@ -89,6 +89,9 @@ public:
     {
         return m_tokens.check(token, claims);
     }
+    // A one-time code of the single sign-on flow for a fixture user; POST
+    // "/api/auth/sso-callback" exchanges it for a token pair.
+    QString issueSsoCode(const QString& user = {});
     // Refresh tokens handed out and accepted so far, oldest first.
     const QStringList& issuedRefreshTokens() const { return m_issuedRefreshTokens; }
 
@@ -120,6 +123,7 @@ private:
     void addAlarmAndPackageEndpoints();
     void addQueryEndpoints();
     void addOperationEndpoints();
+    void addSsoEndpoints();
 
     TokenPair mintPair(const Json& user, qint64 accessExp);
 
@@ -129,6 +133,7 @@ private:
     qint64 m_accessTtl = 9000;
     qint64 m_refreshTtl = 604800;
     QStringList m_issuedRefreshTokens;
+    QMap<QString, QString> m_ssoCodes; // code to user id
 };
 
 // Shared by the endpoint sources.
