@@ -12,6 +12,7 @@
 #include "platform/nop_reply.h"
 #include "platform/nop_service.h"
 #include "platform/ota_package_service.h"
+#include "platform/telemetry_websocket_service.h"
 #include "platform/user_service.h"
 #include "platform/workorder_service.h"
 
@@ -370,6 +371,9 @@ QCoro::Task<> ThingsboardClient::clearJwtToken()
 
 void ThingsboardClient::userLoaded()
 {
+    if (m_telemetryService) {
+        m_telemetryService->reset(true);
+    }
     if (m_onUserLoaded) {
         // Never inside the step that changed the tokens: from the event loop, afterwards.
         QMetaObject::invokeMethod(
@@ -474,6 +478,14 @@ UserService& ThingsboardClient::getUserService()
         m_userService = std::make_unique<UserService>(*this);
     }
     return *m_userService;
+}
+
+TelemetryWebsocketService& ThingsboardClient::getTelemetryService()
+{
+    if (!m_telemetryService) {
+        m_telemetryService = std::make_unique<TelemetryWebsocketService>(*this);
+    }
+    return *m_telemetryService;
 }
 
 NopService& ThingsboardClient::getNopService()

@@ -28,6 +28,7 @@ class EntityQueryService;
 class EntityRelationService;
 class NopService;
 class OtaPackageService;
+class TelemetryWebsocketService;
 class UserService;
 class WorkorderService;
 
@@ -116,6 +117,9 @@ public:
     EntityRelationService& getEntityRelationService();
     OtaPackageService& getOtaPackageService();
     UserService& getUserService();
+    // The telemetry WebSocket service; reset with its socket closed whenever the
+    // signed-in user's tokens are installed or cleared.
+    TelemetryWebsocketService& getTelemetryService();
     NopService& getNopService();
     WorkorderService& getWorkorderService();
 
@@ -150,6 +154,7 @@ private:
     std::unique_ptr<EntityRelationService> m_entityRelationService;
     std::unique_ptr<OtaPackageService> m_otaPackageService;
     std::unique_ptr<UserService> m_userService;
+    std::unique_ptr<TelemetryWebsocketService> m_telemetryService;
     std::unique_ptr<NopService> m_nopService;
     std::unique_ptr<WorkorderService> m_workorderService;
 };

@@ -72,6 +72,8 @@ PlatformSim::PlatformSim(QObject* parent)
     addQueryEndpoints();
     addOperationEndpoints();
     addSsoEndpoints();
+    m_http->acceptWebSockets(QStringLiteral("/api/ws"));
+    connect(m_http, &SimHttpServer::newWebSocketConnection, this, &PlatformSim::acceptWebSocket);
 }
 
 bool PlatformSim::listen(quint16 port)
@@ -620,6 +622,8 @@ void PlatformSim::addTelemetryEndpoints()
             call.store.addTimeseries(r.params.value(QStringLiteral("type")), r.params.value(QStringLiteral("id")),
                                      kv.key(), kv.value(), ts);
         }
+        call.sim.notifyTelemetry(r.params.value(QStringLiteral("type")), r.params.value(QStringLiteral("id")), values,
+                                 ts);
         return SimResponse::empty(200);
     });
 }

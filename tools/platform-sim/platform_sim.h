@@ -27,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <memory>
 
 namespace platformsim {
 
@@ -39,6 +40,24 @@ struct SimCall {
     Json claims; // the access token's claims; an empty object on open paths
 
     QString userId() const;
+};
+
+// One frame a client sent over the WebSocket "/api/ws" (connection: 1 for the first
+// connection accepted, 2 for the next, ...).
+struct SimWsFrame {
+    int connection = 0;
+    Json frame;
+};
+
+// One live subscription of a WebSocket connection.
+struct SimWsSubscription {
+    int connection = 0;
+    int cmdId = 0;
+    QString type; // "TIMESERIES" or "ATTRIBUTES"
+    QString entityType;
+    QString entityId;
+    QStringList keys;
+    QString scope;
 };
 
 using Endpoint = std::function<SimResponse(SimCall& call)>;
@@ -107,6 +126,27 @@ public:
     static SimResponse notFound();
     static SimResponse badRequest(const QString& message);
 
+    // The telemetry WebSocket "/api/ws". The first frame of a connection must carry a
+    // valid "authCmd" (else the connection is closed with 1008); it is acknowledged with
+    // {"cmdId": 0, "success": true}. A time-series subscription gets the latest values
+    // of its keys at once and every new value afterwards.
+    int wsConnectionCount() const;    // open now
+    int wsConnectionsAccepted() const; // since the start
+    // The close code a connection ended with (nothing while it is open).
+    std::optional<int> wsCloseCode(int connection) const;
+    const std::vector<SimWsFrame>& wsFrames() const { return m_wsFrames; }
+    void clearWsFrames() { m_wsFrames.clear(); }
+    std::vector<SimWsSubscription> wsSubscriptions() const;
+    // Stores time-series values ({key: value}, ts 0: now) and pushes them to the
+    // subscriptions of the entity.
+    void pushTelemetry(const QString& entityType, const QString& entityId, const Json& values, std::int64_t ts = 0);
+    // Sends a text frame on every open connection.
+    void pushWsText(const QString& text);
+    // A subscription update that reports an error.
+    void pushErrorUpdate(int subscriptionId, int errorCode, const QString& message);
+    // Closes every open connection with this close code.
+    void closeWebSockets(int closeCode, const QString& reason = {});
+
     // The request log.
     const std::vector<SimRequest>& requests() const { return m_http->requests(); }
     std::vector<SimRequest> requestsTo(const QString& method, const QString& path) const
@@ -124,6 +164,10 @@ private:
     void addQueryEndpoints();
     void addOperationEndpoints();
     void addSsoEndpoints();
+    void acceptWebSocket();
+    void onWsText(int connection, const QString& text);
+    void sendUpdate(int connection, int subscriptionId, const Json& data);
+    void notifyTelemetry(const QString& entityType, const QString& entityId, const Json& values, std::int64_t at);
 
     TokenPair mintPair(const Json& user, qint64 accessExp);
 
@@ -134,6 +178,12 @@ private:
     qint64 m_refreshTtl = 604800;
     QStringList m_issuedRefreshTokens;
     QMap<QString, QString> m_ssoCodes; // code to user id
+    struct WsConnection;
+    std::vector<std::shared_ptr<WsConnection>> m_ws;
+    std::vector<SimWsFrame> m_wsFrames;
+
+signals:
+    void wsFrameReceived();
 };
 
 // Shared by the endpoint sources.
