@@ -81,6 +81,36 @@ protected:
     int dictionaryChanges = 0;
 };
 
+TEST_F(LoginServiceTest, AScriptedSessionPublishesEachChangeOnce)
+{
+    runTask(service->initialize()); // nothing stored
+    runTask(service->loginFromSsoCode(sim.issueSsoCode(), kRedirect));
+    sim.delayNext(QStringLiteral("GET"), kUserPath, 200);
+    runTask(twoLoads(service.get()));
+    sim.delayNext(QStringLiteral("GET"), kUserPath, 300);
+    runTask(loadThenLogout(service.get()));
+    testsupport::spinEventLoop(std::chrono::milliseconds(400));
+    EXPECT_EQ(sim.requestsTo(QStringLiteral("GET"), kUserPath).size(), 3u) << "sign-in, two shared loads, the dropped one";
+
+    // A second start with the stored session of a new sign-in, then a sign-out.
+    const auto pair = sim.signIn();
+    storePair(pair);
+    TbClientService restarted(storage, TbClientServiceOptions{sim.baseUrl(), {}});
+    QObject::connect(&restarted, &TbClientService::authenticatedChanged,
+                     [this](bool value) { authenticatedSeen.push_back(value); });
+    runTask(restarted.initialize());
+    EXPECT_TRUE(restarted.currentUser().has_value());
+    runTask(restarted.logout());
+    testsupport::spinEventLoop(std::chrono::milliseconds(20));
+    EXPECT_FALSE(restarted.currentUser().has_value());
+
+    EXPECT_EQ(authenticatedSeen, (std::vector<bool>{true, false, true, false}));
+    EXPECT_EQ(usersSeen, (QStringList{QStringLiteral("operator@example.com"), QStringLiteral("none")}));
+    for (const LogMessage& m : AppLog::historyLogs()) {
+        EXPECT_FALSE(m.message.contains(pair.token.section(QLatin1Char('.'), 2))) << m.message.toStdString();
+    }
+}
+
 TEST_F(LoginServiceTest, InitializeWithAnEmptyStoreStaysSignedOutWithoutARequest)
 {
     const quint64 before = service->generation();
