@@ -4,7 +4,8 @@
 #include "app/pages/app_version.h"
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
-#include "app/login/login_state.h"
+#include "app/login/platform_login_state.h"
+#include "platform/tb_client_service.h"
 #include "app/pages/about_pages.h"
 #include "app/pages/external_url.h"
 #include "app/pages/settings_pages.h"
@@ -215,7 +216,7 @@ int runClient(QApplication& app, const AppRunOptions& options)
     bloc->watch(&app, [](const AppConfig& c) { return c.language; },
                 [&localizer](const AppConfig& c) { localizer.setLanguage(c.language); });
 
-    auto* login = new SignedOutLoginState(&app);
+    auto* login = new PlatformLoginState(brenmor_client::TbClientService::instance(), &app);
     LoginState::setInstance(login);
 
     auto* router = new Router(Router::Guards{[login] { return login->authenticated(); },
