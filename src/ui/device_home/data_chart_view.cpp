@@ -1,42 +1,17 @@
 #include "ui/device_home/data_chart_view.h"
 
+#include "ui/device_home/gl_support.h"
+
 #include <QDateTime>
 #include <QDateTimeAxis>
-#include <QGuiApplication>
 #include <QLineSeries>
 #include <QMouseEvent>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 #include <QValueAxis>
 #include <QWheelEvent>
 
 #include <cmath>
 
 namespace {
-
-// Whether the display can draw chart lines with OpenGL.
-bool openGlUsable()
-{
-    static const bool usable = [] {
-        const QString platform = QGuiApplication::platformName();
-        if (platform == u"offscreen" || platform == u"minimal") {
-            return false;
-        }
-        QOpenGLContext context;
-        if (!context.create()) {
-            return false;
-        }
-        QOffscreenSurface surface;
-        surface.setFormat(context.format());
-        surface.create();
-        if (!surface.isValid() || !context.makeCurrent(&surface)) {
-            return false;
-        }
-        context.doneCurrent();
-        return true;
-    }();
-    return usable;
-}
 
 constexpr double kSingleSampleSpanMs = 30'000;
 
@@ -48,7 +23,7 @@ DataChartView::DataChartView(const DataViewModel& model, QWidget* parent)
     , m_chart(new QChart())
     , m_x(new QDateTimeAxis())
     , m_y(new QValueAxis())
-    , m_openGl(openGlUsable())
+    , m_openGl(openGlAvailable())
 {
     m_chart->legend()->hide();
     m_chart->setMargins(QMargins(4, 4, 4, 4));
