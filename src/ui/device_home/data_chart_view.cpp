@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QGraphicsLayout>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QValueAxis>
@@ -32,6 +33,10 @@ DataChartView::DataChartView(const DataViewModel& model, QWidget* parent)
     m_x->setFormat(QStringLiteral("HH:mm"));
     m_x->setTickCount(6);
     m_y->setLabelFormat(QStringLiteral("%.2f"));
+    // The axes' labels are drawn by the view (QtCharts does not make room for labels
+    // that change after the first layout); the margins keep room for them.
+    m_x->setLabelsVisible(false);
+    m_y->setLabelsVisible(false);
     m_chart->addAxis(m_x, Qt::AlignBottom);
     m_chart->addAxis(m_y, Qt::AlignLeft);
     setChart(m_chart);
@@ -64,15 +69,18 @@ QLineSeries* DataChartView::seriesAt(int index)
 
 void DataChartView::render()
 {
-    const QList<SeriesRuns> all = m_model.chartSeries();
+    // Two points per two pixels of plot width draw the same line as thousands.
+    const int buckets = std::max(100, static_cast<int>(m_chart->plotArea().width() / 2));
+    const QList<SeriesRuns> all = m_model.chartSeries(buckets);
     int used = 0;
     for (const SeriesRuns& series : all) {
         const bool points = series.pointCount <= kMarkerLimit;
         for (const QList<QPointF>& run : series.runs) {
             QLineSeries* line = seriesAt(used++);
+            // Bevel joins: round joins cost an arc per point when thousands are stroked.
             QPen pen(series.field.color, 2);
-            pen.setCapStyle(Qt::RoundCap);
-            pen.setJoinStyle(Qt::RoundJoin);
+            pen.setCapStyle(Qt::FlatCap);
+            pen.setJoinStyle(Qt::BevelJoin);
             if (line->pen() != pen) {
                 line->setPen(pen);
             }
@@ -107,6 +115,7 @@ void DataChartView::render()
         m_y->setRange(0, 1);
     }
     applyTimeRange();
+    updateLabelMargins();
     if (m_selected && *m_selected >= m_model.tableRowCount()) {
         m_selected.reset();
     }
@@ -136,6 +145,67 @@ void DataChartView::applyTimeRange()
     }
     m_x->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(lo))),
                   QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::ceil(hi))));
+}
+
+QStringList DataChartView::valueTickLabels() const
+{
+    QStringList labels;
+    const int n = std::max(2, m_y->tickCount());
+    for (int i = 0; i < n; ++i) {
+        labels.append(DataViewModel::valueLabel(m_y->min() + (m_y->max() - m_y->min()) * i / (n - 1)));
+    }
+    return labels;
+}
+
+QStringList DataChartView::timeTickLabels() const
+{
+    QStringList labels;
+    const auto [lo, hi] = timeRange();
+    const int n = std::max(2, m_x->tickCount());
+    for (int i = 0; i < n; ++i) {
+        labels.append(DataViewModel::timeLabel(lo + (hi - lo) * i / (n - 1)));
+    }
+    return labels;
+}
+
+QFont DataChartView::labelFont() const
+{
+    QFont f = font();
+    f.setPixelSize(11);
+    return f;
+}
+
+void DataChartView::updateLabelMargins()
+{
+    const QFontMetrics fm(labelFont());
+    int widest = 0;
+    for (const QString& label : valueTickLabels()) {
+        widest = std::max(widest, fm.horizontalAdvance(label));
+    }
+    const QMargins margins(widest + 10, 8, 16, fm.height() + 8);
+    if (m_chart->margins() != margins) {
+        m_chart->setMargins(margins);
+    }
+}
+
+void DataChartView::drawAxisLabels(QPainter* painter)
+{
+    const QRectF plot = plotRectInView();
+    const QFont f = labelFont();
+    const QFontMetricsF fm(f);
+    painter->setFont(f);
+    painter->setPen(QColor(0xFF616161));
+    const QStringList values = valueTickLabels();
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const double y = plot.bottom() - plot.height() * static_cast<double>(i) / static_cast<double>(values.size() - 1);
+        painter->drawText(QRectF(0, y - fm.height() / 2, plot.left() - 6, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
+                          values.at(i));
+    }
+    const QStringList times = timeTickLabels();
+    for (qsizetype i = 0; i < times.size(); ++i) {
+        const double x = plot.left() + plot.width() * static_cast<double>(i) / static_cast<double>(times.size() - 1);
+        painter->drawText(QRectF(x - 40, plot.bottom() + 4, 80, fm.height()), Qt::AlignHCenter | Qt::AlignTop, times.at(i));
+    }
 }
 
 std::pair<double, double> DataChartView::timeRange() const
@@ -269,12 +339,14 @@ void DataChartView::leaveEvent(QEvent* event)
 void DataChartView::drawForeground(QPainter* painter, const QRectF& rect)
 {
     QChartView::drawForeground(painter, rect);
-    if (!m_pointer || m_pool.isEmpty()) {
-        return;
-    }
     painter->save();
     painter->resetTransform(); // draw in viewport coordinates
     painter->setRenderHint(QPainter::Antialiasing);
+    drawAxisLabels(painter);
+    if (!m_pointer || m_pool.isEmpty()) {
+        painter->restore();
+        return;
+    }
     const QRectF plot = plotRectInView();
     const QPointF p = *m_pointer;
 

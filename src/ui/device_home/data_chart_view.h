@@ -53,6 +53,11 @@ protected:
 
 private:
     QLineSeries* seriesAt(int index);
+    QStringList valueTickLabels() const;
+    QStringList timeTickLabels() const;
+    QFont labelFont() const;
+    void updateLabelMargins();
+    void drawAxisLabels(QPainter* painter);
     void applyTimeRange();
     void pointAt(const QPointF& pos, bool select);
     QPointF valueAt(const QPointF& pos) const;

@@ -55,7 +55,11 @@ public:
     QString chartMessage() const; // the text shown in place of the chart, if any
     std::optional<ValueRange> valueRange() const { return valueRangeOf(m_input.rows, visibleSeries()); }
     static std::optional<ValueRange> valueRangeOf(const DataRows& rows, const QList<Field>& visible);
-    QList<SeriesRuns> chartSeries() const;
+    // With `buckets` > 0, a run with more points than two per bucket keeps, per bucket of
+    // equal time, only its lowest and highest point (in time order) and its first and
+    // last point: the line looks the same at that many columns and costs far less.
+    QList<SeriesRuns> chartSeries(int buckets = 0) const;
+    static QList<QPointF> decimated(const QList<QPointF>& run, int buckets);
     // Earliest and latest sample time, when there are rows.
     std::optional<std::pair<qint64, qint64>> timeSpan() const;
     // The sample nearest `timeMs` along the time axis (an index into the input rows).

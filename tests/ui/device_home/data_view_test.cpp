@@ -272,3 +272,20 @@ TEST_F(DataViewTest, hoveringTheChartSelectsTheSampleUnderThePointer)
     EXPECT_TRUE(wheel.isAccepted());
     EXPECT_LT(chart->timeRange().second - chart->timeRange().first, before.second - before.first);
 }
+
+TEST_F(DataViewTest, longRunsAreThinnedPerColumnKeepingTheirExtremes)
+{
+    QList<QPointF> run;
+    for (int i = 0; i < 3000; ++i) {
+        run.append(QPointF(i * 200.0, std::sin(i / 37.0) + (i == 1234 ? 5 : 0) - (i == 2222 ? 7 : 0)));
+    }
+    const QList<QPointF> thin = DataViewModel::decimated(run, 100);
+    EXPECT_LE(thin.size(), 202);
+    EXPECT_EQ(thin.first(), run.first());
+    EXPECT_EQ(thin.last(), run.last());
+    EXPECT_TRUE(thin.contains(run.at(1234)));
+    EXPECT_TRUE(thin.contains(run.at(2222)));
+    EXPECT_TRUE(std::is_sorted(thin.begin(), thin.end(), [](QPointF a, QPointF b) { return a.x() < b.x(); }));
+    const QList<QPointF> few = run.mid(0, 150);
+    EXPECT_EQ(DataViewModel::decimated(few, 100), few) << "short runs stay whole";
+}
