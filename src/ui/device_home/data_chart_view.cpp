@@ -39,7 +39,10 @@ DataChartView::DataChartView(const DataViewModel& model, QWidget* parent)
     m_y->setLabelsVisible(false);
     m_chart->addAxis(m_x, Qt::AlignBottom);
     m_chart->addAxis(m_y, Qt::AlignLeft);
+    // The view came with a chart of its own, which it does not delete when replaced.
+    QChart* initial = chart();
     setChart(m_chart);
+    delete initial;
     setRenderHint(QPainter::Antialiasing);
     setMouseTracking(true);
     setRubberBand(QChartView::NoRubberBand);

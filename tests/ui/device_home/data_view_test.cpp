@@ -256,11 +256,15 @@ TEST_F(DataViewTest, hoveringTheChartSelectsTheSampleUnderThePointer)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     view.setInput(displacementInput(displacementRows({r(1), r(5), r(2)}, {r(2), r(3), r(4)})));
     view.flush();
-    testsupport::spinEventLoop(); // lays the chart out
     DataChartView* chart = view.chartView();
-    const QPointF at = chart->positionOf(double(kT0 + 1000), 5);
-    QTest::mouseMove(chart->viewport(), at.toPoint());
-    ASSERT_TRUE(chart->selectedRow().has_value());
+    // The chart lays itself out in the event loop; point at the sample once it has.
+    QPointF at;
+    const bool selected = testsupport::waitUntil([chart, &at] {
+        at = chart->positionOf(double(kT0 + 1000), 5);
+        QTest::mouseMove(chart->viewport(), at.toPoint());
+        return chart->selectedRow().has_value();
+    });
+    ASSERT_TRUE(selected);
     EXPECT_EQ(*chart->selectedRow(), 1);
     EXPECT_EQ(chart->tooltipLines().at(1), QStringLiteral("X: 5.00"));
 
