@@ -31,6 +31,10 @@ function(wy_test name)
   wy_warnings(${name})
   set(env "WY_TEST_DATA_DIR=${PROJECT_SOURCE_DIR}/tests/data")
   if(ARG_XVFB)
+    # The test main falls back to the offscreen platform, which has no OpenGL. One
+    # variable only: gtest_discover_tests passes a single ENVIRONMENT item (the test
+    # data folder falls back to the source tree).
+    set(env "QT_QPA_PLATFORM=xcb")
     set(labels xvfb)
   else()
     list(APPEND env "QT_QPA_PLATFORM=offscreen")

@@ -1,9 +1,14 @@
 #include "app/app_run.h"
+#include "ui/device_home/device_home_pages.h"
+#include "ui/device_home/media_engine.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    return runClient(app);
+    AppRunOptions options;
+    options.initMediaEngine = initMediaEngine;
+    options.registerPages = registerDeviceHomePages;
+    return runClient(app, options);
 }

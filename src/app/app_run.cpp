@@ -225,7 +225,7 @@ int runClient(QApplication& app, const AppRunOptions& options)
     Router::setInstance(router);
 
     static BridgeEngineStarter engine;
-    auto* fx = new FxApplication(FxApplication::Deps{bloc, router, &storage, &engine, readAssetText, {}}, &app);
+    auto* fx = new FxApplication(FxApplication::Deps{bloc, router, &storage, &engine, readAssetText, options.initMediaEngine}, &app);
     // The window shows at once, before the start runs (its set-up is not waited for).
     ConnectivityWatcher* connectivity = nullptr;
     QuenloStartRepo repository(QuenloStartRepo::Deps{{}, &storage, login, nullptr});
@@ -253,6 +253,9 @@ int runClient(QApplication& app, const AppRunOptions& options)
     UpdateManager::setInstance(updates);
 
     registerAppPages(PageRegistry::instance(), AppPageContext{bloc, login, router, &storage, fx, driver, updates});
+    if (options.registerPages) {
+        options.registerPages(PageRegistry::instance());
+    }
 
     auto* view = new RouterView(*router, [router, login, bloc](QWidget* parent) {
         return new AppDeskNavigation(*router, *login, *bloc, parent);

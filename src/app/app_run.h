@@ -33,6 +33,11 @@ void registerAppPages(PageRegistry& pages, const AppPageContext& context);
 // Options of one run of the client (benchmarks watch the window through them).
 struct AppRunOptions {
     std::function<void(QWidget* window)> onWindowCreated;
+    // Prepares video playback once the start succeeded; may throw (printed, the start
+    // goes on).
+    std::function<void()> initMediaEngine;
+    // Registers the pages of the view areas above the shell, after the shell's own.
+    std::function<void(PageRegistry& pages)> registerPages;
 };
 
 // The composition root: builds the window, settings, router and pages, starts the start

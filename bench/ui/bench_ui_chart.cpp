@@ -1,0 +1,224 @@
+// Live displacement charts: the UI thread's CPU time to take N push messages for 8
+// targets, each target's series holding 3,000 points.
+//
+//  ours:      a stand-in for the chart state holder keeps the 8 series (capped at 3,000
+//             points) and hands the data view the rows of the selected target after
+//             every message; the view draws at most once per frame.
+//  reference: a QtCharts chart of 8 line series whose points are all replaced at every
+//             message, repainting after each.
+//
+// Messages arrive on a timer (every 10 ms, faster than the screen refreshes, as when a
+// device with many targets pushes at a high rate). Both run offscreen at the same size;
+// the time is the UI thread's CPU time, so waiting for the next message does not count.
+// Goal: ours at most a quarter of the reference.
+#include "support/bench_report.h"
+#include "ui/device_home/data_series.h"
+#include "ui/device_home/data_view.h"
+
+#include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QEventLoop>
+#include <QLineSeries>
+#include <QTimer>
+#include <QValueAxis>
+
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include <time.h>
+
+namespace {
+
+constexpr int kTargets = 8;
+constexpr int kPoints = 3000;
+constexpr qint64 kStepMs = 200;          // 3,000 points fill the 10-minute window
+constexpr qint64 kWindowMs = 600'000;
+constexpr int kMessageIntervalMs = 10;
+const QSize kViewSize(900, 520);
+
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+struct Point {
+    qint64 ts;
+    double x;
+    double y;
+};
+
+// What the chart state holder keeps of the live displacement: per target, the newest
+// 3,000 points, oldest first.
+class StandInFeeder {
+public:
+    StandInFeeder()
+    {
+        m_series.resize(kTargets);
+        for (int i = 0; i < kPoints; ++i) {
+            push();
+        }
+    }
+
+    // One push message: one new point per target.
+    void push()
+    {
+        m_now += kStepMs;
+        for (int t = 0; t < kTargets; ++t) {
+            std::deque<Point>& s = m_series[static_cast<size_t>(t)];
+            if (s.size() == kPoints) {
+                s.pop_front();
+            }
+            const double phase = static_cast<double>(m_now) / 5000.0 + t;
+            s.push_back({m_now, std::sin(phase) * (t + 1), std::cos(phase) * 0.5});
+        }
+    }
+
+    const std::deque<Point>& series(int target) const { return m_series[static_cast<size_t>(target)]; }
+
+    // The data view's input for the selected target: its points in the live window,
+    // newest first (as the overview hands them over).
+    DataViewInput input(int target) const
+    {
+        const SeriesSet set = displacementSeries();
+        DataViewInput in;
+        in.isRealtime = true;
+        in.title = set.title;
+        in.series = set.series;
+        const std::deque<Point>& s = m_series[static_cast<size_t>(target)];
+        in.rows.reserve(static_cast<int>(s.size()));
+        const QString x = QStringLiteral("sigmaX");
+        const QString y = QStringLiteral("sigmaY");
+        for (auto it = s.rbegin(); it != s.rend() && it->ts > m_now - kWindowMs; ++it) {
+            const int row = in.rows.addRow(it->ts);
+            in.rows.setValue(row, x, DataValue::real(it->x));
+            in.rows.setValue(row, y, DataValue::real(it->y));
+        }
+        return in;
+    }
+
+private:
+    std::vector<std::deque<Point>> m_series;
+    qint64 m_now = 1'700'000'000'000;
+};
+
+// Delivers `count` messages on a timer and returns the UI thread's CPU time per message.
+double drive(int count, const std::function<void()>& onMessage, const std::function<void()>& settle)
+{
+    QEventLoop loop;
+    QTimer timer;
+    timer.setInterval(kMessageIntervalMs);
+    timer.setTimerType(Qt::PreciseTimer);
+    int delivered = 0;
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        onMessage();
+        if (++delivered == count) {
+            timer.stop();
+            QTimer::singleShot(50, &loop, &QEventLoop::quit); // let the last frame draw
+        }
+    });
+    const double start = threadCpuMs();
+    timer.start();
+    loop.exec();
+    settle();
+    return (threadCpuMs() - start) / count;
+}
+
+double runOurs(int count, int* renders)
+{
+    StandInFeeder feeder;
+    DataView view;
+    view.resize(kViewSize);
+    view.show();
+    view.setInput(feeder.input(0));
+    view.flush();
+    QCoreApplication::processEvents();
+    const int before = view.renderCount();
+    const double perMessage = drive(
+        count,
+        [&] {
+            feeder.push();
+            view.setInput(feeder.input(0));
+        },
+        [&] {
+            view.flush();
+            QCoreApplication::processEvents();
+        });
+    *renders = view.renderCount() - before;
+    return perMessage;
+}
+
+double runReference(int count)
+{
+    StandInFeeder feeder;
+    auto* chart = new QChart();
+    chart->legend()->hide();
+    auto* x = new QDateTimeAxis();
+    x->setFormat(QStringLiteral("HH:mm"));
+    auto* y = new QValueAxis();
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    std::vector<QLineSeries*> lines;
+    for (int t = 0; t < kTargets; ++t) {
+        auto* line = new QLineSeries();
+        chart->addSeries(line);
+        line->attachAxis(x);
+        line->attachAxis(y);
+        lines.push_back(line);
+    }
+    QChartView view(chart);
+    view.resize(kViewSize);
+    view.show();
+    const auto replaceAll = [&] {
+        for (int t = 0; t < kTargets; ++t) {
+            QList<QPointF> points;
+            points.reserve(kPoints);
+            for (const Point& p : feeder.series(t)) {
+                points.append(QPointF(static_cast<double>(p.ts), p.x));
+            }
+            lines[static_cast<size_t>(t)]->replace(points);
+        }
+        const std::deque<Point>& s = feeder.series(0);
+        x->setRange(QDateTime::fromMSecsSinceEpoch(s.front().ts), QDateTime::fromMSecsSinceEpoch(s.back().ts));
+        y->setRange(-kTargets, kTargets);
+    };
+    replaceAll();
+    QCoreApplication::processEvents();
+    return drive(
+        count,
+        [&] {
+            feeder.push();
+            replaceAll();
+        },
+        [] { QCoreApplication::processEvents(); });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    int count = 300;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]).startsWith("--messages=")) {
+            count = QByteArray(argv[i]).mid(11).toInt();
+        }
+    }
+    int renders = 0;
+    const double reference = runReference(count);
+    const double ours = runOurs(count, &renders);
+    std::printf("ui_chart_live: %d messages every %d ms, 8 targets x 3000 points; data view drew %d frames\n",
+                count, kMessageIntervalMs, renders);
+    printBenchLine("ui_chart_live_messages", ours, "ms/msg", reference, "ms/msg", "<=0.25");
+    return 0;
+}

@@ -1,0 +1,137 @@
+#include "ui/device_home/chart_query_row_model.h"
+
+#include "app/l10n/app_l10n.h"
+
+namespace {
+
+ChartQueryEdit send(const ChartQueryValue& q) { return ChartQueryEdit{q, {}}; }
+
+QDateTime at(const QDate& day, const QTime& time) { return QDateTime(day, QTime(time.hour(), time.minute(), 0)); }
+
+} // namespace
+
+std::optional<MeasurementMetricGroup> ChartQueryRowModel::shownMetricGroup(const ChartQueryValue& q)
+{
+    if (q.chartMetricGroup && belongsTo(*q.chartMetricGroup, q.chartType)) {
+        return q.chartMetricGroup;
+    }
+    const QList<MetricGroupItem> groups = getMetricGroupList(q.chartType);
+    if (groups.isEmpty()) {
+        return std::nullopt;
+    }
+    return groups.first().group;
+}
+
+bool ChartQueryRowModel::isRealtimeTagSelected(const ChartQueryValue& q, const TimeOption& option)
+{
+    return q.isRealtime && q.rangeDuration == option.duration;
+}
+
+bool ChartQueryRowModel::isHistoryTagSelected(const ChartQueryValue& q, const TimeOption& option)
+{
+    return !q.isRealtime && q.rangeDuration == option.duration;
+}
+
+QString ChartQueryRowModel::timeFieldText(const QDateTime& time) { return time.toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
+
+ChartQueryEdit ChartQueryRowModel::pickChartType(const ChartQueryValue& q, MeasurementType type) const
+{
+    return send(q.withChartType(type));
+}
+
+ChartQueryEdit ChartQueryRowModel::pickMetricGroup(const ChartQueryValue& q, MeasurementMetricGroup group) const
+{
+    ChartQueryValue next = q;
+    next.chartMetricGroup = group;
+    return send(next.withChartType(next.chartType));
+}
+
+ChartQueryEdit ChartQueryRowModel::pickTarget(const ChartQueryValue& q, const QString& targetId) const
+{
+    if (targetId.isEmpty()) {
+        return {};
+    }
+    ChartQueryValue next = q;
+    next.targetId = targetId;
+    return send(next);
+}
+
+ChartQueryEdit ChartQueryRowModel::pickTag(ChartQueryValue q, const TimeOption& option, bool realtime) const
+{
+    q.isRealtime = realtime;
+    q.rangeDuration = option.duration;
+    if (option.duration) {
+        const QDateTime now = m_now();
+        q.endTime = now;
+        q.startTime = now.addSecs(-option.duration->count());
+    }
+    return send(q);
+}
+
+ChartQueryEdit ChartQueryRowModel::pickRealtime(const ChartQueryValue& q, const TimeOption& option) const
+{
+    return pickTag(q, option, true);
+}
+
+ChartQueryEdit ChartQueryRowModel::pickHistory(const ChartQueryValue& q, const TimeOption& option) const
+{
+    ChartQueryEdit edit = pickTag(q, option, false);
+    if (q.chartType == MeasurementType::displacement && !q.targetId) {
+        edit.toast = AppL10n::current().noTargetSelected(); // the change still goes out
+    }
+    return edit;
+}
+
+ChartQueryEdit ChartQueryRowModel::pickStart(const ChartQueryValue& q, const QDate& day, const QTime& time) const
+{
+    ChartQueryValue next = q;
+    next.startTime = at(day, time);
+    next.rangeDuration.reset();
+    ChartQueryEdit edit;
+    if (next.startTime > next.endTime) {
+        edit.toast = AppL10n::current().startAfterEnd();
+        next.startTime = next.endTime.addSecs(-3600);
+    }
+    edit.query = next;
+    return edit;
+}
+
+ChartQueryEdit ChartQueryRowModel::pickEnd(const ChartQueryValue& q, const QDate& day, const QTime& time) const
+{
+    ChartQueryValue next = q;
+    next.endTime = at(day, time);
+    next.rangeDuration.reset();
+    ChartQueryEdit edit;
+    if (next.startTime > next.endTime) {
+        edit.toast = AppL10n::current().startAfterEnd();
+        next.endTime = next.startTime.addSecs(3600);
+    }
+    edit.query = next;
+    return edit;
+}
+
+ChartQueryEdit ChartQueryRowModel::pickFilter(const ChartQueryValue& q, ChartQueryFilter filter) const
+{
+    ChartQueryValue next = q;
+    next.filterMethod = filter;
+    return send(next);
+}
+
+ChartQueryEdit ChartQueryRowModel::pickInterval(const ChartQueryValue& q, qint64 milliseconds) const
+{
+    ChartQueryValue next = q;
+    next.groupTime = milliseconds;
+    return send(next);
+}
+
+ChartQueryEdit ChartQueryRowModel::editMaxDataCount(const ChartQueryValue& q, const QString& text) const
+{
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok, 10);
+    if (!ok || value <= 0) {
+        return {};
+    }
+    ChartQueryValue next = q;
+    next.maxDataCount = value;
+    return send(next);
+}

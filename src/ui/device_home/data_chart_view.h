@@ -1,0 +1,81 @@
+#pragma once
+
+#include "ui/device_home/data_view_model.h"
+
+#include <QChartView>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <optional>
+
+class QDateTimeAxis;
+class QLineSeries;
+class QValueAxis;
+
+// The chart of the data view: one line per run of each visible series on a shared time
+// axis ("HH:mm") and value axis (two decimals). The pointer selects the nearest sample
+// along the time axis (on hover, on press and while moving after a long press) and
+// shows a crosshair with labels on both axes and a tooltip above and to the right of
+// it. The wheel zooms the time axis about the pointer, a drag pans it, a double click
+// shows everything again; the wheel never scrolls the page.
+class DataChartView : public QChartView {
+    Q_OBJECT
+public:
+    explicit DataChartView(const DataViewModel& model, QWidget* parent = nullptr);
+
+    // Takes the model's current series and ranges.
+    void render();
+
+    std::optional<int> selectedRow() const { return m_selected; }
+    QStringList tooltipLines() const;
+    // Where a sample time and value are drawn, in widget coordinates.
+    QPointF positionOf(double timeMs, double value) const;
+    // The time axis range shown, in milliseconds since the epoch.
+    std::pair<double, double> timeRange() const;
+    std::pair<double, double> valueAxisRange() const;
+    int visibleLineCount() const;
+    bool usesOpenGL() const { return m_openGl; }
+
+    // Lines with at most this many points show their points; longer live series are
+    // drawn by OpenGL where the display offers it.
+    static constexpr int kMarkerLimit = 500;
+    static constexpr int kOpenGlFrom = 1000;
+    static constexpr int kLongPressMs = 500;
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
+
+private:
+    QLineSeries* seriesAt(int index);
+    QStringList valueTickLabels() const;
+    QStringList timeTickLabels() const;
+    QFont labelFont() const;
+    void updateLabelMargins();
+    void drawAxisLabels(QPainter* painter);
+    void applyTimeRange();
+    void pointAt(const QPointF& pos, bool select);
+    QPointF valueAt(const QPointF& pos) const;
+    QRectF plotRectInView() const;
+
+    const DataViewModel& m_model;
+    QChart* m_chart;
+    QDateTimeAxis* m_x;
+    QValueAxis* m_y;
+    QList<QLineSeries*> m_pool;
+    int m_used = 0;
+    bool m_openGl = false;
+
+    std::optional<QPointF> m_pointer; // widget coordinates
+    std::optional<int> m_selected;
+    std::optional<std::pair<double, double>> m_zoom; // time range chosen by the user
+    bool m_pressed = false;
+    bool m_longPress = false;
+    QPointF m_pressPos;
+    QTimer m_longPressTimer;
+};

@@ -1,0 +1,92 @@
+#include "ui/device_home/home_indicators.h"
+
+#include "app/l10n/app_l10n.h"
+
+#include <algorithm>
+
+namespace {
+
+const QColor kGrey(0xFF9E9E9E);
+const QColor kGreen(0xFF4CAF50);
+const QColor kAmber(0xFFFFB300);
+const QColor kRed(0xFFF44336);
+
+} // namespace
+
+std::optional<int> signalLevelOf(const QString& signalQuality)
+{
+    bool ok = false;
+    const qlonglong value = signalQuality.trimmed().toLongLong(&ok, 10);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return static_cast<int>(std::clamp<qlonglong>(value / 34, 0, 2));
+}
+
+ConnectionStatus ConnectionStatus::fromPhase(ConnectionPhase phase)
+{
+    const AppL10n& t = AppL10n::current();
+    switch (phase) {
+    case ConnectionPhase::connecting:
+        return {HomeIcon::sync, kAmber, t.connectionConnecting()};
+    case ConnectionPhase::connected:
+        return {HomeIcon::link, kGreen, t.connectionConnected()};
+    case ConnectionPhase::disconnected:
+        return {HomeIcon::linkOff, kGrey, t.connectionDisconnected()};
+    case ConnectionPhase::error:
+        break;
+    }
+    return {HomeIcon::errorOutline, kRed, t.connectionError()};
+}
+
+QString linkLabel(LinkInUse link)
+{
+    const AppL10n& t = AppL10n::current();
+    switch (link) {
+    case LinkInUse::device:
+        return t.linkLocalNetwork();
+    case LinkInUse::platform:
+        return t.linkCloudPlatform();
+    case LinkInUse::disconnected:
+        break;
+    }
+    return t.linkNotConnected();
+}
+
+QString connectionTooltip(ConnectionPhase phase, LinkInUse link)
+{
+    return ConnectionStatus::fromPhase(phase).label + QStringLiteral(" (") + linkLabel(link) + QStringLiteral(")");
+}
+
+QString connectionDialogText(ConnectionPhase phase, LinkInUse link)
+{
+    return AppL10n::current().connectionWithLink(ConnectionStatus::fromPhase(phase).label, linkLabel(link));
+}
+
+CloudIndicator cloudIndicator(LinkInUse link, const CloudFields& f)
+{
+    const AppL10n& t = AppL10n::current();
+    if (link == LinkInUse::disconnected) {
+        return {HomeIcon::cloud, kGrey, t.cloudUnknown()};
+    }
+    if (link == LinkInUse::platform) {
+        // A device reached through the platform has a working uplink.
+        return {HomeIcon::cloudDone, kGreen, t.cloudConnected()};
+    }
+    const bool hasStatus = f.cloud1.has_value() || f.cloud2.has_value();
+    const bool connected = f.cloud1.value_or(false) || f.cloud2.value_or(false);
+    CloudIndicator result;
+    if (f.loading && !hasStatus) {
+        result = {HomeIcon::cloudSync, kAmber, t.cloudLoading()};
+    } else if (f.lastError && !hasStatus) {
+        result = {HomeIcon::cloud, kGrey, t.cloudUnknownLoadFailed()};
+    } else if (connected) {
+        result = {HomeIcon::cloudDone, kGreen, t.cloudConnected()};
+    } else {
+        result = {HomeIcon::cloudOff, kRed, t.cloudDisconnected()};
+    }
+    if (f.lastError && hasStatus) {
+        result.tooltip = t.cloudRefreshFailed(result.tooltip);
+    }
+    return result;
+}
