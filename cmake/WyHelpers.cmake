@@ -29,15 +29,14 @@ function(wy_test name)
   endif()
   target_link_libraries(${name} PRIVATE wy_testsupport ${ARG_DEPS})
   wy_warnings(${name})
-  set(env "WY_TEST_DATA_DIR=${PROJECT_SOURCE_DIR}/tests/data")
+  # One ENVIRONMENT item only: gtest_discover_tests passes on just the first item of a
+  # list. The test data folder is compiled in (tests/support/test_data.cpp).
   if(ARG_XVFB)
-    # The test main falls back to the offscreen platform, which has no OpenGL. One
-    # variable only: gtest_discover_tests passes a single ENVIRONMENT item (the test
-    # data folder falls back to the source tree).
+    # A real X server: the offscreen platform has no OpenGL.
     set(env "QT_QPA_PLATFORM=xcb")
     set(labels xvfb)
   else()
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    set(env "QT_QPA_PLATFORM=offscreen")
     set(labels offscreen)
   endif()
   gtest_discover_tests(${name}
