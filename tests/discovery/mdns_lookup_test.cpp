@@ -243,6 +243,8 @@ TEST_F(MdnsLookupTest, TicksDuringARunAreSkipped)
     runTask(lookup.stop());
     // About twenty ticks fell inside the first run; at most the next run has begun.
     EXPECT_LE(runsStarted(), 2);
+    // Let a run that had begun finish, so that nothing is left suspended at exit.
+    ASSERT_TRUE(waitUntil([&] { return !lookup.isBusy(); }));
 }
 
 TEST_F(MdnsLookupTest, RunsOnItsTimerUntilStopped)
