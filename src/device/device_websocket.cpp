@@ -168,6 +168,13 @@ QCoro::Task<> DeviceWebsocket::connect()
     auto socketError = std::make_shared<QString>();
     QObject::connect(socket.get(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket.get(),
                      [socketError, s = socket.get()](QAbstractSocket::SocketError) { *socketError = s->errorString(); });
+    // Frames that arrive before the device has proven its id are held, unread, and
+    // handed over only when the id matches.
+    auto held = std::make_shared<QList<std::pair<bool, QByteArray>>>();
+    QObject::connect(socket.get(), &QWebSocket::textMessageReceived, socket.get(),
+                     [held](const QString& text) { held->append({false, text.toUtf8()}); });
+    QObject::connect(socket.get(), &QWebSocket::binaryMessageReceived, socket.get(),
+                     [held](const QByteArray& data) { held->append({true, data}); });
     const bool opened = co_await qCoro(socket.get()).open(QUrl(wsAddress), openTimeout);
     if (!*alive || m_generation != generation) {
         throw ChannelClosed();
@@ -180,13 +187,6 @@ QCoro::Task<> DeviceWebsocket::connect()
         }
         throw DeviceTransportError(DeviceTransportError::Kind::timedOut, QStringLiteral("WebSocket连接超时: ") + wsAddress);
     }
-    // Frames that arrive before the device has proven its id are held, unread, and
-    // handed over only when the id matches.
-    auto held = std::make_shared<QList<std::pair<bool, QByteArray>>>();
-    QObject::connect(socket.get(), &QWebSocket::textMessageReceived, socket.get(),
-                     [held](const QString& text) { held->append({false, text.toUtf8()}); });
-    QObject::connect(socket.get(), &QWebSocket::binaryMessageReceived, socket.get(),
-                     [held](const QByteArray& data) { held->append({true, data}); });
 
     const QByteArray body = co_await probe(probeUrl, probeConnectTimeout, probeTimeout);
     if (!*alive || m_generation != generation) {

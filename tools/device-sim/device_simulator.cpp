@@ -77,13 +77,14 @@ class DeviceSimulator::Server : public QAbstractHttpServer {
 public:
     explicit Server(DeviceSimulator* sim) : m_sim(sim) {}
 
-    void abortConnections()
+    // Closes every HTTP connection; what was already answered is still delivered.
+    void closeConnections()
     {
         const auto sockets = m_sockets;
         m_sockets.clear();
         for (const QPointer<QTcpSocket>& socket : sockets) {
             if (socket) {
-                socket->abort();
+                socket->disconnectFromHost();
             }
         }
     }
@@ -196,7 +197,7 @@ void DeviceSimulator::stop()
     if (m_tcp) {
         m_tcp->close();
     }
-    m_server->abortConnections();
+    m_server->closeConnections();
     if (m_dnsSd) {
         m_dnsSd->close();
     }
@@ -254,7 +255,7 @@ void DeviceSimulator::setRefuseConnections(bool refuse)
     }
     if (refuse) {
         m_tcp->close();
-        m_server->abortConnections();
+        m_server->closeConnections();
         dropPushConnections();
     } else {
         listenTcp();
