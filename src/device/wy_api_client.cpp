@@ -24,6 +24,40 @@ QString masked(const Json& value)
     return QString::fromStdString(dumpJson(maskSecrets(value)));
 }
 
+// The secret values a request carries (under password-like keys, at any depth).
+void collectSecrets(const Json& value, QStringList& out)
+{
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (isSecretKey(QString::fromStdString(it.key())) && it.value().is_string()) {
+                const QString secret = QString::fromStdString(it.value().get<std::string>());
+                if (secret.size() >= 3) {
+                    out << secret;
+                }
+            } else {
+                collectSecrets(it.value(), out);
+            }
+        }
+    } else if (value.is_array()) {
+        for (const Json& item : value) {
+            collectSecrets(item, out);
+        }
+    }
+}
+
+// A reply or error text for the log: secret keys masked, and the request's own secret
+// values masked wherever the device repeats them (an error message quoting them).
+QString maskedFor(const Json& request, QString text)
+{
+    QStringList secrets;
+    collectSecrets(request, secrets);
+    text = maskSecretsInText(text);
+    for (const QString& secret : secrets) {
+        text.replace(secret, QString::fromLatin1(kMaskedSecret));
+    }
+    return text;
+}
+
 DeviceTransportError::Kind kindOf(QNetworkReply::NetworkError error)
 {
     switch (error) {
@@ -170,9 +204,9 @@ QCoro::Task<DeviceHttpResponse> WyApiClient::postRpc(Json envelope)
         std::rethrow_exception(failure);
     } catch (const DeviceTransportError& e) {
         debugLog(QStringLiteral("rpc-error-response: ")
-                 + (e.response() ? e.response()->toString() : QStringLiteral("null")));
+                 + maskedFor(envelope, e.response() ? e.response()->toString() : QStringLiteral("null")));
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("rpc-error: ") + maskSecretsInText(QString::fromUtf8(e.what())));
+        debugLog(QStringLiteral("rpc-error: ") + maskedFor(envelope, QString::fromUtf8(e.what())));
     } catch (...) {
         debugLog(QStringLiteral("rpc-error: unknown error"));
     }
@@ -448,8 +482,9 @@ QCoro::Task<WifiInfo> WyApiClient::getWifi()
 
 QCoro::Task<WifiInfo> WyApiClient::setWifi(SetWifiParams params)
 {
-    const DeviceHttpResponse response = co_await call(QStringLiteral("setWifi"), params.toJson());
-    debugLog(QStringLiteral("setWifi: ") + response.toString());
+    const Json sent = params.toJson();
+    const DeviceHttpResponse response = co_await call(QStringLiteral("setWifi"), sent);
+    debugLog(QStringLiteral("setWifi: ") + maskedFor(sent, response.toString()));
     co_return wifiFromReply(response, "setWifi");
 }
 

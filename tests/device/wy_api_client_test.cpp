@@ -358,6 +358,31 @@ TEST_F(WyApiClientTest, TransportFailuresAreLoggedAndRaisedUnchanged)
     }
 }
 
+TEST_F(WyApiClientTest, NoWifiPassPhraseReachesALogLine)
+{
+    const QString phrase = QStringLiteral("S3cret-Phrase!");
+    SetWifiParams params = SetWifiParams::fromJson(Json::parse(R"({"wifi":true,"config":{"wlan0":{"enabled":true,"ssid":"yard","password":"S3cret-Phrase!"}}})"));
+    // Accepted: the device echoes its configuration, pass phrase included.
+    const WifiInfo info = runTask(client->setWifi(params));
+    EXPECT_EQ(info.config.wlan0->password, phrase);
+    runTask(client->getWifi());
+    // Refused on the wire, then through a failing reply: the envelope is logged too.
+    sim->faults().httpStatus = 500;
+    sim->faults().errorText = QStringLiteral("bad psk S3cret-Phrase!");
+    EXPECT_THROW(runTask(client->setWifi(params)), DeviceTransportError);
+    sim->faults() = {};
+    sim->setReply(QStringLiteral("setWifi"), Json::parse(R"({"code":"200","data":{"config":{"wlan0":{"password":"S3cret-Phrase!","ssid":5}}}})"));
+    EXPECT_THROW(runTask(client->setWifi(params)), JsonReadError);
+    sim->setReply(QStringLiteral("setWifi"), Json::parse(R"({"code":"200","msg":"joined with S3cret-Phrase!","data":{"wifi":true,"status":{},"config":{}}})"));
+    runTask(client->setWifi(params));
+
+    ASSERT_TRUE(logged(QStringLiteral("setWifi: ")));
+    ASSERT_TRUE(logged(QStringLiteral("rpc-error-request: ")));
+    for (const LogMessage& m : AppLog::historyLogs()) {
+        EXPECT_FALSE(m.message.contains(phrase)) << m.message.toStdString();
+    }
+}
+
 TEST_F(WyApiClientTest, TargetAndNameChangesRaiseTheDevicesRefusal)
 {
     try {
