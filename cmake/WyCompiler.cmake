@@ -19,6 +19,11 @@ if(WY_SANITIZE)
   else()
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      # clang 14 cannot place the function sanitizer's data next to split coroutine
+      # bodies ("Cannot represent a difference across sections").
+      add_compile_options(-fno-sanitize=function)
+    endif()
   endif()
 endif()
 

@@ -18,6 +18,8 @@ QString connectivityKindName(ConnectivityKind kind)
         return QStringLiteral("mobile");
     case ConnectivityKind::bluetooth:
         return QStringLiteral("bluetooth");
+    case ConnectivityKind::vpn:
+        return QStringLiteral("vpn");
     case ConnectivityKind::other:
         return QStringLiteral("other");
     }
@@ -50,6 +52,12 @@ SystemConnectivityWatcher::SystemConnectivityWatcher(QObject* parent) : Connecti
         connect(info, &QNetworkInformation::transportMediumChanged, this, &SystemConnectivityWatcher::update);
     }
     m_last = current();
+}
+
+SystemConnectivityWatcher& SystemConnectivityWatcher::instance()
+{
+    static SystemConnectivityWatcher* watcher = new SystemConnectivityWatcher();
+    return *watcher;
 }
 
 QList<ConnectivityKind> SystemConnectivityWatcher::kindsFor(int reachability, int transportMedium)

@@ -7,7 +7,7 @@
 #include <QString>
 
 // The kinds of network connection the computer has.
-enum class ConnectivityKind { none, wifi, ethernet, mobile, bluetooth, other };
+enum class ConnectivityKind { none, wifi, ethernet, mobile, bluetooth, vpn, other };
 
 QString connectivityKindName(ConnectivityKind kind); // "none", "wifi", "ethernet", ...
 QString connectivityText(const QList<ConnectivityKind>& kinds); // "[wifi, ethernet]"
@@ -34,6 +34,9 @@ public:
     explicit SystemConnectivityWatcher(QObject* parent = nullptr);
 
     QCoro::Task<QList<ConnectivityKind>> checkConnectivity() override;
+
+    // The one watcher of the application (created on first use, never destroyed).
+    static SystemConnectivityWatcher& instance();
 
     // The connection kinds for a reachability and transport medium reported by
     // QNetworkInformation (passed as their enum values).

@@ -1,5 +1,7 @@
 #include "hub/export_job.h"
 
+#include "hub/handoff_queue.h"
+
 #include "core/number_text.h"
 #include "core/telemetry_schema.h"
 #include "hub/local_time.h"
@@ -70,62 +72,7 @@ struct RowBlock {
     std::vector<double> values; // count x columns
 };
 
-class BlockQueue {
-public:
-    bool push(RowBlock block)
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_items.size() < 4 || m_closed; });
-        if (m_closed) {
-            return false;
-        }
-        m_items.push_back(std::move(block));
-        m_changed.notify_all();
-        return true;
-    }
-
-    std::optional<RowBlock> pop()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return !m_items.empty() || m_done; });
-        if (m_items.empty()) {
-            return std::nullopt;
-        }
-        RowBlock b = std::move(m_items.front());
-        m_items.pop_front();
-        m_changed.notify_all();
-        return b;
-    }
-
-    void finish(std::string error = {})
-    {
-        std::lock_guard lock(m_mutex);
-        m_done = true;
-        m_error = std::move(error);
-        m_changed.notify_all();
-    }
-
-    void close()
-    {
-        std::lock_guard lock(m_mutex);
-        m_closed = true;
-        m_changed.notify_all();
-    }
-
-    std::string error()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_error;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<RowBlock> m_items;
-    bool m_done = false;
-    bool m_closed = false;
-    std::string m_error;
-};
+using BlockQueue = HandoffQueue<RowBlock>;
 
 std::string selectSql(const std::vector<int>& columns)
 {
@@ -459,7 +406,7 @@ ExportProgress runExport(const ExportRequest& request, const std::atomic<bool>& 
 
         if (db) {
             // One thread reads blocks of rows while this one writes them.
-            BlockQueue queue;
+            BlockQueue queue(4);
             std::thread reader([&] {
                 try {
                     Statement select(db->get(), selectSql(columns).c_str());

@@ -1,5 +1,7 @@
 #include "hub/sync_job.h"
 
+#include "hub/handoff_queue.h"
+
 #include "hub/http_client.h"
 #include "hub/record_page.h"
 #include "hub/record_protocol.h"
@@ -40,68 +42,7 @@ struct FetchedPage {
     bool last = false;
 };
 
-// Pages between the fetching thread and the writing thread; at most `capacity` wait.
-class PageQueue {
-public:
-    explicit PageQueue(std::size_t capacity) : m_capacity(capacity) {}
-
-    // False when the consumer has gone.
-    bool push(FetchedPage page)
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_items.size() < m_capacity || m_closed; });
-        if (m_closed) {
-            return false;
-        }
-        m_items.push_back(std::move(page));
-        m_changed.notify_all();
-        return true;
-    }
-
-    // Nothing when the producer finished (or failed) and everything was taken.
-    std::optional<FetchedPage> pop()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return !m_items.empty() || m_done; });
-        if (m_items.empty()) {
-            return std::nullopt;
-        }
-        FetchedPage page = std::move(m_items.front());
-        m_items.pop_front();
-        m_changed.notify_all();
-        return page;
-    }
-
-    void finish(std::string error = {})
-    {
-        std::lock_guard lock(m_mutex);
-        m_done = true;
-        m_error = std::move(error);
-        m_changed.notify_all();
-    }
-
-    void close()
-    {
-        std::lock_guard lock(m_mutex);
-        m_closed = true;
-        m_changed.notify_all();
-    }
-
-    std::string error()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_error;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<FetchedPage> m_items;
-    std::size_t m_capacity;
-    bool m_done = false;
-    bool m_closed = false;
-    std::string m_error;
-};
+using PageQueue = HandoffQueue<FetchedPage>;
 
 class SyncStopped : public std::exception {};
 

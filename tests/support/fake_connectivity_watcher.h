@@ -29,3 +29,19 @@ public:
 private:
     QList<ConnectivityKind> m_kinds;
 };
+
+// A watcher whose kinds a test sets by hand; every setKinds notifies, equal or not.
+class ManualConnectivityWatcher : public ConnectivityWatcher {
+public:
+    using ConnectivityWatcher::ConnectivityWatcher;
+
+    QCoro::Task<QList<ConnectivityKind>> checkConnectivity() override { co_return kinds; }
+
+    void setKinds(const QList<ConnectivityKind>& k)
+    {
+        kinds = k;
+        emit connectivityChanged(kinds);
+    }
+
+    QList<ConnectivityKind> kinds;
+};

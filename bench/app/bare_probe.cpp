@@ -1,0 +1,23 @@
+// The reference: a bare Qt Widgets program that shows one window.
+#include "app/probe.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QTimer>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("卢梅塔"));
+    window.resize(920, 680);
+    auto* label = new QLabel(QStringLiteral("卢梅塔"), &window);
+    label->setAlignment(Qt::AlignCenter);
+    window.setCentralWidget(label);
+    new FirstFrameProbe(&window);
+    window.show();
+    // Memory once the window shows, as for the client once its home page shows.
+    QTimer::singleShot(700, &app, &reportMemoryAndQuit);
+    return QApplication::exec();
+}

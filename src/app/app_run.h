@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+
+class QApplication;
+class QWidget;
+class AppConfigBloc;
+class LoginState;
+class Router;
+class SpStorage;
+class FxApplication;
+class StartDriver;
+class UpdateManager;
+class PageRegistry;
+
+// What the application's pages are built with. The start driver, its callbacks and the
+// update manager may be null (tests, screenshots): the splash then listens to nothing
+// and the device list's placeholder checks for no update.
+struct AppPageContext {
+    AppConfigBloc* bloc = nullptr;
+    LoginState* login = nullptr;
+    Router* router = nullptr;
+    SpStorage* storage = nullptr;
+    FxApplication* fx = nullptr;
+    StartDriver* driver = nullptr;
+    UpdateManager* updates = nullptr;
+};
+
+// Registers the shell's pages for their routes; routes without a page of their own get a
+// placeholder. Later parts register their pages after this call to replace those.
+void registerAppPages(PageRegistry& pages, const AppPageContext& context);
+
+// Options of one run of the client (benchmarks watch the window through them).
+struct AppRunOptions {
+    std::function<void(QWidget* window)> onWindowCreated;
+};
+
+// The composition root: builds the window, settings, router and pages, starts the start
+// driver and runs the event loop. Returns the process's exit code.
+int runClient(QApplication& app, const AppRunOptions& options = {});

@@ -1,0 +1,61 @@
+#include "app/pages/page_parts.h"
+
+#include "app/pages/external_url.h"
+#include "app/pages/maker_info.h"
+#include "app/router/router.h"
+#include "ui/kit/feedback_widget.h"
+#include "ui/kit/kit_app_bar.h"
+#include "ui/kit/kit_resources.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace pageparts {
+
+void usePageBackground(QWidget* page)
+{
+    page->setAutoFillBackground(true);
+    KitResources::followStyle(page, [page] {
+        QPalette pal = page->palette();
+        pal.setColor(QPalette::Window, KitResources::style().background);
+        page->setPalette(pal);
+    });
+}
+
+Scaffold makeScaffold(QWidget* page, bool backButton)
+{
+    usePageBackground(page);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* bar = new KitAppBar(QString(), page);
+    bar->setBackVisible(backButton);
+    QObject::connect(bar, &KitAppBar::backClicked, page, [] {
+        if (Router* router = Router::instance()) {
+            router->back();
+        }
+    });
+    column->addWidget(bar);
+    auto* body = new QVBoxLayout();
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    column->addLayout(body, 1);
+    return {bar, body};
+}
+
+QWidget* registrationLine(QWidget* parent)
+{
+    auto* label = new QLabel(MakerInfo::current().registrationNumber);
+    label->setAlignment(Qt::AlignCenter);
+    QFont f = label->font();
+    f.setPixelSize(12);
+    label->setFont(f);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, QColor(0xFF7A8FA6));
+    label->setPalette(pal);
+    auto* feedback = new FeedbackWidget(label, 150, 0.9, parent);
+    feedback->setPressAction([] { openExternalUrl(QUrl(MakerInfo::current().registrationAuthorityUrl)); });
+    return feedback;
+}
+
+} // namespace pageparts

@@ -1,0 +1,28 @@
+#include "app/router/page_registry.h"
+
+#include <QWidget>
+
+PageRegistry& PageRegistry::instance()
+{
+    static PageRegistry registry;
+    return registry;
+}
+
+void PageRegistry::set(const QString& routeKey, PageFactory factory) { m_factories.insert(routeKey, std::move(factory)); }
+
+bool PageRegistry::has(const QString& routeKey) const { return m_factories.contains(routeKey); }
+
+QWidget* PageRegistry::create(const QString& routeKey, const RouteMatch& match) const
+{
+    if (const auto it = m_factories.constFind(routeKey); it != m_factories.constEnd() && *it) {
+        return (*it)(match);
+    }
+    if (m_placeholder) {
+        return m_placeholder(match);
+    }
+    return new QWidget();
+}
+
+void PageRegistry::setPlaceholderFactory(PageFactory factory) { m_placeholder = std::move(factory); }
+
+QString PageRegistry::keyOf(const QStringList& chain, int depth) { return chain.mid(0, depth).join(u'/'); }

@@ -1,0 +1,149 @@
+#include "app/shell/desk_navigation_rail.h"
+
+#include "app/l10n/app_l10n.h"
+#include "app/l10n/app_localizer.h"
+#include "app/login/login_state.h"
+#include "app/router/router.h"
+#include "app/shell/locale_change_menu.h"
+#include "app/shell/menu_cell.h"
+#include "app/shell/window_drag.h"
+#include "ui/kit/circle_image.h"
+#include "ui/kit/kit_resources.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// A white line of height 1 with an empty stretch at one end.
+QWidget* railDivider(QWidget* parent, bool indentLeft)
+{
+    auto* holder = new QWidget(parent);
+    holder->setFixedHeight(1);
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(indentLeft ? 20 : 0, 0, indentLeft ? 0 : 20, 0);
+    auto* line = new QWidget(holder);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    line->setPalette(pal);
+    row->addWidget(line);
+    return holder;
+}
+
+// The logo: a double tap on it is caught and does nothing.
+class RailLogo : public CircleImage {
+public:
+    using CircleImage::CircleImage;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { e->accept(); }
+};
+
+} // namespace
+
+DeskNavigationRail::DeskNavigationRail(Router& router, LoginState& login, AppConfigBloc& bloc, QWidget* parent)
+    : QWidget(parent)
+    , m_router(router)
+    , m_login(login)
+    , m_cellLayout(new QVBoxLayout())
+    , m_brand(new QLabel(this))
+    , m_language(new LocaleChangeMenu(bloc, this))
+{
+    setFixedWidth(kWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 20, 0, 0);
+    column->setSpacing(0);
+
+    auto* logo = new RailLogo(QStringLiteral(":/assets/images/favicon.webp"), 60);
+    column->addWidget(logo, 0, Qt::AlignHCenter);
+    column->addSpacing(8);
+    m_brand->setAlignment(Qt::AlignCenter);
+    m_brand->setWordWrap(true);
+    QPalette pal = m_brand->palette();
+    QColor faded = Qt::white;
+    faded.setAlphaF(0.7);
+    pal.setColor(QPalette::WindowText, faded);
+    m_brand->setPalette(pal);
+    QFont bf = m_brand->font();
+    bf.setPixelSize(12);
+    m_brand->setFont(bf);
+    column->addWidget(m_brand);
+    column->addSpacing(8);
+    column->addWidget(railDivider(this, false));
+    column->addSpacing(16);
+
+    m_cellLayout->setContentsMargins(0, 0, 0, 0);
+    m_cellLayout->setSpacing(8);
+    column->addLayout(m_cellLayout, 1);
+
+    column->addWidget(railDivider(this, true));
+    column->addSpacing(8);
+    column->addWidget(m_language, 0, Qt::AlignHCenter);
+    column->addSpacing(10);
+
+    WindowDrag::install(this);
+    connect(&login, &LoginState::authenticatedChanged, this, &DeskNavigationRail::rebuild);
+    connect(&router, &Router::locationChanged, this, &DeskNavigationRail::rebuild);
+    KitResources::followStyle(this, [this] {
+        for (MenuCell* cell : m_cells) {
+            cell->setPrimary(KitResources::style().primary);
+        }
+    });
+    AppLocalizer::bind(this, [this] { relabel(); });
+    rebuild();
+}
+
+QString DeskNavigationRail::brandLine() const { return m_brand->text(); }
+
+void DeskNavigationRail::rebuild()
+{
+    while (QLayoutItem* item = m_cellLayout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    m_cells.clear();
+    const bool signedIn = m_login.authenticated();
+    const QString location = m_router.location();
+    for (const RailCell& c : railCells(signedIn, location)) {
+        auto* cell = new MenuCell(c.tab, c.active, this);
+        cell->setPrimary(KitResources::style().primary);
+        connect(cell, &MenuCell::tapped, this, [this](AppTab tab) { m_router.go(appTabPath(tab)); });
+        m_cellLayout->addWidget(cell, 0, Qt::AlignLeft);
+        m_cells.append(cell);
+    }
+    m_cellLayout->addStretch();
+    relabel();
+    if (railRedirectsToAccount(signedIn, location)) {
+        QPointer<DeskNavigationRail> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self && self->isVisible() && !self->m_login.authenticated()
+                && railRedirectsToAccount(false, self->m_router.location())) {
+                self->m_router.go(QStringLiteral("/account"));
+            }
+        });
+    }
+}
+
+void DeskNavigationRail::relabel()
+{
+    m_brand->setText(AppL10n::current().brandLine());
+    for (MenuCell* cell : m_cells) {
+        cell->setLabel(appTabLabel(cell->tab()));
+    }
+}
+
+void DeskNavigationRail::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor::fromRgba(0xFF2C3036));
+}

@@ -1,0 +1,116 @@
+#include "app/shell/locale_change_menu.h"
+
+#include "app/settings/app_config_bloc.h"
+#include "ui/kit/kit_icons.h"
+
+#include <QFontMetrics>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QWidgetAction>
+#include <QLabel>
+
+namespace {
+
+QFont menuFont(const QFont& base)
+{
+    QFont f = base;
+    f.setFamilies({QStringLiteral("微软雅黑"), base.family()});
+    f.setPixelSize(12);
+    return f;
+}
+
+} // namespace
+
+LocaleChangeMenu::LocaleChangeMenu(AppConfigBloc& bloc, QWidget* parent) : QWidget(parent), m_bloc(bloc)
+{
+    setFixedSize(120, 26);
+    setCursor(Qt::PointingHandCursor);
+    bloc.watch(this, [](const AppConfig& c) { return c.language; }, [this](const AppConfig& c) {
+        m_label = languageLabel(c.language);
+        update();
+    });
+}
+
+QMenu* LocaleChangeMenu::buildMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setFixedWidth(width());
+    menu->setStyleSheet(QStringLiteral("QMenu{background:white;border:none;padding:0;}"));
+    const Language current = m_bloc.state().language;
+    for (Language language : kAllLanguages) {
+        auto* action = new QWidgetAction(menu);
+        auto* item = new QLabel(languageLabel(language));
+        item->setFont(menuFont(font()));
+        item->setFixedHeight(44);
+        item->setContentsMargins(16, 0, 16, 0);
+        item->setStyleSheet(QStringLiteral("QLabel{color:#1F1F1F;background:%1;}QLabel:hover{background:#EEEEEE;}")
+                                .arg(language == current ? QStringLiteral("#E0E0E0") : QStringLiteral("transparent")));
+        action->setDefaultWidget(item);
+        action->setData(languageIndex(language));
+        menu->addAction(action);
+    }
+    QPointer<LocaleChangeMenu> self(this);
+    connect(menu, &QMenu::triggered, this, [self](QAction* action) {
+        if (!self) {
+            return;
+        }
+        if (const auto language = languageFromIndex(action->data().toInt())) {
+            self->m_bloc.switchLanguage(*language);
+        }
+    });
+    return menu;
+}
+
+void LocaleChangeMenu::openMenu()
+{
+    QMenu* menu = buildMenu();
+    menu->popup(mapToGlobal(QPoint(0, 0)));
+}
+
+void LocaleChangeMenu::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (m_hover) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 30));
+        p.drawRoundedRect(rect(), 4, 4);
+    }
+    const qreal dpr = devicePixelRatioF();
+    int x = 8;
+    p.drawPixmap(x, (height() - 14) / 2, kitIconPixmap(KitIcon::translate, Qt::white, 14, dpr));
+    x += 14 + 6;
+    const QFont f = menuFont(font());
+    p.setFont(f);
+    p.setPen(Qt::white);
+    const int arrowLeft = width() - 8 - 16;
+    const QString label = QFontMetrics(f).elidedText(m_label, Qt::ElideRight, arrowLeft - x);
+    p.drawText(QRect(x, 0, arrowLeft - x, height()), Qt::AlignVCenter | Qt::AlignLeft, label);
+    QColor arrow = Qt::white;
+    arrow.setAlphaF(0.54);
+    p.drawPixmap(arrowLeft, (height() - 16) / 2, kitIconPixmap(KitIcon::dropDown, arrow, 16, dpr));
+}
+
+void LocaleChangeMenu::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
+void LocaleChangeMenu::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        openMenu();
+    }
+}
+
+void LocaleChangeMenu::enterEvent(QEnterEvent*)
+{
+    m_hover = true;
+    update();
+}
+
+void LocaleChangeMenu::leaveEvent(QEvent*)
+{
+    m_hover = false;
+    update();
+}

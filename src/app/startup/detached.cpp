@@ -1,0 +1,19 @@
+#include "app/startup/detached.h"
+
+#include <QString>
+
+#include <stdexcept>
+
+QString exceptionText(std::exception_ptr error)
+{
+    if (!error) {
+        return {};
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}

@@ -1,0 +1,122 @@
+#include "app/theme/theme_applier.h"
+
+#include "app/settings/app_config_bloc.h"
+#include "app/theme/app_fonts.h"
+#include "ui/kit/kit_resources.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPalette>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QTimer>
+
+#include <tuple>
+
+namespace {
+
+bool initialSystemDark()
+{
+    static const bool dark = [] {
+        const QColor window = QGuiApplication::palette().color(QPalette::Window);
+        return window.lightness() < 128;
+    }();
+    return dark;
+}
+
+bool runningOnWindows()
+{
+#ifdef Q_OS_WIN
+    return true;
+#else
+    return false;
+#endif
+}
+
+qreal devicePixelRatio()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+QString readStyleSheetTemplate()
+{
+    QFile file(QStringLiteral(":/assets/themes/app.qss"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+bool ThemeApplier::systemPrefersDark() { return initialSystemDark(); }
+
+ThemeApplier::ThemeApplier(AppConfigBloc& bloc, QObject* parent) : QObject(parent), m_systemDark(initialSystemDark())
+{
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+        QApplication::setStyle(fusion);
+    }
+    bloc.watch(
+        this, [](const AppConfig& c) { return std::tuple(c.fontFamily, c.themeColor, c.themeMode); },
+        [this](const AppConfig& c) { apply(c); });
+}
+
+void ThemeApplier::apply(const AppConfig& config)
+{
+    const qreal dpr = devicePixelRatio();
+    const AppTheme theme = showsDarkTheme(config.themeMode, m_systemDark) ? darkTheme(config, dpr)
+                                                                          : lightTheme(config, runningOnWindows(), dpr);
+    m_current = theme;
+
+    QPalette pal;
+    pal.setColor(QPalette::Window, theme.scaffoldBackground);
+    pal.setColor(QPalette::WindowText, theme.text);
+    pal.setColor(QPalette::Base, theme.canvas);
+    pal.setColor(QPalette::AlternateBase, theme.scaffoldBackground);
+    pal.setColor(QPalette::Text, theme.text);
+    pal.setColor(QPalette::Button, theme.canvas);
+    pal.setColor(QPalette::ButtonText, theme.text);
+    pal.setColor(QPalette::Highlight, theme.textSelection);
+    pal.setColor(QPalette::HighlightedText, theme.text);
+    pal.setColor(QPalette::Link, theme.primary);
+    pal.setColor(QPalette::ToolTipBase, theme.canvas);
+    pal.setColor(QPalette::ToolTipText, theme.text);
+    pal.setColor(QPalette::PlaceholderText, theme.secondaryText);
+    pal.setColor(QPalette::Disabled, QPalette::Text, theme.secondaryText);
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, theme.secondaryText);
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, theme.secondaryText);
+    QApplication::setPalette(pal);
+
+    // The style sheet only styles scroll bars, fields and tool tips: it follows after the
+    // first frame, so that the window shows without waiting for it.
+    m_pendingSheet = theme;
+    if (!m_sheetQueued) {
+        m_sheetQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_sheetQueued = false;
+            applyStyleSheet(m_pendingSheet);
+        });
+    }
+
+    QFont font = AppFonts::font(theme.fontFamily);
+    font.setPixelSize(14);
+    QApplication::setFont(font);
+
+    KitResources::instance().setStyle(kitStyleFor(theme));
+    emit themeChanged(theme);
+}
+
+void ThemeApplier::applyStyleSheet(const AppTheme& theme)
+{
+    QString sheet = readStyleSheetTemplate();
+    const QColor handle = theme.dark ? QColor(255, 255, 255, 60) : QColor(0, 0, 0, 60);
+    sheet.replace(QStringLiteral("@surface@"), theme.listTileBackground.name());
+    sheet.replace(QStringLiteral("@text@"), theme.text.name());
+    sheet.replace(QStringLiteral("@divider@"), theme.divider.name());
+    sheet.replace(QStringLiteral("@primary@"), theme.primary.name());
+    sheet.replace(QStringLiteral("@selection@"), theme.textSelection.name(QColor::HexArgb));
+    sheet.replace(QStringLiteral("@scrollHandle@"),
+                  QStringLiteral("rgba(%1,%2,%3,%4)").arg(handle.red()).arg(handle.green()).arg(handle.blue()).arg(handle.alpha()));
+    qApp->setStyleSheet(sheet);
+}

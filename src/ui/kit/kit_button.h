@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QPushButton>
+
+// A button of the kit: filled in a role colour, light (outlined), or plain text.
+class KitButton : public QPushButton {
+    Q_OBJECT
+public:
+    enum class Kind { primary, light, danger, success, info, text };
+
+    explicit KitButton(Kind kind, const QString& text = {}, QWidget* parent = nullptr);
+
+    Kind kind() const { return m_kind; }
+    void setKind(Kind kind);
+
+private:
+    void restyle();
+    Kind m_kind;
+};

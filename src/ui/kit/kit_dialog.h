@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QVBoxLayout;
+class KitButton;
+
+// A modal dialog of the kit: a title, a message or body of the caller's, and a row of
+// buttons. The confirmation form has the kit's "Cancel" and "Confirm".
+class KitDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit KitDialog(const QString& title, QWidget* parent = nullptr);
+
+    void setMessage(const QString& text);
+    void setBody(QWidget* body);
+    // Adds a button at the end of the row; clicking it runs `action` (which may close).
+    KitButton* addButton(int kind, const QString& text, std::function<void()> action);
+    void addCancelConfirm(std::function<void()> onConfirm);
+
+    KitButton* cancelButton() const { return m_cancel; }
+    KitButton* confirmButton() const { return m_confirm; }
+    QString message() const;
+
+    // Opens a confirmation window-modally; `done(true)` after Confirm, `done(false)` after
+    // Cancel or closing. Returns the dialog (it deletes itself when closed).
+    static KitDialog* confirm(QWidget* parent, const QString& title, const QString& text,
+                              std::function<void(bool)> done);
+
+private:
+    QLabel* m_title;
+    QLabel* m_message;
+    QVBoxLayout* m_body;
+    QWidget* m_buttons;
+    KitButton* m_cancel = nullptr;
+    KitButton* m_confirm = nullptr;
+};

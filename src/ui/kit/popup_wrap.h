@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class KitButton;
+
+// Size limits of a popup panel in an area (the window) of the given size, with an
+// on-screen keyboard of the given height (0 on the desktop).
+struct PopupGeometry {
+    double width = 0;
+    double maxHeight = 0;
+};
+PopupGeometry popupGeometry(double areaWidth, double areaHeight, double keyboardHeight, double wantedWidth);
+
+// The centred popup panel: a title row, a divider, a scrolling body and, only when a
+// Confirm action is given, a row of "Cancel" (closes) and "Confirm" (runs the action and
+// nothing else; the action closes the popup when it is done).
+class PopupWrap : public QDialog {
+    Q_OBJECT
+public:
+    PopupWrap(const QString& title, QWidget* body, std::function<void()> onConfirm, double width = 450,
+              QWidget* parent = nullptr);
+
+    bool hasButtons() const;
+    KitButton* confirmButton() const { return m_confirm; }
+    KitButton* cancelButton() const { return m_cancel; }
+    void setTitle(const QString& title);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void fitToWindow();
+
+    QLabel* m_title;
+    KitButton* m_cancel = nullptr;
+    KitButton* m_confirm = nullptr;
+    double m_width;
+};

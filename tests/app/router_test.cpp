@@ -1,0 +1,191 @@
+// Routes, guards, the rail's tabs and the phone-style frame's tab rules.
+#include "app/router/page_registry.h"
+#include "app/router/router.h"
+#include "app/router/router_view.h"
+#include "app/shell/app_tab.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QStackedWidget>
+
+namespace {
+
+struct Login {
+    bool signedIn = false;
+    bool debug = false;
+};
+
+Router makeRouter(Login& login)
+{
+    return Router(Router::Guards{[&login] { return login.signedIn; }, [&login] { return login.debug; }});
+}
+
+} // namespace
+
+TEST(RouterTest, guardedRoutesGoToTheAccountTab)
+{
+    const struct {
+        const char* location;
+        bool signedIn;
+        bool debug;
+        const char* shown;
+    } cases[] = {
+        {"/project_list", false, false, "/account"},
+        {"/project_list", true, false, "/project_list"},
+        {"/workorder", false, true, "/account"},
+        {"/workorder", true, false, "/workorder"},
+        {"/user_preference_keys", true, false, "/account"},
+        {"/user_preference_keys", false, true, "/account"},
+        {"/user_preference_keys", true, true, "/user_preference_keys"},
+        {"/wy_home", false, false, "/wy_home"},
+        {"/settings/version", false, false, "/settings/version"},
+    };
+    for (const auto& c : cases) {
+        Login login{c.signedIn, c.debug};
+        Router router = makeRouter(login);
+        router.go(QString::fromLatin1(c.location));
+        EXPECT_EQ(router.location(), QString::fromLatin1(c.shown)) << c.location;
+    }
+}
+
+TEST(RouterTest, guardsRunOnlyAtNavigation)
+{
+    Login login{true, false};
+    Router router = makeRouter(login);
+    router.go(QStringLiteral("/project_list"));
+    login.signedIn = false;
+    EXPECT_EQ(router.location(), QStringLiteral("/project_list"));
+    router.go(QStringLiteral("/project_list"));
+    EXPECT_EQ(router.location(), QStringLiteral("/account"));
+}
+
+TEST(RouterTest, unknownLocationsShowNotFoundWithTheLocation)
+{
+    Login login;
+    Router router = makeRouter(login);
+    QSignalSpy changed(&router, &Router::locationChanged);
+    router.go(QStringLiteral("/no/such/page?x=1"));
+    EXPECT_EQ(router.location(), QStringLiteral("/404"));
+    EXPECT_EQ(router.current().extra.toString(), QStringLiteral("/no/such/page?x=1"));
+    EXPECT_FALSE(router.current().inShell);
+    router.go(QStringLiteral("/settings/nothing"));
+    EXPECT_EQ(router.location(), QStringLiteral("/404"));
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST(RouterTest, childRoutesStackOnTheirParentAndGoBack)
+{
+    Login login;
+    Router router = makeRouter(login);
+    router.go(QStringLiteral("/about_app"));
+    router.go(QStringLiteral("/settings/version/"));
+    EXPECT_EQ(router.current().chain, (QStringList{QStringLiteral("settings"), QStringLiteral("version")}));
+    EXPECT_TRUE(router.current().inShell);
+    EXPECT_TRUE(router.back());
+    EXPECT_EQ(router.location(), QStringLiteral("/settings"));
+    EXPECT_FALSE(router.pop()) << "no parent above /settings";
+    EXPECT_TRUE(router.back()) << "back to the location that navigated here";
+    EXPECT_EQ(router.location(), QStringLiteral("/settings/version"));
+    router.go(QStringLiteral("/splash"));
+    EXPECT_FALSE(router.current().inShell);
+}
+
+TEST(RouterTest, activePathIsTheFirstSegment)
+{
+    EXPECT_EQ(activePath(QStringLiteral("/settings/version")), QStringLiteral("/settings"));
+    EXPECT_EQ(activePath(QStringLiteral("/wy_home")), QStringLiteral("/wy_home"));
+    EXPECT_EQ(activePath(QStringLiteral("/404")), QStringLiteral("/404"));
+    EXPECT_EQ(activePath(QStringLiteral("/")), std::nullopt);
+}
+
+TEST(RailTest, threeTabsSignedOutFourSignedIn)
+{
+    const auto tabsOf = [](const QList<RailCell>& cells) {
+        QList<AppTab> out;
+        for (const RailCell& c : cells) {
+            out.append(c.tab);
+        }
+        return out;
+    };
+    EXPECT_EQ(tabsOf(railCells(false, QStringLiteral("/wy_home"))),
+              (QList<AppTab>{AppTab::wyHome, AppTab::dataCenter, AppTab::mine}));
+    EXPECT_EQ(tabsOf(railCells(true, QStringLiteral("/wy_home"))),
+              (QList<AppTab>{AppTab::projectList, AppTab::wyHome, AppTab::dataCenter, AppTab::mine}));
+    const QList<RailCell> home = railCells(true, QStringLiteral("/wy_home"));
+    EXPECT_TRUE(home[1].active);
+    EXPECT_FALSE(home[0].active);
+    for (const RailCell& c : railCells(true, QStringLiteral("/settings/version"))) {
+        EXPECT_FALSE(c.active);
+    }
+    EXPECT_TRUE(railRedirectsToAccount(false, QStringLiteral("/project_list")));
+    EXPECT_FALSE(railRedirectsToAccount(true, QStringLiteral("/project_list")));
+    EXPECT_FALSE(railRedirectsToAccount(false, QStringLiteral("/wy_home")));
+}
+
+TEST(PhoneNavModelTest, currentTabSurvivesLoginChanges)
+{
+    PhoneNavModel model(false);
+    EXPECT_EQ(model.current(), AppTab::wyHome);
+    EXPECT_EQ(model.selectedIndex(), 0);
+    // Signing in while Device Home is current moves the page view to index 1.
+    EXPECT_EQ(model.loginChanged(true), 1);
+    EXPECT_EQ(model.current(), AppTab::wyHome);
+    model.tap(0);
+    EXPECT_EQ(model.current(), AppTab::projectList);
+    // Signing out drops the project list: the first remaining tab becomes current.
+    EXPECT_EQ(model.loginChanged(false), 0);
+    EXPECT_EQ(model.current(), AppTab::wyHome);
+    model.tap(7);
+    EXPECT_EQ(model.current(), AppTab::wyHome);
+}
+
+namespace {
+
+class TestShell : public ShellFrame {
+public:
+    explicit TestShell(QWidget* parent) : ShellFrame(parent), m_pages(new QStackedWidget(this)) {}
+    QStackedWidget* pageArea() const override { return m_pages; }
+
+private:
+    QStackedWidget* m_pages;
+};
+
+} // namespace
+
+TEST(RouterViewTest, keepsParentPagesAndReplacesTheRest)
+{
+    Login login;
+    Router router = makeRouter(login);
+    int shells = 0;
+    RouterView view(router, [&shells](QWidget* parent) {
+        ++shells;
+        return new TestShell(parent);
+    });
+    router.go(QStringLiteral("/settings"));
+    QPointer<QWidget> settings = view.currentPage();
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->objectName(), QStringLiteral("settings"));
+    router.go(QStringLiteral("/settings/version"));
+    ASSERT_EQ(view.routePages().size(), 2);
+    EXPECT_EQ(view.routePages().first(), settings.data()) << "the parent page stays below";
+    EXPECT_EQ(view.currentPage()->objectName(), QStringLiteral("settings/version"));
+    router.back();
+    EXPECT_EQ(view.currentPage(), settings.data());
+
+    auto* pushed = new QWidget();
+    router.pushPage(pushed);
+    EXPECT_EQ(view.currentPage(), pushed);
+    QPointer<QWidget> watch(pushed);
+    router.go(QStringLiteral("/wy_home"));
+    EXPECT_FALSE(view.pushedPages().contains(watch.data())) << "a navigation removes pushed pages";
+    EXPECT_EQ(shells, 1);
+    QPointer<ShellFrame> shell = view.shellFrame();
+
+    router.go(QStringLiteral("/splash"));
+    EXPECT_EQ(view.shellFrame(), nullptr) << "start pages fill the window";
+    router.go(QStringLiteral("/wy_home"));
+    EXPECT_EQ(shells, 2);
+    router.go(QStringLiteral("/nowhere"));
+    EXPECT_EQ(view.currentPage()->objectName(), QStringLiteral("404"));
+}

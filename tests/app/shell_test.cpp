@@ -1,0 +1,288 @@
+// The desktop frame, the language menu and the settings and about pages, driven as a
+// user would.
+#include "app/l10n/app_l10n.h"
+#include "app/pages/about_pages.h"
+#include "app/pages/settings_pages.h"
+#include "app/pages/start_pages.h"
+#include "app/shell/desk_navigation_rail.h"
+#include "app/shell/locale_change_menu.h"
+#include "app/shell/menu_cell.h"
+#include "app/shell/title_bar.h"
+#include "shell_harness.h"
+#include "ui/kit/kit_app_bar.h"
+#include "ui/kit/kit_bottom_sheet.h"
+#include "ui/kit/kit_button.h"
+#include "ui/kit/kit_cell.h"
+#include "ui/kit/kit_switch.h"
+#include "ui/kit/popup_wrap.h"
+#include "ui/kit/feedback_widget.h"
+
+#include <QCoroTimer>
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMenu>
+#include <QShortcut>
+#include <QSignalSpy>
+
+namespace {
+
+QStringList cellLabels(const ShellHarness& h)
+{
+    QStringList out;
+    for (MenuCell* cell : h.frame()->rail()->cells()) {
+        out.append(cell->label());
+    }
+    return out;
+}
+
+void chooseLanguage(ShellHarness& h, Language language)
+{
+    QMenu* menu = h.frame()->rail()->languageButton()->buildMenu();
+    for (QAction* action : menu->actions()) {
+        if (action->data().toInt() == languageIndex(language)) {
+            action->trigger();
+        }
+    }
+    menu->close();
+    testsupport::spinEventLoop();
+}
+
+template <typename T>
+T* findIn(QWidget* root, const std::function<bool(T*)>& match)
+{
+    for (T* w : root->findChildren<T*>()) {
+        if (match(w)) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(DeskFrameTest, railFollowsTheLoginState)
+{
+    ShellHarness h;
+    h.go(QStringLiteral("/wy_home"));
+    ASSERT_TRUE(h.frame());
+    EXPECT_EQ(cellLabels(h), (QStringList{QStringLiteral("Device Home"), QStringLiteral("Data Center"),
+                                          QStringLiteral("Other")}));
+    EXPECT_TRUE(h.frame()->rail()->cells()[0]->isActive());
+    h.login.setAuthenticated(true, QStringLiteral("operator"));
+    testsupport::spinEventLoop();
+    EXPECT_EQ(cellLabels(h).value(0), QStringLiteral("Project List"));
+    EXPECT_EQ(cellLabels(h).size(), 4);
+
+    // Tapping the active cell does nothing; another navigates by location.
+    QSignalSpy moved(&h.router, &Router::locationChanged);
+    emit h.frame()->rail()->cells()[1]->tapped(AppTab::wyHome);
+    h.frame()->rail()->cells()[1]->setProperty("x", 1);
+    EXPECT_EQ(h.router.location(), QStringLiteral("/wy_home"));
+    emit h.frame()->rail()->cells()[0]->tapped(AppTab::projectList);
+    EXPECT_EQ(h.router.location(), QStringLiteral("/project_list"));
+
+    // Signing out while the project list shows moves to the account tab after the frame.
+    h.login.setAuthenticated(false);
+    EXPECT_EQ(h.router.location(), QStringLiteral("/project_list"));
+    testsupport::spinEventLoop(std::chrono::milliseconds(20));
+    EXPECT_EQ(h.router.location(), QStringLiteral("/account"));
+    EXPECT_EQ(cellLabels(h).size(), 3);
+}
+
+TEST(DeskFrameTest, settingsPathsMarkNoCellAndCtrlFDoesNothing)
+{
+    ShellHarness h;
+    h.go(QStringLiteral("/settings/version"));
+    for (MenuCell* cell : h.frame()->rail()->cells()) {
+        EXPECT_FALSE(cell->isActive());
+    }
+    QSignalSpy find(h.frame(), &AppDeskNavigation::globalFind);
+    emit h.frame()->globalFindShortcut()->activated();
+    EXPECT_EQ(find.count(), 1);
+    EXPECT_EQ(h.router.location(), QStringLiteral("/settings/version"));
+}
+
+TEST(DeskFrameTest, theLanguageMenuSwitchesEveryVisibleText)
+{
+    ShellHarness h;
+    h.go(QStringLiteral("/settings"));
+    auto* settings = h.page<SettingPage>();
+    ASSERT_TRUE(settings);
+    const struct {
+        Language language;
+        const char* product;
+        const char* title;
+        const char* home;
+    } cases[] = {
+        {Language::ru_RU, "Люметра", "Настройки", "Устройства"},
+        {Language::zh_HK, "盧梅塔", "設定", "設備主頁"},
+        {Language::zh_CN, "卢梅塔", "设置", "设备主页"},
+        {Language::en_US, "Lumetra", "Settings", "Device Home"},
+    };
+    for (const auto& c : cases) {
+        chooseLanguage(h, c.language);
+        EXPECT_EQ(h.bloc.state().language, c.language);
+        EXPECT_EQ(h.frame()->titleBar()->productName(), QString::fromUtf8(c.product));
+        EXPECT_TRUE(findIn<KitAppBar>(settings, [&](KitAppBar* b) { return b->title() == QString::fromUtf8(c.title); }));
+        EXPECT_EQ(cellLabels(h).value(0), QString::fromUtf8(c.home));
+        EXPECT_EQ(h.frame()->rail()->languageButton()->shownLabel(), languageLabel(c.language));
+    }
+    // Choosing the current language again still stores the settings.
+    const int writes = h.store->writeCount;
+    chooseLanguage(h, Language::en_US);
+    EXPECT_EQ(h.store->writeCount, writes + 1);
+}
+
+TEST(DeskFrameTest, railLabelsFitInEveryLanguage)
+{
+    ShellHarness h;
+    h.login.setAuthenticated(true);
+    h.go(QStringLiteral("/wy_home"));
+    for (Language language : kAllLanguages) {
+        chooseLanguage(h, language);
+        for (const char* location : {"/project_list", "/wy_home", "/data_center", "/account"}) {
+            h.go(QString::fromLatin1(location));
+            for (MenuCell* cell : h.frame()->rail()->cells()) {
+                EXPECT_EQ(cell->shownLabel(), cell->label()) << languageLocaleTag(language).toStdString();
+            }
+        }
+    }
+}
+
+TEST(SettingsPagesTest, languageSheetStaysOpenAndFollowsTheSwitch)
+{
+    ShellHarness h;
+    h.go(QStringLiteral("/settings"));
+    auto* settings = h.page<SettingPage>();
+    ASSERT_TRUE(settings);
+    KitCell* tile = settings->languageTile()->cell();
+    EXPECT_EQ(tile->title(), QStringLiteral("Setting Language"));
+    EXPECT_EQ(tile->subtitle(), QStringLiteral("English: en_US"));
+    settings->languageTile()->openSheet();
+    auto* sheet = h.window->findChild<KitBottomSheet*>();
+    ASSERT_TRUE(sheet);
+    auto* languagePage = qobject_cast<LanguageSettingPage*>(sheet->content());
+    ASSERT_TRUE(languagePage);
+    EXPECT_TRUE(languagePage->list()->rows()[2]->isChecked());
+    emit languagePage->list()->rows()[3]->clicked();
+    testsupport::spinEventLoop();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(languagePage->appBar()->title(), QStringLiteral("Язык интерфейса"));
+    EXPECT_TRUE(languagePage->list()->rows()[3]->isChecked());
+    EXPECT_FALSE(languagePage->list()->rows()[2]->isChecked());
+    EXPECT_EQ(tile->subtitle(), QStringLiteral("Русский: ru_RU"));
+    sheet->dismiss();
+}
+
+TEST(SettingsPagesTest, versionRowOpensTheVersionPageAboveSettings)
+{
+    ShellHarness h;
+    h.go(QStringLiteral("/settings"));
+    emit h.page<SettingPage>()->versionRow()->clicked();
+    EXPECT_EQ(h.router.location(), QStringLiteral("/settings/version"));
+    EXPECT_EQ(h.view->routePages().size(), 2);
+}
+
+TEST(SettingsPagesTest, followSystemOffSelectsLight)
+{
+    ShellHarness h;
+    h.go(QStringLiteral("/settings/dark_mode"));
+    auto* page = h.page<ThemeModelSetting>();
+    ASSERT_TRUE(page);
+    emit page->darkRow()->clicked();
+    EXPECT_EQ(h.bloc.state().themeMode, AppThemeMode::dark);
+    EXPECT_TRUE(page->darkRow()->isChecked());
+    page->followSystem()->click();
+    EXPECT_EQ(h.bloc.state().themeMode, AppThemeMode::system);
+    EXPECT_FALSE(page->darkRow()->isChecked());
+    EXPECT_FALSE(page->lightRow()->isChecked());
+    page->followSystem()->click();
+    EXPECT_EQ(h.bloc.state().themeMode, AppThemeMode::light);
+    EXPECT_TRUE(page->lightRow()->isChecked());
+}
+
+TEST(SettingsPagesTest, themesFollowTheSettings)
+{
+    ShellHarness h;
+    h.bloc.switchThemeColor(ThemeColor::green);
+    EXPECT_EQ(h.themes->current().primary, QColor::fromRgba(themeColorSwatch(ThemeColor::green).primary));
+    h.bloc.changeThemeMode(AppThemeMode::dark);
+    EXPECT_TRUE(h.themes->current().dark);
+    EXPECT_EQ(h.themes->current().primary, QColor::fromRgba(0xFF4699FB));
+    h.bloc.switchThemeColor(ThemeColor::red);
+    EXPECT_EQ(h.themes->current().primary, QColor::fromRgba(0xFF4699FB)) << "the dark primary is fixed";
+    EXPECT_EQ(themeColorCode(ThemeColor::blue), QStringLiteral("#FF2196F3"));
+
+    // Dark: the about page stays white, the version page takes the dark tile colour.
+    h.go(QStringLiteral("/about_app"));
+    EXPECT_EQ(h.view->currentPage()->palette().color(QPalette::Window), QColor(Qt::white));
+    h.go(QStringLiteral("/settings/version"));
+    EXPECT_EQ(h.view->currentPage()->palette().color(QPalette::Window), QColor::fromRgba(0xFF181818));
+}
+
+TEST(SettingsPagesTest, choosingTheCurrentFontStoresAgainAndChangesNothing)
+{
+    ShellHarness h;
+    h.go(QStringLiteral("/settings/font_setting"));
+    auto* page = h.page<FontSettingPage>();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->title(), QStringLiteral("字体设置 - font setting"));
+    ASSERT_EQ(page->cells().size(), 6);
+    const QList<QWidget*> before = page->cells();
+    const int writes = h.store->writeCount;
+    static_cast<FeedbackWidget*>(before[1])->tap(); // ComicNeue, the current font
+    EXPECT_EQ(h.store->writeCount, writes + 1);
+    EXPECT_EQ(page->cells(), before);
+    static_cast<FeedbackWidget*>(before[5])->tap();
+    EXPECT_EQ(h.bloc.state().fontFamily, QStringLiteral("Neucha"));
+    EXPECT_NE(page->cells(), before);
+}
+
+TEST(AboutPagesTest, versionLinesShowTheVersionOnceRead)
+{
+    ShellHarness h;
+    auto pending = std::make_shared<bool>(true);
+    AppVersionReader saved = appVersionReader();
+    appVersionReader() = [pending]() -> QCoro::Task<AppVersionInfo> {
+        while (*pending) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        }
+        co_return AppVersionInfo{QStringLiteral("2.3.4"), QStringLiteral("9")};
+    };
+    h.go(QStringLiteral("/about_app"));
+    auto* about = h.page<AboutAppPage>();
+    ASSERT_TRUE(about);
+    EXPECT_EQ(about->versionLine(), QStringLiteral("Version: Unknown"));
+    h.go(QStringLiteral("/settings/version"));
+    auto* version = h.page<VersionInfoPage>();
+    EXPECT_EQ(version->versionShower()->text(), QStringLiteral("Version 1.0.0"));
+    *pending = false;
+    EXPECT_TRUE(testsupport::waitUntil([&] { return version->versionShower()->text() == u"Version 2.3.4"; }));
+    appVersionReader() = saved;
+}
+
+TEST(ShellRoutesTest, guardsAndNotFoundPages)
+{
+    ShellHarness h;
+    h.go(QStringLiteral("/workorder"));
+    EXPECT_EQ(h.router.location(), QStringLiteral("/account"));
+    h.go(QStringLiteral("/somewhere/else"));
+    auto* error = h.page<AppStartErrorPage>();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->valueText(), QStringLiteral("/somewhere/else"));
+    EXPECT_EQ(h.view->shellFrame(), nullptr);
+}
+
+TEST(ShellRoutesTest, kitDialogsSwitchLanguageWhileOpen)
+{
+    ShellHarness h;
+    h.go(QStringLiteral("/wy_home"));
+    PopupWrap popup(QStringLiteral("T"), new QLabel(), [] {}, 450, h.window.get());
+    popup.show();
+    EXPECT_EQ(popup.cancelButton()->text(), QStringLiteral("Cancel"));
+    h.bloc.switchLanguage(Language::ru_RU);
+    EXPECT_EQ(popup.cancelButton()->text(), QStringLiteral("Отмена"));
+    EXPECT_EQ(popup.confirmButton()->text(), QStringLiteral("ОК"));
+}

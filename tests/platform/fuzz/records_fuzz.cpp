@@ -1,0 +1,75 @@
+// Arbitrary bytes through the strict platform record readers: they may refuse the
+// input, never crash.
+#include "platform/alarm.h"
+#include "platform/asset.h"
+#include "platform/auth_user.h"
+#include "platform/device.h"
+#include "platform/entity_query.h"
+#include "platform/entity_relation.h"
+#include "platform/jwt.h"
+#include "platform/nop_reply.h"
+#include "platform/ota_package_info.h"
+#include "platform/telemetry_values.h"
+#include "platform/thingsboard_error.h"
+#include "platform/user.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+
+using namespace brenmor_client;
+
+namespace {
+
+void attempt(const std::function<void()>& read)
+{
+    try {
+        read();
+    } catch (const JsonReadError&) {
+    } catch (const ThingsboardError&) {
+    } catch (const JwtError&) {
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    attempt([&] { AuthUser::fromToken(QString::fromUtf8(bytes)); });
+    attempt([&] { isJwtValidAt(QString::fromUtf8(bytes), 0); });
+    Json json;
+    try {
+        json = Json::parse(bytes.toStdString());
+    } catch (const Json::exception&) {
+        return 0;
+    }
+    attempt([&] { toThingsboardError(std::make_exception_ptr(ThingsboardError::fromJson(json))); });
+    attempt([&] { unwrapNopReply(json); });
+    attempt([&] { EntityId::fromJson(json); });
+    attempt([&] { Asset::fromJson(json).toJson(); });
+    attempt([&] { Device::fromJson(json).toJson(); });
+    attempt([&] { EntityRelation::fromJson(json).toJson(); });
+    attempt([&] { AlarmInfo::fromJson(json).toJson(); });
+    attempt([&] { OtaPackageInfo::fromJson(json).toJson(); });
+    attempt([&] { User::fromJson(json).toJson(); });
+    attempt([&] { AuthUser::fromClaims(json).toString(); });
+    attempt([&] { LoginResponse::fromJson(json); });
+    attempt([&] { RestJsonConverter::toAttributes(json); });
+    attempt([&] { RestJsonConverter::toTimeseries(json); });
+    attempt([&] { TsValue::fromJson(json); });
+    attempt([&] { TsValue::fromJsonList(json); });
+    attempt([&] { parseEntityDataPageData(json).toString(); });
+    attempt([&] { parseAlarmDataPageData(json).toString(); });
+    attempt([&] { parseOtaPackageInfoPageData(json).toJson(); });
+    // Every member of an object is also tried as a record by itself.
+    if (json.is_object() || json.is_array()) {
+        for (const Json& item : json) {
+            attempt([&] { EntityData::fromJson(item).toString(); });
+            attempt([&] { AlarmData::fromJson(item).toString(); });
+            attempt([&] { Device::fromJson(item).toString(); });
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,218 @@
+#include "platform_sim.h"
+#include "support/coro_test.h"
+#include "support/free_port.h"
+
+#include <QCoroNetworkReply>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace platformsim;
+using testsupport::runTask;
+
+namespace {
+
+struct Reply {
+    int status = 0;
+    QByteArray statusText;
+    Json body;
+};
+
+QCoro::Task<Reply> exchange(QNetworkAccessManager* network, QByteArray method, QUrl url, QByteArray token,
+                            QByteArray body)
+{
+    QNetworkRequest request(url);
+    request.setRawHeader("Content-Type", "application/json");
+    if (!token.isEmpty()) {
+        request.setRawHeader("X-Authorization", "Bearer " + token);
+    }
+    QNetworkReply* reply = network->sendCustomRequest(request, method, body);
+    co_await qCoro(reply).waitForFinished();
+    Reply out;
+    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    out.statusText = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    const QByteArray bytes = reply->readAll();
+    out.body = bytes.isEmpty() ? Json() : parseJson(bytes);
+    reply->deleteLater();
+    co_return out;
+}
+
+class PlatformSimTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QFile fixture(QStringLiteral(WY_PLATFORM_SIM_FIXTURE));
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        sim.loadFixture(parseJson(fixture.readAll()));
+        ASSERT_TRUE(sim.listen());
+        token = sim.signIn().token.toLatin1();
+    }
+
+    Reply call(const QByteArray& method, const QString& pathAndQuery, const QByteArray& bearer,
+               const QByteArray& body = {})
+    {
+        return runTask(exchange(&network, method, QUrl(sim.baseUrl() + pathAndQuery), bearer, body));
+    }
+
+    Reply query(const char* json) { return call("POST", QStringLiteral("/api/entitiesQuery/find"), token, json); }
+
+    PlatformSim sim;
+    QNetworkAccessManager network;
+    QByteArray token;
+};
+
+QStringList names(const Json& page)
+{
+    QStringList out;
+    for (const Json& row : page["data"]) {
+        out << QString::fromStdString(row["latest"]["ENTITY_FIELD"]["name"]["value"].get<std::string>());
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(PlatformSimTest, TheRequestLogKeepsMethodPathQueryHeadersAndBody)
+{
+    call("POST", QStringLiteral("/api/device?b=2&accessToken&c=&k=a%2Cb"), token, R"({"name": "x"})");
+    ASSERT_EQ(sim.requests().size(), 1u);
+    const SimRequest& r = sim.requests()[0];
+    EXPECT_EQ(r.method, QStringLiteral("POST"));
+    EXPECT_EQ(r.path, QStringLiteral("/api/device"));
+    EXPECT_EQ(r.rawQuery, "b=2&accessToken&c=&k=a%2Cb");
+    const QList<QueryItem> expected{{QStringLiteral("b"), QStringLiteral("2")},
+                                    {QStringLiteral("accessToken"), std::nullopt},
+                                    {QStringLiteral("c"), QString()},
+                                    {QStringLiteral("k"), QStringLiteral("a,b")}};
+    EXPECT_EQ(r.query, expected);
+    EXPECT_EQ(r.header("x-authorization"), "Bearer " + token);
+    EXPECT_EQ(r.body, R"({"name": "x"})");
+}
+
+TEST_F(PlatformSimTest, TokensAreCheckedLikeThePlatformDoes)
+{
+    const auto pair = sim.signIn();
+    QByteArray tampered = pair.token.toLatin1();
+    tampered[tampered.size() - 2] = tampered[tampered.size() - 2] == 'A' ? 'B' : 'A';
+    const struct {
+        const char* name;
+        QByteArray bearer;
+        int status;
+        int errorCode;
+    } cases[] = {
+        {"no token", {}, 401, 10},
+        {"bad signature", tampered, 401, 10},
+        {"expired", sim.signInExpired().token.toLatin1(), 401, 11},
+        {"refresh token as access token", pair.refreshToken.toLatin1(), 401, 10},
+        {"valid", pair.token.toLatin1(), 200, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply reply = call("GET", QStringLiteral("/api/auth/user"), c.bearer);
+        EXPECT_EQ(reply.status, c.status);
+        if (c.errorCode) {
+            EXPECT_EQ(reply.body["errorCode"], c.errorCode);
+        } else {
+            EXPECT_EQ(reply.body["email"], "operator@example.com");
+        }
+    }
+}
+
+TEST_F(PlatformSimTest, RenewalHandsOutANewPairForAValidRefreshTokenOnly)
+{
+    const auto pair = sim.signIn();
+    const Reply renewed = call("POST", QStringLiteral("/api/auth/token"), {},
+                               dumpJsonBytes(Json{{"refreshToken", pair.refreshToken.toStdString()}}));
+    ASSERT_EQ(renewed.status, 200);
+    EXPECT_NE(renewed.body["token"].get<std::string>(), pair.token.toStdString());
+    Json claims;
+    EXPECT_EQ(sim.checkToken(QString::fromStdString(renewed.body["token"].get<std::string>()), &claims),
+              SimTokens::Check::valid);
+    EXPECT_EQ(claims["scope"], "TENANT_ADMIN");
+
+    const Reply withAccess = call("POST", QStringLiteral("/api/auth/token"), {},
+                                  dumpJsonBytes(Json{{"refreshToken", pair.token.toStdString()}}));
+    EXPECT_EQ(withAccess.body["errorCode"], 10);
+    sim.refuseRefresh(1);
+    EXPECT_EQ(call("POST", QStringLiteral("/api/auth/token"), {},
+                   dumpJsonBytes(Json{{"refreshToken", pair.refreshToken.toStdString()}}))
+                  .status,
+              401);
+}
+
+TEST_F(PlatformSimTest, InjectedFailuresHitTheirCountOfMatchingRequests)
+{
+    sim.failNext(QStringLiteral("GET"), QStringLiteral("/api/plugins/telemetry/*"), SimResponse::raw(502, "Bad Gateway"), 2);
+    sim.failNext(QString(), QStringLiteral("/api/auth/user"), SimResponse::raw(503, ""));
+    const QString path = QStringLiteral("/api/plugins/telemetry/DEVICE/d1000000-0000-4000-8000-000000000001/values/attributes");
+    EXPECT_EQ(call("GET", path, token).statusText, "Bad Gateway");
+    EXPECT_EQ(call("GET", path, token).status, 502);
+    EXPECT_EQ(call("GET", path, token).status, 200);
+    const Reply unavailable = call("GET", QStringLiteral("/api/auth/user"), token);
+    EXPECT_EQ(unavailable.status, 503);
+    EXPECT_TRUE(unavailable.statusText.isEmpty());
+    EXPECT_TRUE(unavailable.body.is_null());
+    EXPECT_EQ(call("GET", QStringLiteral("/api/auth/user"), token).status, 200);
+    EXPECT_EQ(call("GET", QStringLiteral("/api/unknown"), token).status, 501);
+}
+
+TEST_F(PlatformSimTest, EntityQueriesFilterSortAndPage)
+{
+    const Reply first = query(R"({"entityFilter": {"type": "assetType", "assetTypes": ["MonitoringPoint"]},
+        "pageLink": {"pageSize": 1, "page": 0, "sortOrder": {"key": {"type": "ENTITY_FIELD", "key": "name"}, "direction": "DESC"}},
+        "entityFields": [{"type": "ENTITY_FIELD", "key": "name"}], "latestValues": [{"type": "ATTRIBUTE", "key": "deviceName"}]})");
+    ASSERT_EQ(first.status, 200);
+    EXPECT_EQ(names(first.body), QStringList{QStringLiteral("Pier 2")});
+    EXPECT_EQ(first.body["totalElements"], 2);
+    EXPECT_EQ(first.body["hasNext"], true);
+
+    const Reply related = query(R"({"entityFilter": {"type": "relationsQuery",
+        "rootEntity": {"id": "a1000000-0000-4000-8000-000000000001", "entityType": "ASSET"},
+        "direction": "FROM", "maxLevel": 1, "fetchLastLevelOnly": false},
+        "pageLink": {"pageSize": 10, "page": 0, "textSearch": "pier"}, "entityFields": [{"type": "ENTITY_FIELD", "key": "name"}]})");
+    EXPECT_EQ(names(related.body), (QStringList{QStringLiteral("Pier 1"), QStringLiteral("Pier 2")}));
+
+    const Reply keyFiltered = query(R"({"entityFilter": {"type": "assetType", "assetTypes": ["MonitoringProject", "SysDict"]},
+        "keyFilters": [{"key": {"type": "ATTRIBUTE", "key": "monitoringType"}, "valueType": "STRING",
+          "predicate": {"type": "STRING", "operation": "EQUAL", "ignoreCase": true,
+            "value": {"defaultValue": "BRIDGE", "dynamicValue": null}}}],
+        "pageLink": {"pageSize": 10, "page": 0}, "entityFields": [{"type": "ENTITY_FIELD", "key": "name"}]})");
+    EXPECT_EQ(names(keyFiltered.body), QStringList{QStringLiteral("Bridge North")});
+}
+
+TEST_F(PlatformSimTest, AlarmQueriesFollowTheStatusList)
+{
+    const auto count = [this](const char* statuses) {
+        const QByteArray body = QByteArray(R"({"entityFilter": {"type": "entityType", "entityType": "DEVICE"},
+            "pageLink": {"pageSize": 10, "page": 0, "statusList": )") + statuses + "}, \"alarmFields\": []}";
+        const QByteArray body2 = QByteArray(R"({"entityFilter": {"type": "entityType", "entityType": "ASSET"},
+            "pageLink": {"pageSize": 10, "page": 0, "statusList": )") + statuses + "}, \"alarmFields\": []}";
+        return call("POST", QStringLiteral("/api/alarmsQuery/find"), token, body).body["totalElements"].get<int>()
+            + call("POST", QStringLiteral("/api/alarmsQuery/find"), token, body2).body["totalElements"].get<int>();
+    };
+    EXPECT_EQ(count(R"(["ANY"])"), 2);
+    EXPECT_EQ(count(R"(["ACTIVE", "UNACK"])"), 1);
+    EXPECT_EQ(count(R"(["CLEARED"])"), 1);
+    EXPECT_EQ(count(R"(["ACTIVE", "ACK"])"), 0);
+}
+
+TEST(PlatformSimProgramTest, ServesAFixtureOnTheGivenPort)
+{
+    const quint16 port = testsupport::freeLoopbackPort();
+    QProcess program;
+    program.start(QStringLiteral(WY_PLATFORM_SIM_EXE),
+                  {QStringLiteral("--port"), QString::number(port), QStringLiteral("--fixture"),
+                   QStringLiteral(WY_PLATFORM_SIM_FIXTURE)});
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return program.canReadLine(); }));
+    EXPECT_EQ(program.readLine().trimmed(), "platform-sim listening on http://127.0.0.1:" + QByteArray::number(port));
+    QNetworkAccessManager network;
+    const Reply reply = runTask(exchange(&network, "GET", QUrl(QStringLiteral("http://127.0.0.1:%1/api/auth/user").arg(port)),
+                                         {}, {}));
+    EXPECT_EQ(reply.status, 401);
+    program.kill();
+    program.waitForFinished();
+}

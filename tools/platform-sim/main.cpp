@@ -1,0 +1,59 @@
+// The simulated platform as a program: platform-sim --port N [--fixture file.json]
+#include "platform_sim.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("platform-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("A simulated cloud platform on 127.0.0.1."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any)."),
+                                        QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption fixtureOption(QStringLiteral("fixture"), QStringLiteral("JSON fixture to load."),
+                                           QStringLiteral("file"));
+    const QCommandLineOption tokenOption(QStringLiteral("print-tokens"),
+                                         QStringLiteral("Print a token pair for the fixture's first user."));
+    parser.addOptions({portOption, fixtureOption, tokenOption});
+    parser.process(app);
+
+    platformsim::PlatformSim sim;
+    QString fixturePath = parser.value(fixtureOption);
+    if (fixturePath.isEmpty()) {
+        fixturePath = QStringLiteral(":/platform-sim/demo.json");
+    }
+    QFile file(fixturePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "platform-sim: cannot read %s\n", qPrintable(fixturePath));
+        return 2;
+    }
+    try {
+        sim.loadFixture(parseJson(file.readAll()));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "platform-sim: bad fixture %s: %s\n", qPrintable(fixturePath), e.what());
+        return 2;
+    }
+
+    bool ok = false;
+    const uint port = parser.value(portOption).toUInt(&ok);
+    if (!ok || port > 65535 || !sim.listen(static_cast<quint16>(port))) {
+        std::fprintf(stderr, "platform-sim: cannot listen on 127.0.0.1:%s\n", qPrintable(parser.value(portOption)));
+        return 1;
+    }
+    std::printf("platform-sim listening on %s\n", qPrintable(sim.baseUrl()));
+    if (parser.isSet(tokenOption)) {
+        const auto pair = sim.signIn();
+        std::printf("token %s\nrefreshToken %s\n", qPrintable(pair.token), qPrintable(pair.refreshToken));
+    }
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+// A simulated cloud platform for tests and demos: a real HTTP server on 127.0.0.1 with
+// the platform's REST surface over an in-memory store (SimStore), JWT-shaped tokens
+// with real expiry, switches that inject failures, and a log of every request.
+//
+// Adding an endpoint is one call with one small function:
+//
+//     sim.endpoint("GET", "/api/asset/{id}", [](SimCall& call) {
+//         Json* asset = call.store.findEntity("ASSET", call.request.params["id"]);
+//         return asset ? SimResponse::json(*asset) : PlatformSim::notFound();
+//     });
+//
+// `call.claims` holds the caller's access-token claims; the token check has already
+// run (see endpoint()). The first registered route that matches a request wins, so a
+// test cannot replace a built-in endpoint; it injects a reply with failNext() instead.
+// Operation calls ("/r/...") and sign-on endpoints are added the same way. A WebSocket
+// path is not a route: it is served through the server's newWebSocketConnection
+// signal (http()), see ARCHITECTURE.md for what Qt 6.4 needs for the upgrade.
+
+#include "sim_http_server.h"
+#include "sim_store.h"
+#include "sim_tokens.h"
+
+#include <QObject>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+
+namespace platformsim {
+
+class PlatformSim;
+
+struct SimCall {
+    SimRequest& request;
+    PlatformSim& sim;
+    SimStore& store;
+    Json claims; // the access token's claims; an empty object on open paths
+
+    QString userId() const;
+};
+
+using Endpoint = std::function<SimResponse(SimCall& call)>;
+
+class PlatformSim : public QObject {
+    Q_OBJECT
+public:
+    struct TokenPair {
+        QString token;
+        QString refreshToken;
+    };
+
+    explicit PlatformSim(QObject* parent = nullptr);
+
+    // Listens on 127.0.0.1 (0: a free port).
+    bool listen(quint16 port = 0);
+    quint16 port() const { return m_http->port(); }
+    QString baseUrl() const { return m_http->baseUrl(); }
+
+    void loadFixture(const Json& fixture);
+    SimStore& store() { return m_store; }
+    SimHttpServer& http() { return *m_http; }
+
+    // Adds an endpoint. Paths under "/api/" (except "/api/auth/login...",
+    // "/api/auth/token..." and "/api/noauth...") and under "/r/" need
+    // "X-Authorization: Bearer <access token>": without a valid one the reply is 401
+    // with code 10, with an expired one 401 with code 11.
+    void endpoint(const QString& method, const QString& pattern, Endpoint handler);
+    static bool needsToken(const QString& path);
+
+    // Tokens. Lifetimes default to 9000 s (access) and 604800 s (refresh).
+    void setTokenLifetimes(qint64 accessSeconds, qint64 refreshSeconds);
+    // A token pair for a fixture user (its id or email; empty: the first user).
+    TokenPair signIn(const QString& user = {});
+    // A pair whose access token expired `secondsAgo` seconds ago.
+    TokenPair signInExpired(const QString& user = {}, qint64 secondsAgo = 1);
+    // The claims the platform puts into a user's access token.
+    Json accessClaims(const QString& user, qint64 exp) const;
+    QString mintToken(const Json& claims) const { return m_tokens.mint(claims); }
+    SimTokens::Check checkToken(const QString& token, Json* claims = nullptr) const
+    {
+        return m_tokens.check(token, claims);
+    }
+    // Refresh tokens handed out and accepted so far, oldest first.
+    const QStringList& issuedRefreshTokens() const { return m_issuedRefreshTokens; }
+
+    // Failure injection (see FailureRule): the next `times` matching requests get
+    // `response` / are answered after `delayMs` (-1 times: all of them).
+    void failNext(const QString& method, const QString& path, SimResponse response, int times = 1);
+    void delayNext(const QString& method, const QString& path, int delayMs, int times = 1);
+    // Token renewals are refused with 401 code 10.
+    void refuseRefresh(int times = -1);
+
+    // The platform's replies.
+    static SimResponse unauthorized(int errorCode); // 10: authentication failed, 11: token expired
+    static SimResponse notFound();
+    static SimResponse badRequest(const QString& message);
+
+    // The request log.
+    const std::vector<SimRequest>& requests() const { return m_http->requests(); }
+    std::vector<SimRequest> requestsTo(const QString& method, const QString& path) const
+    {
+        return m_http->requestsTo(method, path);
+    }
+    void clearRequests() { m_http->clearRequests(); }
+
+private:
+    void addAuthEndpoints();
+    void addEntityEndpoints();
+    void addRelationEndpoints();
+    void addTelemetryEndpoints();
+    void addAlarmAndPackageEndpoints();
+    void addQueryEndpoints();
+
+    TokenPair mintPair(const Json& user, qint64 accessExp);
+
+    SimHttpServer* m_http;
+    SimStore m_store;
+    SimTokens m_tokens;
+    qint64 m_accessTtl = 9000;
+    qint64 m_refreshTtl = 604800;
+    QStringList m_issuedRefreshTokens;
+};
+
+// Shared by the endpoint sources.
+namespace detail {
+Json idObject(const QString& entityType, const QString& id);
+QString idOf(const Json& record);           // record["id"]["id"]
+QString textOf(const Json& value);          // the value's text form
+std::int64_t nowMs();
+QStringList splitKeys(const std::optional<QString>& keys);
+} // namespace detail
+
+} // namespace platformsim

@@ -1,0 +1,129 @@
+#pragma once
+
+// A small HTTP server for simulated peers: routes by method and path pattern, a log
+// of every request, and switches that make chosen requests fail or answer late.
+// It listens on 127.0.0.1 only.
+
+#include "core/json.h"
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QTcpSocket;
+
+namespace platformsim {
+
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+struct QueryItem {
+    QString key;
+    std::optional<QString> value; // nullopt for a bare key ("accessToken")
+
+    bool operator==(const QueryItem&) const = default;
+};
+
+// One request as it arrived.
+struct SimRequest {
+    QString method;             // "GET", "POST", ...
+    QString path;               // percent-decoded per segment
+    QByteArray rawPath;         // as sent
+    QByteArray rawQuery;        // as sent, without "?"
+    QList<QueryItem> query;     // decoded, in the order sent
+    Headers headers;
+    QByteArray body;
+    QMap<QString, QString> params; // the "{name}" segments of the matched route
+
+    QByteArray header(const QByteArray& name) const;
+    bool hasHeader(const QByteArray& name) const;
+    bool hasQueryKey(const QString& key) const;
+    std::optional<QString> queryValue(const QString& key) const;
+    QStringList queryKeys() const;
+    // The body parsed as JSON; JsonReadError when it is not JSON.
+    Json json() const;
+};
+
+struct SimResponse {
+    int status = 200;
+    std::optional<QByteArray> statusText; // nullopt: the standard text; "" sends none
+    Headers headers;
+    QByteArray body;
+    int delayMs = 0; // answer after this many milliseconds
+
+    static SimResponse json(const Json& body, int status = 200);
+    static SimResponse empty(int status = 200);
+    // The platform's error body {"status", "message", "errorCode", "timestamp"}.
+    static SimResponse platformError(int status, const QString& message, int errorCode);
+    // A status line with the given text and the given body, no content type.
+    static SimResponse raw(int status, QByteArray statusText, QByteArray body = {});
+};
+
+using SimHandler = std::function<SimResponse(SimRequest& request)>;
+
+// Makes matching requests answer differently: `response` replaces the endpoint's
+// reply, `delayMs` delays whatever is answered. `times` counts matching requests
+// (-1: all of them).
+struct FailureRule {
+    QString method;  // empty: any method
+    QString path;    // exact path, or a prefix ending in "*"
+    int times = 1;
+    std::optional<SimResponse> response;
+    int delayMs = 0;
+};
+
+class SimHttpServer : public QAbstractHttpServer {
+    Q_OBJECT
+public:
+    explicit SimHttpServer(QObject* parent = nullptr);
+
+    // Listens on 127.0.0.1 (port 0: any free port). False when the port is taken.
+    bool listenLoopback(quint16 port = 0);
+    quint16 port() const { return m_port; }
+    QString baseUrl() const;
+
+    // A route: `pattern` is a path whose "{name}" segments match any one segment
+    // ("/api/asset/{id}"). The first route added that matches wins.
+    void route(const QString& method, const QString& pattern, SimHandler handler);
+
+    void addFailure(FailureRule rule);
+    void clearFailures();
+
+    // The request log, oldest first.
+    const std::vector<SimRequest>& requests() const { return m_log; }
+    std::vector<SimRequest> requestsTo(const QString& method, const QString& path) const;
+    void clearRequests() { m_log.clear(); }
+
+signals:
+    void requestLogged(const QString& method, const QString& path);
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    struct Route {
+        QString method;
+        QStringList segments;
+        SimHandler handler;
+    };
+
+    SimResponse dispatch(SimRequest& request);
+    std::optional<FailureRule> takeFailure(const SimRequest& request);
+    void respond(QTcpSocket* socket, const SimResponse& response);
+
+    std::vector<Route> m_routes;
+    std::vector<FailureRule> m_failures;
+    std::vector<SimRequest> m_log;
+    quint16 m_port = 0;
+};
+
+QString standardStatusText(int status);
+
+} // namespace platformsim

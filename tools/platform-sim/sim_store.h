@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/json.h"
+#include "core/optional_json.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace platformsim {
+
+// The simulated platform's data, as the platform's own JSON records. A fixture seeds
+// it (see fixtures/demo.json for the form):
+//
+//   {"tenantId": uuid,
+//    "users": [user records, as "/api/auth/user" gives them, with "id" and "scope"],
+//    "assets": [...], "devices": [...], "relations": [...], "alarms": [...],
+//    "otaPackages": [...],
+//    "attributes": [{"entityType", "entityId", "scope", "values": {key: value}}],
+//    "timeseries": [{"entityType", "entityId", "values": {key: [{"ts", "value"}]}}]}
+class SimStore {
+public:
+    SimStore();
+    SimStore(const SimStore&);
+    SimStore& operator=(const SimStore&);
+    ~SimStore();
+
+    void load(const Json& fixture);
+    void clear();
+
+    QString tenantId() const;
+
+    // Records are arrays of objects; ids are {"id", "entityType"} objects.
+    Json& users();
+    Json& assets();
+    Json& devices();
+    Json& relations();
+    Json& alarms();
+    Json& otaPackages();
+    // {"TYPE:uuid": {"SERVER_SCOPE": {key: {"value": v, "lastUpdateTs": ms}}}}
+    Json& attributes();
+    // {"TYPE:uuid": {key: [{"ts", "value"}] newest first}}
+    Json& timeseries();
+
+    // The record of that entity type and UUID, or nullptr.
+    Json* findEntity(const QString& entityType, const QString& id);
+    Json* findUser(const QString& userIdOrEmail);
+
+    void setAttribute(const QString& entityType, const QString& id, const QString& scope, const std::string& key,
+                      const Json& value, std::int64_t ts);
+    void addTimeseries(const QString& entityType, const QString& id, const std::string& key, const Json& value,
+                       std::int64_t ts);
+
+    static QString entityKey(const QString& entityType, const QString& id);
+    static QString newUuid();
+
+private:
+    OptionalJson m_data;
+};
+
+} // namespace platformsim
