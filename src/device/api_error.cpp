@@ -3,6 +3,7 @@
 #include "core/json_read.h"
 #include "core/safe_parse.h"
 #include "device/device_call_error.h"
+#include "platform/thingsboard_error.h"
 
 #include <nlohmann/json.hpp>
 
@@ -50,17 +51,39 @@ std::optional<ApiError> ApiError::tryFromBody(const Json& rawBody)
     return ApiError{};
 }
 
-ApiError ApiError::fromException(std::exception_ptr error)
+std::optional<QString> transportErrorText(std::exception_ptr error, bool* isTransport)
 {
+    if (isTransport) {
+        *isTransport = true;
+    }
     try {
         std::rethrow_exception(error);
     } catch (const DeviceTransportError& e) {
-        if (e.response()) {
-            if (auto text = getRpcError(e.response()->body())) {
-                return ApiError{text};
-            }
+        return e.response() ? getRpcError(e.response()->body()) : std::nullopt;
+    } catch (const brenmor_client::ThingsboardError& e) {
+        if (!e.message) {
+            return std::nullopt;
         }
-        return ApiError{e.message()};
+        Json body = Json::object();
+        body["message"] = e.message->toStdString();
+        return getRpcError(body);
+    } catch (...) {
+        if (isTransport) {
+            *isTransport = false;
+        }
+    }
+    return std::nullopt;
+}
+
+ApiError ApiError::fromException(std::exception_ptr error)
+{
+    if (auto text = transportErrorText(error)) {
+        return ApiError{text};
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const brenmor_client::ThingsboardError& e) {
+        return ApiError{e.displayText()};
     } catch (const std::exception& e) {
         return ApiError{QString::fromUtf8(e.what())};
     } catch (...) {

@@ -64,15 +64,13 @@ QCoro::Task<std::optional<ApiError>> J3WyApiClient::setTargetCruisePath(SetTarge
     }
     try {
         std::rethrow_exception(failure);
-    } catch (const DeviceTransportError& e) {
-        debugLog(QStringLiteral("setTargetCruisePath-error: ") + errorText(e));
-        co_return ApiError{e.response() ? getRpcError(e.response()->body()) : std::nullopt};
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("setTargetCruisePath-error: ") + errorText(e));
     } catch (...) {
         debugLog(QStringLiteral("setTargetCruisePath-error: unknown error"));
     }
-    co_return ApiError{};
+    // A transport failure carries the device's or platform's text; any other has none.
+    co_return ApiError{transportErrorText(failure)};
 }
 
 QCoro::Task<bool> J3WyApiClient::removeTargetCruisePath(RemoveTargetCruisePath request)

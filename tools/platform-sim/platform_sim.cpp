@@ -70,6 +70,7 @@ PlatformSim::PlatformSim(QObject* parent)
     addTelemetryEndpoints();
     addAlarmAndPackageEndpoints();
     addQueryEndpoints();
+    addRpcEndpoints();
 }
 
 bool PlatformSim::listen(quint16 port)

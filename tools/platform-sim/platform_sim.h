@@ -24,6 +24,8 @@
 
 #include <QObject>
 
+class QNetworkAccessManager;
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -92,6 +94,15 @@ public:
     // Token renewals are refused with 401 code 10.
     void refuseRefresh(int times = -1);
 
+    // Two-way RPC, POST "/api/rpc/twoway/{deviceId}": the platform passes the call
+    // envelope to the device at `deviceBaseUrl` (POST <url>/api/rpc) and answers with the
+    // device's reply as it came. A device entity without a forward, or whose device does
+    // not answer within the envelope's "timeout" (10 s when absent), gets the platform's
+    // answer for an unreachable device: HTTP 504 with the message
+    // "Failed to process rpc command: \"Device is offline\"". `device` is the entity's
+    // id or name; std::nullopt removes the forward.
+    void setRpcForward(const QString& device, std::optional<QString> deviceBaseUrl);
+
     // The platform's replies.
     static SimResponse unauthorized(int errorCode); // 10: authentication failed, 11: token expired
     static SimResponse notFound();
@@ -112,6 +123,7 @@ private:
     void addTelemetryEndpoints();
     void addAlarmAndPackageEndpoints();
     void addQueryEndpoints();
+    void addRpcEndpoints();
 
     TokenPair mintPair(const Json& user, qint64 accessExp);
 
@@ -121,6 +133,8 @@ private:
     qint64 m_accessTtl = 9000;
     qint64 m_refreshTtl = 604800;
     QStringList m_issuedRefreshTokens;
+    QMap<QString, QString> m_rpcForwards; // entity id or name -> device base address
+    QNetworkAccessManager* m_rpcNetwork = nullptr;
 };
 
 // Shared by the endpoint sources.
