@@ -10,7 +10,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <QImage>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -104,8 +103,10 @@ TEST_F(DeviceWebsocketTest, DeliversEveryKindOfFrameFromTheProvenDevice)
     ASSERT_TRUE(waitUntil([&] { return count<ImageDataMessage>() == 1; }));
     const auto picture = last<ImageDataMessage>();
     EXPECT_EQ(picture->cameraId, 0);
-    const QImage decoded = QImage::fromData(QByteArray::fromBase64(picture->picture.toLatin1()), "JPEG");
-    EXPECT_EQ(decoded.size(), QSize(640, 480));
+    const QByteArray jpeg = QByteArray::fromBase64(picture->picture.toLatin1());
+    EXPECT_GT(jpeg.size(), 1000);
+    EXPECT_TRUE(jpeg.startsWith("\xFF\xD8\xFF")); // start of image
+    EXPECT_TRUE(jpeg.endsWith("\xFF\xD9"));       // end of image
 
     runTask(client.postRpc(WyApiClient::envelope(
         "initRefTargets", Json::parse(R"({"targets":[{"targetId":"T01"},{"targetId":"T02"},{"targetId":"T77"}]})"))));

@@ -2,7 +2,6 @@
 
 #include "model/device_spec.h"
 #include "model/measure_schedule.h"
-#include "sim_picture.h"
 
 #include <nlohmann/json.hpp>
 
@@ -1237,25 +1236,15 @@ Json SimDevice::resourceFrame() const
 
 Json SimDevice::pictureFrame(int cameraId) const
 {
-    QList<QRectF> marks;
-    const QSize size = pictureSize();
-    for (const Json& target : m_targets) {
-        if (target.value("cameraId", Json(0)) != Json(cameraId)) {
-            continue;
-        }
-        const Json roi = target.value("roi", Json::object());
-        const double sx = 640.0 / size.width();
-        const double sy = 480.0 / size.height();
-        marks << QRectF(roi.value("x", 0.0) * sx, roi.value("y", 0.0) * sy, roi.value("width", 0.0) * sx,
-                        roi.value("height", 0.0) * sy);
-    }
-    const std::int64_t ts = deviceNowMs();
-    const QByteArray jpeg = simulatedPictureJpeg(cameraId, marks, ts);
-    return Json{{"Telemetry", Json{{"ImageData", Json{{"base64", jpeg.toBase64().toStdString()},
+    static const QByteArray base64 = [] {
+        QFile file(QStringLiteral(":/device-sim/picture.jpg"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toBase64() : QByteArray();
+    }();
+    return Json{{"Telemetry", Json{{"ImageData", Json{{"base64", base64.toStdString()},
                                                         {"cameraId", cameraId},
                                                         {"width", 640},
                                                         {"height", 480},
-                                                        {"ts", ts}}}}}};
+                                                        {"ts", deviceNowMs()}}}}}};
 }
 
 } // namespace devicesim

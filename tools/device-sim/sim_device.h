@@ -116,7 +116,7 @@ public:
     Json displacementFrame(std::int64_t tsMs) const; // every measured target; null when none
     Json environmentFrame(std::int64_t tsMs) const;
     Json resourceFrame() const;
-    Json pictureFrame(int cameraId) const;
+    Json pictureFrame(int cameraId) const; // a real 640 by 480 JPEG of a bridge with two marks
 
     // Turns the motors toward their targets for `seconds`; true when one moved.
     bool stepMotors(double seconds);
