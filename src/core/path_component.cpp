@@ -43,3 +43,29 @@ const QString& checkPathComponent(const QString& component)
     }
     return component;
 }
+
+QString sanitizePathComponent(const QString& text)
+{
+    static const QString kRefused = QStringLiteral("\\/:*?\"<>|");
+    QString out;
+    for (QChar c : text.trimmed()) {
+        const char16_t u = c.unicode();
+        out += kRefused.contains(c) || u < 0x20 || u == 0x7f || c.category() == QChar::Other_Control ? QChar(u'_') : c;
+    }
+    if (out.isEmpty()) {
+        return QStringLiteral("data");
+    }
+    if (out == QLatin1String(".") || out == QLatin1String("..")) {
+        return QString(out.size(), QChar(u'_'));
+    }
+    if (out.size() > kMaxPathComponentLength) {
+        const qsizetype dot = out.lastIndexOf(QLatin1Char('.'));
+        const qsizetype extension = dot > 0 ? out.size() - dot : 0;
+        if (extension > 0 && extension <= 16) {
+            out = out.left(kMaxPathComponentLength - extension) + out.right(extension);
+        } else {
+            out.truncate(kMaxPathComponentLength);
+        }
+    }
+    return out;
+}

@@ -19,3 +19,9 @@ public:
 
 // Returns the component unchanged, or throws UnsafePathComponentError.
 const QString& checkPathComponent(const QString& component);
+
+// A component that passes the check, made from any text the way the CSV name parts are
+// cleaned: trimmed, \ / : * ? " < > | and control characters replaced by "_", "data"
+// when empty; "." and ".." become "_" and "__"; a longer text is cut to 128 characters,
+// keeping a short extension.
+QString sanitizePathComponent(const QString& text);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "discovery/discovered_device.h"
+#include "model/discovered_device.h"
 
 #include <QCoroTask>
 #include <QList>

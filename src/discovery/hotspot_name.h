@@ -1,7 +1,7 @@
 #pragma once
 
-#include "discovery/discovered_device.h"
 #include "discovery/wifi_scanner.h"
+#include "model/discovered_device.h"
 
 #include <QList>
 #include <QString>

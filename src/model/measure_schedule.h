@@ -16,7 +16,8 @@
 //
 // The copy kept on the cloud platform (the device's shared attribute
 // "measureSchedule") is read by the platform library, which sits above this one:
-// it reads the attribute and hands its object (or decoded text) to fromJson here.
+// MeasureSchedulePlatform::queryByPlatform in platform/measure_schedule_platform.h reads
+// the attribute and hands its object (or decoded text) to fromJson here.
 struct MeasureSchedule {
     bool enabled = true;
     QList<MeasureScheduleWindow> windows {}; // empty: the whole day

@@ -10,8 +10,11 @@
 #include "platform/entity_relation_service.h"
 #include "platform/jwt.h"
 #include "platform/nop_reply.h"
+#include "platform/nop_service.h"
 #include "platform/ota_package_service.h"
+#include "platform/telemetry_websocket_service.h"
 #include "platform/user_service.h"
+#include "platform/workorder_service.h"
 
 #include <QCoroTimer>
 #include <QTimer>
@@ -368,6 +371,9 @@ QCoro::Task<> ThingsboardClient::clearJwtToken()
 
 void ThingsboardClient::userLoaded()
 {
+    if (m_telemetryService) {
+        m_telemetryService->reset(true);
+    }
     if (m_onUserLoaded) {
         // Never inside the step that changed the tokens: from the event loop, afterwards.
         QMetaObject::invokeMethod(
@@ -472,6 +478,30 @@ UserService& ThingsboardClient::getUserService()
         m_userService = std::make_unique<UserService>(*this);
     }
     return *m_userService;
+}
+
+TelemetryWebsocketService& ThingsboardClient::getTelemetryService()
+{
+    if (!m_telemetryService) {
+        m_telemetryService = std::make_unique<TelemetryWebsocketService>(*this);
+    }
+    return *m_telemetryService;
+}
+
+NopService& ThingsboardClient::getNopService()
+{
+    if (!m_nopService) {
+        m_nopService = std::make_unique<NopService>(*this);
+    }
+    return *m_nopService;
+}
+
+WorkorderService& ThingsboardClient::getWorkorderService()
+{
+    if (!m_workorderService) {
+        m_workorderService = std::make_unique<WorkorderService>(getNopService());
+    }
+    return *m_workorderService;
 }
 
 } // namespace brenmor_client

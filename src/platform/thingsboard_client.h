@@ -26,8 +26,11 @@ class AttributeService;
 class DeviceService;
 class EntityQueryService;
 class EntityRelationService;
+class NopService;
 class OtaPackageService;
+class TelemetryWebsocketService;
 class UserService;
+class WorkorderService;
 
 enum class PipelineKind {
     main,     // with the token stages
@@ -114,6 +117,11 @@ public:
     EntityRelationService& getEntityRelationService();
     OtaPackageService& getOtaPackageService();
     UserService& getUserService();
+    // The telemetry WebSocket service; reset with its socket closed whenever the
+    // signed-in user's tokens are installed or cleared.
+    TelemetryWebsocketService& getTelemetryService();
+    NopService& getNopService();
+    WorkorderService& getWorkorderService();
 
 private:
     bool isTokenValid(const std::optional<QString>& token) const;
@@ -146,6 +154,9 @@ private:
     std::unique_ptr<EntityRelationService> m_entityRelationService;
     std::unique_ptr<OtaPackageService> m_otaPackageService;
     std::unique_ptr<UserService> m_userService;
+    std::unique_ptr<TelemetryWebsocketService> m_telemetryService;
+    std::unique_ptr<NopService> m_nopService;
+    std::unique_ptr<WorkorderService> m_workorderService;
 };
 
 } // namespace brenmor_client

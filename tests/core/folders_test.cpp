@@ -65,4 +65,26 @@ TEST(FoldersTest, OutsideIdsMustBeSafePathComponents)
     EXPECT_THROW(getImagePath(QStringLiteral("a/b")), UnsafePathComponentError);
 }
 
+TEST(PathComponentTest, SanitisedNamesPassTheCheck)
+{
+    const QString longName = QString(200, QLatin1Char('a')) + QStringLiteral(".pdf");
+    const struct {
+        QString in;
+        QString out;
+    } cases[] = {
+        {QStringLiteral("report.pdf"), QStringLiteral("report.pdf")},
+        {QStringLiteral(" ../../etc/passwd "), QStringLiteral(".._.._etc_passwd")},
+        {QStringLiteral("C:\\boot.ini"), QStringLiteral("C__boot.ini")},
+        {QStringLiteral("a\nb\u0085c"), QStringLiteral("a_b_c")},
+        {QStringLiteral(".."), QStringLiteral("__")},
+        {QStringLiteral("   "), QStringLiteral("data")},
+        {longName, QString(124, QLatin1Char('a')) + QStringLiteral(".pdf")},
+    };
+    for (const auto& c : cases) {
+        const QString safe = sanitizePathComponent(c.in);
+        EXPECT_EQ(safe, c.out) << c.in.toStdString();
+        EXPECT_TRUE(isSafePathComponent(safe)) << safe.toStdString();
+    }
+}
+
 } // namespace

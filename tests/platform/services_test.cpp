@@ -135,7 +135,7 @@ TEST_F(ServicesTest, AttributesAndTimeSeriesUseTheTelemetryPaths)
     AttributeService& attributes = client->getAttributeService();
     const QString pointBase = QStringLiteral("/api/plugins/telemetry/ASSET/") + kPoint;
 
-    EXPECT_EQ(runTask(attributes.getAttributeKvEntries(AssetId(kProject), {})).size(), 6u);
+    EXPECT_EQ(runTask(attributes.getAttributeKvEntries(AssetId(kProject), {})).size(), 8u);
     EXPECT_EQ(lastRequest().rawQuery, "keys=");
     const auto entries = runTask(attributes.getAttributeKvEntries(
         AssetId(kPoint), {QStringLiteral("fields"), QStringLiteral("deviceName")}));

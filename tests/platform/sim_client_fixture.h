@@ -15,6 +15,24 @@
 
 #include <memory>
 
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+// The ThingsboardError a platform call fails with (a test failure when it succeeds).
+template <typename T>
+brenmor_client::ThingsboardError expectFailure(QCoro::Task<T> task)
+{
+    try {
+        testsupport::runTask(std::move(task), std::chrono::seconds(10));
+    } catch (const brenmor_client::ThingsboardError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "the call succeeded";
+    return brenmor_client::ThingsboardError();
+}
+
 class SimClientTest : public ::testing::Test {
 protected:
     void SetUp() override

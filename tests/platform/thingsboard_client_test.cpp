@@ -323,23 +323,20 @@ TEST_F(SimClientTest, ARenewalStillRunningAtLogoutDoesNotSignBackIn)
 
 TEST_F(SimClientTest, PasswordChangeSendsTheOperationCallAndChecksItsReply)
 {
-    Json reply = Json::parse(R"({"status": 0, "data": null})");
-    sim.endpoint(QStringLiteral("POST"), QStringLiteral("/r/NopAuthUser__qor_changeMyPassword"),
-                 [&reply](SimCall&) { return SimResponse::json(reply); });
+    sim.store().nop()["passwords"] = Json::parse(R"({"operator@example.com": "old-pw"})");
     signIn();
     runTask(client->changePassword(QStringLiteral("old-pw"), QStringLiteral("new-pw")));
     const auto sent = sim.requestsTo(QStringLiteral("POST"), QStringLiteral("/r/NopAuthUser__qor_changeMyPassword"));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].body, R"({"data":{"oldPassword":"old-pw","newPassword":"new-pw"}})");
 
-    reply = Json::parse(R"({"status": 400, "msg": " wrong password ", "code": "pw.wrong"})");
     try {
-        runTask(client->changePassword(QStringLiteral("bad"), QStringLiteral("new-pw")));
+        runTask(client->changePassword(QStringLiteral("old-pw"), QStringLiteral("newer-pw")));
         ADD_FAILURE() << "a refused change passed";
     } catch (const ThingsboardError& e) {
-        EXPECT_EQ(e.message, QStringLiteral("wrong password"));
+        EXPECT_EQ(e.message, QStringLiteral("Old password is wrong"));
         EXPECT_EQ(e.status, 400);
-        EXPECT_EQ(*e.cause, Json("pw.wrong"));
+        EXPECT_EQ(*e.cause, Json("nop.err.auth.wrong-password"));
     }
 }
 

@@ -70,6 +70,10 @@ PlatformSim::PlatformSim(QObject* parent)
     addTelemetryEndpoints();
     addAlarmAndPackageEndpoints();
     addQueryEndpoints();
+    addOperationEndpoints();
+    addSsoEndpoints();
+    m_http->acceptWebSockets(QStringLiteral("/api/ws"));
+    connect(m_http, &SimHttpServer::newWebSocketConnection, this, &PlatformSim::acceptWebSocket);
     addRpcEndpoints();
 }
 
@@ -89,7 +93,8 @@ bool PlatformSim::needsToken(const QString& path)
         return true;
     }
     return path.startsWith(QLatin1String("/api/")) && !path.startsWith(QLatin1String("/api/auth/login"))
-        && !path.startsWith(QLatin1String("/api/auth/token")) && !path.startsWith(QLatin1String("/api/noauth"));
+        && !path.startsWith(QLatin1String("/api/auth/token")) && !path.startsWith(QLatin1String("/api/auth/sso-"))
+        && !path.startsWith(QLatin1String("/api/noauth"));
 }
 
 void PlatformSim::endpoint(const QString& method, const QString& pattern, Endpoint handler)
@@ -257,6 +262,54 @@ void PlatformSim::addAuthEndpoints()
         }
         Json reply = *user;
         reply.erase("scope");
+        return SimResponse::json(reply);
+    });
+}
+
+QString PlatformSim::issueSsoCode(const QString& user)
+{
+    const Json* record = user.isEmpty() ? (m_store.users().empty() ? nullptr : &m_store.users()[0])
+                                        : m_store.findUser(user);
+    const QString code = QStringLiteral("sso-") + SimStore::newUuid();
+    m_ssoCodes.insert(code, record ? idOf(*record) : QString());
+    return code;
+}
+
+void PlatformSim::addSsoEndpoints()
+{
+    endpoint(QStringLiteral("GET"), QStringLiteral("/api/auth/sso-config"), [](SimCall& call) {
+        Json config = call.store.sso();
+        if (!config.is_object() || config.empty()) {
+            return notFound();
+        }
+        for (auto it = config.begin(); it != config.end(); ++it) {
+            if (it->is_string()) {
+                *it = QString::fromStdString(it->get<std::string>())
+                          .replace(QStringLiteral("{baseUrl}"), call.sim.baseUrl())
+                          .toStdString();
+            }
+        }
+        return SimResponse::json(config);
+    });
+    endpoint(QStringLiteral("POST"), QStringLiteral("/api/auth/sso-callback"), [](SimCall& call) {
+        const Json body = call.request.json();
+        const QString code = textOf(body.value("code", Json()));
+        const auto found = call.sim.m_ssoCodes.constFind(code);
+        if (found == call.sim.m_ssoCodes.constEnd() || textOf(body.value("redirectUri", Json())).isEmpty()) {
+            Json error = Json::object();
+            error["message"] = "Invalid authorization code";
+            return SimResponse::json(error, 400);
+        }
+        const QString userId = *found;
+        call.sim.m_ssoCodes.remove(code);
+        const Json* user = call.store.findUser(userId);
+        if (!user) {
+            return unauthorized(10);
+        }
+        const TokenPair pair = call.sim.mintPair(*user, SimTokens::nowSeconds() + call.sim.m_accessTtl);
+        Json reply = Json::object();
+        reply["token"] = pair.token.toStdString();
+        reply["refreshToken"] = pair.refreshToken.toStdString();
         return SimResponse::json(reply);
     });
 }
@@ -570,6 +623,8 @@ void PlatformSim::addTelemetryEndpoints()
             call.store.addTimeseries(r.params.value(QStringLiteral("type")), r.params.value(QStringLiteral("id")),
                                      kv.key(), kv.value(), ts);
         }
+        call.sim.notifyTelemetry(r.params.value(QStringLiteral("type")), r.params.value(QStringLiteral("id")), values,
+                                 ts);
         return SimResponse::empty(200);
     });
 }

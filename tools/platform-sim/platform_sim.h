@@ -29,6 +29,7 @@ class QNetworkAccessManager;
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <memory>
 
 namespace platformsim {
 
@@ -43,7 +44,27 @@ struct SimCall {
     QString userId() const;
 };
 
+// One frame a client sent over the WebSocket "/api/ws" (connection: 1 for the first
+// connection accepted, 2 for the next, ...).
+struct SimWsFrame {
+    int connection = 0;
+    Json frame;
+};
+
+// One live subscription of a WebSocket connection.
+struct SimWsSubscription {
+    int connection = 0;
+    int cmdId = 0;
+    QString type; // "TIMESERIES" or "ATTRIBUTES"
+    QString entityType;
+    QString entityId;
+    QStringList keys;
+    QString scope;
+};
+
 using Endpoint = std::function<SimResponse(SimCall& call)>;
+// An operation call: its parameters (the JSON object posted) in, an envelope out.
+using Operation = std::function<SimResponse(SimCall& call, const Json& params)>;
 
 class PlatformSim : public QObject {
     Q_OBJECT
@@ -65,11 +86,16 @@ public:
     SimHttpServer& http() { return *m_http; }
 
     // Adds an endpoint. Paths under "/api/" (except "/api/auth/login...",
-    // "/api/auth/token..." and "/api/noauth...") and under "/r/" need
+    // "/api/auth/token...", "/api/auth/sso-..." and "/api/noauth...") and under "/r/" need
     // "X-Authorization: Bearer <access token>": without a valid one the reply is 401
     // with code 10, with an expired one 401 with code 11.
     void endpoint(const QString& method, const QString& pattern, Endpoint handler);
     static bool needsToken(const QString& path);
+    // Adds the operation call POST "/r/<name>" (token required like every "/r/" path).
+    void operation(const QString& name, Operation handler);
+    // Envelopes: {"status": 0, "data": data} and {"status", "code", "msg"}.
+    static SimResponse nopOk(const Json& data);
+    static SimResponse nopError(int status, const QString& code, const QString& message);
 
     // Tokens. Lifetimes default to 9000 s (access) and 604800 s (refresh).
     void setTokenLifetimes(qint64 accessSeconds, qint64 refreshSeconds);
@@ -84,6 +110,9 @@ public:
     {
         return m_tokens.check(token, claims);
     }
+    // A one-time code of the single sign-on flow for a fixture user; POST
+    // "/api/auth/sso-callback" exchanges it for a token pair.
+    QString issueSsoCode(const QString& user = {});
     // Refresh tokens handed out and accepted so far, oldest first.
     const QStringList& issuedRefreshTokens() const { return m_issuedRefreshTokens; }
 
@@ -108,6 +137,27 @@ public:
     static SimResponse notFound();
     static SimResponse badRequest(const QString& message);
 
+    // The telemetry WebSocket "/api/ws". The first frame of a connection must carry a
+    // valid "authCmd" (else the connection is closed with 1008); it is acknowledged with
+    // {"cmdId": 0, "success": true}. A time-series subscription gets the latest values
+    // of its keys at once and every new value afterwards.
+    int wsConnectionCount() const;    // open now
+    int wsConnectionsAccepted() const; // since the start
+    // The close code a connection ended with (nothing while it is open).
+    std::optional<int> wsCloseCode(int connection) const;
+    const std::vector<SimWsFrame>& wsFrames() const { return m_wsFrames; }
+    void clearWsFrames() { m_wsFrames.clear(); }
+    std::vector<SimWsSubscription> wsSubscriptions() const;
+    // Stores time-series values ({key: value}, ts 0: now) and pushes them to the
+    // subscriptions of the entity.
+    void pushTelemetry(const QString& entityType, const QString& entityId, const Json& values, std::int64_t ts = 0);
+    // Sends a text frame on every open connection.
+    void pushWsText(const QString& text);
+    // A subscription update that reports an error.
+    void pushErrorUpdate(int subscriptionId, int errorCode, const QString& message);
+    // Closes every open connection with this close code.
+    void closeWebSockets(int closeCode, const QString& reason = {});
+
     // The request log.
     const std::vector<SimRequest>& requests() const { return m_http->requests(); }
     std::vector<SimRequest> requestsTo(const QString& method, const QString& path) const
@@ -123,6 +173,12 @@ private:
     void addTelemetryEndpoints();
     void addAlarmAndPackageEndpoints();
     void addQueryEndpoints();
+    void addOperationEndpoints();
+    void addSsoEndpoints();
+    void acceptWebSocket();
+    void onWsText(int connection, const QString& text);
+    void sendUpdate(int connection, int subscriptionId, const Json& data);
+    void notifyTelemetry(const QString& entityType, const QString& entityId, const Json& values, std::int64_t at);
     void addRpcEndpoints();
 
     TokenPair mintPair(const Json& user, qint64 accessExp);
@@ -133,8 +189,15 @@ private:
     qint64 m_accessTtl = 9000;
     qint64 m_refreshTtl = 604800;
     QStringList m_issuedRefreshTokens;
+    QMap<QString, QString> m_ssoCodes; // code to user id
+    struct WsConnection;
+    std::vector<std::shared_ptr<WsConnection>> m_ws;
+    std::vector<SimWsFrame> m_wsFrames;
     QMap<QString, QString> m_rpcForwards; // entity id or name -> device base address
     QNetworkAccessManager* m_rpcNetwork = nullptr;
+
+signals:
+    void wsFrameReceived();
 };
 
 // Shared by the endpoint sources.

@@ -309,6 +309,12 @@ bool SimHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     emit requestLogged(r.method, r.path);
 
     const std::optional<FailureRule> failure = takeFailure(r);
+    // A WebSocket upgrade is answered by the server's WebSocket handshake, unless a
+    // failure rule refuses it.
+    if (m_webSocketPaths.contains(r.path) && r.header("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0
+        && !(failure && failure->response)) {
+        return true;
+    }
     SimResponse response = failure && failure->response ? *failure->response : dispatch(r);
     if (failure) {
         response.delayMs = std::max(response.delayMs, failure->delayMs);

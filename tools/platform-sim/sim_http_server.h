@@ -98,6 +98,10 @@ public:
     // ("/api/asset/{id}"). The first route added that matches wins.
     void route(const QString& method, const QString& pattern, SimHandler handler);
 
+    // A WebSocket upgrade of this path is handed to newWebSocketConnection (connect a
+    // slot and take it with nextPendingWebSocketConnection()); the request is logged.
+    void acceptWebSockets(const QString& path) { m_webSocketPaths << path; }
+
     void addFailure(FailureRule rule);
     void clearFailures();
 
@@ -127,6 +131,7 @@ private:
     std::vector<Route> m_routes;
     std::vector<FailureRule> m_failures;
     std::vector<SimRequest> m_log;
+    QStringList m_webSocketPaths;
     quint16 m_port = 0;
 };
 

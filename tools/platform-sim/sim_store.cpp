@@ -21,6 +21,8 @@ Json emptyData()
     }
     data["attributes"] = Json::object();
     data["timeseries"] = Json::object();
+    data["nop"] = Json::object();
+    data["sso"] = Json::object();
     return data;
 }
 
@@ -50,6 +52,11 @@ void SimStore::load(const Json& fixture)
     for (const char* list : kLists) {
         if (auto it = fixture.find(list); it != fixture.end() && it->is_array()) {
             data[list] = *it;
+        }
+    }
+    for (const char* section : {"nop", "sso"}) {
+        if (auto it = fixture.find(section); it != fixture.end() && it->is_object()) {
+            data[section] = *it;
         }
     }
     if (auto it = fixture.find("attributes"); it != fixture.end() && it->is_array()) {
@@ -121,6 +128,16 @@ Json& SimStore::attributes()
 Json& SimStore::timeseries()
 {
     return (*m_data)["timeseries"];
+}
+
+Json& SimStore::nop()
+{
+    return (*m_data)["nop"];
+}
+
+Json& SimStore::sso()
+{
+    return (*m_data)["sso"];
 }
 
 Json* SimStore::findEntity(const QString& entityType, const QString& id)

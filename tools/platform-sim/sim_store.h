@@ -17,7 +17,9 @@ namespace platformsim {
 //    "assets": [...], "devices": [...], "relations": [...], "alarms": [...],
 //    "otaPackages": [...],
 //    "attributes": [{"entityType", "entityId", "scope", "values": {key: value}}],
-//    "timeseries": [{"entityType", "entityId", "values": {key: [{"ts", "value"}]}}]}
+//    "timeseries": [{"entityType", "entityId", "values": {key: [{"ts", "value"}]}}],
+//    "nop": {operation-call data, see nop()},
+//    "sso": {"authUrl", "clientId"}}
 class SimStore {
 public:
     SimStore();
@@ -41,6 +43,13 @@ public:
     Json& attributes();
     // {"TYPE:uuid": {key: [{"ts", "value"}] newest first}}
     Json& timeseries();
+    // The data behind the operation calls: {"departments": [...], "ownerOrgs":
+    // {"TYPE:uuid": department}, "workorders": [work-order views], "deptUsers": [...],
+    // "inbox": [...], "preferences": {key: value}, "files": {id: {"fileName",
+    // "contentBase64"}}, "passwords": {email: password}}.
+    Json& nop();
+    // The sign-on settings {"authUrl", "clientId"}.
+    Json& sso();
 
     // The record of that entity type and UUID, or nullptr.
     Json* findEntity(const QString& entityType, const QString& id);

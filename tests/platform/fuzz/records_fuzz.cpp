@@ -8,10 +8,17 @@
 #include "platform/entity_relation.h"
 #include "platform/jwt.h"
 #include "platform/nop_reply.h"
+#include "platform/nop_service.h"
 #include "platform/ota_package_info.h"
+#include "platform/project_info.h"
+#include "platform/push_notification.h"
+#include "platform/sys_dict_option.h"
+#include "platform/telemetry_ws_messages.h"
 #include "platform/telemetry_values.h"
 #include "platform/thingsboard_error.h"
+#include "platform/ums_message_service.h"
 #include "platform/user.h"
+#include "platform/workorder.h"
 
 #include <nlohmann/json.hpp>
 
@@ -39,6 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     attempt([&] { AuthUser::fromToken(QString::fromUtf8(bytes)); });
     attempt([&] { isJwtValidAt(QString::fromUtf8(bytes), 0); });
+    // The telemetry socket's frames and the dictionary options come as text.
+    attempt([&] {
+        isAuthAckMessage(QString::fromUtf8(bytes));
+        std::visit([](const auto& update) { update.toString(); }, parseWebsocketDataMessage(QString::fromUtf8(bytes)));
+    });
+    SysDictOption::parseOptions(QString::fromUtf8(bytes));
     Json json;
     try {
         json = Json::parse(bytes.toStdString());
@@ -63,6 +76,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     attempt([&] { parseEntityDataPageData(json).toString(); });
     attempt([&] { parseAlarmDataPageData(json).toString(); });
     attempt([&] { parseOtaPackageInfoPageData(json).toJson(); });
+    attempt([&] { PushNotification::fromJson(json).toString(); });
+    attempt([&] { FloorPlan::fromJson(json).toJson(); });
+    attempt([&] { AlarmContact::fromJson(json).toJson(); });
+    // The operation-call readers are lenient: they refuse nothing but a time out of range.
+    UmsInboxPage::fromJson(json);
+    if (json.is_object()) {
+        NopDepartment::fromJson(json).pickerText();
+        NopDepartment::fromOwnerOrg(json);
+        NopPageData<Json>::fromJson(json, [](const Json& item) { return item; });
+        attempt([&] { WorkorderView::fromJson(json); });
+        attempt([&] { WorkorderEvent::fromJson(json).hasAttachment(); });
+        WorkorderUserInfo::fromJson(json).label();
+    }
     // Every member of an object is also tried as a record by itself.
     if (json.is_object() || json.is_array()) {
         for (const Json& item : json) {

@@ -1,0 +1,43 @@
+#pragma once
+
+// Small helpers shared by the platform loaders (not a public header: it brings the full
+// JSON library).
+
+#include "core/json.h"
+#include "platform/telemetry_values.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QString>
+
+#include <exception>
+#include <optional>
+#include <vector>
+
+namespace brenmor_client {
+
+// The text of a failure for a log line: a ThingsboardError's text form, else what().
+QString failureText(std::exception_ptr failure);
+
+// The first entry with that key, or nullptr.
+const AttributeKvEntry* firstEntry(const std::vector<AttributeKvEntry>& entries, const QString& key);
+
+// The text form of an attribute value: a text (JSON entries included) as it is, a
+// number in its shortest form, a flag as "true"/"false".
+QString kvValueText(const KvValue& value);
+
+// The value, or JSON null.
+template <typename T>
+Json optionalJson(const std::optional<T>& value)
+{
+    if (!value) {
+        return Json(nullptr);
+    }
+    if constexpr (std::is_same_v<T, QString>) {
+        return Json(value->toStdString());
+    } else {
+        return Json(*value);
+    }
+}
+
+} // namespace brenmor_client

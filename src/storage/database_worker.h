@@ -1,0 +1,158 @@
+#pragma once
+
+#include "storage/database_registry.h"
+
+#include <QCoroTask>
+#include <QMetaObject>
+#include <QObject>
+
+#include <condition_variable>
+#include <coroutine>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <type_traits>
+#include <utility>
+
+// The one thread that owns every SQLite connection of the client. Jobs run there
+// one at a time, in the order they were submitted, each with the registry of open
+// handles; the coroutine that awaits a job resumes on its own thread (the UI
+// thread) once the job is done, with the job's result, or with the exception the
+// job threw.
+//
+//     const int count = co_await DatabaseWorker::instance().run(
+//         [id](DatabaseRegistry& databases) { ...; return n; });
+class DatabaseWorker {
+public:
+    using Job = std::function<void(DatabaseRegistry&)>;
+
+    static DatabaseWorker& instance();
+
+    DatabaseWorker();
+    ~DatabaseWorker();
+    DatabaseWorker(const DatabaseWorker&) = delete;
+    DatabaseWorker& operator=(const DatabaseWorker&) = delete;
+
+    // Runs `job(registry)` on the worker thread after every job submitted before
+    // it. The job is submitted when the returned task is first awaited.
+    template <typename F> auto run(F job) -> QCoro::Task<std::invoke_result_t<F&, DatabaseRegistry&>>;
+
+    // Closes every open database handle (after the jobs submitted before).
+    QCoro::Task<> closeAllDatabases();
+
+    // Lets the queued jobs finish, closes every handle and ends the thread. Later
+    // jobs fail with DatabaseError. Called when the application object goes away.
+    void shutdown();
+
+    // Queues a job without awaiting it; false once the worker has shut down.
+    bool post(Job job);
+
+private:
+    void loop();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Job> m_jobs;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+namespace storage_detail {
+
+template <typename R> struct JobOutcome {
+    std::optional<R> value;
+    std::exception_ptr error;
+};
+
+template <> struct JobOutcome<void> {
+    std::exception_ptr error;
+};
+
+// Submits the job when the awaiting coroutine suspends and resumes it through a
+// queued call on the awaiting thread.
+template <typename F> class JobAwaiter {
+public:
+    using Result = std::invoke_result_t<F&, DatabaseRegistry&>;
+
+    JobAwaiter(DatabaseWorker& worker, F job)
+        : m_worker(worker)
+        , m_shared(std::make_shared<Shared>(std::move(job)))
+    {
+    }
+
+    bool await_ready() const noexcept { return false; }
+
+    bool await_suspend(std::coroutine_handle<> awaiting)
+    {
+        // Made on the awaiting thread, so the resumption is queued there.
+        auto* resumer = new QObject();
+        std::shared_ptr<Shared> shared = m_shared;
+        const bool queued = m_worker.post([shared, awaiting, resumer](DatabaseRegistry& registry) {
+            try {
+                if constexpr (std::is_void_v<Result>) {
+                    shared->job(registry);
+                } else {
+                    shared->outcome.value.emplace(shared->job(registry));
+                }
+            } catch (...) {
+                shared->outcome.error = std::current_exception();
+            }
+            QMetaObject::invokeMethod(
+                resumer,
+                [awaiting, resumer] {
+                    resumer->deleteLater();
+                    awaiting.resume();
+                },
+                Qt::QueuedConnection);
+        });
+        if (!queued) {
+            delete resumer;
+            m_shared->outcome.error = std::make_exception_ptr(DatabaseError("The database worker has stopped"));
+            return false;
+        }
+        return true;
+    }
+
+    Result await_resume()
+    {
+        if (m_shared->outcome.error) {
+            std::rethrow_exception(m_shared->outcome.error);
+        }
+        if constexpr (!std::is_void_v<Result>) {
+            return std::move(*m_shared->outcome.value);
+        }
+    }
+
+private:
+    struct Shared {
+        explicit Shared(F&& f)
+            : job(std::move(f))
+        {
+        }
+        F job;
+        JobOutcome<Result> outcome;
+    };
+
+    DatabaseWorker& m_worker;
+    std::shared_ptr<Shared> m_shared;
+};
+
+} // namespace storage_detail
+
+template <typename F> auto DatabaseWorker::run(F job) -> QCoro::Task<std::invoke_result_t<F&, DatabaseRegistry&>>
+{
+    using Result = std::invoke_result_t<F&, DatabaseRegistry&>;
+    // A named awaiter: GCC 12 mishandles temporaries with destructors inside a
+    // co_await expression (destroyed twice). Callers keep lambdas with captures out
+    // of their co_await expressions for the same reason.
+    storage_detail::JobAwaiter<F> awaiter(*this, std::move(job));
+    if constexpr (std::is_void_v<Result>) {
+        co_await awaiter;
+    } else {
+        co_return co_await awaiter;
+    }
+}

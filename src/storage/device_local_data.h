@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+// The files a device leaves on this computer beside its saved row.
+class DeviceLocalData {
+public:
+    // Closes every open database handle of the device's folder of databases
+    // (targets, telemetry, environment), then removes the folder with everything in
+    // it; nothing when it does not exist. Jobs submitted later that use the device
+    // open new files. Throws UnsafePathComponentError for an id that cannot name a
+    // folder, and DatabaseError when the folder cannot be removed.
+    static QCoro::Task<> deleteDatabases(QString deviceId);
+};
