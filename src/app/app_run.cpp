@@ -19,6 +19,7 @@
 #include "app/shell/app_tab.h"
 #include "app/shell/desk_navigation.h"
 #include "app/shell/phone_navigation.h"
+#include "app/shell/window_resize.h"
 #include "app/startup/console.h"
 #include "app/startup/detached.h"
 #include "app/startup/fx_application.h"
@@ -53,7 +54,8 @@ void checkSqlite()
     sqlite3_close(db);
 }
 
-// The main window: the application draws its own title bar.
+// The main window: the application draws its own title bar, and the window resizes from
+// a thin margin along its edges.
 class MainWindow : public QWidget {
 public:
     MainWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
@@ -63,6 +65,7 @@ public:
         resize(920, 680);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
+        WindowResize::install(this);
     }
 };
 
