@@ -7,7 +7,13 @@ QImage readPicture(const QString& path)
 {
     QImageReader reader(path, QFileInfo(path).suffix().toLower().toLatin1());
     reader.setAutoDetectImageFormat(false);
-    return reader.read();
+    QImage image = reader.read();
+    // Pictures with transparency become pixmaps in this format: converting here keeps that
+    // work off the thread that makes the pixmap.
+    if (image.hasAlphaChannel()) {
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    }
+    return image;
 }
 
 PendingPicture::PendingPicture(const QString& path)
