@@ -3,22 +3,24 @@
 #ifdef WY_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
 
+#include <future>
 #include <system_error>
-#include <thread>
 
 namespace {
-std::thread g_warmUp;
+// Set once, before the application object exists. A warm-up nobody waited for (a start
+// that failed early) is waited for when the process ends.
+std::future<void> g_warmUp;
 }
 
 void startFontWarmUp()
 {
-    if (g_warmUp.joinable()) {
+    if (g_warmUp.valid()) {
         return;
     }
     try {
         // Loads fontconfig's current configuration, which the toolkit's font database
         // then finds ready.
-        g_warmUp = std::thread([] { FcInit(); });
+        g_warmUp = std::async(std::launch::async, [] { FcInit(); });
     } catch (const std::system_error&) {
         // No thread to spare: the toolkit reads it when it needs it.
     }
@@ -26,8 +28,8 @@ void startFontWarmUp()
 
 void awaitFontWarmUp()
 {
-    if (g_warmUp.joinable()) {
-        g_warmUp.join();
+    if (g_warmUp.valid()) {
+        g_warmUp.get();
     }
 }
 
