@@ -24,13 +24,17 @@ pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
 
+# The simulated device carries the id of the platform fixture's first device, whose
+# two-way RPC the simulated platform passes to it.
+device_id=WY-M4R-0001
 if [ -x "$build/tools/device-sim/device-sim" ]; then
-  "$build/tools/device-sim/device-sim" --port "$device_port" --model "${WY_RUN_MODEL:-M4R}" &
+  "$build/tools/device-sim/device-sim" --port "$device_port" --model "${WY_RUN_MODEL:-M4R}" --device-id "$device_id" &
   pids+=($!)
 fi
 if [ -x "$build/tools/platform-sim/platform-sim" ]; then
   platform_port=$(free_port)
-  "$build/tools/platform-sim/platform-sim" --port "$platform_port" &
+  "$build/tools/platform-sim/platform-sim" --port "$platform_port" \
+    --forward-rpc "$device_id=http://127.0.0.1:$device_port" &
   pids+=($!)
   export WY_PLATFORM_BASE_URL="http://127.0.0.1:$platform_port"
 else

@@ -6,6 +6,8 @@
 #include "app/l10n/app_localizer.h"
 #include "app/login/platform_login_state.h"
 #include "platform/tb_client_service.h"
+#include "device/tb_platform_links.h"
+#include "device/wy_api_client.h"
 #include "app/pages/about_pages.h"
 #include "app/pages/external_url.h"
 #include "app/pages/settings_pages.h"
@@ -217,6 +219,8 @@ int runClient(QApplication& app, const AppRunOptions& options)
                 [&localizer](const AppConfig& c) { localizer.setLanguage(c.language); });
 
     auto* login = new PlatformLoginState(brenmor_client::TbClientService::instance(), &app);
+    // Device calls go through the platform's two-way RPC while no local route is open.
+    WyApiClient::instance().setPlatformLink(makeDevicePlatformLink(brenmor_client::TbClientService::instance()));
     LoginState::setInstance(login);
 
     auto* router = new Router(Router::Guards{[login] { return login->authenticated(); },

@@ -1,4 +1,5 @@
-// The simulated platform as a program: platform-sim --port N [--fixture file.json]
+// The simulated platform as a program:
+//   platform-sim --port N [--fixture file.json] [--print-tokens] [--forward-rpc device=url ...]
 #include "platform_sim.h"
 
 #include <QCommandLineParser>
@@ -23,7 +24,11 @@ int main(int argc, char** argv)
                                            QStringLiteral("file"));
     const QCommandLineOption tokenOption(QStringLiteral("print-tokens"),
                                          QStringLiteral("Print a token pair for the fixture's first user."));
-    parser.addOptions({portOption, fixtureOption, tokenOption});
+    const QCommandLineOption forwardOption(
+        QStringLiteral("forward-rpc"),
+        QStringLiteral("Pass the two-way RPC of a device (entity id or name) to a simulated device at URL."),
+        QStringLiteral("device=url"));
+    parser.addOptions({portOption, fixtureOption, tokenOption, forwardOption});
     parser.process(app);
 
     platformsim::PlatformSim sim;
@@ -41,6 +46,15 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         std::fprintf(stderr, "platform-sim: bad fixture %s: %s\n", qPrintable(fixturePath), e.what());
         return 2;
+    }
+
+    for (const QString& forward : parser.values(forwardOption)) {
+        const qsizetype eq = forward.indexOf(QLatin1Char('='));
+        if (eq <= 0) {
+            std::fprintf(stderr, "platform-sim: --forward-rpc needs device=url, not %s\n", qPrintable(forward));
+            return 2;
+        }
+        sim.setRpcForward(forward.left(eq), forward.mid(eq + 1));
     }
 
     bool ok = false;

@@ -74,6 +74,7 @@ PlatformSim::PlatformSim(QObject* parent)
     addSsoEndpoints();
     m_http->acceptWebSockets(QStringLiteral("/api/ws"));
     connect(m_http, &SimHttpServer::newWebSocketConnection, this, &PlatformSim::acceptWebSocket);
+    addRpcEndpoints();
 }
 
 bool PlatformSim::listen(quint16 port)

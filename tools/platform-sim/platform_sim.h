@@ -24,6 +24,8 @@
 
 #include <QObject>
 
+class QNetworkAccessManager;
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -121,6 +123,15 @@ public:
     // Token renewals are refused with 401 code 10.
     void refuseRefresh(int times = -1);
 
+    // Two-way RPC, POST "/api/rpc/twoway/{deviceId}": the platform passes the call
+    // envelope to the device at `deviceBaseUrl` (POST <url>/api/rpc) and answers with the
+    // device's reply as it came. A device entity without a forward, or whose device does
+    // not answer within the envelope's "timeout" (10 s when absent), gets the platform's
+    // answer for an unreachable device: HTTP 504 with the message
+    // "Failed to process rpc command: \"Device is offline\"". `device` is the entity's
+    // id or name; std::nullopt removes the forward.
+    void setRpcForward(const QString& device, std::optional<QString> deviceBaseUrl);
+
     // The platform's replies.
     static SimResponse unauthorized(int errorCode); // 10: authentication failed, 11: token expired
     static SimResponse notFound();
@@ -168,6 +179,7 @@ private:
     void onWsText(int connection, const QString& text);
     void sendUpdate(int connection, int subscriptionId, const Json& data);
     void notifyTelemetry(const QString& entityType, const QString& entityId, const Json& values, std::int64_t at);
+    void addRpcEndpoints();
 
     TokenPair mintPair(const Json& user, qint64 accessExp);
 
@@ -181,6 +193,8 @@ private:
     struct WsConnection;
     std::vector<std::shared_ptr<WsConnection>> m_ws;
     std::vector<SimWsFrame> m_wsFrames;
+    QMap<QString, QString> m_rpcForwards; // entity id or name -> device base address
+    QNetworkAccessManager* m_rpcNetwork = nullptr;
 
 signals:
     void wsFrameReceived();

@@ -200,6 +200,13 @@ SimResponse SimResponse::raw(int status, QByteArray statusText, QByteArray body)
     return r;
 }
 
+SimResponse SimResponse::later(Deferred deferred)
+{
+    SimResponse r;
+    r.deferred = std::move(deferred);
+    return r;
+}
+
 SimHttpServer::SimHttpServer(QObject* parent)
     : QAbstractHttpServer(parent)
 {
@@ -311,6 +318,15 @@ bool SimHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     SimResponse response = failure && failure->response ? *failure->response : dispatch(r);
     if (failure) {
         response.delayMs = std::max(response.delayMs, failure->delayMs);
+    }
+    if (response.deferred) {
+        QPointer<QTcpSocket> target(socket);
+        response.deferred([this, target](const SimResponse& later) {
+            if (target && target->state() == QAbstractSocket::ConnectedState) {
+                respond(target, later);
+            }
+        });
+        return true;
     }
     if (response.delayMs > 0) {
         QPointer<QTcpSocket> target(socket);

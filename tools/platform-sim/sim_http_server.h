@@ -51,11 +51,16 @@ struct SimRequest {
 };
 
 struct SimResponse {
+    // A reply that is known only later (the platform waits for a device): called with
+    // the function that sends the reply once it is there. The other fields are unused.
+    using Deferred = std::function<void(std::function<void(const SimResponse&)> reply)>;
+
     int status = 200;
     std::optional<QByteArray> statusText; // nullopt: the standard text; "" sends none
     Headers headers;
     QByteArray body;
     int delayMs = 0; // answer after this many milliseconds
+    Deferred deferred;
 
     static SimResponse json(const Json& body, int status = 200);
     static SimResponse empty(int status = 200);
@@ -63,6 +68,7 @@ struct SimResponse {
     static SimResponse platformError(int status, const QString& message, int errorCode);
     // A status line with the given text and the given body, no content type.
     static SimResponse raw(int status, QByteArray statusText, QByteArray body = {});
+    static SimResponse later(Deferred deferred);
 };
 
 using SimHandler = std::function<SimResponse(SimRequest& request)>;

@@ -1,0 +1,262 @@
+#include "device/device_websocket.h"
+
+#include "core/log.h"
+#include "core/outside_addresses.h"
+#include "core/secret_mask.h"
+#include "core/uncaught_error.h"
+#include "device/push_frame_decoder.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QCoroNetworkReply>
+#include <QCoroWebSocket>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+#include <QWebSocket>
+
+namespace {
+
+struct SocketDeleter {
+    void operator()(QWebSocket* socket) const
+    {
+        if (socket) {
+            socket->disconnect();
+            socket->abort();
+            socket->deleteLater();
+        }
+    }
+};
+using OwnedSocket = std::unique_ptr<QWebSocket, SocketDeleter>;
+
+class ChannelClosed : public DeviceCallError {
+public:
+    ChannelClosed() : DeviceCallError(QStringLiteral("DeviceWebsocket: closed while connecting")) {}
+};
+
+// GET of the identity probe with its own client: the connection must be made within
+// `connectTimeout` (the reply's headers must have arrived by then), the whole reply
+// within `totalTimeout`. Returns the reply body; raises DeviceTransportError.
+QCoro::Task<QByteArray> probe(QUrl url, std::chrono::milliseconds connectTimeout, std::chrono::milliseconds totalTimeout)
+{
+    QNetworkAccessManager network;
+    network.setProxy(QNetworkProxy::NoProxy);
+    QNetworkRequest request(url);
+    request.setTransferTimeout(static_cast<int>(totalTimeout.count()));
+    std::unique_ptr<QNetworkReply> reply(network.get(request));
+    bool headersArrived = false;
+    bool connectTimedOut = false;
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&headersArrived] { headersArrived = true; });
+    QTimer connectTimer;
+    connectTimer.setSingleShot(true);
+    QObject::connect(&connectTimer, &QTimer::timeout, reply.get(), [&] {
+        if (!headersArrived) {
+            connectTimedOut = true;
+            reply->abort();
+        }
+    });
+    connectTimer.start(connectTimeout);
+    co_await qCoro(reply.get()).waitForFinished();
+    connectTimer.stop();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (connectTimedOut) {
+        throw DeviceTransportError(DeviceTransportError::Kind::timedOut,
+                                   QStringLiteral("Connection timed out: ") + url.toString());
+    }
+    if (!status.isValid()) {
+        throw DeviceTransportError(DeviceTransportError::Kind::connectionFailed, reply->errorString());
+    }
+    const QByteArray body = reply->readAll();
+    if (status.toInt() < 200 || status.toInt() > 299) {
+        throw DeviceTransportError(
+            DeviceTransportError::Kind::badStatus, QStringLiteral("HTTP %1 from /api/attribute").arg(status.toInt()),
+            DeviceHttpResponse::fromReply(status.toInt(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(),
+                                          body));
+    }
+    co_return body;
+}
+
+std::optional<QString> deviceIdOf(const QByteArray& body)
+{
+    const Json reply = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    if (!reply.is_object()) {
+        return std::nullopt;
+    }
+    auto data = reply.find("data");
+    if (data == reply.end() || !data->is_object()) {
+        return std::nullopt;
+    }
+    auto client = data->find("client");
+    if (client == data->end() || !client->is_object()) {
+        return std::nullopt;
+    }
+    auto id = client->find("deviceId");
+    if (id == client->end() || !id->is_string()) {
+        return std::nullopt;
+    }
+    return QString::fromStdString(id->get<std::string>());
+}
+
+} // namespace
+
+DeviceIdentityError::DeviceIdentityError(const QString& message, QString expectedId, std::optional<QString> actualId)
+    : DeviceCallError(message), m_expected(std::move(expectedId)), m_actual(std::move(actualId))
+{
+}
+
+DeviceWebsocket::DeviceWebsocket(Device device, std::shared_ptr<WebSocketMessageStream> stream)
+    : DeviceWebsocket(std::move(device), std::move(stream), Options{})
+{
+}
+
+DeviceWebsocket::DeviceWebsocket(Device device, std::shared_ptr<WebSocketMessageStream> stream, Options options)
+    : BaseWebsocket(std::move(stream)), m_device(std::move(device)), m_options(options),
+      m_alive(std::make_shared<bool>(true))
+{
+}
+
+DeviceWebsocket::~DeviceWebsocket()
+{
+    *m_alive = false;
+    disconnect();
+}
+
+QString DeviceWebsocket::host() const
+{
+    return m_device.ipAddress && !m_device.ipAddress->isEmpty() ? *m_device.ipAddress
+                                                                : OutsideAddresses::current().deviceGatewayHost;
+}
+
+int DeviceWebsocket::port() const
+{
+    return static_cast<int>(m_device.port.value_or(9999));
+}
+
+QString DeviceWebsocket::address() const
+{
+    return QStringLiteral("ws://%1:%2/ws").arg(host()).arg(port());
+}
+
+bool DeviceWebsocket::isOpen() const
+{
+    return m_socket != nullptr;
+}
+
+WebSocketMessagePtr DeviceWebsocket::_parseMessage(const Json& frame)
+{
+    return parsePushFrame(frame);
+}
+
+QCoro::Task<> DeviceWebsocket::connect()
+{
+    disconnect();
+    const std::shared_ptr<bool> alive = m_alive;
+    const quint64 generation = m_generation;
+    const QString wsAddress = address();
+    const QString expectedId = m_device.deviceId;
+    const QUrl probeUrl(QStringLiteral("http://%1:%2/api/attribute").arg(host()).arg(port()));
+    const auto openTimeout = m_options.openTimeout;
+    const auto probeConnectTimeout = m_options.probeConnectTimeout;
+    const auto probeTimeout = m_options.probeTimeout;
+
+    OwnedSocket socket(new QWebSocket());
+    socket->setProxy(QNetworkProxy::NoProxy);
+    auto socketError = std::make_shared<QString>();
+    QObject::connect(socket.get(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket.get(),
+                     [socketError, s = socket.get()](QAbstractSocket::SocketError) { *socketError = s->errorString(); });
+    // Frames that arrive before the device has proven its id are held, unread, and
+    // handed over only when the id matches.
+    auto held = std::make_shared<QList<std::pair<bool, QByteArray>>>();
+    QObject::connect(socket.get(), &QWebSocket::textMessageReceived, socket.get(),
+                     [held](const QString& text) { held->append({false, text.toUtf8()}); });
+    QObject::connect(socket.get(), &QWebSocket::binaryMessageReceived, socket.get(),
+                     [held](const QByteArray& data) { held->append({true, data}); });
+    const bool opened = co_await qCoro(socket.get()).open(QUrl(wsAddress), openTimeout);
+    if (!*alive || m_generation != generation) {
+        throw ChannelClosed();
+    }
+    if (!opened) {
+        if (!socketError->isEmpty()) {
+            throw DeviceTransportError(DeviceTransportError::Kind::connectionFailed,
+                                       QStringLiteral("WebSocket连接失败: ") + wsAddress + QStringLiteral(": ")
+                                           + *socketError);
+        }
+        throw DeviceTransportError(DeviceTransportError::Kind::timedOut, QStringLiteral("WebSocket连接超时: ") + wsAddress);
+    }
+
+    const QByteArray body = co_await probe(probeUrl, probeConnectTimeout, probeTimeout);
+    if (!*alive || m_generation != generation) {
+        throw ChannelClosed();
+    }
+    const std::optional<QString> actualId = deviceIdOf(body);
+    if (!actualId) {
+        throw DeviceIdentityError(QStringLiteral("验证设备id失败,为避免损坏数据,断开连接"), expectedId, std::nullopt);
+    }
+    if (*actualId != expectedId) {
+        throw DeviceIdentityError(QStringLiteral("设备id对不上,为避免损坏数据,断开连接,期望的设备id: ") + expectedId
+                                      + QStringLiteral(",实际连接的设备id: ") + *actualId,
+                                  expectedId, actualId);
+    }
+    socket->disconnect();
+    QWebSocket* open = socket.release();
+    listen(open);
+    const quint64 listening = m_generation;
+    for (const auto& [binary, bytes] : *held) {
+        if (!*alive || m_generation != listening) {
+            co_return; // a listener closed or dropped the channel meanwhile
+        }
+        if (binary) {
+            onBinary(bytes);
+        } else {
+            onText(QString::fromUtf8(bytes));
+        }
+    }
+    if (*alive && m_generation == listening && open->state() != QAbstractSocket::ConnectedState) {
+        m_stream->close(); // the device closed the socket while it was being checked
+    }
+}
+
+void DeviceWebsocket::listen(QWebSocket* socket)
+{
+    m_socket = socket;
+    m_subscription = std::make_unique<QObject>();
+    QObject* context = m_subscription.get();
+    QObject::connect(socket, &QWebSocket::textMessageReceived, context, [this](const QString& text) { onText(text); });
+    QObject::connect(socket, &QWebSocket::binaryMessageReceived, context,
+                     [this](const QByteArray& data) { onBinary(data); });
+    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), context, [this, socket](QAbstractSocket::SocketError) {
+        const QString text = socket->errorString();
+        debugLog(QStringLiteral("DeviceWebsocket error: ") + text);
+        m_stream->addError(text);
+    });
+    QObject::connect(socket, &QWebSocket::disconnected, context, [this] { m_stream->close(); });
+}
+
+void DeviceWebsocket::onText(const QString& text)
+{
+    try {
+        m_stream->add(decodePushFrame(text));
+    } catch (const PushFrameError& e) {
+        reportUncaughtError(e.text());
+    }
+}
+
+void DeviceWebsocket::onBinary(const QByteArray& data)
+{
+    reportUncaughtError(QStringLiteral("DeviceWebsocket: a binary frame of %1 bytes was dropped").arg(data.size()));
+}
+
+void DeviceWebsocket::disconnect()
+{
+    ++m_generation;
+    m_subscription.reset();
+    if (m_socket) {
+        OwnedSocket closing(m_socket);
+        m_socket = nullptr;
+        closing->close();
+    }
+}

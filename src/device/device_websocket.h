@@ -1,0 +1,77 @@
+#pragma once
+
+#include "device/base_websocket.h"
+#include "device/device_call_error.h"
+#include "model/device.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+class QWebSocket;
+
+// The identity probe found no device id, or another device than the saved one.
+class DeviceIdentityError : public DeviceCallError {
+public:
+    DeviceIdentityError(const QString& message, QString expectedId, std::optional<QString> actualId);
+
+    const QString& expectedId() const { return m_expected; }
+    const std::optional<QString>& actualId() const { return m_actual; }
+
+private:
+    QString m_expected;
+    std::optional<QString> m_actual;
+};
+
+// The push channel to the device itself: "ws://<address>:<port>/ws".
+//
+// connect(): opens the socket (at most 4,800 ms, else "WebSocket连接超时: " + address),
+// then asks the device for its id with GET "/api/attribute" (`data.client.deviceId`,
+// connect time-out 4,800 ms) and refuses a device without id ("验证设备id失败,...") or
+// with another id than the saved device's ("设备id对不上,..."). Frames are listened to
+// only after that, so nothing of another device is ever decoded. Each text frame goes
+// through the frame decoder; a message goes onto the stream, an undecodable frame
+// (binary, not JSON, not classifiable) is dropped and reported to the handler of
+// uncaught errors, and listening goes on. A socket error is logged ("DeviceWebsocket
+// error: ") and passed on as a stream error; when the device closes the socket the
+// stream is closed.
+class DeviceWebsocket : public BaseWebsocket {
+public:
+    struct Options {
+        std::chrono::milliseconds openTimeout{4800};
+        std::chrono::milliseconds probeConnectTimeout{4800};
+        std::chrono::milliseconds probeTimeout{30000};
+    };
+
+    DeviceWebsocket(Device device, std::shared_ptr<WebSocketMessageStream> stream);
+    DeviceWebsocket(Device device, std::shared_ptr<WebSocketMessageStream> stream, Options options);
+    ~DeviceWebsocket() override;
+
+    QCoro::Task<> connect() override;
+    void disconnect() override;
+
+    bool isOpen() const;
+    const Device& device() const { return m_device; }
+    QString address() const; // "ws://<address>:<port>/ws"
+
+    // One decoded frame to a push message, nullptr for none; throws PushFrameError.
+    static WebSocketMessagePtr _parseMessage(const Json& frame);
+
+private:
+    QString host() const;
+    int port() const;
+    void listen(QWebSocket* socket);
+    void onText(const QString& text);
+    void onBinary(const QByteArray& data);
+
+    Device m_device;
+    Options m_options;
+    QWebSocket* m_socket = nullptr;
+    std::unique_ptr<QObject> m_subscription; // context of the frame listeners
+    std::shared_ptr<bool> m_alive;
+    quint64 m_generation = 0;
+};

@@ -1,0 +1,587 @@
+#include "device/wy_api_client.h"
+
+#include "core/log.h"
+#include "core/secret_mask.h"
+#include "device/device_call_error.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QCoroNetworkReply>
+#include <QCoroSignal>
+#include <QDateTime>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+QString masked(const Json& value)
+{
+    return QString::fromStdString(dumpJson(maskSecrets(value)));
+}
+
+// The secret values a request carries (under password-like keys, at any depth).
+void collectSecrets(const Json& value, QStringList& out)
+{
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (isSecretKey(QString::fromStdString(it.key())) && it.value().is_string()) {
+                const QString secret = QString::fromStdString(it.value().get<std::string>());
+                if (secret.size() >= 3) {
+                    out << secret;
+                }
+            } else {
+                collectSecrets(it.value(), out);
+            }
+        }
+    } else if (value.is_array()) {
+        for (const Json& item : value) {
+            collectSecrets(item, out);
+        }
+    }
+}
+
+// A reply or error text for the log: secret keys masked, and the request's own secret
+// values masked wherever the device repeats them (an error message quoting them).
+QString maskedFor(const Json& request, QString text)
+{
+    QStringList secrets;
+    collectSecrets(request, secrets);
+    text = maskSecretsInText(text);
+    for (const QString& secret : secrets) {
+        text.replace(secret, QString::fromLatin1(kMaskedSecret));
+    }
+    return text;
+}
+
+DeviceTransportError::Kind kindOf(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::UnknownNetworkError:
+        return DeviceTransportError::Kind::connectionFailed;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError: // the transfer time-out aborts the reply
+        return DeviceTransportError::Kind::timedOut;
+    default:
+        return DeviceTransportError::Kind::other;
+    }
+}
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+
+// The whole reply body as an object; a body that is absent or no object fails.
+const Json& wholeReply(const DeviceHttpResponse& response, const char* method)
+{
+    if (const Json* body = response.object()) {
+        return *body;
+    }
+    throw DeviceCallError(QStringLiteral("%1: the device's reply is not a JSON object").arg(QLatin1String(method)));
+}
+
+} // namespace
+
+WyApiClient::WyApiClient(QObject* parent) : WyApiClient(Options{}, parent) {}
+
+WyApiClient::WyApiClient(Options options, QObject* parent)
+    : QObject(parent), m_options(std::move(options)), m_network(new QNetworkAccessManager(this))
+{
+    // The device is on the local network (or loopback): never through a proxy.
+    m_network->setProxy(QNetworkProxy::NoProxy);
+}
+
+WyApiClient::~WyApiClient() = default;
+
+WyApiClient& WyApiClient::instance()
+{
+    // Lives as long as the process.
+    static WyApiClient* shared = new WyApiClient();
+    return *shared;
+}
+
+void WyApiClient::rebase(const QString& address)
+{
+    m_baseUrl = address;
+    emit baseChanged();
+}
+
+QCoro::Task<> WyApiClient::tryWaitBaseUrlUpdateOnce()
+{
+    if (!m_baseUrl.isEmpty()) {
+        co_return;
+    }
+    co_await qCoro(this, &WyApiClient::baseChanged, m_options.baseWait);
+}
+
+Json WyApiClient::envelope(const QString& method, Json params)
+{
+    Json out = Json::object();
+    out["method"] = method.toStdString();
+    out["params"] = std::move(params);
+    return out;
+}
+
+QCoro::Task<DeviceHttpResponse> WyApiClient::send(QByteArray verb, QString url, std::optional<QByteArray> body)
+{
+    const QUrl target(url);
+    if (!target.isValid() || target.host().isEmpty()) {
+        throw DeviceTransportError(DeviceTransportError::Kind::connectionFailed,
+                                   QStringLiteral("No device address for ") + url);
+    }
+    QNetworkRequest request(target);
+    request.setTransferTimeout(static_cast<int>(m_options.requestTimeout.count()));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply* raw = nullptr;
+    if (body) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        raw = m_network->sendCustomRequest(request, verb, *body);
+    } else {
+        raw = m_network->sendCustomRequest(request, verb);
+    }
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(raw);
+    co_await qCoro(reply.get()).waitForFinished();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        throw DeviceTransportError(kindOf(reply->error()), reply->errorString());
+    }
+    const int code = status.toInt();
+    DeviceHttpResponse response =
+        DeviceHttpResponse::fromReply(code, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(),
+                                      reply->readAll());
+    if (code < 200 || code > 299) {
+        throw DeviceTransportError(DeviceTransportError::Kind::badStatus,
+                                   QStringLiteral("HTTP %1 from %2").arg(code).arg(target.path()),
+                                   std::move(response));
+    }
+    co_return response;
+}
+
+QCoro::Task<DeviceHttpResponse> WyApiClient::get(QString path)
+{
+    co_await tryWaitBaseUrlUpdateOnce();
+    co_return co_await send(QByteArrayLiteral("GET"), m_baseUrl + path, std::nullopt);
+}
+
+QCoro::Task<DeviceHttpResponse> WyApiClient::post(QString path, QByteArray body)
+{
+    co_await tryWaitBaseUrlUpdateOnce();
+    co_return co_await send(QByteArrayLiteral("POST"), m_baseUrl + path, std::move(body));
+}
+
+QCoro::Task<DeviceHttpResponse> WyApiClient::postRpc(Json envelope)
+{
+    std::exception_ptr failure;
+    try {
+        const QByteArray text = dumpJsonBytes(envelope);
+        if (!m_baseUrl.isEmpty()) {
+            traceLog(QStringLiteral("尝试通过本地网络连接发送rpc"));
+            co_return co_await post(QStringLiteral("/api/rpc"), text);
+        }
+        const bool signedIn = m_platform && m_platform->authenticated();
+        if (signedIn && m_entityId && !m_entityId->isEmpty()) {
+            traceLog(QStringLiteral("尝试通过云端发送rpc"));
+            const QString path =
+                QStringLiteral("/api/rpc/twoway/") + QString::fromLatin1(QUrl::toPercentEncoding(*m_entityId));
+            co_return co_await m_platform->post(path, text);
+        }
+        throw DeviceCallError(QString::fromUtf8(kNoRouteText));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    debugLog(QStringLiteral("rpc-error-request: ") + masked(envelope));
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DeviceTransportError& e) {
+        debugLog(QStringLiteral("rpc-error-response: ")
+                 + maskedFor(envelope, e.response() ? e.response()->toString() : QStringLiteral("null")));
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("rpc-error: ") + maskedFor(envelope, QString::fromUtf8(e.what())));
+    } catch (...) {
+        debugLog(QStringLiteral("rpc-error: unknown error"));
+    }
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<DeviceHttpResponse> WyApiClient::call(QString method, Json params)
+{
+    co_return co_await postRpc(envelope(method, std::move(params)));
+}
+
+QCoro::Task<DeviceHttpResponse> WyApiClient::callChecked(QString method, Json params)
+{
+    DeviceHttpResponse response = co_await postRpc(envelope(method, std::move(params)));
+    if (auto refusal = DeviceRefusalError::check(response)) {
+        debugLog(method + QStringLiteral(" refused: ") + refusal->message());
+        throw *refusal;
+    }
+    co_return response;
+}
+
+// ---- plain HTTP endpoints ------------------------------------------------------------
+
+QCoro::Task<DeviceHttpResponse> WyApiClient::getDeviceProfile()
+{
+    co_return co_await get(QStringLiteral("/api/device_profile"));
+}
+
+QCoro::Task<DeviceHttpResponse> WyApiClient::setDeviceProfile(QString model)
+{
+    Json body = Json::object();
+    body["model"] = model.toStdString();
+    body["serialNumber"] = m_options.serialNumber.toStdString();
+    body["manufacturer"] = m_options.manufacturer.toStdString();
+    co_return co_await post(QStringLiteral("/api/device_profile"), dumpJsonBytes(body));
+}
+
+QCoro::Task<JsonValue> WyApiClient::getDataObject(QString path)
+{
+    const DeviceHttpResponse response = co_await get(path);
+    const Json& body = wholeReply(response, path.toUtf8().constData());
+    auto data = body.find("data");
+    if (data == body.end() || data->is_null()) {
+        co_return JsonValue(Json::object());
+    }
+    if (!data->is_object()) {
+        throw DeviceCallError(path + QStringLiteral(": \"data\" is not a JSON object"));
+    }
+    co_return JsonValue(*data);
+}
+
+QCoro::Task<JsonValue> WyApiClient::getCloudConfig()
+{
+    co_return co_await getDataObject(QStringLiteral("/api/config/cloud"));
+}
+
+QCoro::Task<DeviceHttpResponse> WyApiClient::setCloudConfig(Json update)
+{
+    co_return co_await post(QStringLiteral("/api/config/cloud"), dumpJsonBytes(update));
+}
+
+QCoro::Task<JsonValue> WyApiClient::getCloudStatus()
+{
+    co_return co_await getDataObject(QStringLiteral("/api/cloud/status"));
+}
+
+// ---- RPC wrappers --------------------------------------------------------------------
+
+QCoro::Task<DeviceAttributes> WyApiClient::getAttribute()
+{
+    const DeviceHttpResponse response = co_await call(QStringLiteral("getAttribute"), Json::object());
+    debugLog(QStringLiteral("getAttribute-rpc:") + response.toString());
+    const Json& body = wholeReply(response, "getAttribute");
+    auto data = body.find("data");
+    if (data == body.end()) {
+        throw DeviceCallError(QStringLiteral("getAttribute: the reply has no \"data\""));
+    }
+    co_return DeviceAttributes::fromJson(*data, "getAttribute.data");
+}
+
+QCoro::Task<QList<Target>> WyApiClient::getTargets()
+{
+    const DeviceHttpResponse response = co_await call(QStringLiteral("getTargets"), Json::object());
+    QList<Target> targets;
+    if (!response.hasBody()) {
+        debugLog(QStringLiteral("getTargets-len:0"));
+        co_return targets;
+    }
+    const Json* body = response.object();
+    auto data = body ? body->find("data") : Json::const_iterator();
+    if (!body || data == body->end() || !data->is_object()) {
+        throw DeviceCallError(QStringLiteral("getTargets: the reply has no \"data\" object"));
+    }
+    auto list = data->find("targets");
+    if (list != data->end() && list->is_array()) {
+        for (const Json& element : *list) {
+            if (!element.is_object()) {
+                debugLog(QStringLiteral("反序列化标靶失败:") + masked(element));
+                debugLog(QStringLiteral("反序列化标靶失败:") + QStringLiteral("not a JSON object"));
+                continue;
+            }
+            try {
+                targets.push_back(Target::fromJson(element));
+            } catch (const std::exception& e) {
+                debugLog(QStringLiteral("反序列化标靶失败:") + masked(element));
+                debugLog(QStringLiteral("反序列化标靶失败:") + QString::fromUtf8(e.what()));
+            }
+        }
+    }
+    debugLog(QStringLiteral("getTargets-len:%1").arg(targets.size()));
+    co_return targets;
+}
+
+QCoro::Task<DeviceHttpResponse> WyApiClient::setTargets(QList<Target> targets)
+{
+    Json list = Json::array();
+    for (const Target& t : targets) {
+        list.push_back(t.convertToJson());
+    }
+    Json params = Json::object();
+    params["targets"] = list;
+    debugLog(QStringLiteral("setTargets: ") + masked(list));
+    DeviceHttpResponse response = co_await callChecked(QStringLiteral("setTarget"), params);
+    debugLog(QStringLiteral("setTargets-response: ") + response.toString());
+    co_return response;
+}
+
+QCoro::Task<DeviceHttpResponse> WyApiClient::deleteTarget(QStringList ids)
+{
+    Json list = Json::array();
+    for (const QString& id : ids) {
+        list.push_back(id.toStdString());
+    }
+    Json params = Json::object();
+    params["targetIds"] = list;
+    co_return co_await callChecked(QStringLiteral("deleteTarget"), params);
+}
+
+QCoro::Task<DeviceHttpResponse> WyApiClient::addTarget(Target target)
+{
+    Json params = target.convertToJson();
+    if (target.targetId.trimmed().isEmpty()) {
+        params.erase("targetId");
+    }
+    debugLog(QStringLiteral("addTarget: ") + masked(params));
+    DeviceHttpResponse response = co_await callChecked(QStringLiteral("addTarget"), params);
+    debugLog(QStringLiteral("addTarget-response: ") + response.toString());
+    co_return response;
+}
+
+QCoro::Task<DeviceHttpResponse> WyApiClient::setDeviceName(QString name)
+{
+    Json params = Json::object();
+    params["deviceName"] = name.toStdString();
+    co_return co_await callChecked(QStringLiteral("setDeviceName"), params);
+}
+
+QCoro::Task<DeviceHttpResponse> WyApiClient::getLatestPicture(int cameraId)
+{
+    Json params = Json::object();
+    params["cameraId"] = cameraId;
+    params["resizeX"] = 640;
+    params["resizeY"] = 480;
+    params["inverted"] = false;
+    params["showROI"] = false;
+    co_return co_await call(QStringLiteral("wyGetLatestPicture"), params);
+}
+
+QCoro::Task<bool> WyApiClient::saveDeviceAttributes(Json attributes)
+{
+    try {
+        const DeviceHttpResponse response = co_await call(QStringLiteral("wySetAttributes"), attributes);
+        if (replycheck::codeOrSuccessAnyCase(response.body())) {
+            co_return true;
+        }
+        debugLog(QStringLiteral("saveDeviceAttributes请求失败: ") + response.toString());
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("saveDeviceAttributes请求失败: ") + maskSecretsInText(QString::fromUtf8(e.what())));
+    }
+    co_return false;
+}
+
+QCoro::Task<DeviceHttpResponse> WyApiClient::setIsp(int cameraId, int expTime, int gain)
+{
+    Json item = Json::object();
+    item["cameraId"] = cameraId;
+    item["expTime"] = expTime;
+    item["gain"] = gain;
+    Json params = Json::object();
+    params["action"] = "setConfig";
+    params["isp"] = Json::array({item});
+    co_return co_await call(QStringLiteral("ispCtl"), params);
+}
+
+QCoro::Task<SetNetConfigResponse> WyApiClient::setNetConfig(SetNetConfigParams params)
+{
+    const DeviceHttpResponse response = co_await call(QStringLiteral("setNetConfig"), params.toJson());
+    debugLog(QStringLiteral("setNetConfig: ") + response.toString());
+    co_return SetNetConfigResponse::fromJson(wholeReply(response, "setNetConfig"));
+}
+
+QCoro::Task<GetNetConfigResponse> WyApiClient::getNetConfig()
+{
+    const DeviceHttpResponse response = co_await call(QStringLiteral("getNetConfig"), Json::object());
+    debugLog(QStringLiteral("getNetConfig: ") + response.toString());
+    co_return GetNetConfigResponse::fromJson(wholeReply(response, "getNetConfig"));
+}
+
+QCoro::Task<GetSysTimeResponse> WyApiClient::getSysTime()
+{
+    const DeviceHttpResponse response = co_await call(QStringLiteral("getSysTime"), Json::object());
+    debugLog(QStringLiteral("getSysTime: ") + response.toString());
+    co_return GetSysTimeResponse::fromJson(wholeReply(response, "getSysTime"));
+}
+
+QCoro::Task<SetSysTimeResponse> WyApiClient::setSysTime(QString dateTime)
+{
+    Json params = Json::object();
+    params["dateTime"] = dateTime.toStdString();
+    const DeviceHttpResponse response = co_await call(QStringLiteral("setSysTime"), params);
+    debugLog(QStringLiteral("setSysTime: ") + response.toString());
+    co_return SetSysTimeResponse::fromJson(wholeReply(response, "setSysTime"));
+}
+
+QCoro::Task<SetSysTimeResponse> WyApiClient::syncSysTimeWithLocalNow()
+{
+    co_return co_await setSysTime(QString::number(QDateTime::currentMSecsSinceEpoch()));
+}
+
+QCoro::Task<DeviceHttpResponse> WyApiClient::setNtpServer(std::optional<QString> server)
+{
+    Json params = Json::object();
+    params["ntpServer"] = server ? Json(server->toStdString()) : Json(nullptr);
+    co_return co_await call(QStringLiteral("ntpTimeSync"), params);
+}
+
+QCoro::Task<SetTimeZoneResponse> WyApiClient::setTimeZone(QString zone)
+{
+    Json params = Json::object();
+    params["timezone"] = zone.toStdString();
+    const DeviceHttpResponse response = co_await call(QStringLiteral("setTimeZone"), params);
+    debugLog(QStringLiteral("setTimeZone: ") + response.toString());
+    co_return SetTimeZoneResponse::fromJson(wholeReply(response, "setTimeZone"));
+}
+
+QCoro::Task<GetAvailableTimezonesResponse> WyApiClient::getAvailableTimezones()
+{
+    const DeviceHttpResponse response = co_await call(QStringLiteral("getAvailableTimezones"), Json::object());
+    debugLog(QStringLiteral("getAvailableTimezones: ") + response.toString());
+    co_return GetAvailableTimezonesResponse::fromJson(wholeReply(response, "getAvailableTimezones"));
+}
+
+namespace {
+
+WifiInfo wifiFromReply(const DeviceHttpResponse& response, const char* method)
+{
+    const Json& body = wholeReply(response, method);
+    auto data = body.find("data");
+    if (data == body.end()) {
+        throw DeviceCallError(QStringLiteral("%1: the reply has no \"data\"").arg(QLatin1String(method)));
+    }
+    return WifiInfo::fromJson(*data, std::string(method) + ".data");
+}
+
+} // namespace
+
+QCoro::Task<WifiInfo> WyApiClient::getWifi()
+{
+    const DeviceHttpResponse response = co_await call(QStringLiteral("getWifi"), Json::object());
+    debugLog(QStringLiteral("getWifi: ") + response.toString());
+    co_return wifiFromReply(response, "getWifi");
+}
+
+QCoro::Task<WifiInfo> WyApiClient::setWifi(SetWifiParams params)
+{
+    const Json sent = params.toJson();
+    const DeviceHttpResponse response = co_await call(QStringLiteral("setWifi"), sent);
+    debugLog(QStringLiteral("setWifi: ") + maskedFor(sent, response.toString()));
+    co_return wifiFromReply(response, "setWifi");
+}
+
+QCoro::Task<std::optional<ApiError>> WyApiClient::startMeasurement(QString measureMode, int syncMeasureDuration,
+                                                                   int roundRobinInterval)
+{
+    Json params = Json::object();
+    params["measureMode"] = measureMode.toStdString();
+    params["syncMeasureDuration"] = syncMeasureDuration;
+    params["roundRobinInterval"] = roundRobinInterval;
+    std::exception_ptr failure;
+    try {
+        const DeviceHttpResponse response = co_await call(QStringLiteral("startMeasurement"), params);
+        debugLog(QStringLiteral("Start measurement response: ") + response.toString());
+        co_return ApiError::tryFromResponse(response);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const ApiError error = ApiError::fromException(failure);
+    debugLog(QStringLiteral("Start measurement error: ") + error.message.value_or(QString()));
+    co_return error;
+}
+
+QCoro::Task<std::optional<ApiError>> WyApiClient::wyStopMeasure(int cameraId)
+{
+    Json params = Json::object();
+    params["cameraId"] = cameraId;
+    std::exception_ptr failure;
+    try {
+        const DeviceHttpResponse response = co_await call(QStringLiteral("wyStopMeasure"), params);
+        debugLog(QStringLiteral("Stop measurement response: ") + response.toString());
+        co_return ApiError::tryFromResponse(response);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const ApiError error = ApiError::fromException(failure);
+    debugLog(QStringLiteral("Stop measurement error: ") + error.message.value_or(QString()));
+    co_return error;
+}
+
+QCoro::Task<MeasureScheduleResponse> WyApiClient::getMeasureSchedule()
+{
+    const DeviceHttpResponse response = co_await call(QStringLiteral("getMeasureSchedule"), Json::object());
+    debugLog(QStringLiteral("getMeasureSchedule: ") + response.toString());
+    co_return MeasureScheduleResponse::fromRpcJson(wholeReply(response, "getMeasureSchedule"));
+}
+
+QCoro::Task<MeasureScheduleResponse> WyApiClient::setMeasureSchedule(MeasureSchedule schedule)
+{
+    Json params = Json::object();
+    params["schedule"] = schedule.toJson();
+    const DeviceHttpResponse response = co_await call(QStringLiteral("setMeasureSchedule"), params);
+    debugLog(QStringLiteral("setMeasureSchedule: ") + response.toString());
+    co_return MeasureScheduleResponse::fromRpcJson(wholeReply(response, "setMeasureSchedule"));
+}
+
+QCoro::Task<MeasureScheduleResponse> WyApiClient::clearMeasureSchedule()
+{
+    const DeviceHttpResponse response = co_await call(QStringLiteral("clearMeasureSchedule"), Json::object());
+    debugLog(QStringLiteral("clearMeasureSchedule: ") + response.toString());
+    co_return MeasureScheduleResponse::fromRpcJson(wholeReply(response, "clearMeasureSchedule"));
+}
+
+QCoro::Task<bool> WyApiClient::wake()
+{
+    const DeviceHttpResponse response = co_await call(QStringLiteral("wake"), Json::object());
+    const Json& body = wholeReply(response, "wake");
+    auto data = body.find("data");
+    const Json& holder = (data != body.end() && data->is_object()) ? *data : body;
+    auto success = holder.find("success");
+    co_return !(success != holder.end() && success->is_boolean() && !success->get<bool>());
+}
+
+QCoro::Task<DeviceHttpResponse> WyApiClient::shutdown(int duration)
+{
+    Json params = Json::object();
+    params["duration"] = duration;
+    co_return co_await call(QStringLiteral("shutdown"), params);
+}
+
+QCoro::Task<DeviceHttpResponse> WyApiClient::reboot()
+{
+    co_return co_await call(QStringLiteral("reboot"), Json::object());
+}
+
+QCoro::Task<DeviceHttpResponse> WyApiClient::wyTest(WyTestParams params)
+{
+    co_return co_await call(QStringLiteral("wyTest"), params.toJson());
+}
+
+QCoro::Task<LightList> WyApiClient::getInfraRedPWM()
+{
+    const DeviceHttpResponse response = co_await call(QStringLiteral("getInfraRedPWM"), Json::object());
+    const Json& body = wholeReply(response, "getInfraRedPWM");
+    auto data = body.find("data");
+    if (data == body.end() || !data->is_object()) {
+        throw DeviceCallError(QStringLiteral("getInfraRedPWM: the reply has no \"data\" object"));
+    }
+    co_return LightList::fromJson(*data, "getInfraRedPWM.data");
+}

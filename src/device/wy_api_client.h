@@ -1,0 +1,165 @@
+#pragma once
+
+#include "core/json.h"
+#include "device/api_error.h"
+#include "device/device_http_response.h"
+#include "device/device_platform_link.h"
+#include "model/device_attributes.h"
+#include "model/get_available_timezones_response.h"
+#include "model/get_net_config_response.h"
+#include "model/get_sys_time_response.h"
+#include "model/json_value.h"
+#include "model/light_list.h"
+#include "model/measure_schedule.h"
+#include "model/measure_schedule_response.h"
+#include "model/set_net_config_params.h"
+#include "model/set_net_config_response.h"
+#include "model/set_sys_time_response.h"
+#include "model/set_time_zone_response.h"
+#include "model/set_wifi_params.h"
+#include "model/target.h"
+#include "model/wifi_info.h"
+#include "model/wy_test_params.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+// The one gateway through which the client calls the open device.
+//
+// Routes. An RPC call goes to POST <base address>/api/rpc while the base address is
+// set (the connection manager sets it after each successful identity check and
+// clears it when the device is no longer reachable locally); otherwise through the
+// platform's two-way RPC when a platform user is signed in and the device's platform
+// entity id is known; otherwise it fails at once with "没有可用的连接方式". The route
+// is chosen when the call is sent; a rebase during a call does not affect it. The
+// plain HTTP endpoints (device profile, cloud uplinks) exist only on the local route:
+// they wait up to 4,800 ms for a base address and then use the one in force.
+//
+// Failures. Transport failures (refused, time-out, HTTP status outside 200 to 299)
+// raise DeviceTransportError with the reply, if any; the platform route raises what
+// the platform client raises; a reply of the wrong form raises JsonReadError or
+// DeviceCallError. Each wrapper says which failures it turns into a value instead.
+// A wrapper that changes targets or the device name raises DeviceRefusalError when
+// the device answers with a refusal (a `code` other than "200"/"0" and a `msg` other
+// than "success"), so that callers change nothing locally.
+//
+// Logging never shows a secret: envelopes and replies are logged with the values of
+// password-like keys replaced by "***".
+//
+// Every request has a time-out (30 s by default); calls may overlap.
+class WyApiClient : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        std::chrono::milliseconds requestTimeout{30000};
+        std::chrono::milliseconds baseWait{4800};
+        // Sent by setDeviceProfile with every write.
+        QString serialNumber = QStringLiteral("WY-CLIENT");
+        QString manufacturer = QStringLiteral("WY");
+    };
+
+    explicit WyApiClient(QObject* parent = nullptr);
+    WyApiClient(Options options, QObject* parent = nullptr);
+    ~WyApiClient() override;
+
+    // The shared client (empty base address, no entity id), created on first use.
+    static WyApiClient& instance();
+
+    // The platform side; without one the platform route is never taken.
+    void setPlatformLink(std::shared_ptr<DevicePlatformLink> link) { m_platform = std::move(link); }
+    const std::shared_ptr<DevicePlatformLink>& platformLink() const { return m_platform; }
+
+    // The device's platform entity id (set by whoever opens a device; never cleared).
+    const std::optional<QString>& entityId() const { return m_entityId; }
+    void setEntityId(std::optional<QString> id) { m_entityId = std::move(id); }
+
+    // "http://<address>:<port>" without a trailing slash, or empty.
+    const QString& baseUrl() const { return m_baseUrl; }
+    // Sets the base address (also to the same value) and fires baseChanged.
+    void rebase(const QString& address);
+
+    // Returns at once while the base address is set; else at the next rebase or after
+    // the base wait (4,800 ms), whichever comes first. Never fails.
+    QCoro::Task<> tryWaitBaseUrlUpdateOnce();
+
+    // GET / POST on the local route, after tryWaitBaseUrlUpdateOnce.
+    QCoro::Task<DeviceHttpResponse> get(QString path);
+    QCoro::Task<DeviceHttpResponse> post(QString path, QByteArray body);
+
+    // One RPC call with its envelope {"method", "params", ...} on the route in force.
+    QCoro::Task<DeviceHttpResponse> postRpc(Json envelope);
+
+    // ---- plain HTTP endpoints (local route only) ----
+    QCoro::Task<DeviceHttpResponse> getDeviceProfile();
+    QCoro::Task<DeviceHttpResponse> setDeviceProfile(QString model);
+    // The `data` object of the reply ({} when absent or null), to be read by the cloud
+    // uplink records; a `data` that is no object fails.
+    QCoro::Task<JsonValue> getCloudConfig();
+    // Posts {"cloud1": ..., "cloud2": ...} (the uplink update's JSON form).
+    QCoro::Task<DeviceHttpResponse> setCloudConfig(Json update);
+    // The `data` object of the reply ({} when absent or null); `cloud1`/`cloud2` flags.
+    QCoro::Task<JsonValue> getCloudStatus();
+
+    // ---- RPC wrappers ----
+    QCoro::Task<DeviceAttributes> getAttribute();
+    QCoro::Task<QList<Target>> getTargets();
+    QCoro::Task<DeviceHttpResponse> setTargets(QList<Target> targets);
+    QCoro::Task<DeviceHttpResponse> deleteTarget(QStringList ids);
+    QCoro::Task<DeviceHttpResponse> addTarget(Target target);
+    QCoro::Task<DeviceHttpResponse> setDeviceName(QString name);
+    QCoro::Task<DeviceHttpResponse> getLatestPicture(int cameraId);
+    // Never fails: false on a failed check or call.
+    QCoro::Task<bool> saveDeviceAttributes(Json attributes);
+    QCoro::Task<DeviceHttpResponse> setIsp(int cameraId, int expTime, int gain);
+    QCoro::Task<SetNetConfigResponse> setNetConfig(SetNetConfigParams params);
+    QCoro::Task<GetNetConfigResponse> getNetConfig();
+    QCoro::Task<GetSysTimeResponse> getSysTime();
+    QCoro::Task<SetSysTimeResponse> setSysTime(QString dateTime);
+    QCoro::Task<SetSysTimeResponse> syncSysTimeWithLocalNow();
+    QCoro::Task<DeviceHttpResponse> setNtpServer(std::optional<QString> server);
+    QCoro::Task<SetTimeZoneResponse> setTimeZone(QString zone);
+    QCoro::Task<GetAvailableTimezonesResponse> getAvailableTimezones();
+    QCoro::Task<WifiInfo> getWifi();
+    QCoro::Task<WifiInfo> setWifi(SetWifiParams params);
+    // Never fail: an ApiError instead (absent on success).
+    QCoro::Task<std::optional<ApiError>> startMeasurement(QString measureMode, int syncMeasureDuration,
+                                                          int roundRobinInterval);
+    QCoro::Task<std::optional<ApiError>> wyStopMeasure(int cameraId);
+    QCoro::Task<MeasureScheduleResponse> getMeasureSchedule();
+    QCoro::Task<MeasureScheduleResponse> setMeasureSchedule(MeasureSchedule schedule);
+    QCoro::Task<MeasureScheduleResponse> clearMeasureSchedule();
+    QCoro::Task<bool> wake();
+    QCoro::Task<DeviceHttpResponse> shutdown(int duration);
+    QCoro::Task<DeviceHttpResponse> reboot();
+    QCoro::Task<DeviceHttpResponse> wyTest(WyTestParams params);
+    QCoro::Task<LightList> getInfraRedPWM();
+
+    // {"method": method, "params": params}.
+    static Json envelope(const QString& method, Json params);
+
+signals:
+    // Fired once by every rebase.
+    void baseChanged();
+
+private:
+    QCoro::Task<DeviceHttpResponse> send(QByteArray verb, QString url, std::optional<QByteArray> body);
+    QCoro::Task<DeviceHttpResponse> call(QString method, Json params);
+    QCoro::Task<DeviceHttpResponse> callChecked(QString method, Json params);
+    QCoro::Task<JsonValue> getDataObject(QString path);
+
+    Options m_options;
+    QNetworkAccessManager* m_network;
+    std::shared_ptr<DevicePlatformLink> m_platform;
+    std::optional<QString> m_entityId;
+    QString m_baseUrl;
+};

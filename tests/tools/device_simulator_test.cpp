@@ -1,0 +1,316 @@
+// The simulated device: its state across calls, its model switch, DNS-SD and record
+// answers, and its fault switches, spoken to over plain HTTP as any client would.
+#include "device_simulator.h"
+#include "discovery/dns_sd_querier.h"
+#include "support/coro_test.h"
+#include "support/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <QCoroNetworkReply>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QProcess>
+
+using namespace std::chrono_literals;
+using devicesim::DeviceSimulator;
+using testsupport::runTask;
+
+namespace {
+
+struct HttpResult {
+    int status = 0;
+    QByteArray body;
+    QByteArray contentType;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+
+    Json json() const { return Json::parse(body.toStdString()); }
+};
+
+QCoro::Task<HttpResult> request(QString url, QByteArray verb, QByteArray body, int timeoutMs)
+{
+    QNetworkAccessManager network;
+    network.setProxy(QNetworkProxy::NoProxy);
+    QNetworkRequest req{QUrl(url)};
+    req.setTransferTimeout(timeoutMs);
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    std::unique_ptr<QNetworkReply> reply(verb == "GET" ? network.get(req) : network.sendCustomRequest(req, verb, body));
+    co_await qCoro(reply.get()).waitForFinished();
+    HttpResult result;
+    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.body = reply->readAll();
+    result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    result.error = reply->error();
+    co_return result;
+}
+
+class DeviceSimulatorTest : public ::testing::Test {
+protected:
+    void start(const QString& model)
+    {
+        devicesim::DeviceSimOptions options;
+        options.model = model;
+        options.deviceId = QStringLiteral("WYTEST0001");
+        options.rebootDowntime = 200ms;
+        options.recordsPerTarget = 120;
+        sim = std::make_unique<DeviceSimulator>(options);
+        ASSERT_NE(sim->start(), 0);
+    }
+
+    HttpResult http(const QString& verb, const QString& path, const QByteArray& body = {}, int timeoutMs = 5000)
+    {
+        return runTask(request(sim->baseUrl() + path, verb.toLatin1(), body, timeoutMs));
+    }
+
+    Json rpc(const char* method, const char* params = "{}")
+    {
+        const QByteArray body = QByteArray(R"({"method":")") + method + R"(","params":)" + params + "}";
+        return http(QStringLiteral("POST"), QStringLiteral("/api/rpc"), body).json();
+    }
+
+    std::unique_ptr<DeviceSimulator> sim;
+};
+
+QStringList targetIds(const Json& reply)
+{
+    QStringList ids;
+    for (const Json& t : reply["data"]["targets"]) {
+        ids << QString::fromStdString(t["targetId"].get<std::string>());
+    }
+    return ids;
+}
+
+TEST_F(DeviceSimulatorTest, KeepsItsTargetsAndSettingsAcrossCalls)
+{
+    start(QStringLiteral("M4R"));
+    EXPECT_EQ(targetIds(rpc("getTargets")), (QStringList{"T01", "T02", "T03", "T04"}));
+
+    // A target without id gets one; an existing id is refused with the device's message.
+    const Json added = rpc("addTarget", R"({"name":"new","cameraId":1,"roi":{"x":1,"y":2,"width":3,"height":4}})");
+    EXPECT_EQ(added["data"]["targetId"], "5");
+    EXPECT_EQ(rpc("addTarget", R"({"targetId":"T01","cameraId":0})")["code"], "409");
+    EXPECT_EQ(rpc("addTarget", R"({"targetId":"T9","cameraId":2})")["code"], "400"); // no third camera
+    EXPECT_EQ(rpc("deleteTarget", R"({"targetIds":["T02","T03"]})")["code"], "200");
+    EXPECT_EQ(targetIds(rpc("getTargets")), (QStringList{"T01", "T04", "5"}));
+    EXPECT_EQ(rpc("setTarget", R"({"targets":[{"targetId":"A","cameraId":0}]})")["code"], "200");
+    EXPECT_EQ(targetIds(rpc("getTargets")), (QStringList{"A"}));
+
+    EXPECT_EQ(rpc("setDeviceName", R"({"deviceName":"Pier 4"})")["code"], "200");
+    EXPECT_EQ(rpc("wySetAttributes", R"({"pwm":3100,"showROI":false})")["code"], "200");
+    const Json attributes = rpc("getAttribute")["data"];
+    EXPECT_EQ(attributes["client"]["deviceName"], "Pier 4");
+    EXPECT_EQ(attributes["client"]["deviceId"], "WYTEST0001");
+    EXPECT_EQ(attributes["shared"]["pwm"], 3100);
+    EXPECT_EQ(attributes["shared"]["showROI"], false);
+
+    EXPECT_EQ(rpc("ispCtl", R"({"action":"setConfig","isp":[{"cameraId":1,"expTime":900,"gain":2}]})")["code"], "200");
+    EXPECT_EQ(rpc("getAttribute", R"({"keys":["isp"]})")["data"]["client"]["isp"][1]["expTime"], 900);
+    EXPECT_EQ(rpc("setInfraRedPWM", R"({"lights":[{"lightNum":1,"dutyCycle":7000}]})")["code"], "200");
+    EXPECT_EQ(rpc("getInfraRedPWM")["data"]["lights"][1]["dutyCycle"], 7000);
+
+    const Json wifi = rpc("setWifi", R"({"wifi":true,"config":{"wlan0":{"enabled":true,"ssid":"yard","password":"p4ss"}}})");
+    EXPECT_EQ(wifi["data"]["config"]["wlan0"]["ssid"], "yard");
+    EXPECT_EQ(rpc("getWifi")["data"]["config"]["wlan0"]["password"], "p4ss");
+    EXPECT_EQ(rpc("setNetConfig", R"({"interface":"eth0","mode":"dhcp","applyImmediately":true})")["data"]["config"]["mode"], "dhcp");
+    EXPECT_EQ(rpc("getNetConfig")["data"]["config"]["mode"], "dhcp");
+    EXPECT_EQ(rpc("setNetConfig", R"({"interface":"eth0","mode":"auto"})")["code"], "400");
+
+    // Schedule: nested replies; a schedule of the wrong form is refused.
+    Json schedule = testsupport::readTestJson(QStringLiteral("device/get_measure_schedule.json"))["data"]["schedule"];
+    schedule["roundRobinInterval"] = 17;
+    const Json set = rpc("setMeasureSchedule", (R"({"schedule":)" + schedule.dump() + "}").c_str());
+    EXPECT_EQ(set["data"]["schedule"]["roundRobinInterval"], 17);
+    EXPECT_EQ(rpc("getMeasureSchedule")["data"]["status"]["configured"], true);
+    EXPECT_EQ(rpc("setMeasureSchedule", R"({"schedule":{"enabled":"yes"}})")["code"], "400");
+    EXPECT_EQ(rpc("clearMeasureSchedule")["data"]["status"]["configured"], false);
+
+    // Run state.
+    EXPECT_EQ(rpc("wyStopMeasure", R"({"cameraId":0})")["code"], "200");
+    EXPECT_EQ(sim->device().status(), QStringLiteral("2"));
+    EXPECT_EQ(rpc("startMeasurement", R"({"measureMode":"Sync","syncMeasureDuration":0,"roundRobinInterval":5})")["code"], "200");
+    EXPECT_TRUE(sim->device().measuring());
+
+    EXPECT_EQ(rpc("noSuchMethod")["code"], "404");
+    EXPECT_EQ(rpc("getCruisePaths")["code"], "501"); // a fixed model has no cruise paths
+}
+
+TEST_F(DeviceSimulatorTest, ItsClockDriftsAndIsSet)
+{
+    start(QStringLiteral("M3"));
+    sim->device().setClockDriftMs(-90000);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const Json time = rpc("getSysTime")["data"];
+    EXPECT_NEAR(static_cast<double>(time["timestampMillis"].get<std::int64_t>() - now), -90000.0, 2000.0);
+    EXPECT_EQ(time["timezoneOffset"], "+08:00");
+
+    EXPECT_EQ(rpc("setSysTime", (R"({"dateTime":")" + std::to_string(now + 3600000) + R"("})").c_str())["code"], "200");
+    EXPECT_NEAR(static_cast<double>(sim->device().clockDriftMs()), 3600000.0, 2000.0);
+    EXPECT_EQ(rpc("setSysTime", R"({"dateTime":"soon"})")["code"], "400");
+    EXPECT_EQ(rpc("ntpTimeSync", R"({"ntpServer":null})")["code"], "200");
+    EXPECT_EQ(sim->device().clockDriftMs(), 0);
+
+    const Json zone = rpc("setTimeZone", R"({"timezone":"Europe/Moscow"})");
+    EXPECT_EQ(zone["data"]["deviceTime"]["timezoneOffset"], "+03:00");
+    EXPECT_EQ(rpc("setTimeZone", R"({"timezone":"Mars/Base"})")["code"], "400");
+}
+
+TEST_F(DeviceSimulatorTest, MotorisedModelsTurnAndKeepCruisePaths)
+{
+    start(QStringLiteral("J3"));
+    EXPECT_EQ(rpc("wyMoveMotor", R"({"motorId":1,"angle":12.5,"vel":0})")["code"], "200");
+    EXPECT_EQ(rpc("getMotorAngle")["data"]["motorId1Angle"], 12.5);
+    EXPECT_EQ(rpc("wyMoveMotor", R"({"motorId":3,"angle":1,"vel":0})")["code"], "400");
+    EXPECT_EQ(rpc("wyMoveMotor", R"({"motorId":2,"angle":360,"vel":0})")["code"], "400");
+    EXPECT_EQ(rpc("wyMoveMotor", R"({"motorId":2,"angle":40,"vel":10})")["code"], "200");
+    EXPECT_LT(sim->device().motorAngle(2), 40.0); // on its way
+    EXPECT_TRUE(testsupport::waitUntil([&] { return sim->device().motorAngle(2) == 40.0; }, 3s));
+    EXPECT_EQ(rpc("wySetZeroPointMotor", R"({"motorId":[1,2]})")["code"], "200");
+    EXPECT_EQ(sim->device().motorAngle(1), 0.0);
+
+    // A new point on path 2 takes the motor angles; the target leaves its old point.
+    sim->device().call(QStringLiteral("wyMoveMotor"), Json::parse(R"({"motorId":1,"angle":15,"vel":0})"));
+    EXPECT_EQ(rpc("setTargetCruisePath", R"({"cruisingPath":2,"cruisingPoint":0,"targets":["T01"],"basePointTarget":"T01","fallbackFor":null,"order":null,"setting":null})")["code"], "200");
+    Json paths = rpc("getCruisePaths", R"({"includeTargets":false})")["data"];
+    EXPECT_EQ(paths[0]["cruisePoints"][0]["targets"], Json::array());
+    EXPECT_EQ(paths[1]["cruisePoints"][0]["targets"], Json::parse(R"(["T01"])"));
+    EXPECT_EQ(paths[1]["cruisePoints"][0]["yAngle"], 15.0);
+    Json options = rpc("getAvailableCruisePathOptions")["data"];
+    EXPECT_EQ(options["nextPathId"], 4);
+    EXPECT_EQ(options["paths"][1]["points"][0]["targetCount"], 1);
+    EXPECT_EQ(rpc("setTargetCruisePath", R"({"cruisingPath":2,"cruisingPoint":0,"targets":["nope"]})")["code"], "404");
+
+    EXPECT_EQ(rpc("setCruisePathConfig", R"([{"cruisingPath":2,"order":7,"enabled":false}])")["code"], "200");
+    EXPECT_EQ(rpc("getCruisePaths")["data"][1]["order"], 7);
+    EXPECT_EQ(rpc("removeTargetCruisePath", R"({"cruisingPath":2,"cruisingPoint":0,"targets":["T01"]})")["code"], "200");
+    EXPECT_TRUE(rpc("getTargets")["data"]["targets"][0]["cruisingPath"].is_null());
+    EXPECT_EQ(rpc("removeTargetCruisePath", R"({"cruisingPath":2,"cruisingPoint":null,"targets":null})")["code"], "200");
+    EXPECT_EQ(rpc("getCruisePaths")["data"].size(), 2u);
+    EXPECT_EQ(rpc("rebootMotor", R"({"motorId":null})")["code"], "200");
+}
+
+TEST_F(DeviceSimulatorTest, AnotherModelRebuildsCamerasTargetsAndLights)
+{
+    start(QStringLiteral("M4R"));
+    sim->setModel(QStringLiteral("m3"));
+    EXPECT_EQ(sim->device().model(), QStringLiteral("M3"));
+    EXPECT_EQ(targetIds(rpc("getTargets")), (QStringList{"T01", "T02"}));
+    EXPECT_EQ(rpc("getInfraRedPWM")["data"]["lights"].size(), 1u);
+    EXPECT_EQ(rpc("getAttribute")["data"]["client"]["cameraFactoryCalibrations"].size(), 1u);
+
+    sim->setModel(QStringLiteral("J4R8Q"));
+    EXPECT_EQ(targetIds(rpc("getTargets")).size(), 4);
+    EXPECT_EQ(rpc("getMotorAngle")["code"], "200");
+    EXPECT_EQ(sim->device().pictureSize(), QSize(2560, 1440));
+    sim->setDeviceId(QStringLiteral("WYNEW"));
+    EXPECT_EQ(http(QStringLiteral("GET"), QStringLiteral("/api/attribute")).json()["data"]["client"]["deviceId"], "WYNEW");
+    EXPECT_EQ(http(QStringLiteral("GET"), QStringLiteral("/api/device_profile")).json()["data"]["model"], "J4R8Q");
+}
+
+TEST_F(DeviceSimulatorTest, AnswersDnsSdAndRecordQueriesOnItsPort)
+{
+    start(QStringLiteral("Z5"));
+    DnsSdQuerier::Options options;
+    options.destination = QHostAddress(QHostAddress::LocalHost);
+    options.port = sim->port();
+    options.window = 300ms;
+    DnsSdQuerier querier(options);
+    querier.start();
+    const QList<DnsRecord> answers =
+        runTask(querier.lookup(DnsName::fromText(QStringLiteral("_wydevice._tcp.local")), DnsType::PTR));
+    ASSERT_FALSE(answers.isEmpty());
+    const QList<DnsRecord> srv = runTask(querier.lookup(answers[0].ptr()->target, DnsType::SRV));
+    ASSERT_FALSE(srv.isEmpty());
+    EXPECT_EQ(srv[0].srv()->port, sim->port());
+    const QList<DnsRecord> txt = runTask(querier.lookup(answers[0].ptr()->target, DnsType::TXT));
+    ASSERT_FALSE(txt.isEmpty());
+    EXPECT_TRUE(txt[0].txt()->strings.contains("deviceId=WYTEST0001"));
+    EXPECT_TRUE(txt[0].txt()->strings.contains("deviceModel=Z5"));
+
+    const Json page = rpc("getDisplacementRecords", R"({"targetId":"T01","limit":10})");
+    EXPECT_EQ(page["data"]["total"], 120);
+    EXPECT_EQ(page["data"]["records"].size(), 10u);
+    EXPECT_EQ(rpc("getDisplacementRecords", R"({"targetId":"T99","limit":0})")["data"]["total"], 0);
+}
+
+TEST_F(DeviceSimulatorTest, FaultSwitches)
+{
+    start(QStringLiteral("M4R"));
+    sim->faults().numericCode = true;
+    EXPECT_EQ(rpc("getWifi")["code"], 200);
+    sim->faults() = {};
+
+    sim->faults().httpStatus = 500;
+    sim->faults().errorKey = QStringLiteral("error");
+    sim->faults().errorText = QStringLiteral("broken");
+    HttpResult failed = http(QStringLiteral("POST"), QStringLiteral("/api/rpc"), R"({"method":"getWifi","params":{}})");
+    EXPECT_EQ(failed.status, 500);
+    EXPECT_EQ(failed.json(), Json::parse(R"({"error":"broken"})"));
+    sim->faults() = {};
+
+    sim->faults().refusalCode = QStringLiteral("503");
+    sim->faults().onlyMethods = {QStringLiteral("reboot")};
+    EXPECT_EQ(rpc("getWifi")["code"], "200");
+    EXPECT_EQ(rpc("reboot")["code"], "503");
+    sim->faults() = {};
+
+    sim->faults().delay = 300ms;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(rpc("wake")["data"]["success"], true);
+    EXPECT_GE(timer.elapsed(), 280);
+    sim->faults() = {};
+
+    sim->faults().noAnswer = true;
+    EXPECT_EQ(http(QStringLiteral("GET"), QStringLiteral("/api/cloud/status"), {}, 300).error,
+              QNetworkReply::OperationCanceledError);
+    sim->faults() = {};
+
+    sim->setReply(QStringLiteral("getWifi"), Json::parse(R"({"code":"200","data":null})"));
+    EXPECT_TRUE(rpc("getWifi")["data"].is_null());
+    sim->setRawReply(QStringLiteral("getWifi"), "not json");
+    const HttpResult text = http(QStringLiteral("POST"), QStringLiteral("/api/rpc"), R"({"method":"getWifi","params":{}})");
+    EXPECT_EQ(text.body, QByteArray("not json"));
+    EXPECT_TRUE(text.contentType.startsWith("text/plain"));
+    sim->setReply(QStringLiteral("getWifi"), std::nullopt);
+
+    sim->setRefuseConnections(true);
+    EXPECT_EQ(http(QStringLiteral("GET"), QStringLiteral("/api/attribute")).error, QNetworkReply::ConnectionRefusedError);
+    sim->setRefuseConnections(false);
+    EXPECT_EQ(http(QStringLiteral("GET"), QStringLiteral("/api/attribute")).status, 200);
+
+    // A reboot answers, then refuses connections for a while, then comes back idle.
+    EXPECT_EQ(rpc("wyReboot")["code"], "200");
+    EXPECT_TRUE(testsupport::waitUntil([&] { return sim->refusingConnections(); }, 1s));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !sim->refusingConnections(); }, 2s));
+    EXPECT_EQ(http(QStringLiteral("GET"), QStringLiteral("/api/attribute")).json()["data"]["client"]["wyDeviceStatus"], "2");
+
+    EXPECT_EQ(sim->rpcRequests(QStringLiteral("getWifi")).size(), 5);
+}
+
+TEST(DeviceSimProgram, ServesOnTheGivenPortWithTheGivenModel)
+{
+    QProcess program;
+    program.setProgram(QStringLiteral(WY_DEVICE_SIM_EXE));
+    program.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--model"), QStringLiteral("J4R"),
+                          QStringLiteral("--device-id"), QStringLiteral("WYPROC1"), QStringLiteral("--no-dnssd")});
+    program.start();
+    ASSERT_TRUE(program.waitForStarted(5000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return program.canReadLine(); }, 20s));
+    const QString line = QString::fromUtf8(program.readLine()).trimmed();
+    ASSERT_TRUE(line.startsWith(QStringLiteral("device-sim listening on 127.0.0.1:"))) << line.toStdString();
+    const QString port = line.section(QLatin1Char(':'), 1).section(QLatin1Char(' '), 0, 0);
+    const HttpResult reply =
+        runTask(request(QStringLiteral("http://127.0.0.1:%1/api/attribute").arg(port), "GET", {}, 5000));
+    const Json client = reply.json()["data"]["client"];
+    EXPECT_EQ(client["deviceId"], "WYPROC1");
+    EXPECT_EQ(client["model"], "J4R");
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(5000));
+}
+
+} // namespace

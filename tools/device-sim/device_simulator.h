@@ -1,0 +1,205 @@
+#pragma once
+
+// A simulated measuring device: a real server on 127.0.0.1 that speaks the device's
+// whole surface, for tests (in-process), scripts/run.sh and the benchmarks (the
+// `device-sim` executable, main.cpp).
+//
+// On one port of the caller's choice it serves
+//  - POST "/api/rpc": every RPC method the client sends (SimDevice answers them and
+//    keeps the state: targets, attributes, schedule, network, Wi-Fi, clock with a
+//    settable drift, fill lights, ISP, cruise paths and motors of the motorised
+//    models), and the record source's "getDisplacementRecords" for the measurement
+//    engine's sync (tools/record-source);
+//  - GET "/api/attribute" (identity probe), GET and POST "/api/device_profile" and
+//    "/api/config/cloud", GET "/api/cloud/status";
+//  - the push WebSocket "/ws": the run state on connect and on every change, motor
+//    angles while a motor turns, the target list after every change, displacements
+//    of every target at the push rate while measuring, environment and resource
+//    readings, a picture after "wyGetLatestPicture", and the events after
+//    "initRefTargets" and "wyFactoryCalibration";
+//  - DNS-SD questions sent to it by unicast on the same port number (UDP), answered
+//    for its own id, model and name (tools/dnssd-responder).
+//
+// Use:
+//
+//     devicesim::DeviceSimulator sim({.deviceId = "WY1", .model = "J3"});
+//     quint16 port = sim.start();            // 0: a free port; returns 0 on failure
+//     sim.setPushInterval(200ms);            // displacement frames 5 times a second
+//     sim.faults().delay = 300ms;            // every HTTP reply waits 300 ms
+//     sim.setRefuseConnections(true);        // connections are refused until false
+//     sim.pushFrame(json);                   // any frame to every push connection
+//     sim.rpcRequests("setWifi");            // what the client sent
+//
+// Everything runs on the thread that created the object (the UI thread in tests).
+
+#include "core/json.h"
+
+#include <nlohmann/json.hpp>
+#include "sim_device.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class DnsSdResponder;
+class QTcpServer;
+class QTimer;
+class QWebSocket;
+
+namespace devicesim {
+
+// One request as it arrived.
+struct DeviceSimRequest {
+    QString httpMethod; // "GET", "POST", ...
+    QString path;       // "/api/rpc"
+    QByteArray body;
+    Json json;          // the body as JSON; null when it is not JSON
+    QString rpcMethod;  // "method" of an "/api/rpc" body; empty otherwise
+    Json params;        // "params" of an "/api/rpc" body
+    std::int64_t receivedAtMs = 0;
+};
+
+// Fault switches. They take effect on the next request or frame.
+struct DeviceSimFaults {
+    // Every HTTP reply waits this long.
+    std::chrono::milliseconds delay{0};
+    // Requests are accepted and never answered (the connection stays open).
+    bool noAnswer = false;
+    // Non-zero: the reply gets this HTTP status with a JSON body holding `errorText`
+    // under `errorKey` ("msg", "message" or "error"), e.g. 500 {"message": "..."}.
+    int httpStatus = 0;
+    QString errorKey = QStringLiteral("msg");
+    QString errorText = QStringLiteral("simulated failure");
+    // HTTP 200 with the device's refusal {"code": refusalCode, "msg": errorText}.
+    std::optional<QString> refusalCode;
+    // Replies carry "code" as a number (200) instead of text ("200").
+    bool numericCode = false;
+    // Non-empty: the identity answers ("/api/attribute", "getAttribute") carry this id,
+    // as a device that was swapped at the same address would.
+    QString reportedDeviceId;
+    // The push stream sends a malformed text frame and/or a binary frame after each
+    // real frame.
+    bool malformedFrames = false;
+    bool binaryFrames = false;
+    // The request faults above (delay, noAnswer, httpStatus, refusalCode) apply only to
+    // these RPC methods; empty: to every request.
+    QStringList onlyMethods;
+
+    bool appliesTo(const QString& rpcMethod) const { return onlyMethods.isEmpty() || onlyMethods.contains(rpcMethod); }
+};
+
+struct DeviceSimOptions : SimDeviceOptions {
+    std::chrono::milliseconds pushInterval{1000};        // displacement frames while measuring
+    std::chrono::milliseconds environmentInterval{10000}; // environment and resource frames
+    std::chrono::milliseconds rebootDowntime{2000};       // refused connections after a reboot
+    bool dnsSd = true;                                     // answer DNS-SD on the same port (UDP)
+};
+
+class DeviceSimulator : public QObject {
+    Q_OBJECT
+public:
+    explicit DeviceSimulator(DeviceSimOptions options = {}, QObject* parent = nullptr);
+    ~DeviceSimulator() override;
+
+    // Listens on 127.0.0.1 (port 0: a free one) and starts the push timers. Returns the
+    // port, 0 when it cannot listen. A DNS-SD port that is taken is only a warning.
+    quint16 start(quint16 port = 0);
+    void stop();
+    quint16 port() const { return m_port; }
+    QString baseUrl() const; // "http://127.0.0.1:<port>"
+
+    // The device itself (state and RPC answers); change it at will between calls.
+    SimDevice& device() { return m_device; }
+    const SimDevice& device() const { return m_device; }
+    void setModel(const QString& model);
+    void setDeviceId(const QString& id);
+    void setDeviceName(const QString& name);
+    void setStatus(const QString& status); // pushes the new run state
+
+    DeviceSimFaults& faults() { return m_faults; }
+    void setFaults(const DeviceSimFaults& faults) { m_faults = faults; }
+    // Closes (true) or reopens (false) the listening socket: new connections are refused.
+    void setRefuseConnections(bool refuse);
+    bool refusingConnections() const { return m_refusing; }
+
+    // Replaces the device's answer to an RPC method (or, for a key that starts with
+    // "/", to any request of that path) by this body with HTTP 200, for every later
+    // call until cleared with std::nullopt. The call is still logged; the state does
+    // not change.
+    void setReply(const QString& rpcMethod, std::optional<Json> body);
+    // The same with a raw body of any content type ("text/plain" for a text reply).
+    void setRawReply(const QString& rpcMethod, QByteArray body, QByteArray contentType = "text/plain");
+
+    // Push stream.
+    void setPushInterval(std::chrono::milliseconds interval);
+    void setEnvironmentInterval(std::chrono::milliseconds interval);
+    void pushFrame(const Json& frame);      // a JSON text frame to every connection
+    void pushText(const QByteArray& text);  // any text frame
+    void pushBinary(const QByteArray& data);
+    void dropPushConnections();             // closes every push socket abruptly
+    int pushConnectionCount() const;
+    int framesSent() const { return m_framesSent; }
+
+    // Request log, oldest first.
+    const QList<DeviceSimRequest>& requests() const { return m_requests; }
+    QList<DeviceSimRequest> rpcRequests(const QString& method = {}) const;
+    void clearRequests() { m_requests.clear(); }
+
+signals:
+    void requestReceived(const QString& httpMethod, const QString& path, const QString& rpcMethod);
+    void pushConnected();
+
+private:
+    class Server;
+    friend class Server;
+
+    struct Reply {
+        int status = 200;
+        QByteArray body;
+        bool drop = false;   // close the connection without a reply
+        bool silent = false; // never answer
+        std::chrono::milliseconds delay{0};
+        QByteArray contentType = "application/json";
+    };
+    struct ScriptedReply {
+        QByteArray body;
+        QByteArray contentType;
+    };
+
+    Reply handle(const QString& method, const QString& path, const QByteArray& body);
+    Reply answerRpc(DeviceSimRequest& request);
+    Reply jsonReply(const Json& body) const;
+    void acceptWebSockets();
+    void sendPushes(const QList<SimPush>& pushes);
+    void pushTick();
+    void environmentTick();
+    void motorTick();
+    void reboot();
+    void updateDnsSd();
+    bool listenTcp();
+
+    DeviceSimOptions m_options;
+    SimDevice m_device;
+    DeviceSimFaults m_faults;
+    std::unique_ptr<Server> m_server;
+    QTcpServer* m_tcp = nullptr;
+    DnsSdResponder* m_dnsSd = nullptr;
+    quint16 m_port = 0;
+    bool m_refusing = false;
+    QList<QWebSocket*> m_sockets;
+    QTimer* m_pushTimer = nullptr;
+    QTimer* m_environmentTimer = nullptr;
+    QTimer* m_motorTimer = nullptr;
+    int m_framesSent = 0;
+    QList<DeviceSimRequest> m_requests;
+    QMap<QString, ScriptedReply> m_scripted;
+};
+
+} // namespace devicesim

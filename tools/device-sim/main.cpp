@@ -1,0 +1,118 @@
+// The simulated device as a program, for scripts/run.sh, benchmarks and manual runs:
+//
+//   device-sim [--port N] [--model M4R] [--device-id ID] [--name TEXT] [--status 0..4]
+//              [--seed N] [--records N] [--push-interval-ms MS] [--environment-interval-ms MS]
+//              [--clock-drift-ms MS] [--no-dnssd] [--log]
+//              faults: [--delay-ms MS] [--no-answer] [--http-status N] [--error-key msg|message|error]
+//                      [--error-text TEXT] [--refusal-code CODE] [--numeric-code]
+//                      [--reported-device-id ID] [--malformed-frames] [--binary-frames]
+//                      [--drop-socket-every-ms MS] [--refuse-ms MS] [--only-methods a,b]
+//
+// Prints "device-sim listening on 127.0.0.1:<port>" once it listens.
+#include "device_simulator.h"
+
+#include "core/secret_mask.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("device-sim"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("A simulated measuring device on 127.0.0.1."));
+    parser.addHelpOption();
+    const QCommandLineOption port("port", "Port on 127.0.0.1 (0: any).", "n", "0");
+    const QCommandLineOption model("model", "Model code.", "code", "M4R");
+    const QCommandLineOption deviceId("device-id", "Device id.", "id", "WYSIM0000001");
+    const QCommandLineOption name("name", "Device name.", "text", "Simulated device");
+    const QCommandLineOption status("status", "Run state at start (0..4).", "s", "1");
+    const QCommandLineOption seed("seed", "Seed of the generated values and records.", "n", "1");
+    const QCommandLineOption records("records", "Stored displacement records per target.", "n", "3600");
+    const QCommandLineOption pushInterval("push-interval-ms", "Displacement frame interval.", "ms", "1000");
+    const QCommandLineOption envInterval("environment-interval-ms", "Environment frame interval.", "ms", "10000");
+    const QCommandLineOption drift("clock-drift-ms", "Device clock ahead of the computer's.", "ms", "0");
+    const QCommandLineOption noDnsSd("no-dnssd", "Do not answer DNS-SD questions.");
+    const QCommandLineOption log("log", "Print one line per request (secrets masked).");
+    const QCommandLineOption delay("delay-ms", "Delay of every reply.", "ms", "0");
+    const QCommandLineOption noAnswer("no-answer", "Accept requests and never answer.");
+    const QCommandLineOption httpStatus("http-status", "Answer with this HTTP status.", "n", "0");
+    const QCommandLineOption errorKey("error-key", "Key of the error text: msg, message or error.", "key", "msg");
+    const QCommandLineOption errorText("error-text", "Error text of failing replies.", "text", "simulated failure");
+    const QCommandLineOption refusalCode("refusal-code", "Refuse every call with this code (HTTP 200).", "code");
+    const QCommandLineOption numeric("numeric-code", "Send \"code\" as a number.");
+    const QCommandLineOption reported("reported-device-id", "Identity answers carry this id.", "id");
+    const QCommandLineOption malformed("malformed-frames", "Follow every push frame with a malformed one.");
+    const QCommandLineOption binary("binary-frames", "Follow every push frame with a binary one.");
+    const QCommandLineOption dropEvery("drop-socket-every-ms", "Drop the push connections periodically.", "ms", "0");
+    const QCommandLineOption refuseMs("refuse-ms", "Refuse connections for the first MS.", "ms", "0");
+    const QCommandLineOption onlyMethods("only-methods", "Apply the request faults to these RPC methods.", "a,b");
+    parser.addOptions({port, model, deviceId, name, status, seed, records, pushInterval, envInterval, drift, noDnsSd,
+                       log, delay, noAnswer, httpStatus, errorKey, errorText, refusalCode, numeric, reported,
+                       malformed, binary, dropEvery, refuseMs, onlyMethods});
+    parser.process(app);
+
+    devicesim::DeviceSimOptions options;
+    options.deviceId = parser.value(deviceId);
+    options.model = parser.value(model);
+    options.deviceName = parser.value(name);
+    options.status = parser.value(status);
+    options.seed = parser.value(seed).toULongLong();
+    options.recordsPerTarget = parser.value(records).toLongLong();
+    options.pushInterval = std::chrono::milliseconds(parser.value(pushInterval).toInt());
+    options.environmentInterval = std::chrono::milliseconds(parser.value(envInterval).toInt());
+    options.dnsSd = !parser.isSet(noDnsSd);
+    devicesim::DeviceSimulator sim(options);
+    sim.device().setClockDriftMs(parser.value(drift).toLongLong());
+
+    devicesim::DeviceSimFaults& faults = sim.faults();
+    faults.delay = std::chrono::milliseconds(parser.value(delay).toInt());
+    faults.noAnswer = parser.isSet(noAnswer);
+    faults.httpStatus = parser.value(httpStatus).toInt();
+    faults.errorKey = parser.value(errorKey);
+    faults.errorText = parser.value(errorText);
+    if (parser.isSet(refusalCode)) {
+        faults.refusalCode = parser.value(refusalCode);
+    }
+    faults.numericCode = parser.isSet(numeric);
+    faults.reportedDeviceId = parser.value(reported);
+    faults.malformedFrames = parser.isSet(malformed);
+    faults.binaryFrames = parser.isSet(binary);
+    faults.onlyMethods = parser.value(onlyMethods).split(QLatin1Char(','), Qt::SkipEmptyParts);
+
+    const quint16 listening = sim.start(static_cast<quint16>(parser.value(port).toUInt()));
+    if (listening == 0) {
+        std::fprintf(stderr, "device-sim: cannot listen on 127.0.0.1:%s\n", qPrintable(parser.value(port)));
+        return 1;
+    }
+    if (const int ms = parser.value(refuseMs).toInt(); ms > 0) {
+        sim.setRefuseConnections(true);
+        QTimer::singleShot(ms, &sim, [&sim] { sim.setRefuseConnections(false); });
+    }
+    if (const int ms = parser.value(dropEvery).toInt(); ms > 0) {
+        auto* timer = new QTimer(&sim);
+        QObject::connect(timer, &QTimer::timeout, &sim, &devicesim::DeviceSimulator::dropPushConnections);
+        timer->start(ms);
+    }
+    if (parser.isSet(log)) {
+        QObject::connect(&sim, &devicesim::DeviceSimulator::requestReceived, &sim,
+                         [&sim](const QString& method, const QString& path, const QString&) {
+                             const devicesim::DeviceSimRequest& r = sim.requests().constLast();
+                             const QString body = r.json.is_null()
+                                 ? QString()
+                                 : QString::fromStdString(maskSecrets(r.json).dump());
+                             std::printf("%s %s %s\n", qPrintable(method), qPrintable(path), qPrintable(body));
+                             std::fflush(stdout);
+                         });
+    }
+    std::printf("device-sim listening on 127.0.0.1:%u (id %s, model %s)\n", static_cast<unsigned>(listening),
+                qPrintable(sim.device().deviceId()), qPrintable(sim.device().model()));
+    std::fflush(stdout);
+    return app.exec();
+}
