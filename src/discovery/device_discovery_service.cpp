@@ -271,7 +271,8 @@ QCoro::Task<> DeviceDiscoveryService::merge(Self self, QList<DiscoveredDevice> b
             if (entry.port) {
                 options.port = *entry.port;
             }
-            auto save = WyDeviceRepository().saveDevice(id, entry.entityUuid, name, updateLastSeen, name != id, options);
+            auto save
+                = WyDeviceRepository().saveDevice(id, entry.entityUuid, name, updateLastSeen, name != id, options);
             co_await std::move(save);
             saved = true;
         }

@@ -72,7 +72,8 @@ protected:
     QList<int> pagesAsked() const
     {
         QList<int> pages;
-        for (const auto& r : platform.sim.requestsTo(QStringLiteral("POST"), QStringLiteral("/api/entitiesQuery/find"))) {
+        const QString path = QStringLiteral("/api/entitiesQuery/find");
+        for (const auto& r : platform.sim.requestsTo(QStringLiteral("POST"), path)) {
             const Json query = r.json();
             EXPECT_EQ(query["pageLink"]["pageSize"], 50);
             pages << query["pageLink"]["page"].get<int>();
@@ -100,7 +101,8 @@ TEST_F(CloudPlatformTest, AsksForTheDeviceEntitiesWithTheirIdentityAttributes)
     EXPECT_EQ(query["entityFilter"], Json::parse(R"({"type":"entityType","entityType":"DEVICE"})"));
     EXPECT_EQ(query["entityFields"], Json::parse(R"([{"type":"ENTITY_FIELD","key":"type"}])"));
     EXPECT_EQ(query["latestValues"], Json::parse(R"([{"type":"ATTRIBUTE","key":"deviceId"},
-        {"type":"ATTRIBUTE","key":"model"},{"type":"ATTRIBUTE","key":"deviceName"},{"type":"ATTRIBUTE","key":"active"}])"));
+        {"type":"ATTRIBUTE","key":"model"},{"type":"ATTRIBUTE","key":"deviceName"},
+        {"type":"ATTRIBUTE","key":"active"}])"));
     ASSERT_EQ(batches.size(), 1);
     EXPECT_EQ(batches[0][0].id, QStringLiteral("P000"));
     EXPECT_EQ(batches[0][0].entityUuid, QStringLiteral("e0000000-0000-4000-8000-000000000000"));
@@ -184,8 +186,8 @@ TEST_F(CloudPlatformTest, EachEntityGivesItsIdNameAndModel)
 
     const QString asked = QStringLiteral("e4000000-0000-4000-8000-000000000004");
     const QString offline = QStringLiteral("e5000000-0000-4000-8000-000000000005");
-    platform.add({QStringLiteral("e1000000-0000-4000-8000-000000000001"), QStringLiteral("j3"), Json("D1"), Json("Deck"),
-                  Json("M4R"), std::nullopt});
+    platform.add({QStringLiteral("e1000000-0000-4000-8000-000000000001"), QStringLiteral("j3"), Json("D1"),
+                  Json("Deck"), Json("M4R"), std::nullopt});
     platform.add({QStringLiteral("e2000000-0000-4000-8000-000000000002"), QStringLiteral("default"), Json("D2"),
                   std::nullopt, Json("M4R"), Json(true)});
     // No device id and not active: skipped without asking.

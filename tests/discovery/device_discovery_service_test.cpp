@@ -215,7 +215,8 @@ TEST_F(DeviceDiscoveryServiceTest, BlankAndUnusableIdsChangeNothing)
     start();
     merge(cloud(), {found(QStringLiteral("   ")), found(QStringLiteral("../evil")), found(QStringLiteral("OK1"))});
     EXPECT_EQ(rows().keys(), QStringList{QStringLiteral("OK1")});
-    EXPECT_TRUE(logged(LogLevel::error, QStringLiteral("Discovered device skipped, its id cannot name a folder: ../evil")));
+    EXPECT_TRUE(
+        logged(LogLevel::error, QStringLiteral("Discovered device skipped, its id cannot name a folder: ../evil")));
 
     // A batch of nothing but such ids publishes nothing.
     published.clear();

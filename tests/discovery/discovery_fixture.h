@@ -148,8 +148,9 @@ protected:
     {
         return testsupport::runTask(DeviceDatabase::run([](SqliteDatabase& db) {
             QMap<QString, SavedRow> out;
-            SqliteStatement st = db.prepare("SELECT device_id, name, ip_address, port, json_extract(attributes, '$.model'), "
-                                            "entity_uuid, pin_time, last_seen_time FROM devices");
+            SqliteStatement st
+                = db.prepare("SELECT device_id, name, ip_address, port, json_extract(attributes, '$.model'), "
+                             "entity_uuid, pin_time, last_seen_time FROM devices");
             while (st.step()) {
                 SavedRow r;
                 r.name = st.text(1);

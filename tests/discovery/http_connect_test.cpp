@@ -47,7 +47,8 @@ public:
     quint16 port() const { return m_server.serverPort(); }
 
     int status = 200;
-    QByteArray body = R"({"code":"200","msg":"success","data":{"client":{"deviceId":"GW1","deviceName":"Gate","model":"M4R"}}})";
+    QByteArray body
+        = R"({"code":"200","msg":"success","data":{"client":{"deviceId":"GW1","deviceName":"Gate","model":"M4R"}}})";
     bool hold = false;
     int requests = 0;
     QList<QByteArray> requestLines;

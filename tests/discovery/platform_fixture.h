@@ -36,8 +36,8 @@ public:
         sim.store().devices() = Json::array();
         listening = sim.listen();
         storage = std::make_shared<brenmor_client::TokenStorage>(std::make_shared<brenmor_client::MemorySecretStore>());
-        login = std::make_unique<brenmor_client::TbClientService>(storage,
-                                                                  brenmor_client::TbClientServiceOptions{sim.baseUrl(), {}});
+        login = std::make_unique<brenmor_client::TbClientService>(
+            storage, brenmor_client::TbClientServiceOptions{sim.baseUrl(), {}});
     }
 
     void signIn()
@@ -79,7 +79,8 @@ public:
 
     int queries() const
     {
-        return static_cast<int>(sim.requestsTo(QStringLiteral("POST"), QStringLiteral("/api/entitiesQuery/find")).size());
+        const QString path = QStringLiteral("/api/entitiesQuery/find");
+        return static_cast<int>(sim.requestsTo(QStringLiteral("POST"), path).size());
     }
 
     platformsim::PlatformSim sim;
