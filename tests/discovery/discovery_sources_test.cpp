@@ -184,6 +184,33 @@ TEST_F(DiscoverySourcesTest, AGatewayFindingKeepsTheGatewayAddress)
     settle(*local);
 }
 
+TEST_F(DiscoverySourcesTest, AnEmptyDnsSdIdIsAskedOfTheDeviceItself)
+{
+    device->stop();
+    devicesim::DeviceSimOptions options;
+    options.deviceId = QStringLiteral("NOID00000003");
+    options.model = QStringLiteral("Z5");
+    options.deviceName = QStringLiteral("Quay");
+    options.dnsSdEmptyDeviceId = true;
+    options.dnsSdOddTxtLines = true;
+    device = std::make_unique<devicesim::DeviceSimulator>(options);
+    ASSERT_NE(device->start(), 0);
+    pointAt(QStringLiteral("127.0.0.1"), testsupport::freeLoopbackPort(), device->port()); // no gateway
+
+    DiscoverySources sources;
+    sources.mdnsLookup = std::make_unique<MdnsLookup>(fastDnsSd());
+    auto local = service(std::move(sources));
+    runTask(local->startDiscovery());
+    const QString id = QStringLiteral("NOID00000003");
+    ASSERT_TRUE(waitUntil([&] { return rows().contains(id); }));
+    settle(*local);
+    EXPECT_GE(attributeProbes(), 1) << "the id came from the device's /api/attribute";
+    EXPECT_EQ(rows()[id].ipAddress, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(rows()[id].port, device->port());
+    local->stopDiscovery();
+    settle(*local);
+}
+
 TEST_F(DiscoverySourcesTest, PlatformDevicesAreSavedWithTheirEntityAndNotRestartedByConnectivity)
 {
     SimulatedPlatform platform;
