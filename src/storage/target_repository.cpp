@@ -51,7 +51,11 @@ QString freeTargetId(const QList<Target>& targets)
 
 } // namespace
 
-TargetRepository::TargetRepository(OpenDevice& device, WyApiClient* api) : m_device(&device), m_api(api) {}
+TargetRepository::TargetRepository(OpenDevice& device, WyApiClient* api)
+    : m_device(&device)
+    , m_api(api)
+{
+}
 
 WyApiClient& TargetRepository::api() const
 {
@@ -108,7 +112,7 @@ QCoro::Task<std::optional<ApiError>> TargetRepository::saveTarget(Target target)
                 if (placed) {
                     const QString message = placed->message.value_or(QString());
                     debugLog(QStringLiteral("设置标靶巡航路径失败: ") + message);
-                    result = ApiError{placed->message};
+                    result = ApiError {placed->message};
                 }
             }
         } else {

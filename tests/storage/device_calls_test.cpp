@@ -263,7 +263,7 @@ TEST_F(DeviceCallsTest, InitialisationAndTestCallsSendTheBodyUnchanged)
     clearLogs();
     failOnly(QStringLiteral("wyTest"), QStringLiteral("camera busy"));
     EXPECT_EQ(failureOf(repository.wyTestTarget(Json::parse(R"({"method": "wyTest", "params": {}})"))),
-              QStringLiteral("camera busy"));
+        QStringLiteral("camera busy"));
     EXPECT_FALSE(logged(LogLevel::debug, QStringLiteral("initializeTarget error:")));
 
     // A reply that is no object is a failure.
@@ -315,8 +315,7 @@ TEST(DeviceCallErrorText, TakesTheDevicesMessageOrTheFailuresOwnText)
 {
     const auto withBody = [](const char* contentType, const QByteArray& body) {
         return std::make_exception_ptr(DeviceTransportError(DeviceTransportError::Kind::badStatus,
-                                                            QStringLiteral("HTTP 500"),
-                                                            DeviceHttpResponse::fromReply(500, contentType, body)));
+            QStringLiteral("HTTP 500"), DeviceHttpResponse::fromReply(500, contentType, body)));
     };
     struct Case {
         const char* name;
@@ -325,18 +324,19 @@ TEST(DeviceCallErrorText, TakesTheDevicesMessageOrTheFailuresOwnText)
     };
     const Case cases[] = {
         {"msg of the body", withBody("application/json", R"({"code": "500", "msg": "disk full"})"),
-         QStringLiteral("disk full")},
-        {"whole body without msg", withBody("application/json", R"({"error": "x"})"), QStringLiteral(R"({"error":"x"})")},
+            QStringLiteral("disk full")},
+        {"whole body without msg", withBody("application/json", R"({"error": "x"})"),
+            QStringLiteral(R"({"error":"x"})")},
         {"text body", withBody("text/plain", "gateway down"), QStringLiteral("gateway down")},
         {"no body",
-         std::make_exception_ptr(
-             DeviceTransportError(DeviceTransportError::Kind::connectionFailed, QStringLiteral("Connection refused"))),
-         QStringLiteral("Connection refused")},
+            std::make_exception_ptr(DeviceTransportError(
+                DeviceTransportError::Kind::connectionFailed, QStringLiteral("Connection refused"))),
+            QStringLiteral("Connection refused")},
         {"platform", std::make_exception_ptr(brenmor_client::ThingsboardError(QStringLiteral("Device is offline"))),
-         QStringLiteral("Device is offline")},
+            QStringLiteral("Device is offline")},
         {"other", std::make_exception_ptr(std::runtime_error("plain")), QStringLiteral("plain")},
         {"secret", withBody("application/json", R"({"msg": "bad password=hunter22"})"),
-         QStringLiteral("bad password=***")},
+            QStringLiteral("bad password=***")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(deviceCallErrorText(c.failure), c.text) << c.name;
