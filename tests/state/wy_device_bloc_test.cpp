@@ -3,6 +3,8 @@
 #include "state_test_fixture.h"
 
 #include "core/folders.h"
+#include "storage/device_database.h"
+#include "storage/sqlite_database.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,6 +124,21 @@ TEST_F(WyDeviceBlocTest, CachedAttributesStatusPushesAndDirectUpdates)
     ASSERT_TRUE(testsupport::waitUntil(
         [] { return logged(LogLevel::debug, QStringLiteral("Skip caching device attribute")); }));
     EXPECT_FALSE(runTask(WyDeviceRepository().getCachedDeviceAttribute(QStringLiteral("NOT-SAVED"))));
+}
+
+TEST_F(WyDeviceBlocTest, UnreadableCachedAttributesShowNothing)
+{
+    saveDevice();
+    runTask(DeviceDatabase::run([id = deviceId()](SqliteDatabase& db) {
+        SqliteStatement st = db.prepare("UPDATE devices SET attributes = ? WHERE device_id = ?");
+        st.bindText(1, QByteArrayLiteral(R"({"captureNum": "three"})"));
+        st.bind(2, id);
+        st.run();
+    }));
+    Recorder recorder(*bloc);
+    runTask(bloc->loadDeviceAttributesFromCache());
+    EXPECT_TRUE(recorder.states.isEmpty());
+    EXPECT_TRUE(logged(LogLevel::error, QStringLiteral("Cached attributes of WY-M4R-0001 are unreadable")));
 }
 
 TEST_F(WyDeviceBlocTest, SelectingACameraPicksItsCalibrationOrTheDefault)
