@@ -2,6 +2,10 @@
 
 #include "core/log.h"
 #include "core/outside_addresses.h"
+#include "core/secret_mask.h"
+#include "device/device_call_error.h"
+#include "device/wy_api_client.h"
+#include "storage/device_call_error_text.h"
 #include "storage/device_database.h"
 
 #include <nlohmann/json.hpp>
@@ -153,4 +157,59 @@ QCoro::Task<std::optional<WyDeviceAttribute>> WyDeviceRepository::getCachedDevic
         errorLog(QStringLiteral("getCachedDeviceAttribute %1 failed: %2").arg(deviceId, QString::fromUtf8(e.what())));
         co_return std::nullopt;
     }
+}
+
+WyApiClient& WyDeviceRepository::api() const
+{
+    return m_api ? *m_api : WyApiClient::instance();
+}
+
+QCoro::Task<WyDeviceAttribute> WyDeviceRepository::getDeviceAttributes(QString deviceId)
+{
+    std::exception_ptr failure;
+    std::optional<WyDeviceAttribute> attribute;
+    try {
+        QCoro::Task<DeviceAttributes> call = api().getAttribute();
+        DeviceAttributes attributes = co_await std::move(call);
+        attribute = std::move(attributes.shared);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        const QString text = deviceCallErrorText(failure);
+        debugLog(QStringLiteral("getDeviceAttributes failed: ") + text);
+        throw DeviceCallError(QStringLiteral("Request error: ") + text);
+    }
+    QCoro::Task<> cache = cacheDeviceAttribute(deviceId, *attribute);
+    co_await std::move(cache);
+    co_return std::move(*attribute);
+}
+
+QCoro::Task<> WyDeviceRepository::saveDeviceAttributes(Json attributes)
+{
+    Json envelope = WyApiClient::envelope(QStringLiteral("wySetAttributes"), attributes);
+    debugLog(QStringLiteral("saveDeviceAttributes: ") + toQString(dumpJson(maskSecrets(envelope))));
+    QCoro::Task<DeviceHttpResponse> call = api().postRpc(std::move(envelope));
+    const DeviceHttpResponse response = co_await std::move(call);
+    debugLog(QStringLiteral("saveDeviceAttributes-response: ") + response.toString());
+}
+
+QCoro::Task<JsonValue> WyDeviceRepository::startFactoryCalibration(FactoryCalibration calibration)
+{
+    const Json params = calibration.toMap();
+    debugLog(QStringLiteral("startFactoryCalibration: ") + toQString(dumpJson(params)));
+    std::exception_ptr failure;
+    DeviceHttpResponse response;
+    try {
+        QCoro::Task<DeviceHttpResponse> call
+            = api().postRpc(WyApiClient::envelope(QStringLiteral("wyFactoryCalibration"), params));
+        response = co_await std::move(call);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        throw DeviceCallError(deviceCallErrorText(failure));
+    }
+    debugLog(QStringLiteral("startFactoryCalibration-response: ") + response.toString());
+    co_return response.data;
 }

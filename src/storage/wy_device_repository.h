@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/json.h"
 #include "model/device.h"
+#include "model/factory_calibration.h"
+#include "model/json_value.h"
 #include "model/wy_device_attribute.h"
 
 #include <QCoroTask>
@@ -16,11 +19,20 @@ struct SaveDeviceOptions {
     std::optional<std::int64_t> port {};
 };
 
-// Saves, finds, deletes and caches devices in the table `devices` of "main.db".
-// Holds no state: any number may be made, all reach the one shared handle.
+class WyApiClient;
+
+// Saves, finds, deletes and caches devices in the table `devices` of "main.db", and
+// makes the few device calls that belong to the stored attribute set. Holds no state
+// of its own: any number may be made, all reach the one shared handle, and the device
+// through one device API client (the shared one unless another is given).
 class WyDeviceRepository {
 public:
     using SaveOptions = SaveDeviceOptions;
+
+    // `api`: the device API client of the device calls; nullptr: the shared one.
+    explicit WyDeviceRepository(WyApiClient* api = nullptr) : m_api(api) {}
+
+    WyApiClient& api() const;
 
     // Inserts the device, or merges into its row (one statement):
     //  - a new row takes the name, the entity id (NULL when none), the address (the
@@ -50,4 +62,21 @@ public:
     // The cached attributes, or none (no row, nothing cached, or unreadable: the
     // last is logged). Never fails.
     QCoro::Task<std::optional<WyDeviceAttribute>> getCachedDeviceAttribute(QString deviceId);
+
+    // Asks the device for its attributes, caches the attribute set under `deviceId`
+    // (waiting for the write) and returns it. Any failure is logged and raised as a
+    // DeviceCallError "Request error: " + the failure's text.
+    QCoro::Task<WyDeviceAttribute> getDeviceAttributes(QString deviceId);
+
+    // Sends "wySetAttributes" with the given map (callers pass only the changed keys)
+    // and logs the request and the reply; the reply is not examined. A failing call
+    // reaches the caller.
+    QCoro::Task<> saveDeviceAttributes(Json attributes);
+
+    // Sends "wyFactoryCalibration" with the calibration's map form and gives the reply
+    // body. A failure is raised as a DeviceCallError with the device call error text.
+    QCoro::Task<JsonValue> startFactoryCalibration(FactoryCalibration calibration);
+
+private:
+    WyApiClient* m_api = nullptr;
 };

@@ -4,40 +4,6 @@
 
 using namespace std::chrono_literals;
 
-ChartQueryValue ChartQueryValue::initial(const QDateTime& now)
-{
-    ChartQueryValue q;
-    q.rangeDuration = 600s;
-    q.endTime = now;
-    q.startTime = now.addSecs(-600);
-    return q;
-}
-
-ChartQueryValue ChartQueryValue::withChartType(MeasurementType type) const
-{
-    ChartQueryValue q = *this;
-    q.chartType = type;
-    if (!q.chartMetricGroup || !belongsTo(*q.chartMetricGroup, type)) {
-        q.chartMetricGroup = defaultMetricGroup(type);
-    }
-    return q;
-}
-
-std::optional<MeasurementMetricGroup> defaultMetricGroup(MeasurementType type)
-{
-    switch (type) {
-    case MeasurementType::environment:
-        return MeasurementMetricGroup::environmentTemperature;
-    case MeasurementType::deviceStatus:
-        return MeasurementMetricGroup::deviceTemperature;
-    case MeasurementType::ambientLight:
-        return MeasurementMetricGroup::ambientIlluminance;
-    case MeasurementType::displacement:
-        break;
-    }
-    return std::nullopt;
-}
-
 QList<DataTypeItem> getDataTypeList()
 {
     const AppL10n& t = AppL10n::current();
@@ -90,46 +56,46 @@ QList<IntervalOption> getIntervalOptions()
             {t.span1Day(), 86400000}};
 }
 
-QList<ChartQueryFilter> allChartQueryFilters()
+QList<FilterMethod> allFilterMethods()
 {
-    return {ChartQueryFilter::none, ChartQueryFilter::average, ChartQueryFilter::max,
-            ChartQueryFilter::min,  ChartQueryFilter::first,   ChartQueryFilter::last};
+    return {FilterMethod::none, FilterMethod::average, FilterMethod::max,
+            FilterMethod::min,  FilterMethod::first,   FilterMethod::last};
 }
 
-QString filterLabel(ChartQueryFilter filter)
+QString filterLabel(FilterMethod filter)
 {
     const AppL10n& t = AppL10n::current();
     switch (filter) {
-    case ChartQueryFilter::none:
+    case FilterMethod::none:
         return t.filterNone();
-    case ChartQueryFilter::average:
+    case FilterMethod::average:
         return t.filterAverage();
-    case ChartQueryFilter::max:
+    case FilterMethod::max:
         return t.filterMax();
-    case ChartQueryFilter::min:
+    case FilterMethod::min:
         return t.filterMin();
-    case ChartQueryFilter::first:
+    case FilterMethod::first:
         return t.filterFirst();
-    case ChartQueryFilter::last:
+    case FilterMethod::last:
         break;
     }
     return t.filterLast();
 }
 
-QString filterName(ChartQueryFilter filter)
+QString filterName(FilterMethod filter)
 {
     switch (filter) {
-    case ChartQueryFilter::none:
+    case FilterMethod::none:
         return QStringLiteral("none");
-    case ChartQueryFilter::average:
+    case FilterMethod::average:
         return QStringLiteral("average");
-    case ChartQueryFilter::max:
+    case FilterMethod::max:
         return QStringLiteral("max");
-    case ChartQueryFilter::min:
+    case FilterMethod::min:
         return QStringLiteral("min");
-    case ChartQueryFilter::first:
+    case FilterMethod::first:
         return QStringLiteral("first");
-    case ChartQueryFilter::last:
+    case FilterMethod::last:
         break;
     }
     return QStringLiteral("last");

@@ -138,7 +138,7 @@ ChartQueryRow::ChartQueryRow(QString deviceId, QWidget* parent, ChartQueryRowMod
     : QWidget(parent)
     , m_deviceId(std::move(deviceId))
     , m_model(std::move(model))
-    , m_query(ChartQueryValue::initial(QDateTime::currentDateTime()))
+    , m_query(ChartQueryData1::initial(QDateTime::currentDateTime()))
     , m_targetPicker(pickTargetInPopup)
     , m_timePicker(pickDayThenTime)
 {
@@ -245,7 +245,7 @@ void ChartQueryRow::build()
     column->addWidget(m_aggregationLabel);
     m_filterLabel = sectionLabel(this);
     column->addWidget(m_filterLabel);
-    for (ChartQueryFilter filter : allChartQueryFilters()) {
+    for (FilterMethod filter : allFilterMethods()) {
         QPushButton* t = tag(this, QStringLiteral("filter_") + filterName(filter));
         connect(t, &QPushButton::clicked, this, [this, filter] { apply(m_model.pickFilter(m_query, filter)); });
         m_filterTags.append(t);
@@ -292,7 +292,7 @@ bool ChartQueryRow::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void ChartQueryRow::setQuery(const ChartQueryValue& query)
+void ChartQueryRow::setQuery(const ChartQueryData1& query)
 {
     if (query == m_query) {
         return;
@@ -328,7 +328,7 @@ void ChartQueryRow::pickTime(bool start)
 void ChartQueryRow::render()
 {
     const AppL10n& t = AppL10n::current();
-    const ChartQueryValue& q = m_query;
+    const ChartQueryData1& q = m_query;
 
     m_typeLabel->setText(t.chartTypeLabel());
     {
@@ -377,7 +377,7 @@ void ChartQueryRow::render()
 
     m_aggregationLabel->setText(t.dataAggregation());
     m_filterLabel->setText(t.filterMethodLabel());
-    const QList<ChartQueryFilter> filters = allChartQueryFilters();
+    const QList<FilterMethod> filters = allFilterMethods();
     for (qsizetype i = 0; i < filters.size(); ++i) {
         m_filterTags.at(i)->setText(filterLabel(filters.at(i)));
         m_filterTags.at(i)->setChecked(filters.at(i) == q.filterMethod);

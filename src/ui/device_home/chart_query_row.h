@@ -34,8 +34,8 @@ public:
 
     explicit ChartQueryRow(QString deviceId, QWidget* parent = nullptr, ChartQueryRowModel model = ChartQueryRowModel());
 
-    void setQuery(const ChartQueryValue& query);
-    const ChartQueryValue& query() const { return m_query; }
+    void setQuery(const ChartQueryData1& query);
+    const ChartQueryData1& query() const { return m_query; }
     void setTargets(const QList<TargetChoice>& targets) { m_targets = targets; }
     void setTargetPicker(TargetPicker picker) { m_targetPicker = std::move(picker); }
     void setTimePicker(TimePicker picker) { m_timePicker = std::move(picker); }
@@ -53,7 +53,7 @@ public:
     QList<QPushButton*> intervalTags() const { return m_intervalTags; }
 
 signals:
-    void updateChartQuery(const ChartQueryValue& query, const QString& deviceId);
+    void updateChartQuery(const ChartQueryData1& query, const QString& deviceId);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -66,7 +66,7 @@ private:
 
     QString m_deviceId;
     ChartQueryRowModel m_model;
-    ChartQueryValue m_query;
+    ChartQueryData1 m_query;
     QList<TargetChoice> m_targets;
     TargetPicker m_targetPicker;
     TimePicker m_timePicker;

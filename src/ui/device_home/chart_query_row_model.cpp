@@ -4,13 +4,13 @@
 
 namespace {
 
-ChartQueryEdit send(const ChartQueryValue& q) { return ChartQueryEdit{q, {}}; }
+ChartQueryEdit send(const ChartQueryData1& q) { return ChartQueryEdit{q, {}}; }
 
 QDateTime at(const QDate& day, const QTime& time) { return QDateTime(day, QTime(time.hour(), time.minute(), 0)); }
 
 } // namespace
 
-std::optional<MeasurementMetricGroup> ChartQueryRowModel::shownMetricGroup(const ChartQueryValue& q)
+std::optional<MeasurementMetricGroup> ChartQueryRowModel::shownMetricGroup(const ChartQueryData1& q)
 {
     if (q.chartMetricGroup && belongsTo(*q.chartMetricGroup, q.chartType)) {
         return q.chartMetricGroup;
@@ -22,41 +22,41 @@ std::optional<MeasurementMetricGroup> ChartQueryRowModel::shownMetricGroup(const
     return groups.first().group;
 }
 
-bool ChartQueryRowModel::isRealtimeTagSelected(const ChartQueryValue& q, const TimeOption& option)
+bool ChartQueryRowModel::isRealtimeTagSelected(const ChartQueryData1& q, const TimeOption& option)
 {
     return q.isRealtime && q.rangeDuration == option.duration;
 }
 
-bool ChartQueryRowModel::isHistoryTagSelected(const ChartQueryValue& q, const TimeOption& option)
+bool ChartQueryRowModel::isHistoryTagSelected(const ChartQueryData1& q, const TimeOption& option)
 {
     return !q.isRealtime && q.rangeDuration == option.duration;
 }
 
 QString ChartQueryRowModel::timeFieldText(const QDateTime& time) { return time.toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
 
-ChartQueryEdit ChartQueryRowModel::pickChartType(const ChartQueryValue& q, MeasurementType type) const
+ChartQueryEdit ChartQueryRowModel::pickChartType(const ChartQueryData1& q, MeasurementType type) const
 {
     return send(q.withChartType(type));
 }
 
-ChartQueryEdit ChartQueryRowModel::pickMetricGroup(const ChartQueryValue& q, MeasurementMetricGroup group) const
+ChartQueryEdit ChartQueryRowModel::pickMetricGroup(const ChartQueryData1& q, MeasurementMetricGroup group) const
 {
-    ChartQueryValue next = q;
+    ChartQueryData1 next = q;
     next.chartMetricGroup = group;
     return send(next.withChartType(next.chartType));
 }
 
-ChartQueryEdit ChartQueryRowModel::pickTarget(const ChartQueryValue& q, const QString& targetId) const
+ChartQueryEdit ChartQueryRowModel::pickTarget(const ChartQueryData1& q, const QString& targetId) const
 {
     if (targetId.isEmpty()) {
         return {};
     }
-    ChartQueryValue next = q;
+    ChartQueryData1 next = q;
     next.targetId = targetId;
     return send(next);
 }
 
-ChartQueryEdit ChartQueryRowModel::pickTag(ChartQueryValue q, const TimeOption& option, bool realtime) const
+ChartQueryEdit ChartQueryRowModel::pickTag(ChartQueryData1 q, const TimeOption& option, bool realtime) const
 {
     q.isRealtime = realtime;
     q.rangeDuration = option.duration;
@@ -68,12 +68,12 @@ ChartQueryEdit ChartQueryRowModel::pickTag(ChartQueryValue q, const TimeOption& 
     return send(q);
 }
 
-ChartQueryEdit ChartQueryRowModel::pickRealtime(const ChartQueryValue& q, const TimeOption& option) const
+ChartQueryEdit ChartQueryRowModel::pickRealtime(const ChartQueryData1& q, const TimeOption& option) const
 {
     return pickTag(q, option, true);
 }
 
-ChartQueryEdit ChartQueryRowModel::pickHistory(const ChartQueryValue& q, const TimeOption& option) const
+ChartQueryEdit ChartQueryRowModel::pickHistory(const ChartQueryData1& q, const TimeOption& option) const
 {
     ChartQueryEdit edit = pickTag(q, option, false);
     if (q.chartType == MeasurementType::displacement && !q.targetId) {
@@ -82,9 +82,9 @@ ChartQueryEdit ChartQueryRowModel::pickHistory(const ChartQueryValue& q, const T
     return edit;
 }
 
-ChartQueryEdit ChartQueryRowModel::pickStart(const ChartQueryValue& q, const QDate& day, const QTime& time) const
+ChartQueryEdit ChartQueryRowModel::pickStart(const ChartQueryData1& q, const QDate& day, const QTime& time) const
 {
-    ChartQueryValue next = q;
+    ChartQueryData1 next = q;
     next.startTime = at(day, time);
     next.rangeDuration.reset();
     ChartQueryEdit edit;
@@ -96,9 +96,9 @@ ChartQueryEdit ChartQueryRowModel::pickStart(const ChartQueryValue& q, const QDa
     return edit;
 }
 
-ChartQueryEdit ChartQueryRowModel::pickEnd(const ChartQueryValue& q, const QDate& day, const QTime& time) const
+ChartQueryEdit ChartQueryRowModel::pickEnd(const ChartQueryData1& q, const QDate& day, const QTime& time) const
 {
-    ChartQueryValue next = q;
+    ChartQueryData1 next = q;
     next.endTime = at(day, time);
     next.rangeDuration.reset();
     ChartQueryEdit edit;
@@ -110,28 +110,28 @@ ChartQueryEdit ChartQueryRowModel::pickEnd(const ChartQueryValue& q, const QDate
     return edit;
 }
 
-ChartQueryEdit ChartQueryRowModel::pickFilter(const ChartQueryValue& q, ChartQueryFilter filter) const
+ChartQueryEdit ChartQueryRowModel::pickFilter(const ChartQueryData1& q, FilterMethod filter) const
 {
-    ChartQueryValue next = q;
+    ChartQueryData1 next = q;
     next.filterMethod = filter;
     return send(next);
 }
 
-ChartQueryEdit ChartQueryRowModel::pickInterval(const ChartQueryValue& q, qint64 milliseconds) const
+ChartQueryEdit ChartQueryRowModel::pickInterval(const ChartQueryData1& q, qint64 milliseconds) const
 {
-    ChartQueryValue next = q;
+    ChartQueryData1 next = q;
     next.groupTime = milliseconds;
     return send(next);
 }
 
-ChartQueryEdit ChartQueryRowModel::editMaxDataCount(const ChartQueryValue& q, const QString& text) const
+ChartQueryEdit ChartQueryRowModel::editMaxDataCount(const ChartQueryData1& q, const QString& text) const
 {
     bool ok = false;
     const qlonglong value = text.toLongLong(&ok, 10);
     if (!ok || value <= 0) {
         return {};
     }
-    ChartQueryValue next = q;
+    ChartQueryData1 next = q;
     next.maxDataCount = value;
     return send(next);
 }

@@ -7,7 +7,7 @@
 // What one user action in the chart query row does: the query to send (if any) and a
 // toast to show (if any).
 struct ChartQueryEdit {
-    std::optional<ChartQueryValue> query;
+    std::optional<ChartQueryData1> query;
     QString toast;
 };
 
@@ -18,34 +18,34 @@ public:
     using Clock = std::function<QDateTime()>;
     explicit ChartQueryRowModel(Clock now = &QDateTime::currentDateTime) : m_now(std::move(now)) {}
 
-    static bool showsMetricGroup(const ChartQueryValue& q) { return q.chartType != MeasurementType::displacement; }
-    static bool showsTargetBox(const ChartQueryValue& q) { return q.chartType == MeasurementType::displacement; }
-    static bool showsTimeFields(const ChartQueryValue& q) { return !q.isRealtime; }
-    static bool showsIntervals(const ChartQueryValue& q) { return q.filterMethod != ChartQueryFilter::none; }
+    static bool showsMetricGroup(const ChartQueryData1& q) { return q.chartType != MeasurementType::displacement; }
+    static bool showsTargetBox(const ChartQueryData1& q) { return q.chartType == MeasurementType::displacement; }
+    static bool showsTimeFields(const ChartQueryData1& q) { return !q.isRealtime; }
+    static bool showsIntervals(const ChartQueryData1& q) { return q.filterMethod != FilterMethod::none; }
     // The metric group the drop-down shows: the query's when it belongs to the type,
     // else the type's first group.
-    static std::optional<MeasurementMetricGroup> shownMetricGroup(const ChartQueryValue& q);
-    static bool isRealtimeTagSelected(const ChartQueryValue& q, const TimeOption& option);
-    static bool isHistoryTagSelected(const ChartQueryValue& q, const TimeOption& option);
+    static std::optional<MeasurementMetricGroup> shownMetricGroup(const ChartQueryData1& q);
+    static bool isRealtimeTagSelected(const ChartQueryData1& q, const TimeOption& option);
+    static bool isHistoryTagSelected(const ChartQueryData1& q, const TimeOption& option);
     static QString timeFieldText(const QDateTime& time); // "yyyy-MM-dd HH:mm"
     static QDate earliestPickableDate() { return QDate(2020, 1, 1); }
     QDate latestPickableDate() const { return m_now().date(); }
 
-    ChartQueryEdit pickChartType(const ChartQueryValue& q, MeasurementType type) const;
-    ChartQueryEdit pickMetricGroup(const ChartQueryValue& q, MeasurementMetricGroup group) const;
+    ChartQueryEdit pickChartType(const ChartQueryData1& q, MeasurementType type) const;
+    ChartQueryEdit pickMetricGroup(const ChartQueryData1& q, MeasurementMetricGroup group) const;
     // A confirmed target id; an empty id (a confirmation without a choice) changes nothing.
-    ChartQueryEdit pickTarget(const ChartQueryValue& q, const QString& targetId) const;
-    ChartQueryEdit pickRealtime(const ChartQueryValue& q, const TimeOption& option) const;
-    ChartQueryEdit pickHistory(const ChartQueryValue& q, const TimeOption& option) const;
-    ChartQueryEdit pickStart(const ChartQueryValue& q, const QDate& day, const QTime& time) const;
-    ChartQueryEdit pickEnd(const ChartQueryValue& q, const QDate& day, const QTime& time) const;
-    ChartQueryEdit pickFilter(const ChartQueryValue& q, ChartQueryFilter filter) const;
-    ChartQueryEdit pickInterval(const ChartQueryValue& q, qint64 milliseconds) const;
+    ChartQueryEdit pickTarget(const ChartQueryData1& q, const QString& targetId) const;
+    ChartQueryEdit pickRealtime(const ChartQueryData1& q, const TimeOption& option) const;
+    ChartQueryEdit pickHistory(const ChartQueryData1& q, const TimeOption& option) const;
+    ChartQueryEdit pickStart(const ChartQueryData1& q, const QDate& day, const QTime& time) const;
+    ChartQueryEdit pickEnd(const ChartQueryData1& q, const QDate& day, const QTime& time) const;
+    ChartQueryEdit pickFilter(const ChartQueryData1& q, FilterMethod filter) const;
+    ChartQueryEdit pickInterval(const ChartQueryData1& q, qint64 milliseconds) const;
     // Every edit of the maximum data amount: sent when it reads as an integer above 0.
-    ChartQueryEdit editMaxDataCount(const ChartQueryValue& q, const QString& text) const;
+    ChartQueryEdit editMaxDataCount(const ChartQueryData1& q, const QString& text) const;
 
 private:
-    ChartQueryEdit pickTag(ChartQueryValue q, const TimeOption& option, bool realtime) const;
+    ChartQueryEdit pickTag(ChartQueryData1 q, const TimeOption& option, bool realtime) const;
 
     Clock m_now;
 };

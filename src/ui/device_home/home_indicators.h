@@ -1,5 +1,6 @@
 #pragma once
 
+#include "state/web_socket_state.h"
 #include "ui/device_home/home_icons.h"
 
 #include <QColor>
@@ -10,11 +11,11 @@
 // The pure tables behind the device app bar's indicators.
 
 // Phase of the device's push connection, as the connection manager reports it.
-enum class ConnectionPhase { connecting, connected, disconnected, error };
+using ConnectionPhase = WebSocketPhase;
 
 // The link the device is reached by (the connection manager's link in use; it reads
 // disconnected while a connection is still being made).
-enum class LinkInUse { device, platform, disconnected };
+using LinkInUse = WebsocketConnectStatus;
 
 // Signal level 0 (low) to 2 (high) of the device's `signalQuality` attribute text;
 // nothing when the text is not a whole number (empty included).

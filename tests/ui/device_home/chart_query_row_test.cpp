@@ -23,7 +23,7 @@ protected:
     void TearDown() override { AppLocalizer::instance().setLanguage(Language::zh_CN); }
 
     ChartQueryRowModel model{[] { return kNow; }};
-    ChartQueryValue initial = ChartQueryValue::initial(kNow.addSecs(-3600));
+    ChartQueryData1 initial = ChartQueryData1::initial(kNow.addSecs(-3600));
 };
 
 TimeOption history(const char* label)
@@ -40,21 +40,21 @@ TimeOption history(const char* label)
 
 TEST_F(ChartQueryRowTest, switchingTheChartTypeAlwaysYieldsAGroupOfTheNewType)
 {
-    ChartQueryValue env = *model.pickChartType(initial, MeasurementType::environment).query;
+    ChartQueryData1 env = *model.pickChartType(initial, MeasurementType::environment).query;
     EXPECT_EQ(env.chartMetricGroup, MeasurementMetricGroup::environmentTemperature);
     env = *model.pickMetricGroup(env, MeasurementMetricGroup::environmentHumidity).query;
     EXPECT_EQ(env.chartMetricGroup, MeasurementMetricGroup::environmentHumidity);
 
-    const ChartQueryValue status = *model.pickChartType(env, MeasurementType::deviceStatus).query;
+    const ChartQueryData1 status = *model.pickChartType(env, MeasurementType::deviceStatus).query;
     EXPECT_EQ(status.chartMetricGroup, MeasurementMetricGroup::deviceTemperature);
     EXPECT_TRUE(ChartQueryRowModel::showsMetricGroup(status));
-    const ChartQueryValue displacement = *model.pickChartType(env, MeasurementType::displacement).query;
+    const ChartQueryData1 displacement = *model.pickChartType(env, MeasurementType::displacement).query;
     EXPECT_FALSE(displacement.chartMetricGroup);
     EXPECT_FALSE(ChartQueryRowModel::showsMetricGroup(displacement));
     EXPECT_TRUE(ChartQueryRowModel::showsTargetBox(displacement));
 
     // A group of another type shows as the type's first group.
-    ChartQueryValue odd = status;
+    ChartQueryData1 odd = status;
     odd.chartMetricGroup = MeasurementMetricGroup::ambientRawChannel;
     EXPECT_EQ(ChartQueryRowModel::shownMetricGroup(odd), MeasurementMetricGroup::deviceTemperature);
 }
@@ -75,7 +75,7 @@ TEST_F(ChartQueryRowTest, tagsSetTheModeAndWindowAndCustomizeKeepsTheBounds)
     EXPECT_FALSE(ChartQueryRowModel::isRealtimeTagSelected(*day.query, getRealTimeOptions().at(2)));
     EXPECT_TRUE(ChartQueryRowModel::showsTimeFields(*day.query));
 
-    ChartQueryValue withTarget = initial;
+    ChartQueryData1 withTarget = initial;
     withTarget.targetId = QStringLiteral("t1");
     EXPECT_TRUE(model.pickHistory(withTarget, history("1 hour")).toast.isEmpty());
 
@@ -85,7 +85,7 @@ TEST_F(ChartQueryRowTest, tagsSetTheModeAndWindowAndCustomizeKeepsTheBounds)
     EXPECT_EQ(custom.query->endTime, day.query->endTime);
     EXPECT_TRUE(ChartQueryRowModel::isHistoryTagSelected(*custom.query, history("Customize")));
 
-    const ChartQueryValue live = *model.pickRealtime(*custom.query, getRealTimeOptions().at(0)).query;
+    const ChartQueryData1 live = *model.pickRealtime(*custom.query, getRealTimeOptions().at(0)).query;
     EXPECT_TRUE(live.isRealtime);
     EXPECT_EQ(live.rangeDuration, 60s);
     EXPECT_FALSE(ChartQueryRowModel::showsTimeFields(live));
@@ -94,7 +94,7 @@ TEST_F(ChartQueryRowTest, tagsSetTheModeAndWindowAndCustomizeKeepsTheBounds)
 
 TEST_F(ChartQueryRowTest, customTimesDropSecondsAndMendBoundsInTheWrongOrder)
 {
-    ChartQueryValue q = *model.pickHistory(initial, history("1 hour")).query; // 13:30:15 to 14:30:15
+    ChartQueryData1 q = *model.pickHistory(initial, history("1 hour")).query; // 13:30:15 to 14:30:15
     const ChartQueryEdit start = model.pickStart(q, QDate(2024, 5, 10), QTime(9, 5, 59));
     EXPECT_TRUE(start.toast.isEmpty());
     EXPECT_EQ(start.query->startTime, QDateTime(QDate(2024, 5, 10), QTime(9, 5)));
@@ -115,10 +115,10 @@ TEST_F(ChartQueryRowTest, customTimesDropSecondsAndMendBoundsInTheWrongOrder)
 
 TEST_F(ChartQueryRowTest, aggregationAndMaximumAmountRules)
 {
-    ChartQueryValue q = *model.pickFilter(initial, ChartQueryFilter::average).query;
+    ChartQueryData1 q = *model.pickFilter(initial, FilterMethod::average).query;
     EXPECT_TRUE(ChartQueryRowModel::showsIntervals(q));
     q = *model.pickInterval(q, 7200000).query;
-    q = *model.pickFilter(q, ChartQueryFilter::none).query;
+    q = *model.pickFilter(q, FilterMethod::none).query;
     EXPECT_FALSE(ChartQueryRowModel::showsIntervals(q));
     EXPECT_EQ(q.groupTime, 7200000);
 
@@ -140,7 +140,7 @@ TEST_F(ChartQueryRowTest, rowShowsTheQueryAndSendsEveryChangeWithTheDeviceId)
     QSignalSpy sent(&row, &ChartQueryRow::updateChartQuery);
     // The holder would publish every sent query; here the row is handed it back.
     QObject::connect(&row, &ChartQueryRow::updateChartQuery, &row,
-                     [&row](const ChartQueryValue& q, const QString&) { row.setQuery(q); });
+                     [&row](const ChartQueryData1& q, const QString&) { row.setQuery(q); });
 
     EXPECT_TRUE(row.realtimeTags().at(2)->isChecked());
     EXPECT_TRUE(row.targetBox()->isVisible());

@@ -100,10 +100,10 @@ TEST(DeviceHomeScreenshotTest, dataViewQueryRowAndVideoPage)
         save(view, QStringLiteral("data_view_table") + suffix);
 
         ChartQueryRow row(QStringLiteral("dev-1"));
-        ChartQueryValue q = ChartQueryValue::initial(QDateTime::currentDateTime());
+        ChartQueryData1 q = ChartQueryData1::initial(QDateTime::currentDateTime());
         q.isRealtime = false;
         q.rangeDuration.reset();
-        q.filterMethod = ChartQueryFilter::average;
+        q.filterMethod = FilterMethod::average;
         q.targetId = QStringLiteral("T-01");
         row.setQuery(q);
         QScrollArea area;

@@ -1,0 +1,228 @@
+#include "state/measurement_chart_bloc.h"
+
+#include "core/log.h"
+#include "storage/device_call_error_text.h"
+#include "storage/envstatus_repository.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QDateTime>
+#include <QPointer>
+
+#include <stdexcept>
+
+namespace {
+
+// The range of times a date-time can hold (100,000,000 days either side of the epoch).
+constexpr std::int64_t kMaxDateTimeMs = 8'640'000'000'000'000;
+
+// An integer "ts" within the date-time range; throws otherwise.
+std::int64_t timestampOf(const Json& record)
+{
+    auto ts = record.find("ts");
+    if (ts == record.end() || !ts->is_number_integer()) {
+        throw std::invalid_argument("\"ts\" is not an integer");
+    }
+    if (ts->is_number_unsigned()) {
+        const auto value = ts->get<std::uint64_t>();
+        if (value > static_cast<std::uint64_t>(kMaxDateTimeMs)) {
+            throw std::out_of_range("\"ts\" is out of the date-time range");
+        }
+        return static_cast<std::int64_t>(value);
+    }
+    const auto value = ts->get<std::int64_t>();
+    if (value > kMaxDateTimeMs || value < -kMaxDateTimeMs) {
+        throw std::out_of_range("\"ts\" is out of the date-time range");
+    }
+    return value;
+}
+
+JsonValue memberOrNull(const Json& item, const char* key)
+{
+    auto it = item.find(key);
+    return it == item.end() ? JsonValue() : JsonValue(*it);
+}
+
+ChartRecord recordOf(const DisplacementRow& row)
+{
+    Json values = Json::object();
+    values["targetId"] = toStdString(row.targetId);
+    values["ts"] = row.ts;
+    values["sigmaX"] = row.sigmaX;
+    values["sigmaY"] = row.sigmaY;
+    values["x"] = row.x;
+    values["y"] = row.y;
+    values["r"] = row.r;
+    return ChartRecord {row.ts, JsonValue(values)};
+}
+
+ChartRecord recordOf(const EnvstatusRow& row)
+{
+    Json values = Json::object();
+    values["ts"] = row.ts;
+    for (int i = 0; i < EnvstatusRow::kMetricCount; ++i) {
+        const auto& metric = row.metrics[static_cast<std::size_t>(i)];
+        values[EnvstatusRow::kMetricNames[static_cast<std::size_t>(i)]] = metric ? Json(*metric) : Json();
+    }
+    return ChartRecord {row.ts, JsonValue(values)};
+}
+
+} // namespace
+
+MeasurementChartBloc::MeasurementChartBloc(QObject* parent)
+    : MeasurementChartBloc([] { return QDateTime::currentMSecsSinceEpoch(); }, parent)
+{
+}
+
+MeasurementChartBloc::MeasurementChartBloc(std::function<std::int64_t()> clock, QObject* parent)
+    : QObject(parent)
+    , m_clock(std::move(clock))
+{
+    qRegisterMetaType<MeasurementChartState>();
+    m_state.chartQuery = ChartQueryData1::initial(QDateTime::fromMSecsSinceEpoch(m_clock()));
+}
+
+MeasurementChartBloc::~MeasurementChartBloc() = default;
+
+void MeasurementChartBloc::close()
+{
+    m_closed = true;
+}
+
+void MeasurementChartBloc::publish(MeasurementChartState state)
+{
+    if (m_closed || state == m_state) {
+        return;
+    }
+    m_state = std::move(state);
+    emit stateChanged(m_state);
+}
+
+void MeasurementChartBloc::displacementUpdateData(const Json& telemetry)
+{
+    if (m_closed || !telemetry.is_object()) {
+        return;
+    }
+    auto list = telemetry.find("Displacements");
+    if (list == telemetry.end() || !list->is_array()) {
+        return;
+    }
+    QMap<QString, QList<ChartPoint>> chartData = m_state.chartData;
+    for (const Json& item : *list) {
+        try {
+            if (!item.is_object()) {
+                throw std::invalid_argument("the item is not a map");
+            }
+            auto target = item.find("targetId");
+            if (target == item.end() || !target->is_string()) {
+                throw std::invalid_argument("\"targetId\" is not a text");
+            }
+            ChartPoint point {timestampOf(item), memberOrNull(item, "sigmaX"), memberOrNull(item, "sigmaY")};
+            QList<ChartPoint>& series = chartData[toQString(target->get<std::string>())];
+            if (series.size() >= MeasurementChartState::kMaxPointsPerTarget) {
+                series.remove(0, series.size() - MeasurementChartState::kMaxPointsPerTarget + 1);
+            }
+            series.append(std::move(point));
+        } catch (const std::exception& e) {
+            debugLog(QStringLiteral("接收到的实时位移测量数据格式错误 : ") + QString::fromUtf8(e.what()));
+        }
+    }
+    MeasurementChartState state = m_state;
+    state.chartData = std::move(chartData);
+    publish(std::move(state));
+}
+
+void MeasurementChartBloc::environmentalUpdateData(const Json& telemetry)
+{
+    if (m_closed || !telemetry.is_object()) {
+        return;
+    }
+    auto record = telemetry.find("DeviceEnvStatus");
+    if (record == telemetry.end() || !record->is_object()) {
+        return;
+    }
+    std::int64_t ts = 0;
+    try {
+        ts = timestampOf(*record);
+    } catch (const std::exception&) {
+        return;
+    }
+    const std::int64_t oldest
+        = m_clock() - std::chrono::duration_cast<std::chrono::milliseconds>(kEnvironmentWindow).count();
+    MeasurementChartState state = m_state;
+    state.envChartData.removeIf([oldest](const ChartRecord& r) { return r.timestamp < oldest; });
+    if (ts >= oldest) {
+        state.envChartData.append(ChartRecord {ts, JsonValue(*record)});
+    }
+    publish(std::move(state));
+}
+
+QCoro::Task<> MeasurementChartBloc::updateChartQuery(ChartQueryData1 query, QString deviceId)
+{
+    if (m_closed) {
+        co_return;
+    }
+    const quint64 generation = ++m_queryGeneration;
+    MeasurementChartState state = m_state;
+    state.chartQuery = query;
+    state.historyData.clear();
+    publish(std::move(state));
+    if (query.isRealtime) {
+        co_return;
+    }
+
+    QPointer<MeasurementChartBloc> self(this);
+    const std::int64_t start = query.startTime.toMSecsSinceEpoch();
+    const std::int64_t end = query.endTime.toMSecsSinceEpoch();
+    QList<ChartRecord> rows;
+    std::exception_ptr failure;
+    try {
+        if (query.chartType == MeasurementType::displacement) {
+            TelemetryRepository telemetry = m_telemetry;
+            QCoro::Task<QList<DisplacementRow>> load = telemetry.queryTargetDisplacement(
+                deviceId, start, end, query.filterMethod, query.groupTime, query.maxDataCount, query.targetId);
+            const QList<DisplacementRow> found = co_await std::move(load);
+            rows.reserve(found.size());
+            for (const DisplacementRow& row : found) {
+                rows.append(recordOf(row));
+            }
+        } else {
+            EnvstatusRepository environment;
+            QCoro::Task<QList<EnvstatusRow>> load
+                = environment.query(deviceId, start, end, query.filterMethod, query.groupTime, query.maxDataCount);
+            const QList<EnvstatusRow> found = co_await std::move(load);
+            rows.reserve(found.size());
+            for (const EnvstatusRow& row : found) {
+                rows.append(recordOf(row));
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        debugLog(QStringLiteral("加载历史数据错误: ") + deviceCallErrorText(failure));
+        co_return;
+    }
+    if (!self || m_closed || generation != m_queryGeneration) {
+        co_return;
+    }
+    const qsizetype count = rows.size();
+    MeasurementChartState loaded = m_state;
+    loaded.historyData = std::move(rows);
+    publish(std::move(loaded));
+    debugLog(QStringLiteral("加载历史数据完成，数据量: %1").arg(count));
+}
+
+void MeasurementChartBloc::clearChartData()
+{
+    MeasurementChartState state = m_state;
+    state.chartData = {};
+    publish(std::move(state));
+}
+
+void MeasurementChartBloc::clearEnvChartData()
+{
+    MeasurementChartState state = m_state;
+    state.envChartData = {};
+    publish(std::move(state));
+}

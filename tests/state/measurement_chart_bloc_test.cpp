@@ -1,0 +1,253 @@
+// The measurement chart state holder: live series, live environment records and
+// history loads from the device's stores.
+#include "state/measurement_chart_bloc.h"
+#include "state_test_fixture.h"
+
+#include "storage/envstatus_repository.h"
+#include "storage/sqlite_database.h"
+
+#include <thread>
+
+using namespace std::chrono_literals;
+using testsupport::runTask;
+
+namespace {
+
+using Recorder = StateRecorder<MeasurementChartBloc, MeasurementChartState>;
+
+constexpr std::int64_t kNow = 1'735'700'000'000;
+
+Json displacements(const Json& items)
+{
+    return Json {{"Displacements", items}};
+}
+
+Json point(const char* target, std::int64_t ts, double x)
+{
+    return Json {{"targetId", target}, {"ts", ts}, {"sigmaX", x}, {"sigmaY", -x}};
+}
+
+Json environment(const Json& record)
+{
+    return Json {{"DeviceEnvStatus", record}};
+}
+
+QDateTime at(std::int64_t ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms);
+}
+
+class MeasurementChartBlocTest : public StateTest {
+protected:
+    void TearDown() override
+    {
+        bloc.reset();
+        StateTest::TearDown();
+    }
+
+    ChartQueryData1 history(MeasurementType type, std::int64_t start, std::int64_t end) const
+    {
+        ChartQueryData1 query = ChartQueryData1::initial(at(kNow)).copyWith(
+            {.chartType = type, .isRealtime = false, .startTime = at(start), .endTime = at(end)});
+        return query;
+    }
+
+    void storeDisplacement(const QString& target, std::int64_t ts, double x)
+    {
+        runTask(DatabaseWorker::instance().run([=, id = deviceId()](DatabaseRegistry& registry) {
+            SqliteDatabase& db = registry.open(TelemetryRepository::spec(id));
+            SqliteStatement st = db.prepare("INSERT INTO displacement VALUES (?, ?, ?, ?, ?, ?, ?, 0, 0)");
+            st.bind(1, target);
+            st.bind(2, ts);
+            st.bind(3, x);
+            st.bind(4, -x);
+            st.bind(5, x);
+            st.bind(6, x);
+            st.bind(7, x);
+            st.run();
+        }));
+    }
+
+    std::int64_t now = kNow;
+    std::unique_ptr<MeasurementChartBloc> bloc = std::make_unique<MeasurementChartBloc>([this] { return now; });
+};
+
+TEST_F(MeasurementChartBlocTest, StartsWithALiveDisplacementQueryOfTenMinutes)
+{
+    const ChartQueryData1& q = bloc->state().chartQuery;
+    EXPECT_EQ(q.chartType, MeasurementType::displacement);
+    EXPECT_TRUE(q.isRealtime);
+    EXPECT_EQ(q.rangeDuration, 600s);
+    EXPECT_EQ(q.endTime, at(kNow));
+    EXPECT_EQ(q.startTime, at(kNow - 600'000));
+    EXPECT_EQ(q.filterMethod, FilterMethod::none);
+    EXPECT_EQ(q.groupTime, 60000);
+    EXPECT_EQ(q.maxDataCount, 3000);
+    EXPECT_TRUE(bloc->state().chartData.isEmpty());
+}
+
+TEST_F(MeasurementChartBlocTest, OneStatePerMessageAndAtMostThreeThousandPointsPerTarget)
+{
+    Recorder recorder(*bloc);
+    bloc->displacementUpdateData(displacements(Json::array({point("A", 1, 0.5), point("B", 1, 1.5)})));
+    ASSERT_EQ(recorder.states.size(), 1);
+    EXPECT_EQ(recorder.states[0].chartData.keys(), (QStringList {QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(recorder.states[0].chartData[QStringLiteral("A")][0],
+        (ChartPoint {1, JsonValue(Json(0.5)), JsonValue(Json(-0.5))}));
+
+    Json many = Json::array();
+    for (int i = 2; i <= 3000; ++i) {
+        many.push_back(point("A", i, i));
+    }
+    bloc->displacementUpdateData(displacements(many));
+    EXPECT_EQ(bloc->state().chartData[QStringLiteral("A")].size(), 3000);
+    EXPECT_EQ(bloc->state().chartData[QStringLiteral("A")].first().timestamp, 1);
+
+    // The 3,001st point drops the target's first; the other target is untouched.
+    bloc->displacementUpdateData(displacements(Json::array({point("A", 3001, 1)})));
+    const auto& a = bloc->state().chartData[QStringLiteral("A")];
+    EXPECT_EQ(a.size(), 3000);
+    EXPECT_EQ(a.first().timestamp, 2);
+    EXPECT_EQ(a.last().timestamp, 3001);
+    EXPECT_EQ(bloc->state().chartData[QStringLiteral("B")].size(), 1);
+}
+
+TEST_F(MeasurementChartBlocTest, MalformedItemsAreSkippedAndTheRestKept)
+{
+    Recorder recorder(*bloc);
+    bloc->displacementUpdateData(displacements(Json::array({
+        Json {{"targetId", "A"}, {"ts", 1.5}, {"sigmaX", 1}}, // ts not an integer
+        Json {{"targetId", 7}, {"ts", 2}, {"sigmaX", 1}}, // targetId not text
+        Json {{"targetId", "A"}, {"ts", 9'000'000'000'000'000}}, // beyond the date-time range
+        Json("not a map"), Json {{"targetId", "A"}, {"ts", 3}, {"sigmaX", "n/a"}}, // values as they come
+    })));
+    ASSERT_EQ(recorder.states.size(), 1);
+    const auto& a = recorder.states[0].chartData[QStringLiteral("A")];
+    ASSERT_EQ(a.size(), 1);
+    EXPECT_EQ(a[0].sigmaX.json(), "n/a");
+    EXPECT_TRUE(a[0].sigmaY.isNull());
+    int skipped = 0;
+    for (const LogMessage& m : AppLog::historyLogs()) {
+        skipped += m.message.startsWith(QStringLiteral("接收到的实时位移测量数据格式错误 : ")) ? 1 : 0;
+    }
+    EXPECT_EQ(skipped, 4);
+
+    // Messages without a list of displacements change nothing.
+    bloc->displacementUpdateData(Json {{"Displacements", "x"}});
+    bloc->displacementUpdateData(Json {{"Other", Json::array()}});
+    bloc->displacementUpdateData(displacements(Json::array({Json("bad")})));
+    EXPECT_EQ(recorder.states.size(), 1);
+}
+
+TEST_F(MeasurementChartBlocTest, EnvironmentRecordsNeedAnIntegerTimeAndAgeOutAfterTwelveHours)
+{
+    bloc->environmentalUpdateData(environment(Json {{"wyBottomTemp", 21.5}}));
+    bloc->environmentalUpdateData(Json {{"Other", Json::object()}});
+    EXPECT_TRUE(bloc->state().envChartData.isEmpty());
+
+    const std::int64_t hour = 3'600'000;
+    bloc->environmentalUpdateData(environment(Json {{"ts", kNow - 11 * hour}, {"wyBottomTemp", "warm"}}));
+    bloc->environmentalUpdateData(environment(Json {{"ts", kNow}, {"wyBottomTemp", 21.5}}));
+    ASSERT_EQ(bloc->state().envChartData.size(), 2);
+    EXPECT_EQ(bloc->state().envChartData[0].values.json()["wyBottomTemp"], "warm");
+    EXPECT_EQ(bloc->state().envChartData[1].timestamp, kNow);
+
+    // Two hours on, the first record is older than the largest live window.
+    now = kNow + 2 * hour;
+    bloc->environmentalUpdateData(environment(Json {{"ts", now}, {"wyBottomTemp", 22.0}}));
+    ASSERT_EQ(bloc->state().envChartData.size(), 2);
+    EXPECT_EQ(bloc->state().envChartData[0].timestamp, kNow);
+
+    bloc->clearEnvChartData();
+    EXPECT_TRUE(bloc->state().envChartData.isEmpty());
+    bloc->displacementUpdateData(displacements(Json::array({point("A", 1, 1)})));
+    bloc->clearChartData();
+    EXPECT_TRUE(bloc->state().chartData.isEmpty());
+    bloc->displacementUpdateData(displacements(Json::array({point("A", 2, 1)})));
+    EXPECT_EQ(bloc->state().chartData[QStringLiteral("A")].size(), 1);
+}
+
+TEST_F(MeasurementChartBlocTest, HistoryQueriesLoadTheStoresRowsAndLiveQueriesLoadNothing)
+{
+    storeDisplacement(QStringLiteral("A"), 1000, 1);
+    storeDisplacement(QStringLiteral("A"), 2000, 2);
+    storeDisplacement(QStringLiteral("B"), 3000, 3);
+
+    Recorder recorder(*bloc);
+    runTask(bloc->updateChartQuery(history(MeasurementType::displacement, 0, 10000), deviceId()));
+    ASSERT_EQ(recorder.states.size(), 2);
+    EXPECT_TRUE(recorder.states[0].historyData.isEmpty());
+    EXPECT_FALSE(recorder.states[0].chartQuery.isRealtime);
+    // Without a target: the records of every target, newest first.
+    const QList<ChartRecord>& rows = recorder.states[1].historyData;
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].timestamp, 3000);
+    EXPECT_EQ(rows[0].values.json(),
+        Json::parse(R"({"targetId": "B", "ts": 3000, "sigmaX": 3.0, "sigmaY": -3.0, "x": 3.0, "y": 3.0, "r": 3.0})"));
+    EXPECT_TRUE(logged(LogLevel::debug, QStringLiteral("加载历史数据完成，数据量: 3")));
+
+    ChartQueryData1 oneTarget = history(MeasurementType::displacement, 0, 10000);
+    oneTarget.targetId = QStringLiteral("A");
+    runTask(bloc->updateChartQuery(oneTarget, deviceId()));
+    EXPECT_EQ(bloc->state().historyData.size(), 2);
+
+    // A live query empties the rows and loads nothing.
+    recorder.states.clear();
+    runTask(bloc->updateChartQuery(ChartQueryData1::initial(at(kNow)), deviceId()));
+    ASSERT_EQ(recorder.states.size(), 1);
+    EXPECT_TRUE(recorder.states[0].historyData.isEmpty());
+
+    // Environment history comes from the environment store; metrics it lacks are null.
+    ASSERT_TRUE(
+        runTask(EnvstatusRepository().insertRecord(deviceId(), environment(Json {{"ts", 5000}, {"wyBat", 3.9}}))));
+    runTask(bloc->updateChartQuery(history(MeasurementType::deviceStatus, 0, 10000), deviceId()));
+    ASSERT_EQ(bloc->state().historyData.size(), 1);
+    EXPECT_EQ(bloc->state().historyData[0].values.json()["wyBat"], 3.9);
+    EXPECT_TRUE(bloc->state().historyData[0].values.json()["cpuTemp"].is_null());
+}
+
+TEST_F(MeasurementChartBlocTest, OnlyTheLoadOfTheQueryInForcePublishesAndLiveDataGoesOnMeanwhile)
+{
+    storeDisplacement(QStringLiteral("A"), 1000, 1);
+    // Keep the worker busy so that the history load waits.
+    QCoro::Task<int> busy = DatabaseWorker::instance().run([](DatabaseRegistry&) {
+        std::this_thread::sleep_for(200ms);
+        return 0;
+    });
+    QCoro::Task<> load = bloc->updateChartQuery(history(MeasurementType::displacement, 0, 10000), deviceId());
+    bloc->displacementUpdateData(displacements(Json::array({point("A", 5, 1)})));
+    EXPECT_EQ(bloc->state().chartData[QStringLiteral("A")].size(), 1);
+    runTask(std::move(load));
+    runTask(std::move(busy));
+    EXPECT_EQ(bloc->state().historyData.size(), 1);
+    EXPECT_EQ(bloc->state().chartData[QStringLiteral("A")].size(), 1); // kept by the late result
+
+    // A load that ends after a newer query was set is dropped.
+    QCoro::Task<int> busyAgain = DatabaseWorker::instance().run([](DatabaseRegistry&) {
+        std::this_thread::sleep_for(200ms);
+        return 0;
+    });
+    QCoro::Task<> stale = bloc->updateChartQuery(history(MeasurementType::displacement, 0, 10000), deviceId());
+    QCoro::Task<> live = bloc->updateChartQuery(ChartQueryData1::initial(at(kNow)), deviceId());
+    runTask(std::move(stale));
+    runTask(std::move(live));
+    runTask(std::move(busyAgain));
+    EXPECT_TRUE(bloc->state().chartQuery.isRealtime);
+    EXPECT_TRUE(bloc->state().historyData.isEmpty());
+}
+
+TEST(ChartQueryData1Test, CopiesKeepOrDefaultTheMetricGroupByChartType)
+{
+    const ChartQueryData1 humidity = ChartQueryData1::initial(at(kNow)).copyWith(
+        {.chartType = MeasurementType::environment, .chartMetricGroup = MeasurementMetricGroup::environmentHumidity});
+    EXPECT_EQ(humidity.chartMetricGroup, MeasurementMetricGroup::environmentHumidity);
+    EXPECT_EQ(humidity.copyWith({.chartType = MeasurementType::deviceStatus}).chartMetricGroup,
+        MeasurementMetricGroup::deviceTemperature);
+    EXPECT_EQ(humidity.copyWith({.chartType = MeasurementType::displacement}).chartMetricGroup, std::nullopt);
+    EXPECT_EQ(humidity.copyWith({.isRealtime = false}).chartMetricGroup, MeasurementMetricGroup::environmentHumidity);
+    EXPECT_EQ(humidity.copyWith({.maxDataCount = 10}).rangeDuration, 600s);
+    EXPECT_EQ(humidity.withChartType(MeasurementType::ambientLight).chartMetricGroup,
+        MeasurementMetricGroup::ambientIlluminance);
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+#pragma once
+
+// Fresh folders, loopback addresses and a simulated device for the state holders;
+// every database handle a test opened is closed before its folders go.
+
+#include "core/log.h"
+#include "core/outside_addresses.h"
+#include "device/wy_api_client.h"
+#include "device_simulator.h"
+#include "model/scale_converter.h"
+#include "storage/database_worker.h"
+#include "storage/wy_device_repository.h"
+#include "support/coro_test.h"
+#include "support/temp_app_dirs.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+// Every state a holder publishes, in order.
+template <typename Holder, typename State> class StateRecorder {
+public:
+    explicit StateRecorder(Holder& holder)
+    {
+        QObject::connect(&holder, &Holder::stateChanged, &m_context, [this](const State& s) { states.append(s); });
+    }
+    QList<State> states;
+
+private:
+    QObject m_context;
+};
+
+class StateTest : public ::testing::Test {
+protected:
+    static constexpr const char* kDeviceId = "WY-M4R-0001";
+
+    void SetUp() override
+    {
+        clearLogs();
+        OutsideAddresses loopback;
+        loopback.deviceGatewayHost = QStringLiteral("127.0.0.1");
+        loopback.dnsSdGroup = QStringLiteral("127.0.0.1");
+        loopback.platformBaseUrl = QStringLiteral("http://127.0.0.1:9");
+        loopback.updateHost = QStringLiteral("http://127.0.0.1:9");
+        OutsideAddresses::setCurrent(loopback);
+        ScaleConverter::setDeviceResolution(QSizeF(3840, 2160));
+        devicesim::DeviceSimOptions options;
+        options.deviceId = QString::fromLatin1(kDeviceId);
+        options.model = model();
+        options.dnsSd = false;
+        options.pushInterval = std::chrono::hours(1);
+        options.environmentInterval = std::chrono::hours(1);
+        options.eventDelayMs = 50;
+        device = std::make_unique<devicesim::DeviceSimulator>(options);
+        ASSERT_NE(device->start(), 0);
+    }
+
+    void TearDown() override
+    {
+        device.reset();
+        testsupport::runTask(DatabaseWorker::instance().closeAllDatabases());
+        clearLogs();
+        ScaleConverter::setDeviceResolution(QSizeF(3840, 2160));
+    }
+
+    virtual QString model() const { return QStringLiteral("M4R"); }
+
+    QString deviceId() const { return QString::fromLatin1(kDeviceId); }
+
+    // The device's row in "main.db" with the simulator's address.
+    void saveDevice(std::optional<QString> entityId = std::nullopt)
+    {
+        WyDeviceRepository::SaveOptions at;
+        at.ipAddress = QStringLiteral("127.0.0.1");
+        at.port = device->port();
+        testsupport::runTask(
+            WyDeviceRepository().saveDevice(deviceId(), entityId, QStringLiteral("Bridge"), true, true, at));
+    }
+
+    static bool logged(LogLevel level, const QString& prefix)
+    {
+        for (const LogMessage& m : AppLog::historyLogs()) {
+            if (m.level == level && m.message.startsWith(prefix)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    testsupport::TempAppDirs dirs;
+    std::unique_ptr<devicesim::DeviceSimulator> device;
+};
