@@ -1,6 +1,7 @@
 #include "app/app_run.h"
 #include "ui/device_home/device_home_pages.h"
 #include "ui/device_home/media_engine.h"
+#include "ui/device_list/device_list_pages.h"
 
 #include <QApplication>
 
@@ -9,6 +10,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     AppRunOptions options;
     options.initMediaEngine = initMediaEngine;
-    options.registerPages = registerDeviceHomePages;
+    options.registerPages = [](PageRegistry& pages) {
+        registerDeviceHomePages(pages);
+        registerDeviceListPages(pages);
+    };
     return runClient(app, options);
 }
