@@ -6,7 +6,9 @@ function(wy_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       # GCC 12 reports false positives in coroutine frames and under sanitizers.
-      target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized -Wno-mismatched-new-delete)
+      # GCC 12 also reports bogus overlaps and bounds in inlined std::string code at -O2 and up.
+      target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized -Wno-mismatched-new-delete -Wno-restrict
+                                               -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
     endif()
   elseif(MSVC)
     target_compile_options(${target} PRIVATE /W4 /WX /utf-8 /permissive-)

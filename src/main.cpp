@@ -1,4 +1,5 @@
 #include "app/app_run.h"
+#include "app/startup/font_warm_up.h"
 #include "ui/device_home/device_home_pages.h"
 #include "ui/device_home/media_engine.h"
 #include "ui/device_list/device_list_pages.h"
@@ -7,6 +8,7 @@
 
 int main(int argc, char** argv)
 {
+    startFontWarmUp();
     QApplication app(argc, argv);
     AppRunOptions options;
     options.initMediaEngine = initMediaEngine;

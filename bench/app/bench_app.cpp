@@ -95,7 +95,9 @@ int main(int argc, char** argv)
     const QString dir = QCoreApplication::applicationDirPath();
     const QString client = dir + QStringLiteral("/bench_app_client");
     const QString bare = dir + QStringLiteral("/bench_app_bare");
-    constexpr int kRuns = 7;
+    // Start-up times vary by several milliseconds from run to run on a busy machine: enough
+    // runs for the medians to settle.
+    constexpr int kRuns = 15;
     std::vector<double> clientMs, bareMs, clientRss, bareRss;
     // One warm-up run each, then alternate so that both see the same machine state.
     for (int i = 0; i < kRuns + 1; ++i) {

@@ -6,6 +6,7 @@
 #include "app/router/router_view.h"
 #include "app/settings/preference_store.h"
 #include "app/startup/app_assets.h"
+#include "app/startup/font_warm_up.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
         store.setString(QStringLiteral("pp"), sha256Hex(readAssetText(QStringLiteral("pp.md"))));
         return 0;
     }
+    startFontWarmUp();
     QApplication app(argc, argv);
     QTimer poll;
     poll.setInterval(5);

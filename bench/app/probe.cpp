@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
-#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -13,20 +12,34 @@ FirstFrameProbe::FirstFrameProbe(QWidget* window) : QObject(window), m_window(wi
     QCoreApplication::instance()->installEventFilter(this);
 }
 
+namespace {
+const QEvent::Type kReport = static_cast<QEvent::Type>(QEvent::User + 1);
+}
+
 bool FirstFrameProbe::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_done || event->type() != QEvent::Paint || !watched->isWidgetType()) {
+    if (m_painted || event->type() != QEvent::Paint || !watched->isWidgetType()) {
         return false;
     }
     if (static_cast<QWidget*>(watched)->window() == m_window) {
-        m_done = true;
-        // After this paint has been flushed.
-        QTimer::singleShot(0, [] {
-            std::printf("first-frame\n");
-            std::fflush(stdout);
-        });
+        m_painted = true;
+        QCoreApplication::instance()->removeEventFilter(this);
+        // A paint pass paints and flushes the whole window before it returns: the report
+        // goes out with the first event after it. High priority puts it ahead of work the
+        // program queued behind its first frame, which the frame does not wait for.
+        QCoreApplication::postEvent(this, new QEvent(kReport), Qt::HighEventPriority);
     }
     return false;
+}
+
+bool FirstFrameProbe::event(QEvent* event)
+{
+    if (event->type() != kReport) {
+        return QObject::event(event);
+    }
+    std::printf("first-frame\n");
+    std::fflush(stdout);
+    return true;
 }
 
 long residentKiB()

@@ -10,12 +10,14 @@ class FirstFrameProbe : public QObject {
 public:
     explicit FirstFrameProbe(QWidget* window);
 
+    bool event(QEvent* event) override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* m_window;
-    bool m_done = false;
+    bool m_painted = false;
 };
 
 // The resident memory of this process in KiB (0 where it cannot be read).

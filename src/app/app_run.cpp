@@ -22,6 +22,7 @@
 #include "app/shell/app_tab.h"
 #include "app/shell/desk_navigation.h"
 #include "app/shell/phone_navigation.h"
+#include "app/shell/window_resize.h"
 #include "app/startup/console.h"
 #include "app/startup/detached.h"
 #include "app/startup/fx_application.h"
@@ -56,7 +57,8 @@ void checkSqlite()
     sqlite3_close(db);
 }
 
-// The main window: the application draws its own title bar.
+// The main window: the application draws its own title bar, and the window resizes from
+// a thin margin along its edges.
 class MainWindow : public QWidget {
 public:
     MainWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
@@ -66,6 +68,7 @@ public:
         resize(920, 680);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
+        WindowResize::install(this);
     }
 };
 

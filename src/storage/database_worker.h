@@ -24,8 +24,12 @@
 // thread) once the job is done, with the job's result, or with the exception the
 // job threw.
 //
-//     const int count = co_await DatabaseWorker::instance().run(
+//     QCoro::Task<int> task = DatabaseWorker::instance().run(
 //         [id](DatabaseRegistry& databases) { ...; return n; });
+//     const int count = co_await std::move(task);
+//
+// (The task is made in a statement of its own: GCC 12 destroys a capturing
+// lambda written inside a co_await expression twice.)
 class DatabaseWorker {
 public:
     using Job = std::function<void(DatabaseRegistry&)>;

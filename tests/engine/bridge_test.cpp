@@ -2,6 +2,7 @@
 #include "engine/engine_bridge.h"
 #include "record_source_server.h"
 #include "support/coro_test.h"
+#include "device_simulator.h"
 #include "support/free_port.h"
 #include "support/temp_app_dirs.h"
 #include "telemetry_fixture.h"
@@ -464,4 +465,35 @@ TEST_F(EngineTest, AFailedExportReportsWhyAndLeavesNoFile)
         exportRequest(m_folder, dirs.documents() + QStringLiteral("/nowhere/dev1.csv"), ExportFormat::csv, {"T1"}));
     EXPECT_EQ(missing.state, ExportState::failed);
     EXPECT_NE(missing.error.value_or("").find("does not exist"), std::string::npos);
+}
+
+// The simulated device serves its stored records on its own port, as a real device
+// would; the sync's base address carries that port.
+TEST_F(EngineTest, SyncFromTheSimulatedDeviceStoresEveryTargetsRecordsOnce)
+{
+    devicesim::DeviceSimOptions options;
+    options.recordsPerTarget = 2500;
+    options.dnsSd = false;
+    devicesim::DeviceSimulator device(options);
+    ASSERT_NE(device.start(), 0);
+    std::vector<std::string> targets;
+    for (const Json& t : device.device().targets()) {
+        targets.push_back(t.at("targetId").get<std::string>());
+    }
+    ASSERT_FALSE(targets.empty());
+
+    SyncRequest request;
+    request.baseUrl = device.baseUrl().toStdString();
+    request.databasePath = m_folder.toStdString();
+    request.targetIds = targets;
+    const SyncProgress done = sync(request);
+    ASSERT_EQ(done.state, SyncState::finished) << done.error.value_or("");
+    EXPECT_EQ(done.done, 2500 * static_cast<std::int64_t>(targets.size()));
+    for (const std::string& target : targets) {
+        EXPECT_EQ(storedRecords(m_folder, target).size(), 2500u) << target;
+    }
+    const SyncProgress again = sync(request);
+    EXPECT_EQ(again.state, SyncState::finished);
+    EXPECT_EQ(again.done, 0);
+    device.stop();
 }

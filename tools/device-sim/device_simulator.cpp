@@ -219,6 +219,8 @@ void DeviceSimulator::updateDnsSd()
     entry.model = m_device.model();
     entry.name = m_device.deviceName();
     entry.port = m_port;
+    entry.emptyDeviceId = m_options.dnsSdEmptyDeviceId;
+    entry.oddTxtLines = m_options.dnsSdOddTxtLines;
     m_dnsSd->addDevice(entry);
 }
 

@@ -100,6 +100,11 @@ struct DeviceSimOptions : SimDeviceOptions {
     std::chrono::milliseconds environmentInterval{10000}; // environment and resource frames
     std::chrono::milliseconds rebootDowntime{2000};       // refused connections after a reboot
     bool dnsSd = true;                                     // answer DNS-SD on the same port (UDP)
+    // DNS-SD faults: the TXT record says "deviceId=" (the client must ask the device
+    // itself), and/or it holds odd lines (no "=", an empty key, a duplicate key, a
+    // 255-byte string).
+    bool dnsSdEmptyDeviceId = false;
+    bool dnsSdOddTxtLines = false;
 };
 
 class DeviceSimulator : public QObject {

@@ -39,6 +39,8 @@ int main(int argc, char** argv)
     const QCommandLineOption envInterval("environment-interval-ms", "Environment frame interval.", "ms", "10000");
     const QCommandLineOption drift("clock-drift-ms", "Device clock ahead of the computer's.", "ms", "0");
     const QCommandLineOption noDnsSd("no-dnssd", "Do not answer DNS-SD questions.");
+    const QCommandLineOption dnsSdNoId("dnssd-empty-device-id", "DNS-SD answers carry an empty deviceId.");
+    const QCommandLineOption dnsSdOdd("dnssd-odd-txt", "DNS-SD answers carry odd TXT lines.");
     const QCommandLineOption log("log", "Print one line per request (secrets masked).");
     const QCommandLineOption delay("delay-ms", "Delay of every reply.", "ms", "0");
     const QCommandLineOption noAnswer("no-answer", "Accept requests and never answer.");
@@ -54,6 +56,7 @@ int main(int argc, char** argv)
     const QCommandLineOption refuseMs("refuse-ms", "Refuse connections for the first MS.", "ms", "0");
     const QCommandLineOption onlyMethods("only-methods", "Apply the request faults to these RPC methods.", "a,b");
     parser.addOptions({port, model, deviceId, name, status, seed, records, pushInterval, envInterval, drift, noDnsSd,
+                       dnsSdNoId, dnsSdOdd,
                        log, delay, noAnswer, httpStatus, errorKey, errorText, refusalCode, numeric, reported,
                        malformed, binary, dropEvery, refuseMs, onlyMethods});
     parser.process(app);
@@ -68,6 +71,8 @@ int main(int argc, char** argv)
     options.pushInterval = std::chrono::milliseconds(parser.value(pushInterval).toInt());
     options.environmentInterval = std::chrono::milliseconds(parser.value(envInterval).toInt());
     options.dnsSd = !parser.isSet(noDnsSd);
+    options.dnsSdEmptyDeviceId = parser.isSet(dnsSdNoId);
+    options.dnsSdOddTxtLines = parser.isSet(dnsSdOdd);
     devicesim::DeviceSimulator sim(options);
     sim.device().setClockDriftMs(parser.value(drift).toLongLong());
 

@@ -7,12 +7,14 @@
 #include "app/shell/caption_buttons.h"
 #include "app/shell/window_drag.h"
 #include "app/startup/console.h"
+#include "app/startup/font_warm_up.h"
 #include "ui/kit/circle_image.h"
 #include "ui/kit/kit_app_bar.h"
 #include "ui/kit/kit_button.h"
 #include "ui/kit/kit_resources.h"
 #include "ui/kit/kit_tabs.h"
 #include "ui/kit/markdown_view.h"
+#include "ui/kit/pending_picture.h"
 
 #include <QElapsedTimer>
 #include <QHBoxLayout>
@@ -36,23 +38,9 @@ const QString kProductName = QStringLiteral("卢梅塔");
 // maker's logo drawn over it in blue.
 class ColorfulText : public QWidget {
 public:
-    explicit ColorfulText(QWidget* parent) : QWidget(parent)
+    explicit ColorfulText(QWidget* parent) : QWidget(parent), m_source(QStringLiteral(":/assets/images/tarvelin.png"))
     {
         setFixedSize(72, 72);
-        // The logo, tinted once at the size it is drawn.
-        const qreal dpr = devicePixelRatioF();
-        const QPixmap logo = loadPicture(QStringLiteral(":/assets/images/tarvelin.png"))
-                                 .scaled(QSize(60, 60) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        if (!logo.isNull()) {
-            m_logo = QPixmap(logo.size());
-            m_logo.fill(Qt::transparent);
-            QPainter tp(&m_logo);
-            tp.drawPixmap(0, 0, logo);
-            tp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            tp.fillRect(m_logo.rect(), QColor(0xFF2196F3));
-            tp.end();
-            m_logo.setDevicePixelRatio(dpr);
-        }
     }
 
 protected:
@@ -79,13 +67,40 @@ protected:
         p.translate(width() / 2.0 - box.center().x(), height() / 2.0 - box.center().y());
         p.fillPath(letter, brush);
         p.resetTransform();
-        if (!m_logo.isNull()) {
-            p.drawPixmap(QRect((width() - 60) / 2, (height() - 60) / 2, 60, 60), m_logo);
+        const QPixmap& logo = tintedLogo();
+        if (!logo.isNull()) {
+            p.drawPixmap(QRect((width() - 60) / 2, (height() - 60) / 2, 60, 60), logo);
         }
     }
 
 private:
+    // The logo, tinted once at the size it is drawn (its file is read while the page is
+    // being built).
+    const QPixmap& tintedLogo()
+    {
+        if (m_tinted) {
+            return m_logo;
+        }
+        m_tinted = true;
+        const qreal dpr = devicePixelRatioF();
+        const QPixmap logo = m_source.pixmap().scaled(QSize(60, 60) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        m_source = PendingPicture();
+        if (!logo.isNull()) {
+            m_logo = QPixmap(logo.size());
+            m_logo.fill(Qt::transparent);
+            QPainter tp(&m_logo);
+            tp.drawPixmap(0, 0, logo);
+            tp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tp.fillRect(m_logo.rect(), QColor(0xFF2196F3));
+            tp.end();
+            m_logo.setDevicePixelRatio(dpr);
+        }
+        return m_logo;
+    }
+
+    PendingPicture m_source;
     QPixmap m_logo;
+    bool m_tinted = false;
 };
 
 // The animated product name: drawn once, then again at alpha 88 with a horizontal skew
@@ -94,6 +109,9 @@ class QuenloText : public QWidget {
 public:
     QuenloText(const QString& text, QWidget* parent) : QWidget(parent), m_text(text)
     {
+        // The first text that start-up measures: the font configuration that main() began
+        // to read on a worker thread has to be complete first.
+        awaitFontWarmUp();
         QFont f = font();
         f.setPixelSize(32);
         setFont(f);

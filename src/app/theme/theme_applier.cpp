@@ -88,10 +88,16 @@ void ThemeApplier::apply(const AppConfig& config)
     pal.setColor(QPalette::Disabled, QPalette::ButtonText, theme.secondaryText);
     QApplication::setPalette(pal);
 
-    // The style sheet only styles scroll bars, fields and tool tips: it follows after the
-    // first frame, so that the window shows without waiting for it.
+    // The style sheet only styles scroll bars, fields and tool tips. The first one is put
+    // into force at once, while no page exists yet: pages are then polished with it once,
+    // when they first show (applied later, it would polish every shown widget again before
+    // the first frame). Later ones follow at the next turn of the event loop, once for a
+    // burst of changes.
     m_pendingSheet = theme;
-    if (!m_sheetQueued) {
+    if (!m_sheetInForce) {
+        m_sheetInForce = true;
+        applyStyleSheet(theme);
+    } else if (!m_sheetQueued) {
         m_sheetQueued = true;
         QTimer::singleShot(0, this, [this] {
             m_sheetQueued = false;

@@ -31,4 +31,5 @@ private:
     bool m_systemDark;
     AppTheme m_pendingSheet;
     bool m_sheetQueued = false;
+    bool m_sheetInForce = false;
 };

@@ -62,12 +62,16 @@ QCoro::Task<void> UpdateDialogModel::update()
         const QString path = m_deps.installerDir() + u'/' + installerFileName(m_info.latestVersionName);
         std::optional<QString> downloaded;
         try {
-            co_await m_deps.downloader->download(QUrl(m_info.latestUrl.value_or(QString())), path, token,
-                                                 [self](qint64 r, qint64 t) {
-                                                     if (self) {
-                                                         self->onProgress(r, t);
-                                                     }
-                                                 });
+            // Made in a statement of its own: GCC 12 destroys a capturing lambda
+            // written inside a co_await expression twice.
+            auto onProgress = [self](qint64 r, qint64 t) {
+                if (self) {
+                    self->onProgress(r, t);
+                }
+            };
+            auto download = m_deps.downloader->download(QUrl(m_info.latestUrl.value_or(QString())), path, token,
+                                                        std::move(onProgress));
+            co_await std::move(download);
             debugLog(QStringLiteral("文件下载完成: ") + path);
             downloaded = path;
         } catch (const std::exception& e) {

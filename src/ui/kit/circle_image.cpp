@@ -1,7 +1,5 @@
 #include "ui/kit/circle_image.h"
 
-#include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -10,20 +8,15 @@ namespace {
 constexpr int kShadowBlur = 3;
 }
 
-QPixmap loadPicture(const QString& path)
-{
-    QImageReader reader(path, QFileInfo(path).suffix().toLower().toLatin1());
-    reader.setAutoDetectImageFormat(false);
-    return QPixmap::fromImage(reader.read());
-}
+QPixmap loadPicture(const QString& path) { return QPixmap::fromImage(readPicture(path)); }
 
 CircleImage::CircleImage(const QString& picture, int diameter, const QColor& shadow, int ringWidth, QWidget* parent)
     : QWidget(parent)
     , m_diameter(diameter)
     , m_shadow(shadow)
+    , m_picture(picture)
     , m_ring(ringWidth)
 {
-    m_picture = loadPicture(picture);
     setFixedSize(sizeHint());
 }
 
@@ -53,7 +46,8 @@ void CircleImage::paintEvent(QPaintEvent*)
     p.drawEllipse(outer.adjusted(-kShadowBlur, -kShadowBlur, kShadowBlur, kShadowBlur));
     p.setBrush(Qt::white);
     p.drawEllipse(outer);
-    if (m_picture.isNull()) {
+    const QPixmap& picture = m_picture.pixmap();
+    if (picture.isNull()) {
         return;
     }
     const QRectF pictureRect = outer.adjusted(m_ring, m_ring, -m_ring, -m_ring);
@@ -61,9 +55,9 @@ void CircleImage::paintEvent(QPaintEvent*)
     clip.addEllipse(pictureRect);
     p.setClipPath(clip);
     // Scaled to cover the circle.
-    const QSizeF size = QSizeF(m_picture.size()).scaled(pictureRect.size(), Qt::KeepAspectRatioByExpanding);
+    const QSizeF size = QSizeF(picture.size()).scaled(pictureRect.size(), Qt::KeepAspectRatioByExpanding);
     const QRectF target(pictureRect.center().x() - size.width() / 2, pictureRect.center().y() - size.height() / 2,
                         size.width(), size.height());
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p.drawPixmap(target, m_picture, QRectF(m_picture.rect()));
+    p.drawPixmap(target, picture, QRectF(picture.rect()));
 }

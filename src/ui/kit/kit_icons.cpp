@@ -1,6 +1,7 @@
 #include "ui/kit/kit_icons.h"
 
 #include <QGuiApplication>
+#include <QPixmapCache>
 #include <QPainter>
 #include <QScreen>
 #include <QSvgRenderer>
@@ -59,9 +60,7 @@ const char* svgBody(KitIcon icon)
     return "";
 }
 
-} // namespace
-
-QPixmap kitIconPixmap(KitIcon icon, const QColor& color, int size, qreal dpr)
+QPixmap drawIcon(KitIcon icon, const QColor& color, int size, qreal dpr)
 {
     QString body = QString::fromLatin1(svgBody(icon));
     body.replace(QStringLiteral("\"C\""), QStringLiteral("\"%1\"").arg(color.name(QColor::HexRgb)));
@@ -78,6 +77,25 @@ QPixmap kitIconPixmap(KitIcon icon, const QColor& color, int size, qreal dpr)
     renderer.render(&p);
     p.end();
     pixmap.setDevicePixelRatio(dpr);
+    return pixmap;
+}
+
+} // namespace
+
+QPixmap kitIconPixmap(KitIcon icon, const QColor& color, int size, qreal dpr)
+{
+    // Views ask for the same few icons again on every paint and every language or state
+    // change: each is drawn once and kept in the pixmap cache.
+    const QString key = QStringLiteral("kit-icon:%1:%2:%3:%4")
+                            .arg(static_cast<int>(icon))
+                            .arg(color.rgba(), 0, 16)
+                            .arg(size)
+                            .arg(dpr);
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = drawIcon(icon, color, size, dpr);
+        QPixmapCache::insert(key, pixmap);
+    }
     return pixmap;
 }
 
