@@ -17,10 +17,28 @@ export WY_DOCUMENTS_DIR="$demo/Documents"
 export WY_APP_SUPPORT_DIR="$demo/AppSupport"
 export XDG_CONFIG_HOME="$demo/config"
 
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'; }
+# A free port on loopback: the preferred one when it is free, else any.
+free_port() {
+  python3 -c '
+import socket, sys
+for port in ([int(sys.argv[1])] if len(sys.argv) > 1 else []) + [0]:
+    s = socket.socket()
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    try:
+        s.bind(("127.0.0.1", port))
+        print(s.getsockname()[1])
+        break
+    except OSError:
+        pass
+    finally:
+        s.close()
+' "$@"
+}
 
-device_port=$(free_port)
-second_port=$(free_port)
+# The devices keep their ports from run to run where they can: the saved devices of
+# the demo folder then still answer at their saved addresses.
+device_port=$(free_port "${WY_RUN_DEVICE_PORT:-18999}")
+second_port=$(free_port "${WY_RUN_SECOND_DEVICE_PORT:-18998}")
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT

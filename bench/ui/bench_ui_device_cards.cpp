@@ -17,7 +17,8 @@
 #include "storage/wy_device_repository.h"
 #include "ui/device_list/device_discovery_page.h"
 #include "ui/device_list/device_grid.h"
-#include "ui/device_list/saved_devices_discovery.h"
+#include "discovery/device_discovery_service.h"
+#include "ui/device_list/discovery_service_adapter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -83,6 +84,17 @@ private:
     }
 
     QHash<QTcpServer*, Device> m_devices;
+};
+
+// Connectivity that never changes.
+class NoConnectivityChanges : public ConnectivityWatcher {
+public:
+    static NoConnectivityChanges& instance()
+    {
+        static NoConnectivityChanges watcher;
+        return watcher;
+    }
+    QCoro::Task<QList<ConnectivityKind>> checkConnectivity() override { co_return QList<ConnectivityKind>{ConnectivityKind::ethernet}; }
 };
 
 quint16 closedPort()
@@ -156,7 +168,11 @@ int main(int argc, char** argv)
     store.setString(QStringLiteral("device_discovery.auto_discovery"), QStringLiteral("false"));
     store.setString(QStringLiteral("device_discovery.not_ask_start_scan"), QStringLiteral("true"));
     DeviceListPageDeps deps;
-    deps.makeDiscovery = [](const DiscoverySources&) { return std::make_shared<SavedDevicesDiscovery>(); };
+    // The saved devices only: the probes are what is measured.
+    deps.makeDiscovery = [](const ScanSources&) -> std::shared_ptr<DeviceListDiscovery> {
+        return std::make_shared<DiscoveryServiceAdapter>(
+            std::make_unique<DeviceDiscoveryService>(DiscoverySources{}, NoConnectivityChanges::instance()));
+    };
     deps.preferences = &store;
 
     QElapsedTimer created;
@@ -174,12 +190,17 @@ int main(int argc, char** argv)
     clock.start();
     qint64 last = clock.nsecsElapsed();
     double longest = 0;
+    double longestAt = 0;
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(1);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, static_cast<double>(now - last) / 1e6 - 1.0);
+        const double gap = static_cast<double>(now - last) / 1e6 - 1.0;
+        if (gap > longest) {
+            longest = gap;
+            longestAt = static_cast<double>(now) / 1e6;
+        }
         last = now;
     });
     tick.start();
@@ -190,8 +211,9 @@ int main(int argc, char** argv)
     for (DeviceItem* card : page->grid()->cards()) {
         available += card->showsAvailable() ? 1 : 0;
     }
-    std::printf("ui_device_cards: 50 cards shown in %.1f ms; %d of 20 own devices available after %d s\n", creationMs,
-                available, kRunMs / 1000);
+    std::printf("ui_device_cards: 50 cards shown in %.1f ms; %d of the 25 devices answering as themselves shown "
+                "available after %d s; longest stall %.1f ms at %.0f ms\n",
+                creationMs, available, kRunMs / 1000, longest, longestAt);
     printBenchLine("ui_device_card_probes_50_stall", longest, "ms", kBudgetMs, "ms", "<1.0");
 
     page.reset();

@@ -12,12 +12,12 @@
 #include <optional>
 
 // The sources a discovery run uses.
-struct DiscoverySources {
+struct ScanSources {
     bool localNetwork = true;
     bool wifiHotspot = false;
     bool cloudPlatform = true;
 
-    bool operator==(const DiscoverySources&) const = default;
+    bool operator==(const ScanSources&) const = default;
 };
 
 // What the device list needs of the discovery service: the list of saved devices as it
@@ -52,4 +52,4 @@ signals:
 };
 
 // Builds a service for the chosen sources.
-using DeviceListDiscoveryFactory = std::function<std::shared_ptr<DeviceListDiscovery>(const DiscoverySources&)>;
+using DeviceListDiscoveryFactory = std::function<std::shared_ptr<DeviceListDiscovery>(const ScanSources&)>;

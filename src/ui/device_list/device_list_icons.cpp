@@ -1,6 +1,7 @@
 #include "ui/device_list/device_list_icons.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -53,11 +54,19 @@ QPixmap deviceListIconPixmap(DeviceListIcon icon, const QColor& color, int size,
 
 QIcon deviceListIcon(DeviceListIcon icon, const QColor& color, int size)
 {
+    // Every card draws the same few icons: each is rendered once per colour and size.
+    static QHash<QString, QIcon> cache;
+    const QString key = QStringLiteral("%1/%2/%3").arg(static_cast<int>(icon)).arg(color.name(QColor::HexArgb)).arg(size);
+    const auto cached = cache.constFind(key);
+    if (cached != cache.constEnd()) {
+        return *cached;
+    }
     QIcon result;
     const qreal dpr = qApp ? qApp->devicePixelRatio() : 1.0;
     result.addPixmap(deviceListIconPixmap(icon, color, size, dpr));
     if (dpr != 1.0) {
         result.addPixmap(deviceListIconPixmap(icon, color, size, 1.0));
     }
+    cache.insert(key, result);
     return result;
 }

@@ -27,7 +27,7 @@ DeviceListModel::~DeviceListModel()
 
 void DeviceListModel::start()
 {
-    m_sources = DiscoverySources{};
+    m_sources = ScanSources{};
     m_service = m_deps.makeDiscovery(m_sources);
     subscribe();
     runInBackground(startDiscoveryFromPageOpen(), QStringLiteral("Starting the device discovery failed"));
@@ -83,7 +83,7 @@ bool DeviceListModel::handleBackNavigation()
 
 void DeviceListModel::configureDiscoveryService(bool cloudPlatform, bool localNetwork, bool wifiHotspot)
 {
-    const DiscoverySources wanted{localNetwork, wifiHotspot, cloudPlatform};
+    const ScanSources wanted{localNetwork, wifiHotspot, cloudPlatform};
     if (m_service && wanted == m_sources) {
         return;
     }
@@ -117,7 +117,7 @@ QCoro::Task<> DeviceListModel::startDiscoveryFromPageOpen()
     QPointer<DeviceListModel> self(this);
     DiscoveryPreferences prefs(*m_deps.preferences);
     if (prefs.autoDiscovery()) {
-        const DiscoverySources s = prefs.sources(m_deps.signedIn());
+        const ScanSources s = prefs.sources(m_deps.signedIn());
         configureDiscoveryService(s.cloudPlatform, s.localNetwork, s.wifiHotspot);
         co_await startService();
         co_return;
@@ -134,7 +134,7 @@ QCoro::Task<> DeviceListModel::startDiscoveryFromPageOpen()
     if (!self || prefs.notAskStartScan()) {
         co_return;
     }
-    const DiscoverySources s = prefs.sources(m_deps.signedIn());
+    const ScanSources s = prefs.sources(m_deps.signedIn());
     ScanDialogRequest request{s.cloudPlatform, AppL10n::current().dontShowAgain(), false, s.localNetwork, s.wifiHotspot};
     QCoro::Task<std::optional<ScanDialogResult>> dialog = m_deps.showScanDialog(request);
     const std::optional<ScanDialogResult> result = co_await std::move(dialog);
@@ -170,7 +170,7 @@ QCoro::Task<> DeviceListModel::startDiscoveryFromButton()
 {
     QPointer<DeviceListModel> self(this);
     DiscoveryPreferences prefs(*m_deps.preferences);
-    const DiscoverySources s = prefs.sources(m_deps.signedIn());
+    const ScanSources s = prefs.sources(m_deps.signedIn());
     ScanDialogRequest request{s.cloudPlatform, AppL10n::current().autoStart(), prefs.autoDiscovery(), s.localNetwork,
                               s.wifiHotspot};
     QCoro::Task<std::optional<ScanDialogResult>> dialog = m_deps.showScanDialog(request);

@@ -57,7 +57,7 @@ public:
     bool scanning() const { return m_scanning; }
     bool searching() const { return m_searching; }
     const QString& searchText() const { return m_searchText; }
-    const DiscoverySources& sources() const { return m_sources; }
+    const ScanSources& sources() const { return m_sources; }
     DeviceListDiscovery* service() const { return m_service.get(); }
 
     void openSearch();
@@ -98,5 +98,5 @@ private:
     bool m_scanning = false;
     bool m_searching = false;
     QString m_searchText;
-    DiscoverySources m_sources;
+    ScanSources m_sources;
 };

@@ -11,7 +11,7 @@
 #include "device/wy_api_client.h"
 #include "discovery/wifi_scanner.h"
 #include "ui/device_list/open_device_page.h"
-#include "ui/device_list/saved_devices_discovery.h"
+#include "ui/device_list/discovery_service_adapter.h"
 
 #include <stdexcept>
 
@@ -56,7 +56,7 @@ PreferenceStore& preferenceStore()
 DeviceListPageDeps productDeviceListDeps()
 {
     DeviceListPageDeps deps;
-    deps.makeDiscovery = [](const DiscoverySources&) { return std::make_shared<SavedDevicesDiscovery>(); };
+    deps.makeDiscovery = DiscoveryServiceAdapter::make;
     deps.preferences = &preferenceStore();
     deps.login = &LoginState::instance();
     deps.wifiScanner = [] { return createSystemWifiScanner(); };

@@ -29,9 +29,9 @@ bool DiscoveryPreferences::autoDiscovery() const { return read(kAutoDiscovery).v
 
 bool DiscoveryPreferences::notAskStartScan() const { return read(kNotAskStartScan).value_or(false); }
 
-DiscoverySources DiscoveryPreferences::sources(bool signedIn) const
+ScanSources DiscoveryPreferences::sources(bool signedIn) const
 {
-    return DiscoverySources{read(kLocalNetwork).value_or(true), read(kWifiHotspot).value_or(false),
+    return ScanSources{read(kLocalNetwork).value_or(true), read(kWifiHotspot).value_or(false),
                             read(kCloudPlatform).value_or(signedIn)};
 }
 

@@ -24,7 +24,7 @@ public:
     bool notAskStartScan() const;                 // false when absent
     // Local network (true when absent), hotspot (false when absent) and cloud platform
     // (the signed-in state when absent).
-    DiscoverySources sources(bool signedIn) const;
+    ScanSources sources(bool signedIn) const;
 
     void setAutoDiscovery(bool value);
     void setLocalNetwork(bool value);

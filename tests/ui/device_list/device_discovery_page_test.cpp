@@ -4,6 +4,8 @@
 
 #include "app/login/login_state.h"
 #include "app/router/page_registry.h"
+#include "app/router/router.h"
+#include "app/router/router_view.h"
 #include "app/settings/preference_store.h"
 #include "device_simulator.h"
 #include "storage/wy_device_repository.h"
@@ -12,13 +14,16 @@
 #include "ui/device_list/device_item.h"
 #include "ui/device_list/device_list_pages.h"
 #include "ui/device_list/discovery_preferences.h"
-#include "ui/device_list/saved_devices_discovery.h"
+#include "ui/device_list/open_device_page.h"
+#include "ui/device_list/device_save_page.h"
+#include "ui/kit/kit_toast.h"
 #include "ui/kit/kit_app_bar.h"
 #include "ui/kit/kit_button.h"
 
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace std::chrono_literals;
@@ -166,38 +171,50 @@ TEST_F(DeviceDiscoveryPageTest, aCardShowsAvailableForTheSimulatedDeviceAndTheLa
     testsupport::spinEventLoop(50ms);
 }
 
-// The saved-device service the page uses until discovery sources are wired.
-TEST_F(DeviceDiscoveryPageTest, savedDevicesAreListedEditedAndRemovedInTheStore)
+// The page over the discovery service: the add form's save goes through it, a refused
+// id shows its error in the form, and the saved device appears as a card.
+TEST_F(DeviceDiscoveryPageTest, aDeviceAddedByHandIsSavedThroughTheDiscoveryService)
 {
-    SavedDevicesDiscovery service;
-    QList<QList<DiscoveredDevice>> lists;
-    QObject::connect(&service, &DeviceListDiscovery::devicesChanged,
-                     [&lists](const QList<DiscoveredDevice>& l) { lists << l; });
-    testsupport::runTask(service.saveDeviceAndUpdate(QStringLiteral("SN1"), QStringLiteral("SN1(manual)"), true, {}));
-    testsupport::runTask(
-        service.saveDeviceAndUpdate(QStringLiteral("SN2"), QStringLiteral("Gate"), true, QStringLiteral("127.0.0.5")));
-    ASSERT_EQ(lists.size(), 2);
-    ASSERT_EQ(lists.last().size(), 2);
-    EXPECT_EQ(lists.last()[0].id, QStringLiteral("SN2"));
-    EXPECT_EQ(lists.last()[0].ipAddress, QStringLiteral("127.0.0.5"));
-    EXPECT_EQ(lists.last()[1].ipAddress, QStringLiteral("127.0.0.1")); // the gateway (loopback here)
-    testsupport::runTask(service.updateDevicePin(QStringLiteral("SN1"), true));
-    EXPECT_EQ(lists.last()[0].id, QStringLiteral("SN1"));
-    EXPECT_TRUE(lists.last()[0].pinTime.has_value());
-    testsupport::runTask(service.updateDeviceName(QStringLiteral("SN1"), QStringLiteral("Dam")));
-    EXPECT_EQ(lists.last()[0].name, QStringLiteral("Dam"));
-    // Saving an existing device by hand replaces its name and keeps its address.
-    testsupport::runTask(service.saveDeviceAndUpdate(QStringLiteral("SN2"), QStringLiteral("Gate 2"), true, {}));
-    EXPECT_EQ(lists.last()[1].name, QStringLiteral("Gate 2"));
-    EXPECT_EQ(lists.last()[1].ipAddress, QStringLiteral("127.0.0.5"));
-    testsupport::runTask(service.removeDevice(QStringLiteral("SN1")));
-    ASSERT_EQ(lists.last().size(), 1);
-    testsupport::runTask(service.startDiscovery());
-    EXPECT_TRUE(service.isRunning());
-    service.dispose();
-    const int count = static_cast<int>(lists.size());
-    testsupport::runTask(service.loadSavedDevices());
-    EXPECT_EQ(lists.size(), count);
+    FakeConnectivityWatcher connectivity;
+    store.setString(DiscoveryPreferences::kAutoDiscovery, QStringLiteral("false"));
+    store.setString(DiscoveryPreferences::kNotAskStartScan, QStringLiteral("true"));
+    QWidget window;
+    window.resize(1000, 700);
+    DeviceSave* form = nullptr;
+    int pops = 0;
+    DeviceListPageDeps deps;
+    deps.makeDiscovery = [&connectivity](const ScanSources&) { return savedDevicesOnly(connectivity); };
+    deps.preferences = &store;
+    deps.login = &login;
+    deps.pushPage = [&form, &window](QWidget* pushed) {
+        pushed->setParent(&window);
+        form = qobject_cast<DeviceSave*>(pushed);
+    };
+    deps.popPage = [&pops] { ++pops; };
+    auto* page = new DeviceDiscoveryPage(deps, &window);
+    page->resize(window.size());
+    window.show();
+    testsupport::spinEventLoop(50ms);
+    page->openAddForm();
+    ASSERT_NE(form, nullptr);
+    QTest::keyClicks(form->identifierField(), QStringLiteral("a/b"));
+    form->addButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.findChild<KitToast*>() != nullptr; }));
+    EXPECT_TRUE(window.findChild<KitToast*>()->text().contains(QStringLiteral("a/b")));
+    EXPECT_EQ(pops, 0);
+    EXPECT_TRUE(page->grid()->cards().isEmpty());
+
+    form->identifierField()->clear();
+    form->model()->setIdentifier(QString());
+    QTest::keyClicks(form->identifierField(), QStringLiteral("SN4711"));
+    QTest::keyClicks(form->ipField(), QStringLiteral("127.0.0.9"));
+    form->addButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pops == 1; }));
+    ASSERT_EQ(page->grid()->cards().size(), 1);
+    DeviceItem* card = page->grid()->cards().first();
+    EXPECT_EQ(card->titleText(), QStringLiteral("SN4711(manual)"));
+    EXPECT_EQ(card->device().ipAddress, QStringLiteral("127.0.0.9"));
+    EXPECT_EQ(window.findChild<KitToast*>()->text(), QStringLiteral("Successful"));
 }
 
 TEST_F(DeviceDiscoveryPageTest, theHomeRouteShowsTheDeviceList)
@@ -221,4 +238,34 @@ TEST_F(DeviceDiscoveryPageTest, renamingWithoutAnEntityIdFailsWithoutARoute)
     } catch (const std::exception& e) {
         EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("没有可用的连接方式"));
     }
+}
+
+TEST_F(DeviceDiscoveryPageTest, aDevicePageIsPushedAndTheOpeningEndsWhenItCloses)
+{
+    Router router(Router::Guards{[] { return false; }, {}});
+    Router* previous = Router::instance();
+    Router::setInstance(&router);
+    RouterView view(router, [](QWidget*) -> ShellFrame* { return nullptr; });
+    view.resize(800, 600);
+    static_cast<QWidget&>(view).show();
+    DiscoveredDevice d = device(QStringLiteral("WY-OPEN"), QStringLiteral("North gate"));
+    bool closed = false;
+    QCoro::Task<> opening = openDevicePage(d);
+    QCoro::Task<> watching = [](QCoro::Task<> task, bool* flag) -> QCoro::Task<> {
+        co_await std::move(task);
+        *flag = true;
+    }(std::move(opening), &closed);
+    auto* page = qobject_cast<DevicePagePlaceholder*>(view.currentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->deviceId(), QStringLiteral("WY-OPEN"));
+    EXPECT_EQ(page->findChild<KitAppBar*>()->title(), QStringLiteral("North gate"));
+    testsupport::spinEventLoop(20ms);
+    EXPECT_FALSE(closed);
+    // The back arrow closes the page (clicked from an event, as a user does).
+    auto* back = page->findChild<QToolButton*>(QStringLiteral("appBarBack"));
+    ASSERT_NE(back, nullptr);
+    QTimer::singleShot(0, back, &QToolButton::click);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return closed; }));
+    EXPECT_TRUE(view.pushedPages().isEmpty());
+    Router::setInstance(previous);
 }

@@ -6,7 +6,10 @@
 #include "storage/database_worker.h"
 #include "support/coro_test.h"
 #include "support/temp_app_dirs.h"
+#include "discovery/device_discovery_service.h"
+#include "support/fake_connectivity_watcher.h"
 #include "ui/device_list/device_list_discovery.h"
+#include "ui/device_list/discovery_service_adapter.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +24,9 @@
 // records every call.
 class FakeDiscovery : public DeviceListDiscovery {
 public:
-    explicit FakeDiscovery(DiscoverySources sources) : sources(sources) {}
+    explicit FakeDiscovery(ScanSources sources) : sources(sources) {}
 
-    DiscoverySources sources;
+    ScanSources sources;
     QList<DiscoveredDevice> saved;
     QStringList calls;
     bool running = false;
@@ -117,7 +120,7 @@ struct FakeDiscoveryFactory {
     {
         auto list = made;
         auto devices = saved;
-        return [list, devices](const DiscoverySources& sources) {
+        return [list, devices](const ScanSources& sources) {
             auto service = std::make_shared<FakeDiscovery>(sources);
             service->saved = devices;
             list->append(service);
@@ -137,6 +140,13 @@ inline DiscoveredDevice device(const QString& id, std::optional<QString> name = 
     d.ipAddress = std::move(ip);
     d.model = std::move(model);
     return d;
+}
+
+// The discovery service with no source: the saved devices and their edits only.
+inline std::shared_ptr<DeviceListDiscovery> savedDevicesOnly(ConnectivityWatcher& connectivity)
+{
+    return std::make_shared<DiscoveryServiceAdapter>(
+        std::make_unique<DeviceDiscoveryService>(DiscoverySources{}, connectivity));
 }
 
 // English texts, fresh folders, every address on loopback; open databases are closed

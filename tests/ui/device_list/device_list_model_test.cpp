@@ -116,14 +116,14 @@ TEST_F(DeviceListModelTest, preferencesReadTheirDefaultsAndIgnoreTextsThatAreNoF
     DiscoveryPreferences prefs(store);
     EXPECT_TRUE(prefs.autoDiscovery());
     EXPECT_FALSE(prefs.notAskStartScan());
-    EXPECT_EQ(prefs.sources(true), (DiscoverySources{true, false, true}));
-    EXPECT_EQ(prefs.sources(false), (DiscoverySources{true, false, false}));
+    EXPECT_EQ(prefs.sources(true), (ScanSources{true, false, true}));
+    EXPECT_EQ(prefs.sources(false), (ScanSources{true, false, false}));
     store.setString(DiscoveryPreferences::kAutoDiscovery, QStringLiteral("false"));
     store.setString(DiscoveryPreferences::kWifiHotspot, QStringLiteral("true"));
     store.setString(DiscoveryPreferences::kLocalNetwork, QStringLiteral("yes"));
     store.setString(DiscoveryPreferences::kCloudPlatform, QStringLiteral("true"));
     EXPECT_FALSE(prefs.autoDiscovery());
-    EXPECT_EQ(prefs.sources(false), (DiscoverySources{true, true, true}));
+    EXPECT_EQ(prefs.sources(false), (ScanSources{true, true, true}));
 }
 
 TEST_F(DeviceListModelTest, firstRunStartsAtOnceWithTheDefaultSourcesAndAsksNothing)
@@ -134,7 +134,7 @@ TEST_F(DeviceListModelTest, firstRunStartsAtOnceWithTheDefaultSourcesAndAsksNoth
         page.signedIn = signedIn;
         startPage();
         EXPECT_TRUE(page.dialogs.isEmpty());
-        EXPECT_EQ(page.services.last().sources, (DiscoverySources{true, false, signedIn}));
+        EXPECT_EQ(page.services.last().sources, (ScanSources{true, false, signedIn}));
         EXPECT_TRUE(page.services.last().calls.contains(QStringLiteral("start")));
         EXPECT_TRUE(model->scanning());
         // The first service was built with the defaults; only a difference rebuilds it.
@@ -177,7 +177,7 @@ TEST_F(DeviceListModelTest, confirmOnPageOpenStoresTheSourcesButNotAutoStart)
         EXPECT_EQ(page.pref(DiscoveryPreferences::kCloudPlatform),
                   signedIn ? std::optional<QString>(QStringLiteral("true")) : std::nullopt);
         EXPECT_FALSE(page.pref(DiscoveryPreferences::kNotAskStartScan).has_value());
-        EXPECT_EQ(page.services.last().sources, (DiscoverySources{false, false, true}));
+        EXPECT_EQ(page.services.last().sources, (ScanSources{false, false, true}));
         EXPECT_TRUE(model->scanning());
     }
 }
@@ -206,7 +206,7 @@ TEST_F(DeviceListModelTest, theScanButtonStopsARunOrAsksWithAutoStartAndStoresIt
     EXPECT_EQ(page.pref(DiscoveryPreferences::kAutoDiscovery), QStringLiteral("false"));
     EXPECT_EQ(page.pref(DiscoveryPreferences::kCloudPlatform), QStringLiteral("false"));
     EXPECT_EQ(page.pref(DiscoveryPreferences::kLocalNetwork), QStringLiteral("true"));
-    EXPECT_EQ(page.services.last().sources, (DiscoverySources{true, false, false}));
+    EXPECT_EQ(page.services.last().sources, (ScanSources{true, false, false}));
     EXPECT_TRUE(model->scanning());
 }
 
@@ -215,7 +215,7 @@ TEST_F(DeviceListModelTest, signedOutAStoredCloudChoicePassesThroughUnwritten)
     page.store.setString(DiscoveryPreferences::kCloudPlatform, QStringLiteral("true"));
     page.store.setString(DiscoveryPreferences::kWifiHotspot, QStringLiteral("true"));
     startPage();
-    EXPECT_EQ(page.services.last().sources, (DiscoverySources{true, true, true}));
+    EXPECT_EQ(page.services.last().sources, (ScanSources{true, true, true}));
     testsupport::runTask(model->onScanButton()); // stop
     ScanDialogResult r = confirmed(true, true, true, true);
     page.answers.push_back(r);
@@ -240,7 +240,7 @@ TEST_F(DeviceListModelTest, otherSourcesReplaceTheServiceAndDisposeTheOldOne)
     std::shared_ptr<FakeDiscovery> first = page.services.made->last();
     model->configureDiscoveryService(false, true, false);
     EXPECT_TRUE(first->disposed);
-    EXPECT_EQ(page.services.last().sources, (DiscoverySources{true, false, false}));
+    EXPECT_EQ(page.services.last().sources, (ScanSources{true, false, false}));
     // The old service's lists no longer reach the page.
     first->saved = {device(QStringLiteral("OLD"))};
     first->publish();

@@ -15,7 +15,7 @@
 #include "ui/device_list/device_item.h"
 #include "ui/device_list/device_save_page.h"
 #include "ui/device_list/discovery_preferences.h"
-#include "ui/device_list/saved_devices_discovery.h"
+#include "ui/device_list/open_device_page.h"
 #include "ui/device_list/scan_dialog.h"
 #include "ui/kit/kit_dialog.h"
 
@@ -89,13 +89,14 @@ TEST_F(DeviceListScreenshotTest, pagesAndDialogsInEnglishAndChinese)
     testsupport::runTask(repository.cacheDeviceAttribute(QStringLiteral("WY-M4R-0001"), attributes));
 
     MemoryPreferenceStore store;
+    FakeConnectivityWatcher connectivity;
     ManualLoginState login;
     login.setAuthenticated(true, QStringLiteral("ops"));
     for (const Language language : {Language::en_US, Language::zh_CN}) {
         AppLocalizer::instance().setLanguage(language);
         const QString suffix = language == Language::en_US ? QStringLiteral("en") : QStringLiteral("zh");
         DeviceListPageDeps deps;
-        deps.makeDiscovery = [](const DiscoverySources&) { return std::make_shared<SavedDevicesDiscovery>(); };
+        deps.makeDiscovery = [&connectivity](const ScanSources&) { return savedDevicesOnly(connectivity); };
         deps.preferences = &store;
         deps.login = &login;
         deps.checkActive = activeWhenNamed;
@@ -139,6 +140,11 @@ TEST_F(DeviceListScreenshotTest, pagesAndDialogsInEnglishAndChinese)
         form.show();
         QTest::keyClicks(form.identifierField(), QStringLiteral(" "));
         save(&form, QStringLiteral("add_form_") + suffix);
+
+        DevicePagePlaceholder opened(page->grid()->card(QStringLiteral("WY-J3-0001"))->device());
+        opened.resize(800, 400);
+        opened.show();
+        save(&opened, QStringLiteral("device_page_") + suffix);
     }
 
     // The empty list with its buttons.
@@ -148,7 +154,7 @@ TEST_F(DeviceListScreenshotTest, pagesAndDialogsInEnglishAndChinese)
     store.setString(DiscoveryPreferences::kAutoDiscovery, QStringLiteral("false"));
     store.setString(DiscoveryPreferences::kNotAskStartScan, QStringLiteral("true"));
     DeviceListPageDeps deps;
-    deps.makeDiscovery = [](const DiscoverySources&) { return std::make_shared<SavedDevicesDiscovery>(); };
+    deps.makeDiscovery = [&connectivity](const ScanSources&) { return savedDevicesOnly(connectivity); };
     deps.preferences = &store;
     deps.login = &login;
     DeviceDiscoveryPage page(deps);
