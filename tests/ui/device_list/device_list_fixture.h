@@ -10,6 +10,7 @@
 #include "support/fake_connectivity_watcher.h"
 #include "ui/device_list/device_list_discovery.h"
 #include "ui/device_list/discovery_service_adapter.h"
+#include "support/log_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,9 @@
 #include <chrono>
 #include <memory>
 #include <stdexcept>
+
+using testsupport::logLines;
+using testsupport::logged;
 
 // A discovery service for the list's tests: it publishes what the test gives it and
 // records every call.
@@ -171,17 +175,6 @@ protected:
         testsupport::runTask(DatabaseWorker::instance().closeAllDatabases());
         clearLogs();
         AppLocalizer::instance().setLanguage(Language::zh_CN);
-    }
-
-    static QStringList logLines(LogLevel level)
-    {
-        QStringList out;
-        for (const LogMessage& m : AppLog::historyLogs()) {
-            if (m.level == level) {
-                out << m.message;
-            }
-        }
-        return out;
     }
 
     testsupport::TempAppDirs dirs;
