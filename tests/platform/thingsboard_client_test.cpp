@@ -290,6 +290,28 @@ TEST_F(SimClientTest, WithoutAWorkingKeychainTheClientRunsSignedOutAndSaysWhy)
     EXPECT_TRUE(logged);
 }
 
+// A sign-in whose tokens cannot be saved stays signed in for this run only: the
+// tokens live in memory, nothing is written anywhere and the failure is logged.
+TEST_F(SimClientTest, ASignInWhoseTokensCannotBeSavedLastsThisRunOnly)
+{
+    secrets->setAvailable(false);
+    AppLog::clearLogs();
+    const auto pair = signIn();
+    EXPECT_EQ(client->jwtToken(), std::optional<QString>(pair.token));
+    EXPECT_TRUE(secrets->contents().isEmpty());
+    bool logged = false;
+    for (const LogMessage& m : AppLog::historyLogs()) {
+        logged = logged || (m.level == LogLevel::error && m.message.startsWith(QStringLiteral("Token storage write"))
+                            && !m.message.contains(pair.token));
+    }
+    EXPECT_TRUE(logged);
+
+    secrets->setAvailable(true);
+    auto nextRun = makeClient(sim.baseUrl());
+    runTask(nextRun->init());
+    EXPECT_FALSE(nextRun->jwtToken().has_value());
+}
+
 TEST_F(SimClientTest, LogoutTellsThePlatformWaitsASecondAndSignsOut)
 {
     const auto pair = signIn();
