@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the client (Release), starts a simulated device on loopback and the client
+# Builds the client (Release), starts two simulated devices on loopback and the client
 # with every outside address pointed at loopback. Without a display it runs under Xvfb.
 #
 #   WY_RUN_SCREENSHOT=<file.png>  take a screenshot after WY_RUN_SECONDS (default 6) and stop
@@ -17,18 +17,44 @@ export WY_DOCUMENTS_DIR="$demo/Documents"
 export WY_APP_SUPPORT_DIR="$demo/AppSupport"
 export XDG_CONFIG_HOME="$demo/config"
 
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'; }
+# A free port on loopback: the preferred one when it is free, else any.
+free_port() {
+  python3 -c '
+import socket, sys
+for port in ([int(sys.argv[1])] if len(sys.argv) > 1 else []) + [0]:
+    s = socket.socket()
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    try:
+        s.bind(("127.0.0.1", port))
+        print(s.getsockname()[1])
+        break
+    except OSError:
+        pass
+    finally:
+        s.close()
+' "$@"
+}
 
-device_port=$(free_port)
+# The devices keep their ports from run to run where they can: the saved devices of
+# the demo folder then still answer at their saved addresses.
+device_port=$(free_port "${WY_RUN_DEVICE_PORT:-18999}")
+second_port=$(free_port "${WY_RUN_SECOND_DEVICE_PORT:-18998}")
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
 
-# The simulated device carries the id of the platform fixture's first device, whose
-# two-way RPC the simulated platform passes to it.
+# Two simulated devices, both measuring (targets with pushed displacement): a fixed
+# model that the gateway probe finds, and a motorised one that answers DNS-SD. The
+# first carries the id of the platform fixture's first device, whose two-way RPC the
+# simulated platform passes to it.
 device_id=WY-M4R-0001
+second_id=WY-J3-0001
 if [ -x "$build/tools/device-sim/device-sim" ]; then
-  "$build/tools/device-sim/device-sim" --port "$device_port" --model "${WY_RUN_MODEL:-M4R}" --device-id "$device_id" &
+  "$build/tools/device-sim/device-sim" --port "$device_port" --model "${WY_RUN_MODEL:-M4R}" \
+    --device-id "$device_id" --name "Fixed camera" --status 1 --no-dnssd &
+  pids+=($!)
+  "$build/tools/device-sim/device-sim" --port "$second_port" --model "${WY_RUN_SECOND_MODEL:-J3}" \
+    --device-id "$second_id" --name "Turning camera" --status 1 --seed 2 &
   pids+=($!)
 fi
 if [ -x "$build/tools/platform-sim/platform-sim" ]; then
@@ -45,7 +71,7 @@ fi
 export WY_DEVICE_GATEWAY_HOST=127.0.0.1
 export WY_DEVICE_GATEWAY_PORT="$device_port"
 export WY_DNSSD_GROUP=127.0.0.1
-export WY_DNSSD_PORT="$device_port"
+export WY_DNSSD_PORT="$second_port"
 export WY_UPDATE_HOST="http://127.0.0.1:9"
 
 client="$build/wyclient"

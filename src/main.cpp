@@ -2,6 +2,7 @@
 #include "app/startup/font_warm_up.h"
 #include "ui/device_home/device_home_pages.h"
 #include "ui/device_home/media_engine.h"
+#include "ui/device_list/device_list_pages.h"
 
 #include <QApplication>
 
@@ -11,6 +12,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     AppRunOptions options;
     options.initMediaEngine = initMediaEngine;
-    options.registerPages = registerDeviceHomePages;
+    options.registerPages = [](PageRegistry& pages) {
+        registerDeviceHomePages(pages);
+        registerDeviceListPages(pages);
+    };
     return runClient(app, options);
 }

@@ -4,6 +4,7 @@
 #include "core/outside_addresses.h"
 #include "core/secret_mask.h"
 #include "core/uncaught_error.h"
+#include "device/direct_device_request.h"
 #include "device/push_frame_decoder.h"
 
 #include <nlohmann/json.hpp>
@@ -36,70 +37,6 @@ class ChannelClosed : public DeviceCallError {
 public:
     ChannelClosed() : DeviceCallError(QStringLiteral("DeviceWebsocket: closed while connecting")) {}
 };
-
-// GET of the identity probe with its own client: the connection must be made within
-// `connectTimeout` (the reply's headers must have arrived by then), the whole reply
-// within `totalTimeout`. Returns the reply body; raises DeviceTransportError.
-QCoro::Task<QByteArray> probe(QUrl url, std::chrono::milliseconds connectTimeout, std::chrono::milliseconds totalTimeout)
-{
-    QNetworkAccessManager network;
-    network.setProxy(QNetworkProxy::NoProxy);
-    QNetworkRequest request(url);
-    request.setTransferTimeout(static_cast<int>(totalTimeout.count()));
-    std::unique_ptr<QNetworkReply> reply(network.get(request));
-    bool headersArrived = false;
-    bool connectTimedOut = false;
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&headersArrived] { headersArrived = true; });
-    QTimer connectTimer;
-    connectTimer.setSingleShot(true);
-    QObject::connect(&connectTimer, &QTimer::timeout, reply.get(), [&] {
-        if (!headersArrived) {
-            connectTimedOut = true;
-            reply->abort();
-        }
-    });
-    connectTimer.start(connectTimeout);
-    co_await qCoro(reply.get()).waitForFinished();
-    connectTimer.stop();
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (connectTimedOut) {
-        throw DeviceTransportError(DeviceTransportError::Kind::timedOut,
-                                   QStringLiteral("Connection timed out: ") + url.toString());
-    }
-    if (!status.isValid()) {
-        throw DeviceTransportError(DeviceTransportError::Kind::connectionFailed, reply->errorString());
-    }
-    const QByteArray body = reply->readAll();
-    if (status.toInt() < 200 || status.toInt() > 299) {
-        throw DeviceTransportError(
-            DeviceTransportError::Kind::badStatus, QStringLiteral("HTTP %1 from /api/attribute").arg(status.toInt()),
-            DeviceHttpResponse::fromReply(status.toInt(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(),
-                                          body));
-    }
-    co_return body;
-}
-
-std::optional<QString> deviceIdOf(const QByteArray& body)
-{
-    const Json reply = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
-    if (!reply.is_object()) {
-        return std::nullopt;
-    }
-    auto data = reply.find("data");
-    if (data == reply.end() || !data->is_object()) {
-        return std::nullopt;
-    }
-    auto client = data->find("client");
-    if (client == data->end() || !client->is_object()) {
-        return std::nullopt;
-    }
-    auto id = client->find("deviceId");
-    if (id == client->end() || !id->is_string()) {
-        return std::nullopt;
-    }
-    return QString::fromStdString(id->get<std::string>());
-}
 
 } // namespace
 
@@ -188,11 +125,11 @@ QCoro::Task<> DeviceWebsocket::connect()
         throw DeviceTransportError(DeviceTransportError::Kind::timedOut, QStringLiteral("WebSocket连接超时: ") + wsAddress);
     }
 
-    const QByteArray body = co_await probe(probeUrl, probeConnectTimeout, probeTimeout);
+    const QByteArray body = co_await directDeviceRequest(probeUrl, std::nullopt, probeConnectTimeout, probeTimeout);
     if (!*alive || m_generation != generation) {
         throw ChannelClosed();
     }
-    const std::optional<QString> actualId = deviceIdOf(body);
+    const std::optional<QString> actualId = reportedDeviceId(Json::parse(body.constData(), body.constData() + body.size(), nullptr, false));
     if (!actualId) {
         throw DeviceIdentityError(QStringLiteral("验证设备id失败,为避免损坏数据,断开连接"), expectedId, std::nullopt);
     }

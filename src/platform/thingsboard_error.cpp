@@ -3,6 +3,7 @@
 #include "core/json_read.h"
 #include "core/secret_mask.h"
 #include "platform/http_types.h"
+#include "platform/value_helpers.h"
 
 #include <nlohmann/json.hpp>
 
@@ -89,19 +90,6 @@ std::optional<ThingsboardError> fromTextBody(const QString& text, const QString&
     } catch (const Json::exception&) {
     }
     return ThingsboardError(maskSecretsInText(trimmed), std::nullopt, std::nullopt, Json(failureText.toStdString()));
-}
-
-QString failureText(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ThingsboardError& e) {
-        return e.toString();
-    } catch (const std::exception& e) {
-        return maskSecretsInText(QString::fromUtf8(e.what()));
-    } catch (...) {
-        return QStringLiteral("Unknown failure");
-    }
 }
 
 std::optional<ThingsboardError> fromHttpFailure(const HttpFailure& f, const QString& text)

@@ -15,7 +15,7 @@ QString failureText(std::exception_ptr failure)
     } catch (const std::exception& e) {
         return maskSecretsInText(QString::fromUtf8(e.what()));
     } catch (...) {
-        return QStringLiteral("unknown failure");
+        return QStringLiteral("Unknown failure");
     }
 }
 

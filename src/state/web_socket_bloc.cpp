@@ -4,6 +4,7 @@
 #include "core/secret_mask.h"
 #include "core/uncaught_error.h"
 #include "device/device_call_error.h"
+#include "device/direct_device_request.h"
 #include "device/platform_websocket.h"
 #include "device/tb_platform_links.h"
 #include "device/wy_api_client.h"
@@ -31,57 +32,6 @@ using brenmor_client::TbClientService;
 
 namespace {
 
-// POST of a JSON body straight to the device with a client of its own: the reply's
-// headers must arrive within `connectTimeout` and the whole reply within
-// `totalTimeout`; no proxy, no redirect. Gives the body of a 2xx reply; raises
-// DeviceTransportError otherwise.
-QCoro::Task<QByteArray> postDirect(
-    QUrl url, QByteArray body, std::chrono::milliseconds connectTimeout, std::chrono::milliseconds totalTimeout)
-{
-    QNetworkAccessManager network;
-    network.setProxy(QNetworkProxy::NoProxy);
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(static_cast<int>(totalTimeout.count()));
-    std::unique_ptr<QNetworkReply> reply(network.post(request, body));
-    bool headersArrived = false;
-    bool connectTimedOut = false;
-    QObject::connect(
-        reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&headersArrived] { headersArrived = true; });
-    QTimer connectTimer;
-    connectTimer.setSingleShot(true);
-    QObject::connect(&connectTimer, &QTimer::timeout, reply.get(), [&] {
-        if (!headersArrived) {
-            connectTimedOut = true;
-            reply->abort();
-        }
-    });
-    connectTimer.start(connectTimeout);
-    co_await qCoro(reply.get()).waitForFinished();
-    connectTimer.stop();
-
-    if (connectTimedOut) {
-        throw DeviceTransportError(
-            DeviceTransportError::Kind::timedOut, QStringLiteral("Connection timed out: ") + url.toString());
-    }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        const auto kind
-            = reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError
-            ? DeviceTransportError::Kind::timedOut
-            : DeviceTransportError::Kind::connectionFailed;
-        throw DeviceTransportError(kind, reply->errorString());
-    }
-    const QByteArray replyBody = reply->readAll();
-    if (status.toInt() < 200 || status.toInt() > 299) {
-        throw DeviceTransportError(DeviceTransportError::Kind::badStatus, QStringLiteral("HTTP %1").arg(status.toInt()),
-            DeviceHttpResponse::fromReply(
-                status.toInt(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), replyBody));
-    }
-    co_return replyBody;
-}
-
 const Json* member(const Json& object, const char* key)
 {
     if (!object.is_object()) {
@@ -89,18 +39,6 @@ const Json* member(const Json& object, const char* key)
     }
     auto it = object.find(key);
     return it == object.end() ? nullptr : &*it;
-}
-
-// `data.client.deviceId` of a reply, when it is a text.
-std::optional<QString> reportedDeviceId(const Json& reply)
-{
-    const Json* data = member(reply, "data");
-    const Json* client = data ? member(*data, "client") : nullptr;
-    const Json* id = client ? member(*client, "deviceId") : nullptr;
-    if (!id || !id->is_string()) {
-        return std::nullopt;
-    }
-    return toQString(id->get<std::string>());
 }
 
 QByteArray getAttributeBody()
@@ -436,7 +374,7 @@ QCoro::Task<WebSocketBloc::UpdateResult> WebSocketBloc::checkDeviceOnce()
     std::exception_ptr failure;
     Json reply;
     try {
-        QCoro::Task<QByteArray> post = postDirect(QUrl(base + QStringLiteral("/api/rpc")), getAttributeBody(),
+        QCoro::Task<QByteArray> post = directDeviceRequest(QUrl(base + QStringLiteral("/api/rpc")), getAttributeBody(),
             m_options.localConnectTimeout, m_options.localRequestTimeout);
         const QByteArray body = co_await std::move(post);
         reply = parseJson(body);

@@ -4,25 +4,17 @@
 #include "device_simulator.h"
 #include "platform_fixture.h"
 #include "support/coro_test.h"
+#include "support/log_lines.h"
 
 #include <gtest/gtest.h>
+
+using testsupport::logLines;
 
 using namespace std::chrono_literals;
 using testsupport::runTask;
 using testsupport::waitUntil;
 
 namespace {
-
-QStringList logLines(LogLevel level)
-{
-    QStringList out;
-    for (const LogMessage& m : AppLog::historyLogs()) {
-        if (m.level == level) {
-            out << m.message;
-        }
-    }
-    return out;
-}
 
 int runsDone()
 {

@@ -12,6 +12,7 @@
 #include "storage/sqlite_database.h"
 #include "support/coro_test.h"
 #include "support/temp_app_dirs.h"
+#include "support/log_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,9 @@
 
 #include <optional>
 #include <stdexcept>
+
+using testsupport::logLines;
+using testsupport::logged;
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -113,27 +117,6 @@ protected:
         testsupport::runTask(DatabaseWorker::instance().closeAllDatabases());
         OutsideAddresses::setCurrent(m_saved);
         clearLogs();
-    }
-
-    static QStringList logLines(LogLevel level)
-    {
-        QStringList out;
-        for (const LogMessage& m : AppLog::historyLogs()) {
-            if (m.level == level) {
-                out << m.message;
-            }
-        }
-        return out;
-    }
-
-    static bool logged(LogLevel level, const QString& prefix)
-    {
-        for (const QString& line : logLines(level)) {
-            if (line.startsWith(prefix)) {
-                return true;
-            }
-        }
-        return false;
     }
 
     // Runs SQL on "main.db" (on the database worker).

@@ -4,6 +4,7 @@
 #include "core/outside_addresses.h"
 #include "support/coro_test.h"
 #include "support/free_port.h"
+#include "support/log_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -13,22 +14,13 @@
 #include <memory>
 #include <vector>
 
+using testsupport::logLines;
+
 using namespace std::chrono_literals;
 using testsupport::runTask;
 using testsupport::waitUntil;
 
 namespace {
-
-QStringList logLines(LogLevel level)
-{
-    QStringList out;
-    for (const LogMessage& m : AppLog::historyLogs()) {
-        if (m.level == level) {
-            out << m.message;
-        }
-    }
-    return out;
-}
 
 // A device's hotspot gateway on 127.0.0.1: answers "GET /api/attribute" with the
 // status and body the test sets, or holds the request unanswered.

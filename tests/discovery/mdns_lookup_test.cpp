@@ -5,28 +5,20 @@
 #include "dnssd-responder/dnssd_responder.h"
 #include "support/coro_test.h"
 #include "support/free_port.h"
+#include "support/log_lines.h"
 
 #include <gtest/gtest.h>
 
 #include <QHttpServer>
 #include <QHttpServerResponse>
 
+using testsupport::logLines;
+
 using namespace std::chrono_literals;
 using testsupport::runTask;
 using testsupport::waitUntil;
 
 namespace {
-
-QStringList logLines(LogLevel level)
-{
-    QStringList out;
-    for (const LogMessage& m : AppLog::historyLogs()) {
-        if (m.level == level) {
-            out << m.message;
-        }
-    }
-    return out;
-}
 
 int runsStarted()
 {

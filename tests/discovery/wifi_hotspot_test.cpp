@@ -3,8 +3,11 @@
 #include "core/log.h"
 #include "discovery/fake_wifi_scanner.h"
 #include "support/coro_test.h"
+#include "support/log_lines.h"
 
 #include <gtest/gtest.h>
+
+using testsupport::logLines;
 
 using namespace std::chrono_literals;
 using testsupport::runTask;
@@ -14,17 +17,6 @@ namespace {
 WifiAccessPoint ap(const char* ssid)
 {
     return WifiAccessPoint{QString::fromUtf8(ssid), {}, 50, 2412};
-}
-
-QStringList logLines(LogLevel level)
-{
-    QStringList out;
-    for (const LogMessage& m : AppLog::historyLogs()) {
-        if (m.level == level) {
-            out << m.message;
-        }
-    }
-    return out;
 }
 
 class WifiHotspotTest : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include "storage/wy_device_repository.h"
 #include "support/coro_test.h"
 #include "support/temp_app_dirs.h"
+#include "support/log_lines.h"
 
 #include <nlohmann/json.hpp>
 
@@ -23,6 +24,9 @@
 
 #include <chrono>
 #include <memory>
+
+using testsupport::logLines;
+using testsupport::logged;
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -87,16 +91,6 @@ protected:
         at.port = device->port();
         testsupport::runTask(
             WyDeviceRepository().saveDevice(deviceId(), entityId, QStringLiteral("Bridge"), true, true, at));
-    }
-
-    static bool logged(LogLevel level, const QString& prefix)
-    {
-        for (const LogMessage& m : AppLog::historyLogs()) {
-            if (m.level == level && m.message.startsWith(prefix)) {
-                return true;
-            }
-        }
-        return false;
     }
 
     testsupport::TempAppDirs dirs;

@@ -4,10 +4,14 @@
 #include "storage/database_worker.h"
 #include "support/coro_test.h"
 #include "support/temp_app_dirs.h"
+#include "support/log_lines.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
+
+using testsupport::logLines;
+using testsupport::logged;
 
 // Every storage test gets fresh folders; the handles it opened are closed before
 // the folders go.
@@ -18,27 +22,6 @@ protected:
     {
         testsupport::runTask(DatabaseWorker::instance().closeAllDatabases());
         clearLogs();
-    }
-
-    static QStringList logLines(LogLevel level)
-    {
-        QStringList out;
-        for (const LogMessage& m : AppLog::historyLogs()) {
-            if (m.level == level) {
-                out << m.message;
-            }
-        }
-        return out;
-    }
-
-    static bool logged(LogLevel level, const QString& prefix)
-    {
-        for (const QString& line : logLines(level)) {
-            if (line.startsWith(prefix)) {
-                return true;
-            }
-        }
-        return false;
     }
 
     // Runs a job on the database worker and waits for it.

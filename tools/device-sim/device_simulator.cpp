@@ -1,5 +1,7 @@
 #include "device_simulator.h"
 
+#include "sim-common/http_method_name.h"
+
 #include "dnssd-responder/dnssd_responder.h"
 
 #include <nlohmann/json.hpp>
@@ -20,28 +22,6 @@
 namespace devicesim {
 
 namespace {
-
-QString methodName(QHttpServerRequest::Method method)
-{
-    switch (method) {
-    case QHttpServerRequest::Method::Get:
-        return QStringLiteral("GET");
-    case QHttpServerRequest::Method::Post:
-        return QStringLiteral("POST");
-    case QHttpServerRequest::Method::Put:
-        return QStringLiteral("PUT");
-    case QHttpServerRequest::Method::Delete:
-        return QStringLiteral("DELETE");
-    case QHttpServerRequest::Method::Head:
-        return QStringLiteral("HEAD");
-    case QHttpServerRequest::Method::Options:
-        return QStringLiteral("OPTIONS");
-    case QHttpServerRequest::Method::Patch:
-        return QStringLiteral("PATCH");
-    default:
-        return QStringLiteral("OTHER");
-    }
-}
 
 Json parseOrNull(const QByteArray& body)
 {
@@ -100,7 +80,7 @@ protected:
         if (path == QLatin1String("/ws")) {
             return true; // the upgrade is handed to the WebSocket server; nothing is written
         }
-        const Reply reply = m_sim->handle(methodName(request.method()), path, request.body());
+        const Reply reply = m_sim->handle(httpMethodName(request.method()), path, request.body());
         if (reply.silent) {
             return true;
         }

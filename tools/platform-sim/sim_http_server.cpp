@@ -1,5 +1,7 @@
 #include "sim_http_server.h"
 
+#include "sim-common/http_method_name.h"
+
 #include <QDateTime>
 #include <QHostAddress>
 #include <QHttpServerRequest>
@@ -45,28 +47,6 @@ QStringList splitPath(const QByteArray& rawPath)
         segments << QUrl::fromPercentEncoding(s);
     }
     return segments;
-}
-
-QString methodName(QHttpServerRequest::Method method)
-{
-    switch (method) {
-    case QHttpServerRequest::Method::Get:
-        return QStringLiteral("GET");
-    case QHttpServerRequest::Method::Put:
-        return QStringLiteral("PUT");
-    case QHttpServerRequest::Method::Delete:
-        return QStringLiteral("DELETE");
-    case QHttpServerRequest::Method::Post:
-        return QStringLiteral("POST");
-    case QHttpServerRequest::Method::Head:
-        return QStringLiteral("HEAD");
-    case QHttpServerRequest::Method::Options:
-        return QStringLiteral("OPTIONS");
-    case QHttpServerRequest::Method::Patch:
-        return QStringLiteral("PATCH");
-    default:
-        return QStringLiteral("OTHER");
-    }
 }
 
 bool pathMatches(const QString& rulePath, const QString& path)
@@ -298,7 +278,7 @@ SimResponse SimHttpServer::dispatch(SimRequest& request)
 bool SimHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
     SimRequest r;
-    r.method = methodName(request.method());
+    r.method = httpMethodName(request.method());
     r.rawPath = request.url().path(QUrl::FullyEncoded).toUtf8();
     r.path = splitPath(r.rawPath).join(QLatin1Char('/'));
     r.rawQuery = request.url().query(QUrl::FullyEncoded).toUtf8();

@@ -5,7 +5,9 @@
 #include <QEvent>
 #include <QTimer>
 
-KitToast* KitToast::show(QWidget* anchor, const QString& text, Kind kind)
+KitToast* KitToast::show(QWidget* anchor, const QString& text, Kind kind) { return show(anchor, text, kind, kShowMs); }
+
+KitToast* KitToast::show(QWidget* anchor, const QString& text, Kind kind, int showMs)
 {
     if (!anchor) {
         return nullptr;
@@ -18,7 +20,7 @@ KitToast* KitToast::show(QWidget* anchor, const QString& text, Kind kind)
     auto* toast = new KitToast(window, text, kind);
     toast->QLabel::show();
     toast->raise();
-    QTimer::singleShot(kShowMs, toast, &QObject::deleteLater);
+    QTimer::singleShot(showMs, toast, &QObject::deleteLater);
     return toast;
 }
 

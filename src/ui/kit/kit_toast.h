@@ -14,6 +14,8 @@ public:
 
     // Shows the toast over the window of `anchor`; returns it (it deletes itself).
     static KitToast* show(QWidget* anchor, const QString& text, Kind kind = Kind::info);
+    // The same, shown for `showMs` instead of the usual 2 s.
+    static KitToast* show(QWidget* anchor, const QString& text, Kind kind, int showMs);
     static KitToast* showSuccess(QWidget* anchor, const QString& text = {});
     static KitToast* showFailure(QWidget* anchor, const QString& error = {});
 

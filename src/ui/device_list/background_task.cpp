@@ -1,0 +1,12 @@
+#include "ui/device_list/background_task.h"
+
+#include "app/startup/detached.h"
+#include "core/log.h"
+
+void runInBackground(QCoro::Task<> task, const QString& what)
+{
+    QCoro::Task<> detached = runDetached(std::move(task), [what](std::exception_ptr error) {
+        errorLog(what + QStringLiteral(": ") + exceptionText(error));
+    });
+    Q_UNUSED(detached);
+}

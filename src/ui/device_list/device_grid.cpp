@@ -1,0 +1,95 @@
+#include "ui/device_list/device_grid.h"
+
+#include "ui/device_list/device_item.h"
+
+#include <QSet>
+
+#include <cmath>
+
+QList<QRect> gridTiles(int width, int count, int maxTileWidth, int tileHeight, int spacing)
+{
+    QList<QRect> tiles;
+    if (count <= 0 || width <= 0) {
+        return tiles;
+    }
+    const int columns = qMax(1, static_cast<int>(std::ceil(static_cast<double>(width + spacing) / (maxTileWidth + spacing))));
+    const double tileWidth = (width - spacing * (columns - 1)) / static_cast<double>(columns);
+    for (int i = 0; i < count; ++i) {
+        const int row = i / columns;
+        const int column = i % columns;
+        const int left = qRound(column * (tileWidth + spacing));
+        const int right = qRound(column * (tileWidth + spacing) + tileWidth);
+        tiles.append(QRect(left, row * (tileHeight + spacing), right - left, tileHeight));
+    }
+    return tiles;
+}
+
+DeviceGrid::DeviceGrid(CardFactory factory, CardUpdate update, QWidget* parent)
+    : QWidget(parent), m_factory(std::move(factory)), m_update(std::move(update))
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void DeviceGrid::setDevices(const QList<DiscoveredDevice>& devices)
+{
+    QSet<QString> keep;
+    QList<QString> order;
+    for (const DiscoveredDevice& device : devices) {
+        if (keep.contains(device.id)) {
+            continue; // one card per id
+        }
+        keep.insert(device.id);
+        order.append(device.id);
+        if (DeviceItem* card = m_cards.value(device.id)) {
+            m_update(card, device);
+        } else {
+            DeviceItem* made = m_factory(device, this);
+            m_cards.insert(device.id, made);
+            made->show();
+        }
+    }
+    for (auto it = m_cards.begin(); it != m_cards.end();) {
+        if (!keep.contains(it.key())) {
+            it.value()->hide();
+            it.value()->deleteLater();
+            it = m_cards.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_order = order;
+    updateGeometry();
+    place();
+}
+
+QList<DeviceItem*> DeviceGrid::cards() const
+{
+    QList<DeviceItem*> list;
+    for (const QString& id : m_order) {
+        list.append(m_cards.value(id));
+    }
+    return list;
+}
+
+int DeviceGrid::heightForWidth(int width) const
+{
+    const QList<QRect> tiles = gridTiles(width, static_cast<int>(m_order.size()));
+    return tiles.isEmpty() ? 0 : tiles.last().bottom() + 1;
+}
+
+QSize DeviceGrid::sizeHint() const { return QSize(488, heightForWidth(488)); }
+
+void DeviceGrid::resizeEvent(QResizeEvent*) { place(); }
+
+void DeviceGrid::place()
+{
+    const QList<QRect> tiles = gridTiles(width(), static_cast<int>(m_order.size()));
+    for (int i = 0; i < tiles.size(); ++i) {
+        if (DeviceItem* card = m_cards.value(m_order.at(i))) {
+            card->setGeometry(tiles.at(i));
+        }
+    }
+}

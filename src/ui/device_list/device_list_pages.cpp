@@ -1,0 +1,86 @@
+#include "ui/device_list/device_list_pages.h"
+
+#include "app/login/login_state.h"
+#include "app/router/page_registry.h"
+#include "app/router/router.h"
+#include "app/settings/app_config_cao.h"
+#include "app/settings/preference_store.h"
+#include "app/update/update_manager.h"
+#include "core/log.h"
+#include "device/api_error.h"
+#include "device/wy_api_client.h"
+#include "discovery/wifi_scanner.h"
+#include "ui/device_list/open_device_page.h"
+#include "ui/device_list/discovery_service_adapter.h"
+
+#include <stdexcept>
+
+QCoro::Task<> renameThroughPlatform(std::optional<QString> entityUuid, QString name)
+{
+    WyApiClient client;
+    client.setPlatformLink(WyApiClient::instance().platformLink());
+    client.setEntityId(std::move(entityUuid));
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<DeviceHttpResponse> call = client.setDeviceName(name);
+        co_await std::move(call);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The device's or platform's own words where the failure carries them.
+        const ApiError error = ApiError::fromException(failure);
+        throw std::runtime_error(error.message.value_or(QStringLiteral("unknown error")).toStdString());
+    }
+}
+
+namespace {
+
+PreferenceStore& preferenceStore()
+{
+    SpStorage& storage = SpStorage::instance();
+    try {
+        storage.initSp();
+        return storage.store();
+    } catch (const std::exception& e) {
+        errorLog(QStringLiteral("The preference store cannot be opened, the device list keeps its choices only "
+                                "until the application ends: ")
+                 + QString::fromUtf8(e.what()));
+    }
+    static MemoryPreferenceStore fallback;
+    return fallback;
+}
+
+} // namespace
+
+DeviceListPageDeps productDeviceListDeps()
+{
+    DeviceListPageDeps deps;
+    deps.makeDiscovery = DiscoveryServiceAdapter::make;
+    deps.preferences = &preferenceStore();
+    deps.login = &LoginState::instance();
+    deps.wifiScanner = [] { return createSystemWifiScanner(); };
+    deps.checkActive = platformActiveCheck();
+    deps.setPlatformEntityId = [](const std::optional<QString>& id) { WyApiClient::instance().setEntityId(id); };
+    deps.openDevicePage = openDevicePage;
+    deps.renameOnDevice = renameThroughPlatform;
+    deps.startUpdateCheck = [](QWidget* page) { UpdateManager::instance().checkOncePerProcess(page); };
+    deps.pushPage = [](QWidget* page) {
+        if (Router* router = Router::instance()) {
+            router->pushPage(page);
+        } else {
+            delete page;
+        }
+    };
+    deps.popPage = [] {
+        if (Router* router = Router::instance()) {
+            router->popPage();
+        }
+    };
+    return deps;
+}
+
+void registerDeviceListPages(PageRegistry& pages)
+{
+    pages.set(QStringLiteral("wy_home"), [](const RouteMatch&) { return new DeviceDiscoveryPage(productDeviceListDeps()); });
+}

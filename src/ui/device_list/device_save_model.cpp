@@ -1,0 +1,83 @@
+#include "ui/device_list/device_save_model.h"
+
+#include "app/l10n/app_l10n.h"
+#include "app/startup/detached.h"
+
+#include <QPointer>
+
+DeviceSaveModel::DeviceSaveModel(Deps deps, QObject* parent) : QObject(parent), m_deps(std::move(deps)) {}
+
+void DeviceSaveModel::setIdentifier(const QString& text)
+{
+    m_identifier = text;
+    m_identifierTouched = true;
+    emit changed();
+}
+
+void DeviceSaveModel::setName(const QString& text)
+{
+    m_name = text;
+    emit changed();
+}
+
+void DeviceSaveModel::setIp(const QString& text)
+{
+    m_ip = text;
+    emit changed();
+}
+
+bool DeviceSaveModel::canSave() const { return !m_identifier.isEmpty() && !m_saving; }
+
+std::optional<QString> DeviceSaveModel::identifierError() const
+{
+    if ((m_identifierTouched || m_validated) && m_identifier.trimmed().isEmpty()) {
+        return AppL10n::current().deviceIdOrSerialEmpty();
+    }
+    return std::nullopt;
+}
+
+std::optional<DeviceSaveItem> DeviceSaveModel::itemOf(const QString& identifier, const QString& name, const QString& ip)
+{
+    const QString id = identifier.trimmed();
+    if (id.isEmpty()) {
+        return std::nullopt;
+    }
+    const QString n = name.trimmed();
+    const QString address = ip.trimmed();
+    return DeviceSaveItem{id, n.isEmpty() ? std::nullopt : std::optional<QString>(n),
+                          address.isEmpty() ? std::nullopt : std::optional<QString>(address)};
+}
+
+QCoro::Task<> DeviceSaveModel::save()
+{
+    if (m_saving) {
+        co_return;
+    }
+    m_validated = true;
+    const std::optional<DeviceSaveItem> item = itemOf(m_identifier, m_name, m_ip);
+    if (!item) {
+        emit changed();
+        co_return;
+    }
+    QPointer<DeviceSaveModel> self(this);
+    m_saving = true;
+    emit changed();
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<> saving = m_deps.onSave(*item);
+        co_await std::move(saving);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    m_saving = false;
+    emit changed();
+    if (failure) {
+        m_deps.showError(exceptionText(failure));
+        co_return;
+    }
+    m_deps.showSuccess(AppL10n::current().successful());
+    m_deps.close();
+}

@@ -1,0 +1,271 @@
+// The device list page as the operator sees it: placeholders, header, search, the grid
+// keyed by device id, and the edit button that needs a signed-in user.
+#include "device_list_fixture.h"
+
+#include "app/login/login_state.h"
+#include "app/router/page_registry.h"
+#include "app/router/router.h"
+#include "app/router/router_view.h"
+#include "app/settings/preference_store.h"
+#include "device_simulator.h"
+#include "storage/wy_device_repository.h"
+#include "ui/device_list/device_discovery_page.h"
+#include "ui/device_list/device_grid.h"
+#include "ui/device_list/device_item.h"
+#include "ui/device_list/device_list_pages.h"
+#include "ui/device_list/discovery_preferences.h"
+#include "ui/device_list/open_device_page.h"
+#include "ui/device_list/device_save_page.h"
+#include "ui/kit/kit_toast.h"
+#include "ui/kit/kit_app_bar.h"
+#include "ui/kit/kit_button.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace std::chrono_literals;
+
+class DeviceDiscoveryPageTest : public DeviceListTest {
+protected:
+    MemoryPreferenceStore store;
+    ManualLoginState login;
+    FakeDiscoveryFactory services;
+    int updateChecks = 0;
+    QStringList pushed;
+
+    std::unique_ptr<DeviceDiscoveryPage> makePage()
+    {
+        DeviceListPageDeps deps;
+        deps.makeDiscovery = services.factory();
+        deps.preferences = &store;
+        deps.login = &login;
+        deps.probeTiming = ReachabilityProbe::Timing{40, 60, 40, 5000};
+        deps.startUpdateCheck = [this](QWidget*) { ++updateChecks; };
+        deps.pushPage = [this](QWidget* page) {
+            pushed << page->metaObject()->className();
+            delete page;
+        };
+        auto page = std::make_unique<DeviceDiscoveryPage>(std::move(deps));
+        page->resize(1000, 700);
+        page->show();
+        testsupport::spinEventLoop(20ms);
+        return page;
+    }
+};
+
+TEST_F(DeviceDiscoveryPageTest, anEmptyListOffersScanAndAddWhileNotScanning)
+{
+    store.setString(DiscoveryPreferences::kAutoDiscovery, QStringLiteral("false"));
+    store.setString(DiscoveryPreferences::kNotAskStartScan, QStringLiteral("true"));
+    auto page = makePage();
+    EXPECT_EQ(page->appBar()->title(), QStringLiteral("Devices Discover"));
+    EXPECT_TRUE(page->showsPlaceholder());
+    EXPECT_EQ(page->placeholderTitle(), QStringLiteral("No device found"));
+    EXPECT_EQ(page->placeholderText(), QStringLiteral("Click the button to start scanning"));
+    EXPECT_TRUE(page->placeholderButtonsShown());
+    EXPECT_TRUE(page->gridIgnoresInput());
+    EXPECT_EQ(page->headerText(), QStringLiteral("Found 0 devices"));
+    EXPECT_FALSE(page->showsProgress());
+    EXPECT_EQ(page->scanButton()->toolTip(), QStringLiteral("Start Scan"));
+    EXPECT_EQ(updateChecks, 1);
+    page->placeholderAddButton()->click();
+    EXPECT_EQ(pushed, QStringList{QStringLiteral("DeviceSave")});
+
+    // Scanning: the placeholder says so and lets the grid take input.
+    FakeDiscovery& service = services.last();
+    service.running = true;
+    service.publish();
+    EXPECT_EQ(page->placeholderText(), QStringLiteral("Scanning devices..."));
+    EXPECT_FALSE(page->placeholderButtonsShown());
+    EXPECT_FALSE(page->gridIgnoresInput());
+    EXPECT_TRUE(page->showsProgress());
+    EXPECT_TRUE(page->headerShowsScanning());
+    EXPECT_EQ(page->scanButton()->toolTip(), QStringLiteral("Stop Scan"));
+}
+
+TEST_F(DeviceDiscoveryPageTest, cardsFollowTheListByIdAndTheHeaderCountsMatches)
+{
+    services.saved = {device(QStringLiteral("WY-1"), QStringLiteral("North")),
+                      device(QStringLiteral("WY-2"), QStringLiteral("South"), QStringLiteral("127.0.0.1"))};
+    auto page = makePage();
+    ASSERT_EQ(page->grid()->cards().size(), 2);
+    // While a scan runs the placeholder lies behind the grid, without its title.
+    EXPECT_TRUE(page->showsPlaceholder());
+    EXPECT_TRUE(page->placeholderTitle().isEmpty());
+    EXPECT_FALSE(page->gridIgnoresInput());
+    DeviceItem* south = page->grid()->card(QStringLiteral("WY-2"));
+    EXPECT_EQ(south->titleText(), QStringLiteral("South"));
+    EXPECT_EQ(south->idText(), QStringLiteral("ID: WY-2"));
+    EXPECT_EQ(page->headerText(), QStringLiteral("Found 2 devices"));
+
+    // Republished in another order with a new name: the same card, moved and renamed.
+    FakeDiscovery& service = services.last();
+    service.saved = {device(QStringLiteral("WY-2"), QStringLiteral("South gate"), QStringLiteral("127.0.0.1")),
+                     device(QStringLiteral("WY-1"), QStringLiteral("North"))};
+    service.publish();
+    EXPECT_EQ(page->grid()->cards().first(), south);
+    EXPECT_EQ(south->titleText(), QStringLiteral("South gate"));
+    EXPECT_LT(south->geometry().x(), page->grid()->card(QStringLiteral("WY-1"))->geometry().x());
+
+    page->searchButton()->click();
+    EXPECT_TRUE(page->showsSearchBar());
+    EXPECT_EQ(page->searchField()->placeholderText(), QStringLiteral("Search by device name, ID or IP address"));
+    EXPECT_TRUE(page->clearSearchButton()->isHidden());
+    QTest::keyClicks(page->searchField(), QStringLiteral("NORTH"));
+    EXPECT_EQ(page->headerText(), QStringLiteral("Found 1 devices"));
+    EXPECT_EQ(page->grid()->cards().size(), 1);
+    EXPECT_FALSE(page->clearSearchButton()->isHidden());
+    QTest::keyClicks(page->searchField(), QStringLiteral("x"));
+    EXPECT_TRUE(page->showsNoMatch());
+    EXPECT_FALSE(page->showsPlaceholder());
+    page->clearSearchButton()->click();
+    EXPECT_EQ(page->grid()->cards().size(), 2);
+    EXPECT_TRUE(page->showsSearchBar());
+    // Escape is a back navigation: it leaves the search mode.
+    QTest::keyClicks(page->searchField(), QStringLiteral("south"));
+    QTest::keyClick(page->searchField(), Qt::Key_Escape);
+    EXPECT_FALSE(page->showsSearchBar());
+    EXPECT_EQ(page->grid()->cards().size(), 2);
+}
+
+TEST_F(DeviceDiscoveryPageTest, theEditButtonIsThereOnlyWhileSignedIn)
+{
+    services.saved = {device(QStringLiteral("WY-1"), QStringLiteral("North"))};
+    auto page = makePage();
+    DeviceItem* card = page->grid()->card(QStringLiteral("WY-1"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->editButton()->isHidden());
+    login.setAuthenticated(true, QStringLiteral("ops"));
+    EXPECT_FALSE(card->editButton()->isHidden());
+    EXPECT_EQ(card->editButton()->toolTip(), QStringLiteral("Edit"));
+    EXPECT_EQ(card->pinButton()->toolTip(), QStringLiteral("Top"));
+    EXPECT_EQ(card->deleteButton()->toolTip(), QStringLiteral("Delete"));
+    login.setAuthenticated(false);
+    EXPECT_TRUE(card->editButton()->isHidden());
+}
+
+TEST_F(DeviceDiscoveryPageTest, aCardShowsAvailableForTheSimulatedDeviceAndTheLanguageFollows)
+{
+    devicesim::DeviceSimOptions options;
+    options.deviceId = QStringLiteral("WY-SIM");
+    options.model = QStringLiteral("J3");
+    options.dnsSd = false;
+    devicesim::DeviceSimulator sim(options);
+    ASSERT_NE(sim.start(), 0);
+    DiscoveredDevice d = device(QStringLiteral("WY-SIM"), QStringLiteral("Sim"), QStringLiteral("127.0.0.1"),
+                                QStringLiteral("J3"));
+    d.port = sim.port();
+    services.saved = {d};
+    auto page = makePage();
+    DeviceItem* card = page->grid()->card(QStringLiteral("WY-SIM"));
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return card->showsAvailable(); }));
+    EXPECT_FALSE(card->showsOnline());
+    AppLocalizer::instance().setLanguage(Language::zh_CN);
+    EXPECT_EQ(page->appBar()->title(), QStringLiteral("设备发现"));
+    EXPECT_EQ(page->headerText(), QStringLiteral("发现 1 个设备"));
+    page.reset();
+    testsupport::spinEventLoop(50ms);
+}
+
+// The page over the discovery service: the add form's save goes through it, a refused
+// id shows its error in the form, and the saved device appears as a card.
+TEST_F(DeviceDiscoveryPageTest, aDeviceAddedByHandIsSavedThroughTheDiscoveryService)
+{
+    FakeConnectivityWatcher connectivity;
+    store.setString(DiscoveryPreferences::kAutoDiscovery, QStringLiteral("false"));
+    store.setString(DiscoveryPreferences::kNotAskStartScan, QStringLiteral("true"));
+    QWidget window;
+    window.resize(1000, 700);
+    DeviceSave* form = nullptr;
+    int pops = 0;
+    DeviceListPageDeps deps;
+    deps.makeDiscovery = [&connectivity](const ScanSources&) { return savedDevicesOnly(connectivity); };
+    deps.preferences = &store;
+    deps.login = &login;
+    deps.pushPage = [&form, &window](QWidget* pushed) {
+        pushed->setParent(&window);
+        form = qobject_cast<DeviceSave*>(pushed);
+    };
+    deps.popPage = [&pops] { ++pops; };
+    auto* page = new DeviceDiscoveryPage(deps, &window);
+    page->resize(window.size());
+    window.show();
+    testsupport::spinEventLoop(50ms);
+    page->openAddForm();
+    ASSERT_NE(form, nullptr);
+    QTest::keyClicks(form->identifierField(), QStringLiteral("a/b"));
+    form->addButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.findChild<KitToast*>() != nullptr; }));
+    EXPECT_TRUE(window.findChild<KitToast*>()->text().contains(QStringLiteral("a/b")));
+    EXPECT_EQ(pops, 0);
+    EXPECT_TRUE(page->grid()->cards().isEmpty());
+
+    form->identifierField()->clear();
+    form->model()->setIdentifier(QString());
+    QTest::keyClicks(form->identifierField(), QStringLiteral("SN4711"));
+    QTest::keyClicks(form->ipField(), QStringLiteral("127.0.0.9"));
+    form->addButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pops == 1; }));
+    ASSERT_EQ(page->grid()->cards().size(), 1);
+    DeviceItem* card = page->grid()->cards().first();
+    EXPECT_EQ(card->titleText(), QStringLiteral("SN4711(manual)"));
+    EXPECT_EQ(card->device().ipAddress, QStringLiteral("127.0.0.9"));
+    EXPECT_EQ(window.findChild<KitToast*>()->text(), QStringLiteral("Successful"));
+}
+
+TEST_F(DeviceDiscoveryPageTest, theHomeRouteShowsTheDeviceList)
+{
+    PageRegistry& pages = PageRegistry::instance();
+    registerDeviceListPages(pages);
+    ASSERT_TRUE(pages.has(QStringLiteral("wy_home")));
+    RouteMatch match;
+    match.chain = {QStringLiteral("wy_home")};
+    std::unique_ptr<QWidget> page(pages.create(QStringLiteral("wy_home"), match));
+    EXPECT_NE(qobject_cast<DeviceDiscoveryPage*>(page.get()), nullptr);
+    page.reset();
+    testsupport::spinEventLoop(50ms);
+}
+
+TEST_F(DeviceDiscoveryPageTest, renamingWithoutAnEntityIdFailsWithoutARoute)
+{
+    EXPECT_THROW(testsupport::runTask(renameThroughPlatform(std::nullopt, QStringLiteral("x"))), std::runtime_error);
+    try {
+        testsupport::runTask(renameThroughPlatform(std::nullopt, QStringLiteral("x")));
+    } catch (const std::exception& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("没有可用的连接方式"));
+    }
+}
+
+TEST_F(DeviceDiscoveryPageTest, aDevicePageIsPushedAndTheOpeningEndsWhenItCloses)
+{
+    Router router(Router::Guards{[] { return false; }, {}});
+    Router* previous = Router::instance();
+    Router::setInstance(&router);
+    RouterView view(router, [](QWidget*) -> ShellFrame* { return nullptr; });
+    view.resize(800, 600);
+    static_cast<QWidget&>(view).show();
+    DiscoveredDevice d = device(QStringLiteral("WY-OPEN"), QStringLiteral("North gate"));
+    bool closed = false;
+    QCoro::Task<> opening = openDevicePage(d);
+    QCoro::Task<> watching = [](QCoro::Task<> task, bool* flag) -> QCoro::Task<> {
+        co_await std::move(task);
+        *flag = true;
+    }(std::move(opening), &closed);
+    auto* page = qobject_cast<DevicePagePlaceholder*>(view.currentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->deviceId(), QStringLiteral("WY-OPEN"));
+    EXPECT_EQ(page->findChild<KitAppBar*>()->title(), QStringLiteral("North gate"));
+    testsupport::spinEventLoop(20ms);
+    EXPECT_FALSE(closed);
+    // The back arrow closes the page (clicked from an event, as a user does).
+    auto* back = page->findChild<QToolButton*>(QStringLiteral("appBarBack"));
+    ASSERT_NE(back, nullptr);
+    QTimer::singleShot(0, back, &QToolButton::click);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return closed; }));
+    EXPECT_TRUE(view.pushedPages().isEmpty());
+    Router::setInstance(previous);
+}
