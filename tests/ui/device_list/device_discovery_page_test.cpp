@@ -14,6 +14,8 @@
 #include "ui/device_list/device_item.h"
 #include "ui/device_list/device_list_pages.h"
 #include "ui/device_list/discovery_preferences.h"
+#include "ui/device_home/device_overview.h"
+#include "ui/device_home/home_app_bar.h"
 #include "ui/device_list/open_device_page.h"
 #include "ui/device_list/device_save_page.h"
 #include "ui/kit/kit_toast.h"
@@ -255,14 +257,15 @@ TEST_F(DeviceDiscoveryPageTest, aDevicePageIsPushedAndTheOpeningEndsWhenItCloses
         co_await std::move(task);
         *flag = true;
     }(std::move(opening), &closed);
-    auto* page = qobject_cast<DevicePagePlaceholder*>(view.currentPage());
+    auto* page = qobject_cast<DeviceOverview*>(view.currentPage());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->deviceId(), QStringLiteral("WY-OPEN"));
-    EXPECT_EQ(page->findChild<KitAppBar*>()->title(), QStringLiteral("North gate"));
     testsupport::spinEventLoop(20ms);
     EXPECT_FALSE(closed);
-    // The back arrow closes the page (clicked from an event, as a user does).
-    auto* back = page->findChild<QToolButton*>(QStringLiteral("appBarBack"));
+    // The back arrow of the device app bar closes the page (clicked from an event, as a
+    // user does).
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !page->showsLoading(); }));
+    QToolButton* back = page->appBar()->backButton();
     ASSERT_NE(back, nullptr);
     QTimer::singleShot(0, back, &QToolButton::click);
     EXPECT_TRUE(testsupport::waitUntil([&] { return closed; }));
