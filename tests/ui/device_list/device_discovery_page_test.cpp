@@ -99,6 +99,10 @@ TEST_F(DeviceDiscoveryPageTest, cardsFollowTheListByIdAndTheHeaderCountsMatches)
     EXPECT_TRUE(page->placeholderTitle().isEmpty());
     EXPECT_FALSE(page->gridIgnoresInput());
     DeviceItem* south = page->grid()->card(QStringLiteral("WY-2"));
+    // A click on a card reaches the card, not the placeholder lying over the grid.
+    QWidget* hit = page->childAt(south->mapTo(page.get(), south->rect().center()));
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(hit == south || south->isAncestorOf(hit)) << hit->metaObject()->className();
     EXPECT_EQ(south->titleText(), QStringLiteral("South"));
     EXPECT_EQ(south->idText(), QStringLiteral("ID: WY-2"));
     EXPECT_EQ(page->headerText(), QStringLiteral("Found 2 devices"));
