@@ -1,9 +1,11 @@
 // Live displacement charts: the UI thread's CPU time to take N push messages for 8
 // targets, each target's series holding 3,000 points.
 //
-//  ours:      a stand-in for the chart state holder keeps the 8 series (capped at 3,000
-//             points) and hands the data view the rows of the selected target after
-//             every message; the view draws at most once per frame.
+//  ours:      every message goes as a displacement telemetry object (8 targets, one
+//             point each) to the chart state holder, which keeps the 8 series (capped
+//             at 3,000 points); the overview tab follows it, rebuilding the data view's
+//             rows of the selected target at most once per frame, and the view draws
+//             at most once per frame.
 //  reference: a QtCharts chart of 8 line series whose points are all replaced at every
 //             message, repainting after each.
 //
@@ -11,9 +13,13 @@
 // device with many targets pushes at a high rate). Both run offscreen at the same size;
 // the time is the UI thread's CPU time, so waiting for the next message does not count.
 // Goal: ours at most a quarter of the reference.
+#include "state/measurement_chart_bloc.h"
 #include "support/bench_report.h"
-#include "ui/device_home/data_series.h"
 #include "ui/device_home/data_view.h"
+#include "ui/device_home/device_home_config.h"
+#include "ui/device_home/measurement_tab.h"
+
+#include <nlohmann/json.hpp>
 
 #include <QApplication>
 #include <QChart>
@@ -57,9 +63,9 @@ struct Point {
 
 // What the chart state holder keeps of the live displacement: per target, the newest
 // 3,000 points, oldest first.
-class StandInFeeder {
+class Feeder {
 public:
-    StandInFeeder()
+    Feeder()
     {
         m_series.resize(kTargets);
         for (int i = 0; i < kPoints; ++i) {
@@ -83,25 +89,17 @@ public:
 
     const std::deque<Point>& series(int target) const { return m_series[static_cast<size_t>(target)]; }
 
-    // The data view's input for the selected target: its points in the live window,
-    // newest first (as the overview hands them over).
-    DataViewInput input(int target) const
+    qint64 now() const { return m_now; }
+
+    // The push message of the newest point of every target, as the device sends it.
+    Json telemetry() const
     {
-        const SeriesSet set = displacementSeries();
-        DataViewInput in;
-        in.isRealtime = true;
-        in.title = set.title;
-        in.series = set.series;
-        const std::deque<Point>& s = m_series[static_cast<size_t>(target)];
-        in.rows.reserve(static_cast<int>(s.size()));
-        const QString x = QStringLiteral("sigmaX");
-        const QString y = QStringLiteral("sigmaY");
-        for (auto it = s.rbegin(); it != s.rend() && it->ts > m_now - kWindowMs; ++it) {
-            const int row = in.rows.addRow(it->ts);
-            in.rows.setValue(row, x, DataValue::real(it->x));
-            in.rows.setValue(row, y, DataValue::real(it->y));
+        Json items = Json::array();
+        for (int t = 0; t < kTargets; ++t) {
+            const Point& p = m_series[static_cast<size_t>(t)].back();
+            items.push_back({{"targetId", "T" + std::to_string(t)}, {"ts", p.ts}, {"sigmaX", p.x}, {"sigmaY", p.y}});
         }
-        return in;
+        return Json {{"Displacements", std::move(items)}};
     }
 
 private:
@@ -133,31 +131,51 @@ double drive(int count, const std::function<void()>& onMessage, const std::funct
 
 double runOurs(int count, int* renders)
 {
-    StandInFeeder feeder;
-    DataView view;
-    view.resize(kViewSize);
-    view.show();
-    view.setInput(feeder.input(0));
-    view.flush();
+    Feeder feeder;
+    MeasurementChartBloc chart([&feeder] { return feeder.now(); });
+    // The holder starts with every target's 3,000 points, as after a while of pushes.
+    for (int i = 0; i < kPoints; ++i) {
+        // Replays the same series point by point.
+        Json items = Json::array();
+        for (int t = 0; t < kTargets; ++t) {
+            const Point& p = feeder.series(t)[static_cast<size_t>(i)];
+            items.push_back({{"targetId", "T" + std::to_string(t)}, {"ts", p.ts}, {"sigmaX", p.x}, {"sigmaY", p.y}});
+        }
+        chart.displacementUpdateData(Json {{"Displacements", std::move(items)}});
+    }
+    ChartQueryData1 query = ChartQueryData1::initial(QDateTime::fromMSecsSinceEpoch(feeder.now()));
+    query.targetId = QStringLiteral("T0");
+    chart.updateChartQuery(query, QStringLiteral("bench"));
+
+    auto config = std::make_shared<DeviceHomeConfig>();
+    config->now = [&feeder] { return feeder.now(); };
+    DeviceScope scope;
+    scope.chart = &chart;
+    scope.config = config;
+    MeasurementTab tab(scope, [](const QString&) {});
+    tab.resize(kViewSize.width(), kViewSize.height() + 160);
+    tab.show();
+    tab.flushChart();
     QCoreApplication::processEvents();
-    const int before = view.renderCount();
+    DataView* view = tab.dataView();
+    const int before = view->renderCount();
     const double perMessage = drive(
         count,
         [&] {
             feeder.push();
-            view.setInput(feeder.input(0));
+            chart.displacementUpdateData(feeder.telemetry());
         },
         [&] {
-            view.flush();
+            tab.flushChart();
             QCoreApplication::processEvents();
         });
-    *renders = view.renderCount() - before;
+    *renders = view->renderCount() - before;
     return perMessage;
 }
 
 double runReference(int count)
 {
-    StandInFeeder feeder;
+    Feeder feeder;
     auto* chart = new QChart();
     chart->legend()->hide();
     auto* x = new QDateTimeAxis();

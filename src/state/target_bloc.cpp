@@ -67,7 +67,7 @@ void TargetBloc::close()
     m_closed = true;
 }
 
-bool TargetBloc::stopped(const QPointer<TargetBloc>& self) const
+bool TargetBloc::stopped(const QPointer<TargetBloc>& self)
 {
     return !self || self->m_closed;
 }

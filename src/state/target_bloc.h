@@ -77,7 +77,8 @@ private:
     void publishTargets(QList<Target> targets);
     // Fetches the device's list and shows it; false (logged) when the fetch failed.
     static QCoro::Task<bool> reload(QPointer<TargetBloc> self, TargetRepository repository);
-    bool stopped(const QPointer<TargetBloc>& self) const;
+    // Static: it must not be called through a holder that may already be gone.
+    static bool stopped(const QPointer<TargetBloc>& self);
 
     TargetRepository m_repository;
     TargetState m_state;

@@ -5,7 +5,7 @@
 #include <QPixmap>
 
 // The line icons of the device page: run states, signal bars, link and cloud states,
-// the data view's buttons and the video controls.
+// the data view's buttons, the image views' buttons and the video controls.
 enum class HomeIcon {
     pauseCircle,     // idle
     sync,            // initialising, connecting
@@ -30,6 +30,14 @@ enum class HomeIcon {
     pause,
     fullscreen,
     fullscreenExit,
+    back,            // arrow to the left
+    chevronLeft,
+    chevronRight,
+    eye,
+    eyeOff,
+    clock,
+    download,
+    settings,        // gear
 };
 
 QPixmap homeIconPixmap(HomeIcon icon, const QColor& color, int size, qreal dpr = 1.0);

@@ -448,6 +448,8 @@ void DeviceDiscoveryPage::render()
     m_scroll->setVisible(!noMatch);
     // With nothing listed and no scan, the placeholder's buttons take the input.
     m_scroll->setAttribute(Qt::WA_TransparentForMouseEvents, !scanning && empty);
+    // Otherwise the cards take it: the placeholder lies over them while a scan runs.
+    m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents, scanning || !empty);
     m_progress->setVisible(scanning);
     m_header->setText(l10n.foundDevices(static_cast<int>(shown.size())));
     m_headerScanning->setText(l10n.scanningDevices());

@@ -113,6 +113,12 @@ void KitCalendar::showNextMonth()
 
 QString KitCalendar::title() const { return m_title->text(); }
 
+void KitCalendar::setDayDimmed(std::function<bool(const QDate&)> dimmed)
+{
+    m_dimmed = std::move(dimmed);
+    rebuild();
+}
+
 void KitCalendar::rebuild()
 {
     const KitTexts texts = KitResources::texts();
@@ -131,7 +137,8 @@ void KitCalendar::rebuild()
         const bool allowed = (!m_minimum.isValid() || d >= m_minimum) && (!m_maximum.isValid() || d <= m_maximum);
         b->setEnabled(allowed);
         const bool selected = d == m_selected;
-        const QColor fg = selected ? QColor(Qt::white) : (d.month() == m_month ? s.text : s.secondaryText);
+        const bool dimmed = d.month() != m_month || (m_dimmed && m_dimmed(d));
+        const QColor fg = selected ? QColor(Qt::white) : (dimmed ? s.secondaryText : s.text);
         b->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:6px;background:%1;color:%2;}"
                                         "QPushButton:disabled{color:%3;}")
                              .arg(selected ? s.primary.name() : QStringLiteral("transparent"), fg.name(),

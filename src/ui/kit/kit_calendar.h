@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 class QGridLayout;
 class QLabel;
@@ -28,6 +29,9 @@ public:
     explicit KitCalendar(QWidget* parent = nullptr);
 
     void setRange(const QDate& minimum, const QDate& maximum);
+    // Days for which `dimmed` answers true are drawn in the secondary text colour (they
+    // stay selectable).
+    void setDayDimmed(std::function<bool(const QDate&)> dimmed);
     void setSelectedDate(const QDate& date); // also shows its month
     QDate selectedDate() const { return m_selected; }
     void showMonth(int year, int month);
@@ -49,6 +53,7 @@ private:
     QToolButton* m_next;
     std::array<QLabel*, 7> m_weekdays{};
     std::array<QPushButton*, 42> m_days{};
+    std::function<bool(const QDate&)> m_dimmed;
     QDate m_minimum;
     QDate m_maximum;
     QDate m_selected;

@@ -14,6 +14,8 @@
 #include "ui/device_list/device_item.h"
 #include "ui/device_list/device_list_pages.h"
 #include "ui/device_list/discovery_preferences.h"
+#include "ui/device_home/device_overview.h"
+#include "ui/device_home/home_app_bar.h"
 #include "ui/device_list/open_device_page.h"
 #include "ui/device_list/device_save_page.h"
 #include "ui/kit/kit_toast.h"
@@ -97,6 +99,10 @@ TEST_F(DeviceDiscoveryPageTest, cardsFollowTheListByIdAndTheHeaderCountsMatches)
     EXPECT_TRUE(page->placeholderTitle().isEmpty());
     EXPECT_FALSE(page->gridIgnoresInput());
     DeviceItem* south = page->grid()->card(QStringLiteral("WY-2"));
+    // A click on a card reaches the card, not the placeholder lying over the grid.
+    QWidget* hit = page->childAt(south->mapTo(page.get(), south->rect().center()));
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(hit == south || south->isAncestorOf(hit)) << hit->metaObject()->className();
     EXPECT_EQ(south->titleText(), QStringLiteral("South"));
     EXPECT_EQ(south->idText(), QStringLiteral("ID: WY-2"));
     EXPECT_EQ(page->headerText(), QStringLiteral("Found 2 devices"));
@@ -255,14 +261,15 @@ TEST_F(DeviceDiscoveryPageTest, aDevicePageIsPushedAndTheOpeningEndsWhenItCloses
         co_await std::move(task);
         *flag = true;
     }(std::move(opening), &closed);
-    auto* page = qobject_cast<DevicePagePlaceholder*>(view.currentPage());
+    auto* page = qobject_cast<DeviceOverview*>(view.currentPage());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->deviceId(), QStringLiteral("WY-OPEN"));
-    EXPECT_EQ(page->findChild<KitAppBar*>()->title(), QStringLiteral("North gate"));
     testsupport::spinEventLoop(20ms);
     EXPECT_FALSE(closed);
-    // The back arrow closes the page (clicked from an event, as a user does).
-    auto* back = page->findChild<QToolButton*>(QStringLiteral("appBarBack"));
+    // The back arrow of the device app bar closes the page (clicked from an event, as a
+    // user does).
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !page->showsLoading(); }));
+    QToolButton* back = page->appBar()->backButton();
     ASSERT_NE(back, nullptr);
     QTimer::singleShot(0, back, &QToolButton::click);
     EXPECT_TRUE(testsupport::waitUntil([&] { return closed; }));

@@ -15,7 +15,6 @@
 #include "ui/device_list/device_item.h"
 #include "ui/device_list/device_save_page.h"
 #include "ui/device_list/discovery_preferences.h"
-#include "ui/device_list/open_device_page.h"
 #include "ui/device_list/scan_dialog.h"
 #include "ui/kit/kit_dialog.h"
 
@@ -141,10 +140,6 @@ TEST_F(DeviceListScreenshotTest, pagesAndDialogsInEnglishAndChinese)
         QTest::keyClicks(form.identifierField(), QStringLiteral(" "));
         save(&form, QStringLiteral("add_form_") + suffix);
 
-        DevicePagePlaceholder opened(page->grid()->card(QStringLiteral("WY-J3-0001"))->device());
-        opened.resize(800, 400);
-        opened.show();
-        save(&opened, QStringLiteral("device_page_") + suffix);
     }
 
     // The empty list with its buttons.

@@ -1,0 +1,88 @@
+#include "ui/device_home/device_home_config.h"
+
+#include "app/router/router.h"
+#include "core/connectivity_watcher.h"
+#include "core/log.h"
+#include "device/wy_api_client.h"
+#include "engine/engine_messages.h"
+#include "platform/tb_client_service.h"
+#include "state/measurement_chart_bloc.h"
+#include "state/target_bloc.h"
+#include "state/wy_device_bloc.h"
+
+#include <QDateTime>
+#include <QWidget>
+
+#include <exception>
+
+WyApiClient& DeviceHomeConfig::apiClient() const
+{
+    return api ? *api : WyApiClient::instance();
+}
+
+qint64 DeviceHomeConfig::nowMs() const
+{
+    return now ? now() : QDateTime::currentMSecsSinceEpoch();
+}
+
+void DeviceHomeConfig::stopSync() const
+{
+    if (sendSyncStop) {
+        sendSyncStop();
+        return;
+    }
+    try {
+        SyncCommand(SyncCommandStop {}).sendSignalToZolt();
+    } catch (const std::exception& e) {
+        // The engine could not be reached: there is no sync job to stop.
+        debugLog(QStringLiteral("停止同步失败: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void DeviceHomeConfig::push(QWidget* page) const
+{
+    if (pushPage) {
+        pushPage(page);
+    } else if (Router* router = Router::instance()) {
+        router->pushPage(page);
+    } else {
+        delete page;
+    }
+}
+
+void DeviceHomeConfig::pop() const
+{
+    if (popPage) {
+        popPage();
+    } else if (Router* router = Router::instance()) {
+        router->popPage();
+    }
+}
+
+DeviceHomeConfig DeviceHomeConfig::product()
+{
+    DeviceHomeConfig config;
+    config.api = &WyApiClient::instance();
+    config.platform = &brenmor_client::TbClientService::instance();
+    config.connectivity = &SystemConnectivityWatcher::instance();
+    return config;
+}
+
+DeviceScope DeviceScope::forSubPage() const
+{
+    DeviceScope scope = *this;
+    scope.chart = nullptr;
+    scope.measurementService = nullptr;
+    return scope;
+}
+
+const DeviceHomeConfig& DeviceScope::settings() const
+{
+    static const DeviceHomeConfig fallback;
+    return config ? *config : fallback;
+}
+
+QString DeviceScope::deviceId() const
+{
+    return attributes ? attributes->state().deviceId : QString();
+}

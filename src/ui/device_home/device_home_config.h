@@ -1,0 +1,87 @@
+#pragma once
+
+#include "state/web_socket_bloc.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class ConnectivityWatcher;
+class MeasurementChartBloc;
+class MeasurementWebSocketService;
+class QWidget;
+class TargetBloc;
+class WyApiClient;
+class WyDeviceBloc;
+
+namespace brenmor_client {
+class TbClientService;
+}
+
+// The waits of the device page and its views.
+struct DeviceHomeTimings {
+    // Link banners start this long after the page opened.
+    std::chrono::milliseconds bannerQuietPeriod {5000};
+    // The clock check looks for the finished start this often, then asks the device
+    // again this long after a warning or a failed request.
+    std::chrono::milliseconds clockCheckPoll {2000};
+    std::chrono::milliseconds clockCheckRetry {30000};
+    // The app bar reads the device's cloud uplinks this often.
+    std::chrono::milliseconds cloudRefresh {10000};
+    // The overview picks the first target this long after it opened without one.
+    std::chrono::milliseconds firstTargetDelay {1500};
+    // A picture is requested this long after a fill light was set.
+    std::chrono::milliseconds pictureAfterLight {1500};
+};
+
+// What the device page and its views work with. The product uses the shared instances
+// (product()); tests hand in their own client, clock, waits and page stack.
+struct DeviceHomeConfig {
+    WyApiClient* api = nullptr; // nullptr: the shared device API client
+    // The connection manager's links to the platform login and the connectivity watcher
+    // (nullptr: never signed in / none) and its options.
+    brenmor_client::TbClientService* platform = nullptr;
+    ConnectivityWatcher* connectivity = nullptr;
+    WebSocketBloc::Options connection {};
+    DeviceHomeTimings timings {};
+    // The computer's clock in ms since the epoch (empty: the system clock).
+    std::function<qint64()> now;
+    // Tells the measurement engine to stop its sync job (empty: the engine bridge).
+    std::function<void()> sendSyncStop;
+    // Shows a full page over the current one, and closes the top one (empty: the router).
+    std::function<void(QWidget*)> pushPage;
+    std::function<void()> popPage;
+
+    WyApiClient& apiClient() const;
+    qint64 nowMs() const;
+    void stopSync() const;
+    void push(QWidget* page) const;
+    void pop() const;
+
+    // The shared device API client, the platform login service and the system's
+    // connectivity watcher.
+    static DeviceHomeConfig product();
+};
+
+using DeviceHomeConfigPtr = std::shared_ptr<const DeviceHomeConfig>;
+
+// What the views of an open device page find around them: the page's state holders
+// (the chart holder and the measurement push service only inside the page itself) and
+// the page's configuration. The views never close the holders.
+struct DeviceScope {
+    QPointer<TargetBloc> targets;
+    QPointer<WyDeviceBloc> attributes;
+    QPointer<WebSocketBloc> connection;
+    QPointer<MeasurementChartBloc> chart;
+    MeasurementWebSocketService* measurementService = nullptr;
+    DeviceHomeConfigPtr config;
+
+    // What a sub-page of the device page is handed: the target and attribute holders
+    // and the connection manager.
+    DeviceScope forSubPage() const;
+    const DeviceHomeConfig& settings() const;
+    QString deviceId() const;
+};

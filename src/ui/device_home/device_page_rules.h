@@ -1,0 +1,56 @@
+#pragma once
+
+#include "model/device.h"
+#include "state/web_socket_state.h"
+
+#include <QString>
+
+#include <chrono>
+#include <optional>
+#include <utility>
+
+// The rules of the device page that do not need a display.
+
+// Where a device page connects: the saved device's address and port, else the device
+// gateway's (the product's 192.168.6.1 and 9999).
+std::pair<QString, int> deviceAddressOf(const std::optional<Device>& saved);
+
+// A message banner about the push connection.
+struct ConnectionBanner {
+    enum class Theme { success, error, warning };
+    QString text;
+    Theme theme = Theme::success;
+    std::chrono::milliseconds duration {0};
+
+    bool operator==(const ConnectionBanner&) const = default;
+};
+
+// Decides which connection states the page announces: a state whose phase or error
+// text differs from the previous state's, once more than the quiet period has passed
+// since the page opened; the connecting phase has no banner.
+class ConnectionAnnouncer {
+public:
+    ConnectionAnnouncer(qint64 openedAtMs, WebSocketState current, std::chrono::milliseconds quietPeriod);
+
+    // The banner for the manager's new state at `nowMs`, if any. Every state becomes
+    // the previous one of the next, announced or not.
+    std::optional<ConnectionBanner> onState(const WebSocketState& state, qint64 nowMs);
+
+    static std::optional<ConnectionBanner> bannerOf(WebSocketPhase phase);
+
+private:
+    qint64 m_openedAtMs;
+    WebSocketState m_previous;
+    std::chrono::milliseconds m_quiet;
+};
+
+// The device clock is good when it is at most this far from the computer's.
+inline constexpr qint64 kClockToleranceMs = 120'000;
+// Warnings about a drifting clock per page.
+inline constexpr int kMaxClockWarnings = 3;
+
+bool clockDriftAcceptable(qint64 deviceMs, qint64 computerMs);
+
+// The sub-pages of the device page by their keys; any other key opens an empty page.
+enum class DeviceSubPage { targetManage, fusionManage, otaUpdate, viewImage, empty };
+DeviceSubPage subPageForKey(const QString& key);

@@ -1,0 +1,196 @@
+#include "ui/device_home/device_session.h"
+
+#include "core/log.h"
+#include "device/wy_api_client.h"
+#include "state/measurement_chart_bloc.h"
+#include "state/measurement_web_socket_service.h"
+#include "state/target_bloc.h"
+#include "state/target_web_socket_service.h"
+#include "state/web_socket_bloc.h"
+#include "state/wy_device_bloc.h"
+#include "storage/device_call_error_text.h"
+#include "storage/envstatus_repository.h"
+#include "storage/telemetry_repository.h"
+#include "storage/wy_device_repository.h"
+#include "ui/device_home/device_page_rules.h"
+#include "ui/device_home/home_wait.h"
+
+#include <QPointer>
+
+#include <exception>
+
+DeviceSession::DeviceSession(QString deviceId, DeviceHomeConfigPtr config, QObject* parent)
+    : QObject(parent)
+    , m_deviceId(std::move(deviceId))
+    , m_config(config ? std::move(config) : std::make_shared<const DeviceHomeConfig>())
+    , m_openedAtMs(m_config->nowMs())
+{
+}
+
+DeviceSession::~DeviceSession()
+{
+    close();
+    // The services first, then every holder before the attribute holder they refer to.
+    m_measurementService.reset();
+    m_targetService.reset();
+    m_connection.reset();
+    m_chart.reset();
+    m_targets.reset();
+    m_attributes.reset();
+}
+
+bool DeviceSession::isReady() const
+{
+    return m_initialized && m_attributes && m_targets && m_connection && m_chart && m_measurementService;
+}
+
+DeviceScope DeviceSession::scope() const
+{
+    DeviceScope scope;
+    scope.targets = m_targets.get();
+    scope.attributes = m_attributes.get();
+    scope.connection = m_connection.get();
+    scope.chart = m_chart.get();
+    scope.measurementService = m_measurementService.get();
+    scope.config = m_config;
+    return scope;
+}
+
+void DeviceSession::createStack(const QString& address, int port)
+{
+    m_address = address;
+    m_port = port;
+    WyApiClient* api = &m_config->apiClient();
+    m_attributes = std::make_unique<WyDeviceBloc>(m_deviceId, address, WyDeviceRepository(api));
+    m_targets = std::make_unique<TargetBloc>(TargetRepository(*m_attributes, api));
+    m_connection = std::make_unique<WebSocketBloc>(*m_attributes, address, port,
+                                                   WebSocketBloc::Links {api, m_config->platform, m_config->connectivity},
+                                                   m_config->connection);
+    m_chart = std::make_unique<MeasurementChartBloc>([config = m_config] { return config->nowMs(); });
+    m_measurementService = std::make_unique<MeasurementWebSocketService>(*m_chart, *m_connection);
+    m_targetService = std::make_unique<TargetWebSocketService>(*m_targets, *m_connection);
+}
+
+void DeviceSession::markInitialized()
+{
+    if (m_closed || m_initialized) {
+        return;
+    }
+    m_initialized = true;
+    emit initialized();
+}
+
+QCoro::Task<> DeviceSession::initializeDevice()
+{
+    QPointer<DeviceSession> self(this);
+    std::optional<Device> saved;
+    try {
+        QCoro::Task<std::optional<Device>> read = WyDeviceRepository(&m_config->apiClient()).getSavedDeviceById(m_deviceId);
+        saved = co_await std::move(read);
+    } catch (...) {
+        debugLog(QStringLiteral("获取设备信息失败: ") + deviceCallErrorText(std::current_exception()));
+    }
+    if (!self || m_closed) {
+        co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        const auto [address, port] = deviceAddressOf(saved);
+        createStack(address, port);
+        markInitialized();
+        m_targets->loadTargetsFromCache();
+        m_attributes->loadDeviceAttributesFromCache();
+        // The manager's own first check is running: this completes when it has chosen
+        // a link, so that the fresh requests below can go straight to the device.
+        QCoro::Task<> check = m_connection->performHeartbeatCheck();
+        co_await std::move(check);
+        if (self && !m_closed) {
+            m_targets->requestTargets();
+            m_attributes->loadDeviceAttributes();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || m_closed) {
+        co_return;
+    }
+    if (failure) {
+        const QString error = deviceCallErrorText(failure);
+        debugLog(QStringLiteral("初始化设备失败: ") + error);
+        emit initializationFailed(error);
+    }
+    markInitialized();
+}
+
+namespace {
+
+QCoro::Task<qint64> deviceClockMs(WyApiClient* api)
+{
+    const GetSysTimeResponse reply = co_await api->getSysTime();
+    co_return reply.data.timestampMillis;
+}
+
+} // namespace
+
+QCoro::Task<> DeviceSession::deviceTimeCheck()
+{
+    QPointer<DeviceSession> self(this);
+    const DeviceHomeTimings timings = m_config->timings;
+    while (self && !m_closed && !m_initialized) {
+        co_await sleepWhileAlive(this, timings.clockCheckPoll);
+    }
+    int warnings = 0;
+    while (self && !m_closed && warnings < kMaxClockWarnings) {
+        try {
+            QCoro::Task<qint64> read = deviceClockMs(&m_config->apiClient());
+            const qint64 deviceMs = co_await std::move(read);
+            if (!self || m_closed) {
+                co_return;
+            }
+            if (clockDriftAcceptable(deviceMs, m_config->nowMs())) {
+                co_return;
+            }
+            ++warnings;
+            emit clockDriftTooLarge();
+        } catch (...) {
+            if (!self || m_closed) {
+                co_return;
+            }
+            debugLog(QStringLiteral("检查设备时间失败: ") + deviceCallErrorText(std::current_exception()));
+        }
+        if (self && !m_closed && warnings < kMaxClockWarnings) {
+            co_await sleepWhileAlive(this, timings.clockCheckRetry);
+        }
+    }
+}
+
+void DeviceSession::close()
+{
+    if (m_closed) {
+        return;
+    }
+    m_closed = true;
+    if (m_measurementService) {
+        m_measurementService->dispose();
+    }
+    if (m_targetService) {
+        m_targetService->dispose();
+    }
+    if (m_connection) {
+        m_connection->close();
+    }
+    if (m_chart) {
+        m_chart->close();
+    }
+    if (m_targets) {
+        m_targets->close();
+    }
+    if (m_attributes) {
+        m_attributes->close();
+    }
+    m_config->stopSync();
+    // Started now, finished on the database worker; nobody waits for them.
+    EnvstatusRepository().closeDeviceDatabase(m_deviceId);
+    TelemetryRepository().closeDeviceDatabase(m_deviceId);
+    emit closed();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ui/device_home/device_home_config.h"
+#include "ui/device_home/overview_rules.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+// The views of the client's other areas that the device page opens: measurement
+// control, sync and export; device settings, cloud connection, camera settings and the
+// firmware update; fusion management; the target managers of the model families; the
+// cruise point selector. Until those areas are built each stands in as a view that
+// names itself and says it is not available yet (or, for a control inside a view, an
+// inactive control with its label). Each takes the device page's scope.
+
+// The manual measurement start panel, in a centred popup; returns at once.
+void startMeasure(QWidget* anchor, const DeviceScope& scope);
+// The sync and export pages shown in the overview's bottom panel.
+QWidget* createMeasurementSync(const DeviceScope& scope);
+QWidget* createMeasurementExport(const DeviceScope& scope);
+
+// The device page's "Settings" tab; `navigate` opens a sub-page by its key.
+QWidget* createSettingTab(const DeviceScope& scope, std::function<void(QString)> navigate);
+// The firmware update page (key "otaUpdate").
+QWidget* createOtaUpdatePage(const DeviceScope& scope);
+// The cloud connection settings: with a local base address in a centred popup,
+// otherwise only a toast asking to connect to the device's Wi-Fi.
+void showCloudConnectionSettingPopup(QWidget* anchor, const DeviceScope& scope, bool advancedMode);
+// The settings panel of one camera; `onSaved` runs after a successful save.
+void openSettingCamera(QWidget* anchor, const DeviceScope& scope, int cameraId, std::function<void()> onSaved);
+
+// The fusion list of the device (key "fusionManage").
+QWidget* createFusionManagePage(const DeviceScope& scope);
+
+// The target-manager page of a model family.
+QWidget* createTargetManagerPage(const DeviceScope& scope, TargetManagerFamily family);
+
+// The cruise point selector below the history image of the motorised models.
+QWidget* createCruisePointSelector(const DeviceScope& scope, QWidget* parent);
+
+// The name of a view in the active language.
+using ViewName = std::function<QString()>;
+
+// A full page with the device app bar (title and back arrow) above `body`.
+QWidget* createDeviceSubPage(const DeviceScope& scope, const ViewName& title, QWidget* body);
+
+// A centred note saying that the named view is not available yet.
+QWidget* createNotAvailableNote(const ViewName& name, QWidget* parent = nullptr);

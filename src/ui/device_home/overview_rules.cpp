@@ -1,0 +1,190 @@
+#include "ui/device_home/overview_rules.h"
+
+#include "model/device_spec.h"
+#include "ui/device_home/data_series.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace {
+
+qint64 windowStart(const ChartQueryData1& query, qint64 nowMs)
+{
+    const qint64 duration = query.rangeDuration ? std::chrono::milliseconds(*query.rangeDuration).count() : 0;
+    return nowMs - duration;
+}
+
+// Rows of records, newest first, each record's values under their keys.
+DataRows rowsOf(QList<const ChartRecord*> records, const QList<Field>& series)
+{
+    const auto newerFirst = [](const ChartRecord* a, const ChartRecord* b) { return a->timestamp > b->timestamp; };
+    if (!std::is_sorted(records.begin(), records.end(), newerFirst)) {
+        std::stable_sort(records.begin(), records.end(), newerFirst);
+    }
+    DataRows rows;
+    rows.reserve(static_cast<int>(records.size()));
+    for (const ChartRecord* record : records) {
+        const int row = rows.addRow(record->timestamp);
+        const Json& values = record->values.json();
+        for (const Field& field : series) {
+            auto it = values.find(field.key.toStdString());
+            if (it != values.end()) {
+                rows.setValue(row, field.key, DataValue::fromJson(*it));
+            }
+        }
+    }
+    return rows;
+}
+
+bool isCelsius(const Field& field)
+{
+    return field.unit == QStringLiteral("°C");
+}
+
+// Every series key holds a number, and every "°C" number is above -273.
+bool environmentRecordShown(const ChartRecord& record, const QList<Field>& series)
+{
+    const Json& values = record.values.json();
+    if (!values.is_object()) {
+        return false;
+    }
+    for (const Field& field : series) {
+        auto it = values.find(field.key.toStdString());
+        if (it == values.end() || !it->is_number()) {
+            return false;
+        }
+        if (isCelsius(field) && !(it->get<double>() > -273.0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+DataRows displacementRows(const MeasurementChartState& state, qint64 nowMs)
+{
+    const ChartQueryData1& query = state.chartQuery;
+    const QList<Field> series = displacementSeries().series;
+    if (!query.isRealtime) {
+        QList<const ChartRecord*> records;
+        records.reserve(state.historyData.size());
+        for (const ChartRecord& r : state.historyData) {
+            records.append(&r);
+        }
+        return rowsOf(records, series);
+    }
+    DataRows rows;
+    if (!query.targetId) {
+        return rows;
+    }
+    auto found = state.chartData.constFind(*query.targetId);
+    if (found == state.chartData.cend()) {
+        return rows;
+    }
+    const QList<ChartPoint>& points = *found;
+    const qint64 from = windowStart(query, nowMs);
+    // Live points arrive in time order: walk from the newest back to the window start.
+    QList<const ChartPoint*> shown;
+    shown.reserve(points.size());
+    for (auto it = points.crbegin(); it != points.crend(); ++it) {
+        if (it->timestamp > from) {
+            shown.append(&*it);
+        }
+    }
+    const auto newerFirst = [](const ChartPoint* a, const ChartPoint* b) { return a->timestamp > b->timestamp; };
+    if (!std::is_sorted(shown.begin(), shown.end(), newerFirst)) {
+        std::stable_sort(shown.begin(), shown.end(), newerFirst);
+    }
+    rows.reserve(static_cast<int>(shown.size()));
+    const QString x = QStringLiteral("sigmaX");
+    const QString y = QStringLiteral("sigmaY");
+    for (const ChartPoint* p : shown) {
+        const int row = rows.addRow(p->timestamp);
+        rows.setValue(row, x, DataValue::fromJson(p->sigmaX.json()));
+        rows.setValue(row, y, DataValue::fromJson(p->sigmaY.json()));
+    }
+    return rows;
+}
+
+DataRows environmentRows(const MeasurementChartState& state, MeasurementMetricGroup group, qint64 nowMs)
+{
+    const ChartQueryData1& query = state.chartQuery;
+    const QList<Field> series = metricGroupSeries(group).series;
+    QList<const ChartRecord*> records;
+    if (query.isRealtime) {
+        const qint64 from = windowStart(query, nowMs);
+        for (const ChartRecord& r : state.envChartData) {
+            if (r.timestamp > from && environmentRecordShown(r, series)) {
+                records.append(&r);
+            }
+        }
+    } else {
+        for (const ChartRecord& r : state.historyData) {
+            if (environmentRecordShown(r, series)) {
+                records.append(&r);
+            }
+        }
+    }
+    return rowsOf(records, series);
+}
+
+DataViewInput overviewChartInput(const MeasurementChartState& state, qint64 nowMs,
+                                 std::function<void()> clearChartData, std::function<void()> clearEnvChartData)
+{
+    const ChartQueryData1& query = state.chartQuery;
+    DataViewInput input;
+    input.isRealtime = query.isRealtime;
+    if (query.chartType == MeasurementType::displacement) {
+        const SeriesSet set = displacementSeries();
+        input.rows = displacementRows(state, nowMs);
+        input.title = set.title;
+        input.series = set.series;
+        input.refreshAction = std::move(clearChartData);
+        return input;
+    }
+    const MeasurementMetricGroup group
+        = query.chartMetricGroup.value_or(defaultMetricGroup(query.chartType).value_or(MeasurementMetricGroup::environmentTemperature));
+    const SeriesSet set = metricGroupSeries(group);
+    input.rows = environmentRows(state, group, nowMs);
+    input.title = set.title;
+    input.series = set.series;
+    input.refreshAction = std::move(clearEnvChartData);
+    return input;
+}
+
+bool measurementButtonStarts(const std::optional<WyDeviceAttribute>& attributes)
+{
+    return attributes && attributes->wyDeviceStatus == WyDeviceStatus::idle;
+}
+
+bool canSynchronize(const QString& baseUrl)
+{
+    return !baseUrl.isEmpty();
+}
+
+std::optional<ChartQueryData1> firstTargetQuery(const ChartQueryData1& openingQuery, const QList<Target>& targets)
+{
+    if (openingQuery.targetId || targets.isEmpty() || targets.first().targetId.isEmpty()) {
+        return std::nullopt;
+    }
+    return openingQuery.copyWith({.targetId = targets.first().targetId});
+}
+
+TargetManagerFamily targetManagerFamily(const QString& model)
+{
+    const QString code = model.toUpper();
+    if (code == QLatin1String("J3") || code == QLatin1String("Z5")) {
+        return TargetManagerFamily::motorisedSingleCamera;
+    }
+    if (code == QLatin1String("J4R") || code == QLatin1String("J4R8Q")) {
+        return TargetManagerFamily::motorisedTwoCameras;
+    }
+    return TargetManagerFamily::fixed;
+}
+
+bool warnsAboutModel(const QString& model)
+{
+    return model.isEmpty() || !DeviceSpec::isKnownModel(model.toUpper());
+}

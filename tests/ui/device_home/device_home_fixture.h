@@ -1,0 +1,125 @@
+#pragma once
+
+// A simulated device on loopback, fresh folders and a device page configuration that
+// points at them: the device API client of the test, short waits, a recording page
+// stack and sync stop, and every database handle closed before the folders go.
+
+#include "app/l10n/app_localizer.h"
+#include "core/log.h"
+#include "core/outside_addresses.h"
+#include "device/wy_api_client.h"
+#include "device_simulator.h"
+#include "model/scale_converter.h"
+#include "storage/database_worker.h"
+#include "storage/wy_device_repository.h"
+#include "support/coro_test.h"
+#include "support/temp_app_dirs.h"
+#include "ui/device_home/device_home_config.h"
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QWidget>
+
+#include <chrono>
+#include <memory>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+class DeviceHomeTest : public ::testing::Test {
+protected:
+    static constexpr const char* kDeviceId = "WY-M4R-0001";
+
+    void SetUp() override
+    {
+        clearLogs();
+        AppLocalizer::instance().setLanguage(Language::en_US);
+        devicesim::DeviceSimOptions options;
+        options.deviceId = QString::fromLatin1(kDeviceId);
+        options.model = model();
+        options.dnsSd = false;
+        options.pushInterval = std::chrono::hours(1);
+        options.environmentInterval = std::chrono::hours(1);
+        options.eventDelayMs = 50;
+        device = std::make_unique<devicesim::DeviceSimulator>(options);
+        ASSERT_NE(device->start(), 0);
+        // The gateway is the simulated device: a device page opened without a saved
+        // address reaches it there.
+        OutsideAddresses loopback;
+        loopback.deviceGatewayHost = QStringLiteral("127.0.0.1");
+        loopback.deviceGatewayPort = device->port();
+        loopback.dnsSdGroup = QStringLiteral("127.0.0.1");
+        loopback.platformBaseUrl = QStringLiteral("http://127.0.0.1:9");
+        loopback.updateHost = QStringLiteral("http://127.0.0.1:9");
+        OutsideAddresses::setCurrent(loopback);
+        ScaleConverter::setDeviceResolution(QSizeF(3840, 2160));
+    }
+
+    void TearDown() override
+    {
+        pushed.clear();
+        testsupport::spinEventLoop(std::chrono::milliseconds(20));
+        device.reset();
+        testsupport::runTask(DatabaseWorker::instance().closeAllDatabases());
+        clearLogs();
+        AppLocalizer::instance().setLanguage(Language::zh_CN);
+    }
+
+    virtual QString model() const { return QStringLiteral("M4R"); }
+    QString deviceId() const { return QString::fromLatin1(kDeviceId); }
+
+    // The configuration of the pages under test; `now` stays the system clock unless set.
+    DeviceHomeConfigPtr config()
+    {
+        auto config = std::make_shared<DeviceHomeConfig>();
+        config->api = &api;
+        config->connection.heartbeatInterval = std::chrono::milliseconds(300);
+        config->connection.localConnectTimeout = std::chrono::seconds(2);
+        config->connection.deviceChannel.openTimeout = std::chrono::seconds(2);
+        config->connection.deviceChannel.probeConnectTimeout = std::chrono::seconds(2);
+        config->timings.clockCheckPoll = std::chrono::milliseconds(20);
+        config->timings.clockCheckRetry = std::chrono::milliseconds(60);
+        config->timings.cloudRefresh = std::chrono::hours(1);
+        config->timings.firstTargetDelay = std::chrono::milliseconds(50);
+        config->timings.pictureAfterLight = std::chrono::milliseconds(50);
+        config->now = now;
+        config->sendSyncStop = [this] { ++syncStops; };
+        config->pushPage = [this](QWidget* page) { pushed.emplace_back(page); };
+        config->popPage = [this] {
+            if (!pushed.empty()) {
+                pushed.pop_back();
+            }
+        };
+        return config;
+    }
+
+    // The device's row in "main.db" at the simulator's address.
+    void saveDevice()
+    {
+        WyDeviceRepository::SaveOptions at;
+        at.ipAddress = QStringLiteral("127.0.0.1");
+        at.port = device->port();
+        testsupport::runTask(WyDeviceRepository().saveDevice(deviceId(), std::nullopt, QStringLiteral("Bridge"),
+                                                             true, true, at));
+    }
+
+    static bool logged(const QString& prefix)
+    {
+        for (const LogMessage& m : AppLog::historyLogs()) {
+            if (m.message.startsWith(prefix)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    testsupport::TempAppDirs dirs;
+    std::unique_ptr<devicesim::DeviceSimulator> device;
+    WyApiClient api;
+    std::function<qint64()> now;
+    int syncStops = 0;
+    std::vector<std::unique_ptr<QWidget>> pushed;
+};

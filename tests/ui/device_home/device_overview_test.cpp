@@ -1,0 +1,157 @@
+// The device page as a widget against the simulated device: loading view, tabs, app bar,
+// link banners when the device goes away and comes back, sub-pages by key.
+#include "device_home_fixture.h"
+
+#include "state/target_bloc.h"
+#include "state/web_socket_bloc.h"
+#include "state/wy_device_bloc.h"
+#include "ui/device_home/cloud_status_refresher.h"
+#include "ui/device_home/device_overview.h"
+#include "ui/device_home/device_session.h"
+#include "ui/device_home/home_app_bar.h"
+#include "ui/device_home/message_banner.h"
+#include "ui/device_home/target_manage.h"
+#include "ui/device_home/view_image.h"
+#include "ui/kit/kit_tabs.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace std::chrono_literals;
+using testsupport::spinEventLoop;
+using testsupport::waitUntil;
+
+class DeviceOverviewTest : public DeviceHomeTest {
+protected:
+    std::unique_ptr<DeviceOverview> openPage(std::chrono::milliseconds quiet = 0ms)
+    {
+        auto cfg = std::const_pointer_cast<DeviceHomeConfig>(config());
+        cfg->timings.bannerQuietPeriod = quiet;
+        auto page = std::make_unique<DeviceOverview>(deviceId(), cfg);
+        page->resize(900, 700);
+        page->show();
+        return page;
+    }
+
+    static std::vector<ConnectionBanner::Theme> bannersOf(const QWidget& page)
+    {
+        std::vector<ConnectionBanner::Theme> themes;
+        for (const MessageBanner* b : page.findChildren<MessageBanner*>()) {
+            themes.push_back(b->theme());
+        }
+        return themes;
+    }
+};
+
+TEST_F(DeviceOverviewTest, ShowsTheAppBarAndTabsOnceTheStackExists)
+{
+    saveDevice();
+    auto page = openPage(1h);
+    EXPECT_TRUE(page->showsLoading());
+    ASSERT_TRUE(waitUntil([&] { return !page->showsLoading(); }));
+    ASSERT_NE(page->tabs(), nullptr);
+    EXPECT_EQ(page->tabs()->tabText(0), QStringLiteral("Overview"));
+    EXPECT_EQ(page->tabs()->tabText(1), QStringLiteral("Settings"));
+    HomeAppBar* bar = page->appBar();
+    ASSERT_TRUE(waitUntil([&] {
+        return bar->connectionButton()->toolTip() == QStringLiteral("Connected to device (Local Network)");
+    }));
+    ASSERT_TRUE(waitUntil([&] { return bar->statusChip()->text() == QStringLiteral("Measuring"); }));
+    EXPECT_EQ(bar->statusChip()->toolTip(), QStringLiteral("Device Status: Measuring"));
+    EXPECT_TRUE(bar->signalButton()->isVisibleTo(bar));
+    EXPECT_EQ(bar->signalButton()->toolTip(), QStringLiteral("4G Signal Quality - Low"));
+    // The simulated device reports its first uplink connected.
+    bar->cloudRefresher()->refresh();
+    ASSERT_TRUE(waitUntil([&] { return bar->cloudButton()->toolTip() == QStringLiteral("Cloud: Connected"); }));
+    EXPECT_TRUE(bannersOf(*page).empty()) << "nothing is announced in the quiet period";
+
+    // Attribute errors are cleared without being shown.
+    WyDeviceBloc* attributes = page->session()->attributes();
+    attributes->errorOccurred(QStringLiteral("boom"));
+    EXPECT_EQ(attributes->state().errorMessage, std::nullopt);
+}
+
+TEST_F(DeviceOverviewTest, KillingTheDeviceShowsTheLinkChangeAndARestartBringsTheLocalLinkBack)
+{
+    saveDevice();
+    auto page = openPage();
+    ASSERT_TRUE(waitUntil([&] { return !page->showsLoading(); }));
+    WebSocketBloc* connection = page->session()->connection();
+    ASSERT_TRUE(waitUntil([&] { return connection->getStatus() == WebsocketConnectStatus::device; }));
+    HomeAppBar* bar = page->appBar();
+
+    // The UI thread keeps turning while the device is gone: a timer's longest gap.
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 t = clock.elapsed();
+        longestGap = std::max(longestGap, t - last);
+        last = t;
+    });
+    clock.start();
+    ticker.start(10);
+
+    const quint16 port = device->port();
+    device->stop();
+    ASSERT_TRUE(waitUntil([&] { return connection->getStatus() != WebsocketConnectStatus::device; }));
+    ASSERT_TRUE(waitUntil([&] { return !bannersOf(*page).empty(); }));
+    const auto themes = bannersOf(*page);
+    EXPECT_NE(themes.back(), ConnectionBanner::Theme::success);
+    EXPECT_NE(bar->connectionButton()->toolTip(), QStringLiteral("Connected to device (Local Network)"));
+    spinEventLoop(1s); // heartbeat checks against the missing device
+    EXPECT_EQ(api.baseUrl(), QString()) << "no local link without the device";
+    EXPECT_LT(longestGap, 1000) << "a check blocked the UI thread";
+
+    ASSERT_EQ(device->start(port), port);
+    ASSERT_TRUE(waitUntil([&] { return connection->getStatus() == WebsocketConnectStatus::device; }));
+    EXPECT_EQ(connection->state().phase, WebSocketPhase::connected);
+    EXPECT_EQ(api.baseUrl(), device->baseUrl());
+    ASSERT_TRUE(waitUntil([&] {
+        const auto now = bannersOf(*page);
+        return !now.empty() && now.back() == ConnectionBanner::Theme::success;
+    }));
+    ASSERT_TRUE(waitUntil([&] {
+        return bar->connectionButton()->toolTip() == QStringLiteral("Connected to device (Local Network)");
+    }));
+    EXPECT_LT(longestGap, 1000);
+}
+
+TEST_F(DeviceOverviewTest, SubPagesOpenByKeyAndAnUnknownKeyOpensAnEmptyPage)
+{
+    saveDevice();
+    auto page = openPage(1h);
+    ASSERT_TRUE(waitUntil([&] { return page->session()->isReady(); }));
+    for (const char* key : {"targetManage", "viewImage", "otaUpdate", "fusionManage", "log"}) {
+        page->toPath(QString::fromLatin1(key));
+    }
+    ASSERT_EQ(pushed.size(), 5u);
+    EXPECT_NE(qobject_cast<TargetManage*>(pushed[0].get()), nullptr);
+    EXPECT_NE(qobject_cast<ViewImage*>(pushed[1].get()), nullptr);
+    for (std::size_t i : {2u, 3u}) {
+        auto* note = pushed[i]->findChild<QLabel*>(QStringLiteral("notAvailableNote"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->text().endsWith(QStringLiteral("is not available yet")));
+    }
+    EXPECT_EQ(pushed[4]->findChild<QLabel*>(QStringLiteral("notAvailableNote")), nullptr) << "empty";
+    // The sub-pages see the page's holders, and close nothing when they go.
+    pushed.clear();
+    EXPECT_FALSE(page->session()->targets()->isClosed());
+
+    // The settings tab opens the image page by its key.
+    page->tabs()->setCurrentIndex(1);
+    auto* cell = page->settingsTab()->findChild<QWidget*>(QStringLiteral("viewImage"));
+    ASSERT_NE(cell, nullptr);
+    QMetaObject::invokeMethod(cell, "clicked");
+    ASSERT_EQ(pushed.size(), 1u);
+    EXPECT_NE(qobject_cast<ViewImage*>(pushed[0].get()), nullptr);
+
+    // Closing the page ends the stack and stops the sync.
+    pushed.clear();
+    page.reset();
+    EXPECT_EQ(syncStops, 1);
+}
