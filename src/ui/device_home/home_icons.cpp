@@ -1,8 +1,6 @@
 #include "ui/device_home/home_icons.h"
 
-#include <QGuiApplication>
-#include <QPainter>
-#include <QSvgRenderer>
+#include "ui/kit/kit_icons.h"
 
 namespace {
 
@@ -80,28 +78,10 @@ const char* svgBody(HomeIcon icon)
 
 QPixmap homeIconPixmap(HomeIcon icon, const QColor& color, int size, qreal dpr)
 {
-    QString body = QString::fromLatin1(svgBody(icon));
-    body.replace(QStringLiteral("\"C\""), QStringLiteral("\"%1\"").arg(color.name(QColor::HexRgb)));
-    const QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" "
-                                       "opacity=\"%1\">%2</svg>")
-                            .arg(color.alphaF())
-                            .arg(body);
-    QSvgRenderer renderer(svg.toUtf8());
-    const int px = qMax(1, qRound(size * dpr));
-    QPixmap pixmap(px, px);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&p);
-    p.end();
-    pixmap.setDevicePixelRatio(dpr);
-    return pixmap;
+    return kitSvgPixmap(svgBody(icon), color, size, dpr);
 }
 
 QIcon homeIcon(HomeIcon icon, const QColor& color, int size)
 {
-    const qreal dpr = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
-    QIcon result;
-    result.addPixmap(homeIconPixmap(icon, color, size, dpr));
-    return result;
+    return kitSvgIcon(svgBody(icon), color, size);
 }

@@ -60,9 +60,9 @@ const char* svgBody(KitIcon icon)
     return "";
 }
 
-QPixmap drawIcon(KitIcon icon, const QColor& color, int size, qreal dpr)
+QPixmap drawSvg(const char* svgBody, const QColor& color, int size, qreal dpr)
 {
-    QString body = QString::fromLatin1(svgBody(icon));
+    QString body = QString::fromLatin1(svgBody);
     body.replace(QStringLiteral("\"C\""), QStringLiteral("\"%1\"").arg(color.name(QColor::HexRgb)));
     const QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" "
                                        "opacity=\"%1\">%2</svg>")
@@ -82,32 +82,42 @@ QPixmap drawIcon(KitIcon icon, const QColor& color, int size, qreal dpr)
 
 } // namespace
 
-QPixmap kitIconPixmap(KitIcon icon, const QColor& color, int size, qreal dpr)
+QPixmap kitSvgPixmap(const char* svgBody, const QColor& color, int size, qreal dpr)
 {
     // Views ask for the same few icons again on every paint and every language or state
     // change: each is drawn once and kept in the pixmap cache.
-    const QString key = QStringLiteral("kit-icon:%1:%2:%3:%4")
-                            .arg(static_cast<int>(icon))
+    const QString key = QStringLiteral("kit-svg:%1:%2:%3:%4")
+                            .arg(reinterpret_cast<quintptr>(svgBody), 0, 16)
                             .arg(color.rgba(), 0, 16)
                             .arg(size)
                             .arg(dpr);
     QPixmap pixmap;
     if (!QPixmapCache::find(key, &pixmap)) {
-        pixmap = drawIcon(icon, color, size, dpr);
+        pixmap = drawSvg(svgBody, color, size, dpr);
         QPixmapCache::insert(key, pixmap);
     }
     return pixmap;
 }
 
-QIcon kitIcon(KitIcon icon, const QColor& color, int size)
+QIcon kitSvgIcon(const char* svgBody, const QColor& color, int size)
 {
     // Drawn once for the screen's pixel ratio (and at 1 where that differs).
     const QScreen* screen = QGuiApplication::primaryScreen();
     const qreal dpr = screen ? screen->devicePixelRatio() : 1.0;
     QIcon out;
-    out.addPixmap(kitIconPixmap(icon, color, size, dpr));
+    out.addPixmap(kitSvgPixmap(svgBody, color, size, dpr));
     if (dpr != 1.0) {
-        out.addPixmap(kitIconPixmap(icon, color, size, 1.0));
+        out.addPixmap(kitSvgPixmap(svgBody, color, size, 1.0));
     }
     return out;
+}
+
+QPixmap kitIconPixmap(KitIcon icon, const QColor& color, int size, qreal dpr)
+{
+    return kitSvgPixmap(svgBody(icon), color, size, dpr);
+}
+
+QIcon kitIcon(KitIcon icon, const QColor& color, int size)
+{
+    return kitSvgIcon(svgBody(icon), color, size);
 }

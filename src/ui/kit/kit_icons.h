@@ -33,3 +33,9 @@ enum class KitIcon {
 // The icon at `size` logical pixels for the device pixel ratio `dpr`.
 QPixmap kitIconPixmap(KitIcon icon, const QColor& color, int size, qreal dpr = 1.0);
 QIcon kitIcon(KitIcon icon, const QColor& color, int size = 24);
+
+// A 24 by 24 SVG drawing in one colour: `svgBody` is the drawing's inner elements with
+// "C" standing for the colour. It must outlive the program (a string literal): drawn
+// pixmaps are cached under its address.
+QPixmap kitSvgPixmap(const char* svgBody, const QColor& color, int size, qreal dpr = 1.0);
+QIcon kitSvgIcon(const char* svgBody, const QColor& color, int size = 24);
