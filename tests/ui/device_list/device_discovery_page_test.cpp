@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 
 class DeviceDiscoveryPageTest : public DeviceListTest {
@@ -167,8 +169,16 @@ TEST_F(DeviceDiscoveryPageTest, aCardShowsAvailableForTheSimulatedDeviceAndTheLa
     AppLocalizer::instance().setLanguage(Language::zh_CN);
     EXPECT_EQ(page->appBar()->title(), QStringLiteral("设备发现"));
     EXPECT_EQ(page->headerText(), QStringLiteral("发现 1 个设备"));
+    // Closing the page ends the card's loop: nothing more reaches the device.
+    const auto probes = [&sim] {
+        return std::count_if(sim.requests().begin(), sim.requests().end(),
+                             [](const devicesim::DeviceSimRequest& r) { return r.path == QLatin1String("/api/attribute"); });
+    };
     page.reset();
-    testsupport::spinEventLoop(50ms);
+    testsupport::spinEventLoop(50ms); // a request under way may still arrive
+    const auto sent = probes();
+    testsupport::spinEventLoop(400ms);
+    EXPECT_EQ(probes(), sent);
 }
 
 // The page over the discovery service: the add form's save goes through it, a refused
