@@ -6,7 +6,8 @@
 // connection. Every card runs its probe loop with the product's timing (first request
 // within 2 s, then every 2.5 to 5.5 s). A 1 ms precise timer on the UI thread measures
 // the gaps between its ticks; the longest gap, less the timer's own millisecond, is the
-// stall. Goal: under 50 ms (the line's reference is that budget).
+// stall; the watch starts before the page is made, so building the cards counts too.
+// Goal: under 50 ms (the line's reference is that budget).
 #include "support/bench_report.h"
 
 #include "app/l10n/app_localizer.h"
@@ -30,6 +31,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -175,17 +177,8 @@ int main(int argc, char** argv)
     };
     deps.preferences = &store;
 
-    QElapsedTimer created;
-    created.start();
-    auto page = std::make_unique<DeviceDiscoveryPage>(deps);
-    page->resize(1280, 900);
-    page->show();
-    while (page->grid()->cards().size() < 50) {
-        spin(1);
-    }
-    const double creationMs = static_cast<double>(created.nsecsElapsed()) / 1e6;
-
-    // The stall watch.
+    // The stall watch runs from before the page is made: building the 50 cards is part
+    // of what the operator waits for.
     QElapsedTimer clock;
     clock.start();
     qint64 last = clock.nsecsElapsed();
@@ -204,6 +197,22 @@ int main(int argc, char** argv)
         last = now;
     });
     tick.start();
+
+    // The page's constructor runs outside the event loop; its own time counts as a stall.
+    QElapsedTimer created;
+    created.start();
+    auto page = std::make_unique<DeviceDiscoveryPage>(deps);
+    page->resize(1280, 900);
+    page->show();
+    const double constructionMs = static_cast<double>(created.nsecsElapsed()) / 1e6;
+    last = clock.nsecsElapsed();
+    longest = std::max(longest, constructionMs);
+    while (page->grid()->cards().size() < 50) {
+        spin(1);
+    }
+    const double creationMs = static_cast<double>(created.nsecsElapsed()) / 1e6;
+    const double longestWhileCreating = longest;
+
     spin(kRunMs);
     tick.stop();
 
@@ -211,9 +220,10 @@ int main(int argc, char** argv)
     for (DeviceItem* card : page->grid()->cards()) {
         available += card->showsAvailable() ? 1 : 0;
     }
-    std::printf("ui_device_cards: 50 cards shown in %.1f ms; %d of the 25 devices answering as themselves shown "
-                "available after %d s; longest stall %.1f ms at %.0f ms\n",
-                creationMs, available, kRunMs / 1000, longest, longestAt);
+    std::printf("ui_device_cards: page made in %.1f ms, 50 cards shown after %.1f ms (longest stall until then "
+                "%.1f ms); %d of the 25 devices answering as themselves shown available after %d s; longest stall "
+                "%.1f ms at %.0f ms\n",
+                constructionMs, creationMs, longestWhileCreating, available, kRunMs / 1000, longest, longestAt);
     printBenchLine("ui_device_card_probes_50_stall", longest, "ms", kBudgetMs, "ms", "<1.0");
 
     page.reset();

@@ -3,6 +3,7 @@
 #include "ui/device_list/device_item.h"
 
 #include <QSet>
+#include <QTimer>
 
 #include <cmath>
 
@@ -37,6 +38,7 @@ void DeviceGrid::setDevices(const QList<DiscoveredDevice>& devices)
 {
     QSet<QString> keep;
     QList<QString> order;
+    m_pending.clear();
     for (const DiscoveredDevice& device : devices) {
         if (keep.contains(device.id)) {
             continue; // one card per id
@@ -46,9 +48,7 @@ void DeviceGrid::setDevices(const QList<DiscoveredDevice>& devices)
         if (DeviceItem* card = m_cards.value(device.id)) {
             m_update(card, device);
         } else {
-            DeviceItem* made = m_factory(device, this);
-            m_cards.insert(device.id, made);
-            made->show();
+            m_pending.insert(device.id, device);
         }
     }
     for (auto it = m_cards.begin(); it != m_cards.end();) {
@@ -61,15 +61,50 @@ void DeviceGrid::setDevices(const QList<DiscoveredDevice>& devices)
         }
     }
     m_order = order;
+    makePending(kCardsPerTurn);
     updateGeometry();
     place();
+}
+
+void DeviceGrid::makePending(int limit)
+{
+    for (const QString& id : std::as_const(m_order)) {
+        if (limit <= 0 || m_pending.isEmpty()) {
+            break;
+        }
+        const auto pending = m_pending.constFind(id);
+        if (pending == m_pending.constEnd()) {
+            continue;
+        }
+        DeviceItem* made = m_factory(*pending, this);
+        m_cards.insert(id, made);
+        m_pending.erase(pending);
+        made->show();
+        --limit;
+    }
+    schedulePending();
+}
+
+void DeviceGrid::schedulePending()
+{
+    if (m_pending.isEmpty() || m_pendingScheduled) {
+        return;
+    }
+    m_pendingScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_pendingScheduled = false;
+        makePending(kCardsPerTurn);
+        place();
+    });
 }
 
 QList<DeviceItem*> DeviceGrid::cards() const
 {
     QList<DeviceItem*> list;
     for (const QString& id : m_order) {
-        list.append(m_cards.value(id));
+        if (DeviceItem* card = m_cards.value(id)) {
+            list.append(card);
+        }
     }
     return list;
 }

@@ -155,6 +155,28 @@ TEST_F(DeviceCardTest, aNewAddressDropsAvailableAtOnceAndProbesTheNewOne)
     EXPECT_TRUE(card.available());
 }
 
+// The generation guards the card, not only the next request: an answer that arrives for
+// a loop that has since ended is dropped, however it reads.
+TEST_F(DeviceCardTest, aLateAnswerOfAnEndedLoopNeverReachesTheCard)
+{
+    auto slow = simulator(QStringLiteral("WY-LATE"));
+    slow->faults().delay = 300ms;
+    auto refusing = simulator(QStringLiteral("WY-LATE"));
+    refusing->setRefuseConnections(true);
+    DeviceCardModel card(at(*slow, QStringLiteral("WY-LATE")), deps());
+    int redraws = 0;
+    QObject::connect(&card, &DeviceCardModel::changed, [&] { ++redraws; });
+    card.start();
+    // The device moves while its first answer (as itself) is still on the way.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return attributeRequests(*slow) == 1; }));
+    card.setDevice(at(*refusing, QStringLiteral("WY-LATE")));
+    EXPECT_EQ(redraws, 1);
+    testsupport::spinEventLoop(700ms);
+    EXPECT_FALSE(card.available());
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(attributeRequests(*slow), 1);
+}
+
 TEST_F(DeviceCardTest, aClosedCardSendsNothingMore)
 {
     auto sim = simulator(QStringLiteral("WY-GONE"));

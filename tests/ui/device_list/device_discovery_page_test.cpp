@@ -28,6 +28,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 
 class DeviceDiscoveryPageTest : public DeviceListTest {
@@ -137,6 +139,40 @@ TEST_F(DeviceDiscoveryPageTest, cardsFollowTheListByIdAndTheHeaderCountsMatches)
     EXPECT_EQ(page->grid()->cards().size(), 2);
 }
 
+// Many devices at once: one batch of cards at once, the rest in later turns of the
+// event loop, in list order; a device that leaves the list before its card was made
+// never gets one.
+TEST_F(DeviceDiscoveryPageTest, aLongListGetsItsCardsInBatchesInListOrder)
+{
+    auto page = makePage();
+    QList<DiscoveredDevice> many;
+    for (int i = 0; i < 30; ++i) {
+        many.append(device(QStringLiteral("WY-%1").arg(i, 2, 10, QLatin1Char('0'))));
+    }
+    FakeDiscovery& service = services.last();
+    service.saved = many;
+    service.publish();
+    EXPECT_EQ(page->grid()->cards().size(), DeviceGrid::kCardsPerTurn);
+    EXPECT_EQ(page->headerText(), QStringLiteral("Found 30 devices"));
+    many.removeLast();
+    service.saved = many;
+    service.publish();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page->grid()->pendingCount() == 0; }));
+    QStringList shown;
+    for (DeviceItem* card : page->grid()->cards()) {
+        shown << card->device().id;
+    }
+    QStringList listed;
+    for (const DiscoveredDevice& d : many) {
+        listed << d.id;
+    }
+    EXPECT_EQ(shown, listed);
+    EXPECT_EQ(page->grid()->card(QStringLiteral("WY-29")), nullptr);
+    const QList<DeviceItem*> cards = page->grid()->cards();
+    EXPECT_LT(cards[0]->geometry().x(), cards[1]->geometry().x());
+    EXPECT_GT(cards.last()->geometry().y(), cards[0]->geometry().y());
+}
+
 TEST_F(DeviceDiscoveryPageTest, theEditButtonIsThereOnlyWhileSignedIn)
 {
     services.saved = {device(QStringLiteral("WY-1"), QStringLiteral("North"))};
@@ -173,8 +209,16 @@ TEST_F(DeviceDiscoveryPageTest, aCardShowsAvailableForTheSimulatedDeviceAndTheLa
     AppLocalizer::instance().setLanguage(Language::zh_CN);
     EXPECT_EQ(page->appBar()->title(), QStringLiteral("设备发现"));
     EXPECT_EQ(page->headerText(), QStringLiteral("发现 1 个设备"));
+    // Closing the page ends the card's loop: nothing more reaches the device.
+    const auto probes = [&sim] {
+        return std::count_if(sim.requests().begin(), sim.requests().end(),
+                             [](const devicesim::DeviceSimRequest& r) { return r.path == QLatin1String("/api/attribute"); });
+    };
     page.reset();
-    testsupport::spinEventLoop(50ms);
+    testsupport::spinEventLoop(50ms); // a request under way may still arrive
+    const auto sent = probes();
+    testsupport::spinEventLoop(400ms);
+    EXPECT_EQ(probes(), sent);
 }
 
 // The page over the discovery service: the add form's save goes through it, a refused
