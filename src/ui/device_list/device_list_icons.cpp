@@ -1,9 +1,6 @@
 #include "ui/device_list/device_list_icons.h"
 
-#include <QGuiApplication>
-#include <QHash>
-#include <QPainter>
-#include <QSvgRenderer>
+#include "ui/kit/kit_icons.h"
 
 namespace {
 
@@ -35,38 +32,10 @@ const char* svgBody(DeviceListIcon icon)
 
 QPixmap deviceListIconPixmap(DeviceListIcon icon, const QColor& color, int size, qreal dpr)
 {
-    QString body = QString::fromLatin1(svgBody(icon));
-    body.replace(QStringLiteral("\"C\""), QStringLiteral("\"%1\"").arg(color.name(QColor::HexRgb)));
-    const QString svg = QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" width="24" height="24" opacity="%1">%2</svg>)")
-                            .arg(color.alphaF())
-                            .arg(body);
-    QSvgRenderer renderer(svg.toUtf8());
-    QPixmap pixmap(QSize(size, size) * dpr);
-    pixmap.fill(Qt::transparent);
-    {
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&painter);
-    }
-    pixmap.setDevicePixelRatio(dpr);
-    return pixmap;
+    return kitSvgPixmap(svgBody(icon), color, size, dpr);
 }
 
 QIcon deviceListIcon(DeviceListIcon icon, const QColor& color, int size)
 {
-    // Every card draws the same few icons: each is rendered once per colour and size.
-    static QHash<QString, QIcon> cache;
-    const QString key = QStringLiteral("%1/%2/%3").arg(static_cast<int>(icon)).arg(color.name(QColor::HexArgb)).arg(size);
-    const auto cached = cache.constFind(key);
-    if (cached != cache.constEnd()) {
-        return *cached;
-    }
-    QIcon result;
-    const qreal dpr = qApp ? qApp->devicePixelRatio() : 1.0;
-    result.addPixmap(deviceListIconPixmap(icon, color, size, dpr));
-    if (dpr != 1.0) {
-        result.addPixmap(deviceListIconPixmap(icon, color, size, 1.0));
-    }
-    cache.insert(key, result);
-    return result;
+    return kitSvgIcon(svgBody(icon), color, size);
 }
