@@ -4,7 +4,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
-  qt6-base-dev qt6-base-private-dev libqt6opengl6-dev libqt6svg6-dev qt6-svg-dev
+  qt6-base-dev qt6-base-private-dev libqt6opengl6-dev qt6-svg-dev
   qt6-websockets-dev qt6-charts-dev qt6-webengine-dev qt6-httpserver-dev
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-image-formats-plugins
   qt6-qpa-plugins libqt6sql6-sqlite
