@@ -34,7 +34,7 @@ public:
     DatabaseRegistry& operator=(const DatabaseRegistry&) = delete;
 
     // Opens the file (creating its folder and the file when missing) with the
-    // write-ahead log, the spec's synchronous mode and a busy time-out; then runs the
+    // write-ahead log, the database's own synchronous mode and a busy time-out; then runs the
     // create or upgrade step and stores the version, in one transaction. A failed
     // opening leaves nothing open. Throws DatabaseError.
     SqliteDatabase& open(const DatabaseSpec& spec);

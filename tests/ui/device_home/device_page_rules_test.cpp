@@ -19,21 +19,20 @@ WebSocketState stateOf(WebSocketPhase phase, std::optional<QString> error = std:
 
 TEST(DevicePageRulesTest, AddressIsTheSavedOneElseTheGateway)
 {
-    OutsideAddresses product; // 192.168.6.1:9999 by default
-    OutsideAddresses::setCurrent(product);
-    EXPECT_EQ(deviceAddressOf(std::nullopt), std::make_pair(QStringLiteral("192.168.6.1"), 9999));
-    Device saved;
-    EXPECT_EQ(deviceAddressOf(saved), std::make_pair(QStringLiteral("192.168.6.1"), 9999)) << "no address saved";
-    saved.ipAddress = QStringLiteral("10.1.2.3");
-    saved.port = 8080;
-    EXPECT_EQ(deviceAddressOf(saved), std::make_pair(QStringLiteral("10.1.2.3"), 8080));
-    saved.port = 70000;
-    EXPECT_EQ(deviceAddressOf(saved).second, 9999) << "a port that cannot be one";
+    const OutsideAddresses before = OutsideAddresses::current();
     OutsideAddresses loopback;
     loopback.deviceGatewayHost = QStringLiteral("127.0.0.1");
     loopback.deviceGatewayPort = 4567;
     OutsideAddresses::setCurrent(loopback);
     EXPECT_EQ(deviceAddressOf(std::nullopt), std::make_pair(QStringLiteral("127.0.0.1"), 4567));
+    Device saved;
+    EXPECT_EQ(deviceAddressOf(saved), std::make_pair(QStringLiteral("127.0.0.1"), 4567)) << "no address saved";
+    saved.ipAddress = QStringLiteral("127.0.0.23");
+    saved.port = 8080;
+    EXPECT_EQ(deviceAddressOf(saved), std::make_pair(QStringLiteral("127.0.0.23"), 8080));
+    saved.port = 70000;
+    EXPECT_EQ(deviceAddressOf(saved).second, 4567) << "a port that cannot be one";
+    OutsideAddresses::setCurrent(before);
 }
 
 TEST(DevicePageRulesTest, BannersOnlyForChangesAfterTheQuietPeriod)

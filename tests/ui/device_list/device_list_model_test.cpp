@@ -264,7 +264,7 @@ TEST_F(DeviceListModelTest, dialogsOfAPageThatWentAwayChangeNothing)
 
 TEST_F(DeviceListModelTest, searchMatchesTheFieldsJoinedWithoutSeparatorsIgnoringCase)
 {
-    DiscoveredDevice a = device(QStringLiteral("WY-A1"), QStringLiteral("North Slope"), QStringLiteral("10.0.0.17"),
+    DiscoveredDevice a = device(QStringLiteral("WY-A1"), QStringLiteral("North Slope"), QStringLiteral("127.0.0.17"),
                                 QStringLiteral("M4R"));
     DiscoveredDevice b = device(QStringLiteral("wy-b2"), std::nullopt, std::nullopt, QStringLiteral("J3"));
     DiscoveredDevice c = device(QStringLiteral("C3"), QStringLiteral("two  spaces"));
@@ -276,7 +276,7 @@ TEST_F(DeviceListModelTest, searchMatchesTheFieldsJoinedWithoutSeparatorsIgnorin
     const QList<Case> cases{
         {QString(), {QStringLiteral("WY-A1"), QStringLiteral("wy-b2"), QStringLiteral("C3")}},
         {QStringLiteral("17wy-a"), {QStringLiteral("WY-A1")}},     // address tail + id head
-        {QStringLiteral("SLOPE10."), {QStringLiteral("WY-A1")}},    // name tail + address head
+        {QStringLiteral("SLOPE127."), {QStringLiteral("WY-A1")}},   // name tail + address head
         {QStringLiteral("wy-b2wy-b2j3"), {QStringLiteral("wy-b2")}}, // no name: the id stands in
         {QStringLiteral("WY-"), {QStringLiteral("WY-A1"), QStringLiteral("wy-b2")}},
         {QStringLiteral(" "), {QStringLiteral("WY-A1"), QStringLiteral("C3")}}, // not trimmed
@@ -291,7 +291,7 @@ TEST_F(DeviceListModelTest, searchMatchesTheFieldsJoinedWithoutSeparatorsIgnorin
         }
         EXPECT_EQ(ids, c.ids);
     }
-    EXPECT_EQ(deviceSearchText(a), QStringLiteral("north slope10.0.0.17wy-a1m4r"));
+    EXPECT_EQ(deviceSearchText(a), QStringLiteral("north slope127.0.0.17wy-a1m4r"));
 }
 
 TEST_F(DeviceListModelTest, searchModeClosesOnBackAndClearsItsText)
@@ -332,10 +332,10 @@ TEST_F(DeviceListModelTest, addingNamesTheDeviceAfterItsIdWhenNoNameIsGivenAndRe
     startPage();
     testsupport::runTask(model->addDevice(DeviceSaveItem{QStringLiteral("SN1"), std::nullopt, std::nullopt}));
     testsupport::runTask(
-        model->addDevice(DeviceSaveItem{QStringLiteral("SN2"), QStringLiteral("Gate"), QStringLiteral("10.1.1.1")}));
+        model->addDevice(DeviceSaveItem{QStringLiteral("SN2"), QStringLiteral("Gate"), QStringLiteral("127.0.1.1")}));
     const QStringList& calls = page.services.last().calls;
     EXPECT_TRUE(calls.contains(QStringLiteral("save SN1|SN1(manual)|1|-")));
-    EXPECT_TRUE(calls.contains(QStringLiteral("save SN2|Gate|1|10.1.1.1")));
+    EXPECT_TRUE(calls.contains(QStringLiteral("save SN2|Gate|1|127.0.1.1")));
     page.services.last().failWith = QStringLiteral("disk full");
     EXPECT_THROW(testsupport::runTask(model->addDevice(DeviceSaveItem{QStringLiteral("SN3"), {}, {}})),
                  std::runtime_error);

@@ -65,8 +65,8 @@ TEST_F(DeviceSaveTest, itemsAreTrimmedAndEmptyOptionalTextsAreAbsent)
     };
     const QList<Case> cases{
         {QStringLiteral(" SN1 "), QStringLiteral("  "), QString(), DeviceSaveItem{QStringLiteral("SN1"), {}, {}}},
-        {QStringLiteral("SN2"), QStringLiteral(" Gate "), QStringLiteral(" 10.0.0.9 "),
-         DeviceSaveItem{QStringLiteral("SN2"), QStringLiteral("Gate"), QStringLiteral("10.0.0.9")}},
+        {QStringLiteral("SN2"), QStringLiteral(" Gate "), QStringLiteral(" 127.0.0.9 "),
+         DeviceSaveItem{QStringLiteral("SN2"), QStringLiteral("Gate"), QStringLiteral("127.0.0.9")}},
         {QStringLiteral("   "), QStringLiteral("Gate"), QString(), std::nullopt},
     };
     for (const Case& c : cases) {
