@@ -49,3 +49,11 @@ std::optional<DeviceRefusalError> DeviceRefusalError::check(const DeviceHttpResp
     }
     return DeviceRefusalError(QStringLiteral("The device refused the request (code %1)").arg(codeText), response);
 }
+
+const Json& wholeReply(const DeviceHttpResponse& response, const char* method)
+{
+    if (const Json* body = response.object()) {
+        return *body;
+    }
+    throw DeviceCallError(QStringLiteral("%1: the device's reply is not a JSON object").arg(QLatin1String(method)));
+}

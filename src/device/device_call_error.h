@@ -54,5 +54,9 @@ private:
     DeviceHttpResponse m_response;
 };
 
+// The whole reply body as an object; a body that is absent or no object raises
+// DeviceCallError naming `method`.
+const Json& wholeReply(const DeviceHttpResponse& response, const char* method);
+
 // The text of the no-route failure of a device call.
 inline constexpr const char* kNoRouteText = "没有可用的连接方式";

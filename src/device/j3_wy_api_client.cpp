@@ -17,14 +17,6 @@ QString errorText(const std::exception& e)
     return maskSecretsInText(QString::fromUtf8(e.what()));
 }
 
-const Json& wholeReply(const DeviceHttpResponse& response, const char* method)
-{
-    if (const Json* body = response.object()) {
-        return *body;
-    }
-    throw DeviceCallError(QStringLiteral("%1: the device's reply is not a JSON object").arg(QLatin1String(method)));
-}
-
 } // namespace
 
 J3WyApiClient& J3WyApiClient::instance()
@@ -41,12 +33,7 @@ QCoro::Task<DeviceHttpResponse> J3WyApiClient::setTargetRole(QList<SetTargetRole
     }
     Json params = Json::object();
     params["targets"] = list;
-    DeviceHttpResponse response = co_await m_client->postRpc(WyApiClient::envelope(QStringLiteral("setTargetRole"), params));
-    if (auto refusal = DeviceRefusalError::check(response)) {
-        debugLog(QStringLiteral("setTargetRole refused: ") + refusal->message());
-        throw *refusal;
-    }
-    co_return response;
+    co_return co_await m_client->callChecked(QStringLiteral("setTargetRole"), params);
 }
 
 QCoro::Task<std::optional<ApiError>> J3WyApiClient::setTargetCruisePath(SetTargetCruisePath request)

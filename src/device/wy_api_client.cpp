@@ -80,15 +80,6 @@ struct ReplyDeleter {
     void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
 };
 
-// The whole reply body as an object; a body that is absent or no object fails.
-const Json& wholeReply(const DeviceHttpResponse& response, const char* method)
-{
-    if (const Json* body = response.object()) {
-        return *body;
-    }
-    throw DeviceCallError(QStringLiteral("%1: the device's reply is not a JSON object").arg(QLatin1String(method)));
-}
-
 } // namespace
 
 WyApiClient::WyApiClient(QObject* parent) : WyApiClient(Options{}, parent) {}

@@ -147,6 +147,9 @@ public:
     // {"method": method, "params": params}.
     static Json envelope(const QString& method, Json params);
 
+    // postRpc of the envelope; raises DeviceRefusalError when the device refuses.
+    QCoro::Task<DeviceHttpResponse> callChecked(QString method, Json params);
+
 signals:
     // Fired once by every rebase.
     void baseChanged();
@@ -154,7 +157,6 @@ signals:
 private:
     QCoro::Task<DeviceHttpResponse> send(QByteArray verb, QString url, std::optional<QByteArray> body);
     QCoro::Task<DeviceHttpResponse> call(QString method, Json params);
-    QCoro::Task<DeviceHttpResponse> callChecked(QString method, Json params);
     QCoro::Task<JsonValue> getDataObject(QString path);
 
     Options m_options;
