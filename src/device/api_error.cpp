@@ -122,14 +122,6 @@ bool codeOrExactSuccess(const Json& body)
     return it != body.end() && it->is_string() && it->get_ref<const std::string&>() == "success";
 }
 
-bool codeOrSuccessAbsentMessageEmpty(const Json& body)
-{
-    if (!body.is_object()) {
-        return false;
-    }
-    return codeIs200(body) || textAt(body, "msg").value_or(QString()).toLower() == QLatin1String("success");
-}
-
 bool codeOnly(const Json& body)
 {
     return body.is_object() && codeIs200(body);

@@ -44,8 +44,6 @@ namespace replycheck {
 bool codeOrSuccessAnyCase(const Json& body);
 // `code` is the text "200", or `msg` is exactly the text "success".
 bool codeOrExactSuccess(const Json& body);
-// `code` is the text "200", or `msg` lower-cased is "success", an absent `msg` read as "".
-bool codeOrSuccessAbsentMessageEmpty(const Json& body);
 // `code` is the text "200".
 bool codeOnly(const Json& body);
 

@@ -42,7 +42,7 @@ QCoro::Task<std::optional<ApiError>> J3WyApiClient::setTargetCruisePath(SetTarge
     try {
         const DeviceHttpResponse response =
             co_await m_client->postRpc(WyApiClient::envelope(QStringLiteral("setTargetCruisePath"), request.toJson()));
-        if (replycheck::codeOrSuccessAbsentMessageEmpty(response.body())) {
+        if (replycheck::codeOrSuccessAnyCase(response.body())) {
             co_return std::nullopt;
         }
         co_return ApiError{};

@@ -13,7 +13,6 @@ struct CheckCase {
     const char* body; // JSON text of the reply body
     bool anyCase;     // code or success, any case
     bool exact;       // code or exact success
-    bool absentEmpty; // code or success, absent message empty
     bool codeOnly;
     bool apiOk;       // ApiError.tryFromResponse gives no error
 };
@@ -27,7 +26,6 @@ TEST_P(ReplyChecks, JudgeTheReply)
     SCOPED_TRACE(c.body);
     EXPECT_EQ(replycheck::codeOrSuccessAnyCase(body), c.anyCase);
     EXPECT_EQ(replycheck::codeOrExactSuccess(body), c.exact);
-    EXPECT_EQ(replycheck::codeOrSuccessAbsentMessageEmpty(body), c.absentEmpty);
     EXPECT_EQ(replycheck::codeOnly(body), c.codeOnly);
     EXPECT_EQ(!ApiError::tryFromBody(body).has_value(), c.apiOk);
 }
@@ -35,21 +33,21 @@ TEST_P(ReplyChecks, JudgeTheReply)
 INSTANTIATE_TEST_SUITE_P(
     Bodies, ReplyChecks,
     ::testing::Values(
-        CheckCase{R"({"code": "200", "msg": "success"})", true, true, true, true, true},
-        CheckCase{R"({"code": "200"})", true, true, true, true, true},
-        CheckCase{R"({"code": 200})", false, false, false, false, true},      // a number is not the text
-        CheckCase{R"({"code": "0"})", false, false, false, false, true},      // only the measurement check
-        CheckCase{R"({"code": 0, "msg": "ok"})", false, false, false, false, true},
-        CheckCase{R"({"code": " 200 "})", false, false, false, false, true},  // trimmed only there
-        CheckCase{R"({"msg": "success"})", true, true, true, false, true},
-        CheckCase{R"({"msg": "SUCCESS"})", true, false, true, false, true},
-        CheckCase{R"({"msg": " success "})", false, false, false, false, true},
-        CheckCase{R"({"code": "500", "msg": "busy"})", false, false, false, false, false},
-        CheckCase{R"({"code": "500"})", false, false, false, false, false},
-        CheckCase{R"({})", false, false, false, false, false},
-        CheckCase{R"({"msg": null})", false, false, false, false, false},
-        CheckCase{R"("ok")", false, false, false, false, false},
-        CheckCase{R"([{"code": "200"}])", false, false, false, false, false}));
+        CheckCase{R"({"code": "200", "msg": "success"})", true, true, true, true},
+        CheckCase{R"({"code": "200"})", true, true, true, true},
+        CheckCase{R"({"code": 200})", false, false, false, true},      // a number is not the text
+        CheckCase{R"({"code": "0"})", false, false, false, true},      // only the measurement check
+        CheckCase{R"({"code": 0, "msg": "ok"})", false, false, false, true},
+        CheckCase{R"({"code": " 200 "})", false, false, false, true},  // trimmed only there
+        CheckCase{R"({"msg": "success"})", true, true, false, true},
+        CheckCase{R"({"msg": "SUCCESS"})", true, false, false, true},
+        CheckCase{R"({"msg": " success "})", false, false, false, true},
+        CheckCase{R"({"code": "500", "msg": "busy"})", false, false, false, false},
+        CheckCase{R"({"code": "500"})", false, false, false, false},
+        CheckCase{R"({})", false, false, false, false},
+        CheckCase{R"({"msg": null})", false, false, false, false},
+        CheckCase{R"("ok")", false, false, false, false},
+        CheckCase{R"([{"code": "200"}])", false, false, false, false}));
 
 TEST(ApiErrorTest, TakesTheFirstNonBlankMessage)
 {
