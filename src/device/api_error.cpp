@@ -51,11 +51,8 @@ std::optional<ApiError> ApiError::tryFromBody(const Json& rawBody)
     return ApiError{};
 }
 
-std::optional<QString> transportErrorText(std::exception_ptr error, bool* isTransport)
+std::optional<QString> transportErrorText(std::exception_ptr error)
 {
-    if (isTransport) {
-        *isTransport = true;
-    }
     try {
         std::rethrow_exception(error);
     } catch (const DeviceTransportError& e) {
@@ -68,9 +65,7 @@ std::optional<QString> transportErrorText(std::exception_ptr error, bool* isTran
         body["message"] = e.message->toStdString();
         return getRpcError(body);
     } catch (...) {
-        if (isTransport) {
-            *isTransport = false;
-        }
+        // Any other failure carries none.
     }
     return std::nullopt;
 }

@@ -33,8 +33,8 @@ struct ApiError {
 // The device's or platform's error text that a failed call carries: from the reply
 // body of a device transport error, or from the message of a platform error (the
 // platform's "Failed to process rpc command: \"...\"" wrapper removed). Nothing when
-// the failure carries none; `isTransport` tells whether it was such a failure.
-std::optional<QString> transportErrorText(std::exception_ptr error, bool* isTransport = nullptr);
+// the failure carries none.
+std::optional<QString> transportErrorText(std::exception_ptr error);
 
 // The reply checks of the wrappers that answer a boolean. Values are compared as they
 // arrive: the number 200 is not the text "200". A body that is no object fails.

@@ -44,8 +44,7 @@ Target placeholder(const QString& id)
 // platform's) error text, else the failure's own message; the text of any other failure.
 QString roiFailureText(std::exception_ptr failure)
 {
-    bool isTransport = false;
-    if (auto text = transportErrorText(failure, &isTransport)) {
+    if (auto text = transportErrorText(failure)) {
         return *text;
     }
     return deviceCallErrorText(failure);
