@@ -19,28 +19,37 @@ QString frameText(const Json& frame)
     throw PushFrameError(text);
 }
 
-// The object under a frame key: null counts as {}; any other non-object fails.
-Json objectOrEmpty(const Json& value, const QString& failureText)
+// Fails with `prefix` followed by the frame; the frame's text is made only for a
+// failure, not for every frame that decodes.
+[[noreturn]] void failWithFrame(const QString& prefix, const Json& frame)
 {
+    fail(prefix + frameText(frame));
+}
+
+// The object under a frame key: null counts as {}; any other non-object fails with
+// `prefix` followed by the frame.
+const Json& objectOrEmpty(const Json& value, const QString& prefix, const Json& frame)
+{
+    static const Json empty = Json::object();
     if (value.is_null()) {
-        return Json::object();
+        return empty;
     }
     if (!value.is_object()) {
-        fail(failureText);
+        failWithFrame(prefix, frame);
     }
     return value;
 }
 
 WebSocketMessagePtr parseAttributes(const Json& frame)
 {
-    const QString unknown = QStringLiteral("未知 Attributes 类型: ") + frameText(frame);
-    const Json attributes = objectOrEmpty(frame.at("Attributes"), unknown);
+    const QString unknown = QStringLiteral("未知 Attributes 类型: ");
+    const Json& attributes = objectOrEmpty(frame.at("Attributes"), unknown, frame);
     const std::size_t size = attributes.size();
 
     if (size == 1 && attributes.contains("wyDeviceStatus")) {
         const Json& status = attributes.at("wyDeviceStatus");
         if (!status.is_string()) {
-            fail(QStringLiteral("wyDeviceStatus 数据格式错误: ") + frameText(frame));
+            failWithFrame(QStringLiteral("wyDeviceStatus 数据格式错误: "), frame);
         }
         return std::make_shared<DeviceStatusMessage>(QString::fromStdString(status.get<std::string>()));
     }
@@ -72,17 +81,17 @@ WebSocketMessagePtr parseAttributes(const Json& frame)
         traceLog(QStringLiteral("忽略已知但无用的 Attributes 消息: ") + frameText(frame));
         return nullptr;
     }
-    fail(unknown);
+    failWithFrame(unknown, frame);
 }
 
 WebSocketMessagePtr parseTelemetry(const Json& frame)
 {
-    const QString unknown = QStringLiteral("未知 TelemetryMessage 类型: ") + frameText(frame);
-    const Json telemetry = objectOrEmpty(frame.at("Telemetry"), unknown);
+    const QString unknown = QStringLiteral("未知 TelemetryMessage 类型: ");
+    const Json& telemetry = objectOrEmpty(frame.at("Telemetry"), unknown, frame);
     try {
         if (telemetry.contains("ImageData")) {
-            const Json image = objectOrEmpty(telemetry.at("ImageData"),
-                                             QStringLiteral("ImageData 数据格式错误: ") + frameText(frame));
+            const Json& image
+                = objectOrEmpty(telemetry.at("ImageData"), QStringLiteral("ImageData 数据格式错误: "), frame);
             const JsonObjectReader r(image, "Telemetry.ImageData");
             const QString picture = r.string("base64").value_or(QString());
             const std::int64_t cameraId = r.integer("cameraId", RealToInt::Reject).value_or(0);
@@ -108,16 +117,16 @@ WebSocketMessagePtr parseTelemetry(const Json& frame)
     } catch (const JsonReadError& e) {
         fail(QString::fromUtf8(e.what()));
     }
-    fail(unknown);
+    failWithFrame(unknown, frame);
 }
 
 WebSocketMessagePtr parseEvent(const Json& frame)
 {
-    const QString unknown = QStringLiteral("未知 Event 类型: ") + frameText(frame);
-    const Json event = objectOrEmpty(frame.at("Event"), unknown);
+    const QString unknown = QStringLiteral("未知 Event 类型: ");
+    const Json& event = objectOrEmpty(frame.at("Event"), unknown, frame);
     WebSocketMessagePtr message = EventMessage::parse(event);
     if (!message) {
-        fail(unknown);
+        failWithFrame(unknown, frame);
     }
     return message;
 }
@@ -129,7 +138,7 @@ PushFrameError::PushFrameError(const QString& text) : std::runtime_error(maskSec
 WebSocketMessagePtr parsePushFrame(const Json& frame)
 {
     if (!frame.is_object()) {
-        fail(QStringLiteral("推送消息不是 JSON 对象: ") + frameText(frame));
+        failWithFrame(QStringLiteral("推送消息不是 JSON 对象: "), frame);
     }
     if (frame.contains("Attributes")) {
         return parseAttributes(frame);
