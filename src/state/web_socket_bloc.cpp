@@ -237,8 +237,6 @@ QCoro::Task<> WebSocketBloc::runCheck()
 {
     QPointer<WebSocketBloc> self(this);
     const std::shared_ptr<BaseWebsocket> channel = m_channel;
-    const QString deviceId = m_deviceId;
-    WyDeviceRepository repository = m_repository;
 
     if (channel && m_channelKind == ChannelKind::device) {
         QCoro::Task<UpdateResult> local = updateAttributesViaDevice(true);
@@ -253,16 +251,8 @@ QCoro::Task<> WebSocketBloc::runCheck()
         if (!self || stopped() || !viaPlatform) {
             co_return;
         }
-        QCoro::Task<std::optional<Device>> read = repository.getSavedDeviceById(deviceId);
-        const std::optional<Device> saved = co_await std::move(read);
-        if (!self || stopped()) {
-            co_return;
-        }
-        if (!saved || !saved->entityUuid || saved->entityUuid->isEmpty()) {
-            debugLog(QStringLiteral("WebSocketBloc: 切换 platform 连接失败，未找到设备或 entityUuid"));
-            co_return;
-        }
-        QCoro::Task<> open = openPlatformChannel(*saved->entityUuid);
+        QCoro::Task<> open = openSavedPlatformChannel(
+            QStringLiteral("WebSocketBloc: 切换 platform 连接失败，未找到设备或 entityUuid"));
         co_await std::move(open);
         co_return;
     }
@@ -288,16 +278,8 @@ QCoro::Task<> WebSocketBloc::runCheck()
         if (!self || stopped() || result != UpdateResult::success) {
             co_return;
         }
-        QCoro::Task<std::optional<Device>> read = repository.getSavedDeviceById(deviceId);
-        const std::optional<Device> saved = co_await std::move(read);
-        if (!self || stopped()) {
-            co_return;
-        }
-        if (!saved) {
-            debugLog(QStringLiteral("WebSocketBloc: 切换本地网络连接失败，未找到设备信息"));
-            co_return;
-        }
-        QCoro::Task<> open = openDeviceChannel(*saved);
+        QCoro::Task<> open
+            = openSavedDeviceChannel(QStringLiteral("WebSocketBloc: 切换本地网络连接失败，未找到设备信息"));
         co_await std::move(open);
         co_return;
     }
@@ -309,16 +291,7 @@ QCoro::Task<> WebSocketBloc::runCheck()
         co_return;
     }
     if (result == UpdateResult::success) {
-        QCoro::Task<std::optional<Device>> read = repository.getSavedDeviceById(deviceId);
-        const std::optional<Device> saved = co_await std::move(read);
-        if (!self || stopped()) {
-            co_return;
-        }
-        if (!saved) {
-            debugLog(QStringLiteral("WebSocketBloc: 本地网络连接失败，未找到设备信息"));
-            co_return;
-        }
-        QCoro::Task<> open = openDeviceChannel(*saved);
+        QCoro::Task<> open = openSavedDeviceChannel(QStringLiteral("WebSocketBloc: 本地网络连接失败，未找到设备信息"));
         co_await std::move(open);
         co_return;
     }
@@ -332,13 +305,42 @@ QCoro::Task<> WebSocketBloc::runCheck()
         traceLog(QStringLiteral("无可用连接方式"));
         co_return;
     }
-    QCoro::Task<std::optional<Device>> read = repository.getSavedDeviceById(deviceId);
+    QCoro::Task<> open
+        = openSavedPlatformChannel(QStringLiteral("WebSocketBloc: platform 连接失败，未找到设备或 entityUuid"));
+    co_await std::move(open);
+}
+
+// The two channel switches of a check: read the saved device again, then open its
+// channel; `missingText` is logged when the device (or its entity id) is not found.
+QCoro::Task<> WebSocketBloc::openSavedDeviceChannel(QString missingText)
+{
+    QPointer<WebSocketBloc> self(this);
+    // Copied into this frame: the manager may go while the store answers.
+    WyDeviceRepository repository = m_repository;
+    QCoro::Task<std::optional<Device>> read = repository.getSavedDeviceById(m_deviceId);
+    const std::optional<Device> saved = co_await std::move(read);
+    if (!self || stopped()) {
+        co_return;
+    }
+    if (!saved) {
+        debugLog(missingText);
+        co_return;
+    }
+    QCoro::Task<> open = openDeviceChannel(*saved);
+    co_await std::move(open);
+}
+
+QCoro::Task<> WebSocketBloc::openSavedPlatformChannel(QString missingText)
+{
+    QPointer<WebSocketBloc> self(this);
+    WyDeviceRepository repository = m_repository;
+    QCoro::Task<std::optional<Device>> read = repository.getSavedDeviceById(m_deviceId);
     const std::optional<Device> saved = co_await std::move(read);
     if (!self || stopped()) {
         co_return;
     }
     if (!saved || !saved->entityUuid || saved->entityUuid->isEmpty()) {
-        debugLog(QStringLiteral("WebSocketBloc: platform 连接失败，未找到设备或 entityUuid"));
+        debugLog(missingText);
         co_return;
     }
     QCoro::Task<> open = openPlatformChannel(*saved->entityUuid);

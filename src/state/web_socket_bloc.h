@@ -123,6 +123,8 @@ private:
     void updateAttributes(const Json& data);
     QCoro::Task<> openDeviceChannel(Device saved);
     QCoro::Task<> openPlatformChannel(QString entityId);
+    QCoro::Task<> openSavedDeviceChannel(QString missingText);
+    QCoro::Task<> openSavedPlatformChannel(QString missingText);
     QCoro::Task<> connectWebsocket(std::shared_ptr<BaseWebsocket> channel, ChannelKind kind);
     void listen(const std::shared_ptr<BaseWebsocket>& channel);
     void cleanupConnections(bool publishDisconnected);
