@@ -58,14 +58,12 @@ void checkSqlite()
 }
 
 // The main window: the application draws its own title bar, and the window resizes from
-// a thin margin along its edges.
+// a thin margin along its edges. Its size and place are set by setUpWindow().
 class MainWindow : public QWidget {
 public:
     MainWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
     {
         setWindowTitle(QStringLiteral("卢梅塔"));
-        setMinimumSize(640, 320);
-        resize(920, 680);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         WindowResize::install(this);
