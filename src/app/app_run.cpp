@@ -232,7 +232,6 @@ int runClient(QApplication& app, const AppRunOptions& options)
     static BridgeEngineStarter engine;
     auto* fx = new FxApplication(FxApplication::Deps{bloc, router, &storage, &engine, readAssetText, options.initMediaEngine}, &app);
     // The window shows at once, before the start runs (its set-up is not waited for).
-    ConnectivityWatcher* connectivity = nullptr;
     QuenloStartRepo repository(QuenloStartRepo::Deps{&storage, login, nullptr});
     auto* driver = new StartDriver([&repository] { return repository.initApp(); }, std::make_shared<SystemStartClock>(),
                                    &app);
@@ -272,7 +271,7 @@ int runClient(QApplication& app, const AppRunOptions& options)
 
     // The start runs once the splash has painted its first frame.
     afterFirstFrame(window, [&] {
-        connectivity = &SystemConnectivityWatcher::instance();
+        ConnectivityWatcher* connectivity = &SystemConnectivityWatcher::instance();
         bloc->setConnectivityWatcher(connectivity);
         repository = QuenloStartRepo(QuenloStartRepo::Deps{&storage, login, connectivity});
         runDetached(driver->run(), [fx](std::exception_ptr e) { fx->onGlobalError(e); });
