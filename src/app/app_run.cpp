@@ -58,14 +58,12 @@ void checkSqlite()
 }
 
 // The main window: the application draws its own title bar, and the window resizes from
-// a thin margin along its edges.
+// a thin margin along its edges. Its size and place are set by setUpWindow().
 class MainWindow : public QWidget {
 public:
     MainWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
     {
         setWindowTitle(QStringLiteral("卢梅塔"));
-        setMinimumSize(640, 320);
-        resize(920, 680);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         WindowResize::install(this);
@@ -234,8 +232,7 @@ int runClient(QApplication& app, const AppRunOptions& options)
     static BridgeEngineStarter engine;
     auto* fx = new FxApplication(FxApplication::Deps{bloc, router, &storage, &engine, readAssetText, options.initMediaEngine}, &app);
     // The window shows at once, before the start runs (its set-up is not waited for).
-    ConnectivityWatcher* connectivity = nullptr;
-    QuenloStartRepo repository(QuenloStartRepo::Deps{{}, &storage, login, nullptr});
+    QuenloStartRepo repository(QuenloStartRepo::Deps{&storage, login, nullptr});
     auto* driver = new StartDriver([&repository] { return repository.initApp(); }, std::make_shared<SystemStartClock>(),
                                    &app);
 
@@ -274,9 +271,9 @@ int runClient(QApplication& app, const AppRunOptions& options)
 
     // The start runs once the splash has painted its first frame.
     afterFirstFrame(window, [&] {
-        connectivity = &SystemConnectivityWatcher::instance();
+        ConnectivityWatcher* connectivity = &SystemConnectivityWatcher::instance();
         bloc->setConnectivityWatcher(connectivity);
-        repository = QuenloStartRepo(QuenloStartRepo::Deps{{}, &storage, login, connectivity});
+        repository = QuenloStartRepo(QuenloStartRepo::Deps{&storage, login, connectivity});
         runDetached(driver->run(), [fx](std::exception_ptr e) { fx->onGlobalError(e); });
     });
     const int code = QApplication::exec();

@@ -148,7 +148,7 @@ struct AppFixture {
 
     AppConfig start()
     {
-        QuenloStartRepo repo(QuenloStartRepo::Deps{{}, &storage, &login, &connectivity});
+        QuenloStartRepo repo(QuenloStartRepo::Deps{&storage, &login, &connectivity});
         return runTask(repo.initApp());
     }
 };

@@ -64,11 +64,7 @@ public:
         m_back->setCursor(Qt::PointingHandCursor);
         m_back->setIconSize(QSize(30, 30));
         m_back->setGeometry(8, 6, 44, 44);
-        connect(m_back, &QToolButton::clicked, this, [] {
-            if (Router* router = Router::instance()) {
-                router->back();
-            }
-        });
+        connect(m_back, &QToolButton::clicked, this, pageparts::goBack);
         auto* circle = new CircleImage(picture, 100, primaryAlpha(255), 3);
         QWidget* shown = circle;
         if (feedback) {
@@ -353,11 +349,7 @@ VersionInfoPage::VersionInfoPage(QWidget* parent) : QWidget(parent)
     column->setSpacing(0);
     auto* bar = new KitAppBar(QString(), this);
     bar->setBackVisible(true);
-    connect(bar, &KitAppBar::backClicked, this, [] {
-        if (Router* router = Router::instance()) {
-            router->back();
-        }
-    });
+    connect(bar, &KitAppBar::backClicked, this, pageparts::goBack);
     column->addWidget(bar);
     column->addSpacing(28);
     auto* top = new QVBoxLayout();

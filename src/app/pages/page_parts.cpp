@@ -12,6 +12,13 @@
 
 namespace pageparts {
 
+void goBack()
+{
+    if (Router* router = Router::instance()) {
+        router->back();
+    }
+}
+
 void usePageBackground(QWidget* page)
 {
     page->setAutoFillBackground(true);
@@ -30,11 +37,7 @@ Scaffold makeScaffold(QWidget* page, bool backButton)
     column->setSpacing(0);
     auto* bar = new KitAppBar(QString(), page);
     bar->setBackVisible(backButton);
-    QObject::connect(bar, &KitAppBar::backClicked, page, [] {
-        if (Router* router = Router::instance()) {
-            router->back();
-        }
-    });
+    QObject::connect(bar, &KitAppBar::backClicked, page, pageparts::goBack);
     column->addWidget(bar);
     auto* body = new QVBoxLayout();
     body->setContentsMargins(0, 0, 0, 0);

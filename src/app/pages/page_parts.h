@@ -16,6 +16,9 @@ struct Scaffold {
 };
 Scaffold makeScaffold(QWidget* page, bool backButton);
 
+// What a page's back arrow does: back through the application's router, when there is one.
+void goBack();
+
 // Gives a page the theme's page background, and keeps it in step.
 void usePageBackground(QWidget* page);
 

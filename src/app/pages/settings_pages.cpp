@@ -340,11 +340,7 @@ ThemeColorSettingPage::ThemeColorSettingPage(AppConfigBloc& bloc, QWidget* paren
     auto* bar = new KitAppBar(QStringLiteral("主题色设置"), this);
     bar->setFixedColors(Qt::white, Qt::black);
     bar->setBackVisible(true);
-    connect(bar, &KitAppBar::backClicked, this, [] {
-        if (Router* router = Router::instance()) {
-            router->back();
-        }
-    });
+    connect(bar, &KitAppBar::backClicked, this, pageparts::goBack);
     column->addWidget(bar);
     auto* content = new QWidget(this);
     m_grid = makeGrid(content);

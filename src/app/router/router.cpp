@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 QPointer<Router> g_instance;
@@ -47,7 +49,9 @@ Router* Router::instance() { return g_instance; }
 
 void Router::setInstance(Router* router) { g_instance = router; }
 
-std::optional<RouteMatch> Router::match(const QString& location) const
+std::optional<RouteMatch> Router::match(const QString& location) const { return resolve(location, nullptr); }
+
+std::optional<RouteMatch> Router::resolve(const QString& location, QList<const RouteDef*>* defs) const
 {
     const QString path = normalise(location);
     const QStringList segments = path.split(u'/', Qt::SkipEmptyParts);
@@ -72,6 +76,9 @@ std::optional<RouteMatch> Router::match(const QString& location) const
             m.inShell = found->inShell;
         }
         m.chain.append(segment);
+        if (defs) {
+            defs->append(found);
+        }
         level = &found->children;
     }
     return m;
@@ -97,7 +104,8 @@ void Router::go(const QString& location, const QVariant& extra)
         go(paths::wyHome, extra);
         return;
     }
-    std::optional<RouteMatch> m = match(location);
+    QList<const RouteDef*> defs;
+    std::optional<RouteMatch> m = resolve(location, &defs);
     if (!m) {
         debugLog(QStringLiteral("未找到路由: ") + location);
         m = match(paths::notFound);
@@ -105,15 +113,8 @@ void Router::go(const QString& location, const QVariant& extra)
     } else {
         m->extra = extra;
         // Every route along the chain must let the navigation through.
-        const QList<RouteDef>* level = &m_routes;
-        for (const QString& segment : m->chain) {
-            const auto it = std::find_if(level->begin(), level->end(),
-                                         [&segment](const RouteDef& d) { return d.segment == segment; });
-            if (!allowed(*it)) {
-                m = match(paths::account);
-                break;
-            }
-            level = &it->children;
+        if (!std::all_of(defs.cbegin(), defs.cend(), [this](const RouteDef* def) { return allowed(*def); })) {
+            m = match(paths::account);
         }
     }
     if (!m_current.location.isEmpty() && m_current.location != m->location) {

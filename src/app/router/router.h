@@ -72,6 +72,8 @@ signals:
     void pagePopRequested();
 
 private:
+    // As match(), and appends the matched routes, outermost first, to `defs` when given.
+    std::optional<RouteMatch> resolve(const QString& location, QList<const RouteDef*>* defs) const;
     bool allowed(const RouteDef& def) const;
 
     Guards m_guards;

@@ -12,10 +12,7 @@ AppConfigBloc::AppConfigBloc(Writer writer, ConnectivityWatcher* watcher, QObjec
     : QObject(parent)
     , m_writer(std::move(writer))
 {
-    if (watcher) {
-        m_connectivity = connect(watcher, &ConnectivityWatcher::connectivityChanged, this,
-                                 &AppConfigBloc::onConnectivity);
-    }
+    setConnectivityWatcher(watcher);
 }
 
 AppConfigBloc::~AppConfigBloc() = default;

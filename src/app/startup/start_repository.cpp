@@ -9,9 +9,6 @@
 
 QCoro::Task<AppConfig> QuenloStartRepo::initApp()
 {
-    if (m_deps.windowSetup) {
-        m_deps.windowSetup();
-    }
     m_deps.storage->initSp();
     initDb();
 

@@ -4,8 +4,6 @@
 
 #include <QCoroTask>
 
-#include <functional>
-
 class SpStorage;
 class LoginState;
 class ConnectivityWatcher;
@@ -15,7 +13,6 @@ class ConnectivityWatcher;
 class QuenloStartRepo {
 public:
     struct Deps {
-        std::function<void()> windowSetup; // started, not waited for
         SpStorage* storage = nullptr;
         LoginState* login = nullptr;
         ConnectivityWatcher* connectivity = nullptr;
