@@ -13,11 +13,7 @@ DeviceClientAttributes DeviceClientAttributes::fromJson(const Json& json, const 
     a.model = r.string("model").value_or(QString());
     a.wyDeviceStatus = r.string("wyDeviceStatus").value_or(QStringLiteral("2"));
     a.deviceStatus = r.string("deviceStatus").value_or(QStringLiteral("2"));
-    if (const Json* list = r.array("cameraFactoryCalibrations")) {
-        a.cameraFactoryCalibrations = recordjson::readList<FactoryCalibrationRef>(*list,
-            r.pathOf("cameraFactoryCalibrations"),
-            [](const Json& v, const std::string& p) { return shareCalibration(FactoryCalibration::fromJson(v, p)); });
-    }
+    a.cameraFactoryCalibrations = readCalibrationRefs(r, "cameraFactoryCalibrations");
     a.currentFwTitle = r.string("current_fw_title").value_or(QString());
     a.currentFwVersion = r.string("current_fw_version").value_or(QString());
     a.rssi = r.string("rssi");
@@ -37,11 +33,7 @@ Json DeviceClientAttributes::toJson() const
     j["wyDeviceStatus"] = text(wyDeviceStatus);
     j["deviceStatus"] = text(deviceStatus);
     if (cameraFactoryCalibrations) {
-        Json list = Json::array();
-        for (const FactoryCalibrationRef& c : *cameraFactoryCalibrations) {
-            list.push_back(c->toJson());
-        }
-        j["cameraFactoryCalibrations"] = std::move(list);
+        j["cameraFactoryCalibrations"] = calibrationRefsJson(*cameraFactoryCalibrations);
     } else {
         j["cameraFactoryCalibrations"] = nullptr;
     }

@@ -72,3 +72,23 @@ FactoryCalibration FactoryCalibration::copyWith(const Changes& changes) const
     c.targetModel = changes.targetModel.value_or(targetModel);
     return c;
 }
+
+std::optional<QList<FactoryCalibrationRef>> readCalibrationRefs(const JsonObjectReader& r, std::string_view key)
+{
+    const Json* list = r.array(key);
+    if (!list) {
+        return std::nullopt;
+    }
+    return recordjson::readList<FactoryCalibrationRef>(*list, r.pathOf(key), [](const Json& v, const std::string& p) {
+        return shareCalibration(FactoryCalibration::fromJson(v, p));
+    });
+}
+
+Json calibrationRefsJson(const QList<FactoryCalibrationRef>& calibrations)
+{
+    Json list = Json::array();
+    for (const FactoryCalibrationRef& c : calibrations) {
+        list.push_back(c->toJson());
+    }
+    return list;
+}

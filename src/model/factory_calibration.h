@@ -4,12 +4,14 @@
 #include "model/pixel_position_3mark.h"
 #include "model/roi.h"
 
+#include <QList>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // The factory calibration of one camera. Calibrations have no value equality: two
 // of them are the same only when they are the same object, which is why the
@@ -50,3 +52,10 @@ inline FactoryCalibrationRef shareCalibration(FactoryCalibration calibration)
 {
     return std::make_shared<const FactoryCalibration>(std::move(calibration));
 }
+
+class JsonObjectReader;
+
+// The calibration list of the attribute records under `key`: absent when missing or
+// null, each calibration shared.
+std::optional<QList<FactoryCalibrationRef>> readCalibrationRefs(const JsonObjectReader& r, std::string_view key);
+Json calibrationRefsJson(const QList<FactoryCalibrationRef>& calibrations);

@@ -73,11 +73,8 @@ WyDeviceAttribute WyDeviceAttribute::fromJson(const Json& json, const std::strin
     whole("rotationWaitTime", a.rotationWaitTime);
     whole("cruisePointMeasureTime", a.cruisePointMeasureTime);
     whole("pwm", a.pwm);
-    if (const Json* list = r.array("cameraFactoryCalibrations")) {
-        a.cameraFactoryCalibrations = recordjson::readList<FactoryCalibrationRef>(*list,
-            r.pathOf("cameraFactoryCalibrations"),
-            [](const Json& v, const std::string& p) { return shareCalibration(FactoryCalibration::fromJson(v, p)); });
-    }
+    a.cameraFactoryCalibrations
+        = readCalibrationRefs(r, "cameraFactoryCalibrations").value_or(QList<FactoryCalibrationRef>());
     a.ntpServer = r.string("ntpServer");
     a.thermostat = recordjson::optRecord<Thermostat>(r, "thermostat");
     whole("motorVelocity", a.motorVelocity);
@@ -125,11 +122,7 @@ Json WyDeviceAttribute::toJson() const
     j["cruisePointMeasureTime"] = cruisePointMeasureTime;
     j["pwm"] = pwm;
     if (cameraFactoryCalibrations) {
-        Json list = Json::array();
-        for (const FactoryCalibrationRef& c : *cameraFactoryCalibrations) {
-            list.push_back(c->toJson());
-        }
-        j["cameraFactoryCalibrations"] = std::move(list);
+        j["cameraFactoryCalibrations"] = calibrationRefsJson(*cameraFactoryCalibrations);
     }
     if (ntpServer) {
         j["ntpServer"] = text(*ntpServer);

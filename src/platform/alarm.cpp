@@ -35,7 +35,7 @@ void Alarm::readAlarmFields(const JsonObjectReader& r)
     propagate = r.boolean("propagate");
     propagateToOwner = r.boolean("propagateToOwner");
     propagateToTenant = r.boolean("propagateToTenant");
-    propagateRelationTypes = readTextList(r, "propagateRelationTypes").value_or(QStringList());
+    propagateRelationTypes = recordjson::optTexts(r, "propagateRelationTypes").value_or(QStringList());
     if (const Json* d = r.find("details")) {
         details = *d;
     }
@@ -71,7 +71,7 @@ Json Alarm::toJson() const
     putOptional(out, "propagate", propagate, true);
     putOptional(out, "propagateToOwner", propagateToOwner, true);
     putOptional(out, "propagateToTenant", propagateToTenant, true);
-    out["propagateRelationTypes"] = textListJson(propagateRelationTypes);
+    out["propagateRelationTypes"] = recordjson::texts(propagateRelationTypes);
     if (details) {
         out["details"] = *details;
     }

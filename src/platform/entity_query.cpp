@@ -299,7 +299,7 @@ Json AssetTypeFilter::toJson() const
 {
     Json out = filterHead(getType());
     putOptional(out, "assetNameFilter", assetNameFilter);
-    out["assetTypes"] = textListJson(assetTypes);
+    out["assetTypes"] = recordjson::texts(assetTypes);
     return out;
 }
 
@@ -314,7 +314,7 @@ QString AssetTypeFilter::toString() const
 Json DeviceTypeFilter::toJson() const
 {
     Json out = filterHead(getType());
-    out["deviceTypes"] = textListJson(deviceTypes);
+    out["deviceTypes"] = recordjson::texts(deviceTypes);
     return out;
 }
 

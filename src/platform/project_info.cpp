@@ -5,6 +5,7 @@
 #include "platform/asset_service.h"
 #include "platform/attribute_service.h"
 #include "platform/entity_query_service.h"
+#include "platform/record_json.h"
 #include "platform/value_helpers.h"
 #include "platform/thingsboard_client.h"
 
@@ -20,11 +21,6 @@ const char* const kProjectKeys[] = {"monitoringType", "projectCode", "location",
                                     "externalAlarmContacts", "manager", "managerPhone", "description"};
 
 const QString kContactsKey = QStringLiteral("externalAlarmContacts");
-
-std::optional<std::int64_t> strictInt(const JsonObjectReader& r, const char* key)
-{
-    return r.integer<std::int64_t>(key, RealToInt::Reject);
-}
 
 // A JSON list whose elements are all objects, from attribute text; nothing when the text
 // is not that.
@@ -145,27 +141,27 @@ FloorPlan FloorPlan::fromJson(const Json& json)
     f.floorLevel = r.string("floorLevel");
     f.imageResourceId = r.string("imageResourceId");
     f.publicLink = r.string("publicLink");
-    f.imageWidth = strictInt(r, "imageWidth");
-    f.imageHeight = strictInt(r, "imageHeight");
-    f.scale = strictInt(r, "scale");
+    f.imageWidth = detail::readInt(r, "imageWidth");
+    f.imageHeight = detail::readInt(r, "imageHeight");
+    f.scale = detail::readInt(r, "scale");
     f.unit = r.string("unit");
-    f.displayOrder = strictInt(r, "displayOrder");
+    f.displayOrder = detail::readInt(r, "displayOrder");
     return f;
 }
 
 Json FloorPlan::toJson() const
 {
     Json out = Json::object();
-    out["id"] = optionalJson(id);
-    out["name"] = optionalJson(name);
-    out["floorLevel"] = optionalJson(floorLevel);
-    out["imageResourceId"] = optionalJson(imageResourceId);
-    out["publicLink"] = optionalJson(publicLink);
-    out["imageWidth"] = optionalJson(imageWidth);
-    out["imageHeight"] = optionalJson(imageHeight);
-    out["scale"] = optionalJson(scale);
-    out["unit"] = optionalJson(unit);
-    out["displayOrder"] = optionalJson(displayOrder);
+    detail::putOptional(out, "id", id, true);
+    detail::putOptional(out, "name", name, true);
+    detail::putOptional(out, "floorLevel", floorLevel, true);
+    detail::putOptional(out, "imageResourceId", imageResourceId, true);
+    detail::putOptional(out, "publicLink", publicLink, true);
+    detail::putOptional(out, "imageWidth", imageWidth, true);
+    detail::putOptional(out, "imageHeight", imageHeight, true);
+    detail::putOptional(out, "scale", scale, true);
+    detail::putOptional(out, "unit", unit, true);
+    detail::putOptional(out, "displayOrder", displayOrder, true);
     return out;
 }
 
@@ -173,7 +169,7 @@ AlarmContact AlarmContact::fromJson(const Json& json)
 {
     const JsonObjectReader r(json, "AlarmContact");
     AlarmContact c;
-    c.createdTime = strictInt(r, "createdTime");
+    c.createdTime = detail::readInt(r, "createdTime");
     c.name = r.string("name");
     c.phone = r.string("phone");
     c.email = r.string("email");
@@ -203,11 +199,11 @@ AlarmContact AlarmContact::fromJson(const Json& json)
 Json AlarmContact::toJson() const
 {
     Json out = Json::object();
-    out["createdTime"] = optionalJson(createdTime);
-    out["name"] = optionalJson(name);
-    out["phone"] = optionalJson(phone);
-    out["email"] = optionalJson(email);
-    out["enabled"] = optionalJson(enabled);
+    detail::putOptional(out, "createdTime", createdTime, true);
+    detail::putOptional(out, "name", name, true);
+    detail::putOptional(out, "phone", phone, true);
+    detail::putOptional(out, "email", email, true);
+    detail::putOptional(out, "enabled", enabled, true);
     if (alarmSeverities) {
         Json names = Json::array();
         for (AlarmSeverity s : *alarmSeverities) {
@@ -217,7 +213,7 @@ Json AlarmContact::toJson() const
     } else {
         out["alarmSeverities"] = nullptr;
     }
-    out["id"] = optionalJson(id);
+    detail::putOptional(out, "id", id, true);
     return out;
 }
 

@@ -28,27 +28,4 @@ OptionalJson readObjectValue(const JsonObjectReader& r, std::string_view key)
     return {};
 }
 
-std::optional<QStringList> readTextList(const JsonObjectReader& r, std::string_view key)
-{
-    const Json* list = r.array(key);
-    if (!list) {
-        return std::nullopt;
-    }
-    QStringList out;
-    std::size_t i = 0;
-    for (const Json& item : *list) {
-        out << jsonread::string(item, r.pathOf(key) + "[" + std::to_string(i++) + "]");
-    }
-    return out;
-}
-
-Json textListJson(const QStringList& values)
-{
-    Json out = Json::array();
-    for (const QString& v : values) {
-        out.push_back(v.toStdString());
-    }
-    return out;
-}
-
 } // namespace brenmor_client::detail

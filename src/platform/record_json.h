@@ -4,13 +4,12 @@
 // header: it brings the full JSON library).
 
 #include "core/json_read.h"
+#include "model/record_json.h"
 #include "platform/base_data.h"
 #include "platform/enum_text.h"
 #include "platform/text_form.h"
 
 #include <nlohmann/json.hpp>
-
-#include <QStringList>
 
 namespace brenmor_client::detail {
 
@@ -87,9 +86,6 @@ E requireEnum(const JsonObjectReader& r, std::string_view key)
 // A JSON object or null.
 OptionalJson readObjectValue(const JsonObjectReader& r, std::string_view key);
 
-// A list whose items must all be texts; absent or null gives nothing.
-std::optional<QStringList> readTextList(const JsonObjectReader& r, std::string_view key);
-
 template <typename IdT>
 void readBase(const JsonObjectReader& r, IdBased<IdT>& record)
 {
@@ -161,7 +157,5 @@ inline void putText(Json& out, const char* key, const QString& value)
 {
     out[key] = value.toStdString();
 }
-
-Json textListJson(const QStringList& values);
 
 } // namespace brenmor_client::detail

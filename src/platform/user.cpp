@@ -69,7 +69,7 @@ User User::fromJson(const Json& json)
         u.department = UserDepartment::fromJson(*d, r.pathOf("department"));
     }
     u.customerTitle = r.string("customerTitle");
-    u.roles = readTextList(r, "roles");
+    u.roles = recordjson::optTexts(r, "roles");
     if (const Json* infos = r.array("roleInfos")) {
         std::vector<UserRoleInfo> list;
         std::size_t i = 0;
@@ -78,7 +78,7 @@ User User::fromJson(const Json& json)
         }
         u.roleInfos = std::move(list);
     }
-    u.permissions = readTextList(r, "permissions");
+    u.permissions = recordjson::optTexts(r, "permissions");
     readBase(r, u);
     return u;
 }
@@ -109,7 +109,7 @@ Json User::toJson() const
     }
     putOptional(out, "customerTitle", customerTitle);
     if (roles) {
-        out["roles"] = textListJson(*roles);
+        out["roles"] = recordjson::texts(*roles);
     }
     if (roleInfos) {
         Json list = Json::array();
@@ -119,7 +119,7 @@ Json User::toJson() const
         out["roleInfos"] = std::move(list);
     }
     if (permissions) {
-        out["permissions"] = textListJson(*permissions);
+        out["permissions"] = recordjson::texts(*permissions);
     }
     return out;
 }

@@ -26,18 +26,4 @@ const AttributeKvEntry* firstEntry(const std::vector<AttributeKvEntry>& entries,
 // number in its shortest form, a flag as "true"/"false".
 QString kvValueText(const KvValue& value);
 
-// The value, or JSON null.
-template <typename T>
-Json optionalJson(const std::optional<T>& value)
-{
-    if (!value) {
-        return Json(nullptr);
-    }
-    if constexpr (std::is_same_v<T, QString>) {
-        return Json(value->toStdString());
-    } else {
-        return Json(*value);
-    }
-}
-
 } // namespace brenmor_client

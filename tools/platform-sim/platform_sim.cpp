@@ -132,8 +132,7 @@ void PlatformSim::setTokenLifetimes(qint64 accessSeconds, qint64 refreshSeconds)
 
 Json PlatformSim::accessClaims(const QString& user, qint64 exp) const
 {
-    SimStore& store = const_cast<SimStore&>(m_store);
-    const Json* record = user.isEmpty() ? (store.users().empty() ? nullptr : &store.users()[0]) : store.findUser(user);
+    const Json* record = const_cast<SimStore&>(m_store).findUserOrFirst(user);
     Json claims = Json::object();
     if (!record) {
         claims["sub"] = user.toStdString();
@@ -153,7 +152,7 @@ Json PlatformSim::accessClaims(const QString& user, qint64 exp) const
     claims["authority"] = record->value("authority", std::string("CUSTOMER_USER"));
     claims["enabled"] = true;
     claims["isPublic"] = false;
-    claims["tenantId"] = store.tenantId().toStdString();
+    claims["tenantId"] = m_store.tenantId().toStdString();
     claims["iss"] = "platform-sim";
     claims["jti"] = SimStore::newUuid().toStdString();
     claims["iat"] = SimTokens::nowSeconds();
@@ -179,18 +178,25 @@ PlatformSim::TokenPair PlatformSim::mintPair(const Json& user, qint64 accessExp)
     return pair;
 }
 
+SimResponse PlatformSim::tokenReply(const Json& user)
+{
+    const TokenPair pair = mintPair(user, SimTokens::nowSeconds() + m_accessTtl);
+    Json reply = Json::object();
+    reply["token"] = pair.token.toStdString();
+    reply["refreshToken"] = pair.refreshToken.toStdString();
+    return SimResponse::json(reply);
+}
+
 PlatformSim::TokenPair PlatformSim::signIn(const QString& user)
 {
-    const Json* record = user.isEmpty() ? (m_store.users().empty() ? nullptr : &m_store.users()[0])
-                                        : m_store.findUser(user);
+    const Json* record = m_store.findUserOrFirst(user);
     const Json fallback = Json::object();
     return mintPair(record ? *record : fallback, SimTokens::nowSeconds() + m_accessTtl);
 }
 
 PlatformSim::TokenPair PlatformSim::signInExpired(const QString& user, qint64 secondsAgo)
 {
-    const Json* record = user.isEmpty() ? (m_store.users().empty() ? nullptr : &m_store.users()[0])
-                                        : m_store.findUser(user);
+    const Json* record = m_store.findUserOrFirst(user);
     const Json fallback = Json::object();
     return mintPair(record ? *record : fallback, SimTokens::nowSeconds() - secondsAgo);
 }
@@ -245,11 +251,7 @@ void PlatformSim::addAuthEndpoints()
         if (!user) {
             return unauthorized(10);
         }
-        const TokenPair pair = call.sim.mintPair(*user, SimTokens::nowSeconds() + call.sim.m_accessTtl);
-        Json reply = Json::object();
-        reply["token"] = pair.token.toStdString();
-        reply["refreshToken"] = pair.refreshToken.toStdString();
-        return SimResponse::json(reply);
+        return call.sim.tokenReply(*user);
     });
 
     endpoint(QStringLiteral("POST"), QStringLiteral("/api/auth/logout"),
@@ -268,8 +270,7 @@ void PlatformSim::addAuthEndpoints()
 
 QString PlatformSim::issueSsoCode(const QString& user)
 {
-    const Json* record = user.isEmpty() ? (m_store.users().empty() ? nullptr : &m_store.users()[0])
-                                        : m_store.findUser(user);
+    const Json* record = m_store.findUserOrFirst(user);
     const QString code = QStringLiteral("sso-") + SimStore::newUuid();
     m_ssoCodes.insert(code, record ? idOf(*record) : QString());
     return code;
@@ -306,11 +307,7 @@ void PlatformSim::addSsoEndpoints()
         if (!user) {
             return unauthorized(10);
         }
-        const TokenPair pair = call.sim.mintPair(*user, SimTokens::nowSeconds() + call.sim.m_accessTtl);
-        Json reply = Json::object();
-        reply["token"] = pair.token.toStdString();
-        reply["refreshToken"] = pair.refreshToken.toStdString();
-        return SimResponse::json(reply);
+        return call.sim.tokenReply(*user);
     });
 }
 

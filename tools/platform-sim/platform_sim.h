@@ -182,6 +182,8 @@ private:
     void addRpcEndpoints();
 
     TokenPair mintPair(const Json& user, qint64 accessExp);
+    // A fresh pair for `user` as the token replies carry it: {"token", "refreshToken"}.
+    SimResponse tokenReply(const Json& user);
 
     SimHttpServer* m_http;
     SimStore m_store;

@@ -180,6 +180,14 @@ Json* SimStore::findUser(const QString& userIdOrEmail)
     return nullptr;
 }
 
+Json* SimStore::findUserOrFirst(const QString& userIdOrEmail)
+{
+    if (!userIdOrEmail.isEmpty()) {
+        return findUser(userIdOrEmail);
+    }
+    return users().empty() ? nullptr : &users()[0];
+}
+
 void SimStore::setAttribute(const QString& entityType, const QString& id, const QString& scope, const std::string& key,
                             const Json& value, std::int64_t ts)
 {

@@ -54,6 +54,8 @@ public:
     // The record of that entity type and UUID, or nullptr.
     Json* findEntity(const QString& entityType, const QString& id);
     Json* findUser(const QString& userIdOrEmail);
+    // As findUser; the empty text names the first user.
+    Json* findUserOrFirst(const QString& userIdOrEmail);
 
     void setAttribute(const QString& entityType, const QString& id, const QString& scope, const std::string& key,
                       const Json& value, std::int64_t ts);
