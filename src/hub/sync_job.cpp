@@ -8,11 +8,8 @@
 #include "hub/sqlite_util.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
 #include <filesystem>
 #include <limits>
-#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -297,17 +294,7 @@ SyncProgress runSync(const SyncRequest& request, const std::atomic<bool>& stop,
                 queue.finish(describeFailure(e));
             }
         });
-        struct Join {
-            PageQueue& queue;
-            std::thread& thread;
-            ~Join()
-            {
-                queue.close();
-                if (thread.joinable()) {
-                    thread.join();
-                }
-            }
-        } join{queue, fetcher};
+        HandoffJoin<FetchedPage> join{queue, fetcher};
 
         Statement insert(db.get(), "INSERT INTO displacement (target_id, ts, sigma_x, sigma_y, x, y, r, filtered, "
                                    "inserted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (target_id, ts) DO NOTHING");
