@@ -176,7 +176,11 @@ std::vector<Gap> findGaps(ChainWriter& chain, const std::vector<std::string>& ta
     return gaps;
 }
 
-std::string describeFailure(const std::exception& e) { return e.what(); }
+// Percent of the records done, at most 100; the caller ensures total > 0.
+double percentDone(const SyncProgress& progress)
+{
+    return std::min(100.0, 100.0 * static_cast<double>(progress.done) / static_cast<double>(progress.total));
+}
 
 } // namespace
 
@@ -190,9 +194,7 @@ SyncProgress runSync(const SyncRequest& request, const std::atomic<bool>& stop,
         if (force || now - lastPost >= options.progressInterval) {
             lastPost = now;
             progress.total = std::max(progress.total, progress.done);
-            progress.percent = progress.total > 0
-                ? std::min(100.0, 100.0 * static_cast<double>(progress.done) / static_cast<double>(progress.total))
-                : 0.0;
+            progress.percent = progress.total > 0 ? percentDone(progress) : 0.0;
             post(progress);
         }
     };
@@ -205,7 +207,7 @@ SyncProgress runSync(const SyncRequest& request, const std::atomic<bool>& stop,
             progress.total = progress.done;
             progress.percent = 100.0;
         } else if (progress.total > 0) {
-            progress.percent = std::min(100.0, 100.0 * static_cast<double>(progress.done) / static_cast<double>(progress.total));
+            progress.percent = percentDone(progress);
         }
         return progress;
     };
@@ -291,7 +293,7 @@ SyncProgress runSync(const SyncRequest& request, const std::atomic<bool>& stop,
             } catch (const SyncStopped&) {
                 queue.finish();
             } catch (const std::exception& e) {
-                queue.finish(describeFailure(e));
+                queue.finish(e.what());
             }
         });
         HandoffJoin<FetchedPage> join{queue, fetcher};
@@ -358,7 +360,7 @@ SyncProgress runSync(const SyncRequest& request, const std::atomic<bool>& stop,
         if (stop.load()) {
             return end(SyncState::stopped, std::nullopt);
         }
-        return end(SyncState::failed, describeFailure(e));
+        return end(SyncState::failed, e.what());
     }
 }
 
