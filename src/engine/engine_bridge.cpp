@@ -102,69 +102,42 @@ void printToConsole(const QString& text)
 
 // --- streams -------------------------------------------------------------------------------------
 
-template <typename Stream, typename T>
-static void publishHeldOrNow(Stream* stream, enginedetail::HeldMessages<T>& held, const T& message,
-                             const QByteArray& binary, void (Stream::*emitter)(const T&, const QByteArray&))
-{
-    if (!held.everListened || held.flushScheduled) {
-        held.items.emplace_back(message, binary);
-        return;
-    }
-    (stream->*emitter)(message, binary);
-}
-
 void ExportProgressStream::publish(const ExportProgress& message, const QByteArray& binary)
 {
-    publishHeldOrNow(this, m_held, message, binary, &ExportProgressStream::received);
+    if (!m_held.hold(message, binary)) {
+        emit received(message, binary);
+    }
 }
 
 void ExportProgressStream::connectNotify(const QMetaMethod& signal)
 {
-    if (signal != QMetaMethod::fromSignal(&ExportProgressStream::received) || m_held.everListened) {
-        return;
-    }
-    m_held.everListened = true;
-    if (!m_held.items.empty()) {
-        m_held.flushScheduled = true;
+    if (signal == QMetaMethod::fromSignal(&ExportProgressStream::received) && m_held.firstListener()) {
         QMetaObject::invokeMethod(this, &ExportProgressStream::flushHeld, Qt::QueuedConnection);
     }
 }
 
 void ExportProgressStream::flushHeld()
 {
-    while (!m_held.items.empty()) {
-        auto item = std::move(m_held.items.front());
-        m_held.items.pop_front();
-        emit received(item.first, item.second);
-    }
-    m_held.flushScheduled = false;
+    m_held.flush([this](const ExportProgress& message, const QByteArray& binary) { emit received(message, binary); });
 }
 
 void SyncProgressStream::publish(const SyncProgress& message, const QByteArray& binary)
 {
-    publishHeldOrNow(this, m_held, message, binary, &SyncProgressStream::received);
+    if (!m_held.hold(message, binary)) {
+        emit received(message, binary);
+    }
 }
 
 void SyncProgressStream::connectNotify(const QMetaMethod& signal)
 {
-    if (signal != QMetaMethod::fromSignal(&SyncProgressStream::received) || m_held.everListened) {
-        return;
-    }
-    m_held.everListened = true;
-    if (!m_held.items.empty()) {
-        m_held.flushScheduled = true;
+    if (signal == QMetaMethod::fromSignal(&SyncProgressStream::received) && m_held.firstListener()) {
         QMetaObject::invokeMethod(this, &SyncProgressStream::flushHeld, Qt::QueuedConnection);
     }
 }
 
 void SyncProgressStream::flushHeld()
 {
-    while (!m_held.items.empty()) {
-        auto item = std::move(m_held.items.front());
-        m_held.items.pop_front();
-        emit received(item.first, item.second);
-    }
-    m_held.flushScheduled = false;
+    m_held.flush([this](const SyncProgress& message, const QByteArray& binary) { emit received(message, binary); });
 }
 
 ExportProgressStream& ExportProgress::zoltSignalStream()

@@ -35,10 +35,47 @@ namespace enginedetail {
 
 // Messages that arrive before a stream's first-ever listener are held for it.
 template <typename T>
-struct HeldMessages {
-    std::deque<std::pair<T, QByteArray>> items;
-    bool everListened = false;
-    bool flushScheduled = false;
+class HeldMessages {
+public:
+    // Keeps the message when it must wait: no listener yet, or held messages still
+    // to deliver before it. False when it may go out now.
+    bool hold(const T& message, const QByteArray& binary)
+    {
+        if (m_everListened && !m_flushScheduled) {
+            return false;
+        }
+        m_items.emplace_back(message, binary);
+        return true;
+    }
+
+    // Notes a listener; true for the first-ever one when held messages wait for it,
+    // which the stream then delivers with flush() (queued).
+    bool firstListener()
+    {
+        if (m_everListened) {
+            return false;
+        }
+        m_everListened = true;
+        m_flushScheduled = !m_items.empty();
+        return m_flushScheduled;
+    }
+
+    // Hands every held message, in order, to `deliver`.
+    template <typename Deliver>
+    void flush(Deliver deliver)
+    {
+        while (!m_items.empty()) {
+            auto item = std::move(m_items.front());
+            m_items.pop_front();
+            deliver(item.first, item.second);
+        }
+        m_flushScheduled = false;
+    }
+
+private:
+    std::deque<std::pair<T, QByteArray>> m_items;
+    bool m_everListened = false;
+    bool m_flushScheduled = false;
 };
 
 } // namespace enginedetail

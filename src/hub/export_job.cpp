@@ -10,15 +10,12 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <random>
 #include <thread>
@@ -449,15 +446,7 @@ ExportProgress runExport(const ExportRequest& request, const std::atomic<bool>& 
                     queue.finish(e.what());
                 }
             });
-            struct Join {
-                BlockQueue& queue;
-                std::thread& thread;
-                ~Join()
-                {
-                    queue.close();
-                    thread.join();
-                }
-            } join{queue, reader};
+            HandoffJoin<RowBlock> join{queue, reader};
 
             while (std::optional<RowBlock> block = queue.pop()) {
                 if (stop.load()) {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 // Items handed from one producing thread to one consuming thread; at most
 // `capacity` wait, so a fast producer cannot grow memory.
@@ -72,4 +73,20 @@ private:
     bool m_done = false;
     bool m_closed = false;
     std::string m_error;
+};
+
+// Held by the consumer while the producer thread runs: however the consumer leaves,
+// the queue is closed (releasing a waiting producer) and the thread joined.
+template <typename T>
+struct HandoffJoin {
+    HandoffQueue<T>& queue;
+    std::thread& producer;
+
+    ~HandoffJoin()
+    {
+        queue.close();
+        if (producer.joinable()) {
+            producer.join();
+        }
+    }
 };

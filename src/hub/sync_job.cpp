@@ -8,11 +8,8 @@
 #include "hub/sqlite_util.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
 #include <filesystem>
 #include <limits>
-#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -179,7 +176,11 @@ std::vector<Gap> findGaps(ChainWriter& chain, const std::vector<std::string>& ta
     return gaps;
 }
 
-std::string describeFailure(const std::exception& e) { return e.what(); }
+// Percent of the records done, at most 100; the caller ensures total > 0.
+double percentDone(const SyncProgress& progress)
+{
+    return std::min(100.0, 100.0 * static_cast<double>(progress.done) / static_cast<double>(progress.total));
+}
 
 } // namespace
 
@@ -193,9 +194,7 @@ SyncProgress runSync(const SyncRequest& request, const std::atomic<bool>& stop,
         if (force || now - lastPost >= options.progressInterval) {
             lastPost = now;
             progress.total = std::max(progress.total, progress.done);
-            progress.percent = progress.total > 0
-                ? std::min(100.0, 100.0 * static_cast<double>(progress.done) / static_cast<double>(progress.total))
-                : 0.0;
+            progress.percent = progress.total > 0 ? percentDone(progress) : 0.0;
             post(progress);
         }
     };
@@ -208,7 +207,7 @@ SyncProgress runSync(const SyncRequest& request, const std::atomic<bool>& stop,
             progress.total = progress.done;
             progress.percent = 100.0;
         } else if (progress.total > 0) {
-            progress.percent = std::min(100.0, 100.0 * static_cast<double>(progress.done) / static_cast<double>(progress.total));
+            progress.percent = percentDone(progress);
         }
         return progress;
     };
@@ -294,20 +293,10 @@ SyncProgress runSync(const SyncRequest& request, const std::atomic<bool>& stop,
             } catch (const SyncStopped&) {
                 queue.finish();
             } catch (const std::exception& e) {
-                queue.finish(describeFailure(e));
+                queue.finish(e.what());
             }
         });
-        struct Join {
-            PageQueue& queue;
-            std::thread& thread;
-            ~Join()
-            {
-                queue.close();
-                if (thread.joinable()) {
-                    thread.join();
-                }
-            }
-        } join{queue, fetcher};
+        HandoffJoin<FetchedPage> join{queue, fetcher};
 
         Statement insert(db.get(), "INSERT INTO displacement (target_id, ts, sigma_x, sigma_y, x, y, r, filtered, "
                                    "inserted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (target_id, ts) DO NOTHING");
@@ -371,7 +360,7 @@ SyncProgress runSync(const SyncRequest& request, const std::atomic<bool>& stop,
         if (stop.load()) {
             return end(SyncState::stopped, std::nullopt);
         }
-        return end(SyncState::failed, describeFailure(e));
+        return end(SyncState::failed, e.what());
     }
 }
 
