@@ -359,8 +359,7 @@ void DataChartView::drawForeground(QPainter* painter, const QRectF& rect)
     painter->drawLine(QPointF(p.x(), plot.top()), QPointF(p.x(), plot.bottom()));
     painter->drawLine(QPointF(plot.left(), p.y()), QPointF(plot.right(), p.y()));
     const QPointF value = valueAt(p);
-    QFont small = font();
-    small.setPixelSize(11);
+    const QFont small = labelFont();
     painter->setFont(small);
     const QFontMetricsF fm(small);
     const auto label = [&](const QString& text, QPointF anchor, bool below) {

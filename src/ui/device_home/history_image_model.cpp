@@ -1,6 +1,5 @@
 #include "ui/device_home/history_image_model.h"
 
-#include "core/folders.h"
 #include "core/log.h"
 #include "core/path_component.h"
 
@@ -31,10 +30,7 @@ struct PushedStore {
 FolderRead readFolder(QString deviceId, std::int64_t cameraId)
 {
     try {
-        if (cameraId < 0 || cameraId > std::numeric_limits<int>::max()) {
-            return {{}, QStringLiteral("camera id out of range: %1").arg(cameraId)};
-        }
-        return {readPictureTimes(getCameraImagePath(deviceId, static_cast<int>(cameraId))), {}};
+        return {readPictureTimes(cameraPictureFolder(deviceId, cameraId)), {}};
     } catch (const std::exception& e) {
         return {{}, QString::fromUtf8(e.what())};
     }
@@ -43,8 +39,7 @@ FolderRead readFolder(QString deviceId, std::int64_t cameraId)
 PictureRead readPicture(QString deviceId, std::int64_t cameraId, qint64 time)
 {
     try {
-        const QString path = getCameraImagePath(deviceId, static_cast<int>(cameraId)) + QLatin1Char('/')
-                             + pictureFileName(cameraId, time);
+        const QString path = cameraPictureFolder(deviceId, cameraId) + QLatin1Char('/') + pictureFileName(cameraId, time);
         QImage image = readStoredPicture(path);
         if (image.isNull()) {
             return {{}, QStringLiteral("the picture cannot be read: ") + path};

@@ -15,6 +15,14 @@ QString pictureFileName(std::int64_t cameraId, qint64 receiptMs)
     return QString::number(cameraId) + QStringLiteral("_image_") + QString::number(receiptMs) + QStringLiteral(".jpg");
 }
 
+QString cameraPictureFolder(const QString& deviceId, std::int64_t cameraId)
+{
+    if (cameraId < 0 || cameraId > std::numeric_limits<int>::max()) {
+        throw std::runtime_error("camera id out of range: " + std::to_string(cameraId));
+    }
+    return getCameraImagePath(deviceId, static_cast<int>(cameraId));
+}
+
 std::optional<qint64> pictureTimeOfPath(const QString& path)
 {
     const qsizetype underscore = path.lastIndexOf(QLatin1Char('_'));
@@ -99,10 +107,7 @@ StoredPicture storePicture(const QString& deviceId, std::int64_t cameraId, const
     if (image.isNull()) {
         throw PictureDecodeError("the picture is not a JPEG picture");
     }
-    if (cameraId < 0 || cameraId > std::numeric_limits<int>::max()) {
-        throw std::runtime_error("camera id out of range: " + std::to_string(cameraId));
-    }
-    const QString folder = getCameraImagePath(deviceId, static_cast<int>(cameraId));
+    const QString folder = cameraPictureFolder(deviceId, cameraId);
     if (!QDir().mkpath(folder)) {
         throw std::runtime_error("the folder cannot be created: " + folder.toStdString());
     }

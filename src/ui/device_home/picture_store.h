@@ -22,6 +22,10 @@
 
 // "<camera>_image_<ms>.jpg"
 QString pictureFileName(std::int64_t cameraId, qint64 receiptMs);
+// The folder of a camera's pictures (getCameraImagePath). Throws std::runtime_error for
+// a camera id outside 0..INT_MAX, UnsafePathComponentError for a device id that cannot
+// name a folder.
+QString cameraPictureFolder(const QString& deviceId, std::int64_t cameraId);
 // The time of a picture from its path: the text after the last "_" up to its first ".",
 // as a decimal integer; none when it does not read as one.
 std::optional<qint64> pictureTimeOfPath(const QString& path);

@@ -9,7 +9,7 @@
 #include "ui/device_list/device_list_icons.h"
 #include "ui/device_list/device_save_page.h"
 #include "ui/device_list/device_search.h"
-#include "ui/device_list/once_signal.h"
+#include "ui/device_home/once_signal.h"
 #include "ui/device_list/scan_dialog.h"
 #include "ui/kit/kit_app_bar.h"
 #include "ui/kit/kit_button.h"

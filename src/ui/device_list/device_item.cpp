@@ -208,7 +208,8 @@ DeviceItem::DeviceItem(const DiscoveredDevice& device, DeviceCardModel::Deps dep
     m_model->start();
 }
 
-void DeviceItem::setDevice(const DiscoveredDevice& device) { m_model->setDevice(device); render(); }
+// The model announces a change, and the card renders on that.
+void DeviceItem::setDevice(const DiscoveredDevice& device) { m_model->setDevice(device); }
 
 void DeviceItem::setHandlers(Handlers handlers)
 {

@@ -9,12 +9,6 @@
 
 #include <QPointer>
 
-namespace {
-
-QString errorText(std::exception_ptr error) { return exceptionText(error); }
-
-} // namespace
-
 DeviceListModel::DeviceListModel(Deps deps, QObject* parent) : QObject(parent), m_deps(std::move(deps)) {}
 
 DeviceListModel::~DeviceListModel()
@@ -103,7 +97,7 @@ QCoro::Task<> DeviceListModel::startService()
     try {
         co_await service->startDiscovery();
     } catch (...) {
-        errorLog(QStringLiteral("Starting the device discovery failed: ") + errorText(std::current_exception()));
+        errorLog(QStringLiteral("Starting the device discovery failed: ") + exceptionText(std::current_exception()));
     }
     if (!self) {
         co_return;
@@ -129,7 +123,7 @@ QCoro::Task<> DeviceListModel::startDiscoveryFromPageOpen()
     try {
         co_await service->loadSavedDevices();
     } catch (...) {
-        debugLog(QStringLiteral("加载保存的设备失败: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("加载保存的设备失败: ") + exceptionText(std::current_exception()));
     }
     if (!self || prefs.notAskStartScan()) {
         co_return;
@@ -195,7 +189,7 @@ QCoro::Task<> DeviceListModel::connectToDevice(DiscoveredDevice device)
     try {
         co_await service->pauseCloudPlatform();
     } catch (...) {
-        debugLog(QStringLiteral("Pausing the platform discovery failed: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("Pausing the platform discovery failed: ") + exceptionText(std::current_exception()));
     }
     if (!self) {
         co_return;
@@ -204,7 +198,7 @@ QCoro::Task<> DeviceListModel::connectToDevice(DiscoveredDevice device)
         QCoro::Task<> page = m_deps.openDevicePage(device);
         co_await std::move(page);
     } catch (...) {
-        errorLog(QStringLiteral("Opening the device page failed: ") + errorText(std::current_exception()));
+        errorLog(QStringLiteral("Opening the device page failed: ") + exceptionText(std::current_exception()));
     }
     if (!self) {
         co_return;
@@ -247,7 +241,7 @@ QCoro::Task<DeviceListModel::EditOutcome> DeviceListModel::confirmEditName(Disco
         co_return EditOutcome::close;
     }
     if (failure) {
-        m_deps.showToast(AppL10n::current().failed() + QStringLiteral(":") + errorText(failure));
+        m_deps.showToast(AppL10n::current().failed() + QStringLiteral(":") + exceptionText(failure));
         co_return EditOutcome::stay;
     }
     m_deps.showMessage(AppL10n::current().successful());
@@ -266,9 +260,9 @@ QCoro::Task<> DeviceListModel::toggleDevicePin(DiscoveredDevice device)
         failure = std::current_exception();
     }
     if (failure) {
-        errorLog(QStringLiteral("Pinning the device failed: ") + errorText(failure));
+        errorLog(QStringLiteral("Pinning the device failed: ") + exceptionText(failure));
         if (self) {
-            m_deps.showToast(AppL10n::current().failed() + QStringLiteral(":") + errorText(failure));
+            m_deps.showToast(AppL10n::current().failed() + QStringLiteral(":") + exceptionText(failure));
         }
     }
 }
@@ -281,7 +275,7 @@ QCoro::Task<> DeviceListModel::deleteDevice(DiscoveredDevice device)
         QCoro::Task<> remove = service->removeDevice(device.id);
         co_await std::move(remove);
     } catch (...) {
-        errorLog(QStringLiteral("Removing the saved device failed: ") + errorText(std::current_exception()));
+        errorLog(QStringLiteral("Removing the saved device failed: ") + exceptionText(std::current_exception()));
         co_return;
     }
     if (self) {

@@ -10,7 +10,7 @@
 #include "device/api_error.h"
 #include "device/wy_api_client.h"
 #include "discovery/wifi_scanner.h"
-#include "ui/device_list/open_device_page.h"
+#include "ui/device_home/device_overview.h"
 #include "ui/device_list/discovery_service_adapter.h"
 
 #include <stdexcept>
@@ -62,7 +62,7 @@ DeviceListPageDeps productDeviceListDeps()
     deps.wifiScanner = [] { return createSystemWifiScanner(); };
     deps.checkActive = platformActiveCheck();
     deps.setPlatformEntityId = [](const std::optional<QString>& id) { WyApiClient::instance().setEntityId(id); };
-    deps.openDevicePage = openDevicePage;
+    deps.openDevicePage = openDeviceHomePage;
     deps.renameOnDevice = renameThroughPlatform;
     deps.startUpdateCheck = [](QWidget* page) { UpdateManager::instance().checkOncePerProcess(page); };
     deps.pushPage = [](QWidget* page) {

@@ -2,7 +2,7 @@
 
 #include "core/json.h"
 #include "core/outside_addresses.h"
-#include "ui/device_list/once_signal.h"
+#include "ui/device_home/once_signal.h"
 
 #include <QCoroNetworkReply>
 #include <QCoroSignal>

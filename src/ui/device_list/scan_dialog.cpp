@@ -4,7 +4,7 @@
 #include "app/l10n/app_localizer.h"
 #include "discovery/wifi_scanner.h"
 #include "ui/device_list/background_task.h"
-#include "ui/device_list/once_signal.h"
+#include "ui/device_home/once_signal.h"
 #include "ui/device_list/wifi_permission_notice.h"
 #include "ui/kit/kit_button.h"
 #include "ui/kit/kit_toast.h"

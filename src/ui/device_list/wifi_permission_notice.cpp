@@ -5,7 +5,7 @@
 #include "discovery/wifi_scanner.h"
 #include "ui/device_list/background_task.h"
 #include "ui/device_list/device_list_icons.h"
-#include "ui/device_list/once_signal.h"
+#include "ui/device_home/once_signal.h"
 #include "ui/kit/kit_resources.h"
 
 #include <QElapsedTimer>

@@ -106,16 +106,6 @@ protected:
                                                              true, true, at));
     }
 
-    static bool logged(const QString& prefix)
-    {
-        for (const LogMessage& m : AppLog::historyLogs()) {
-            if (m.message.startsWith(prefix)) {
-                return true;
-            }
-        }
-        return false;
-    }
-
     testsupport::TempAppDirs dirs;
     std::unique_ptr<devicesim::DeviceSimulator> device;
     WyApiClient api;

@@ -1,6 +1,7 @@
 // The device page's stack against the simulated device: its start (address, cached and
 // fresh data after the first connection check), its clock check and its closing order.
 #include "device_home_fixture.h"
+#include "support/log_lines.h"
 
 #include "state/measurement_chart_bloc.h"
 #include "state/target_bloc.h"
@@ -137,7 +138,7 @@ TEST_F(DeviceSessionTest, AClockThatCannotBeReadIsAskedAgainAndNeverCountsAsAWar
     QCoro::Task<> check = session.deviceTimeCheck();
     ASSERT_TRUE(waitUntil([&] { return countOf(device->requests(), QStringLiteral("getSysTime")) >= 5; }));
     EXPECT_EQ(warnings.count(), 0);
-    EXPECT_TRUE(logged(QStringLiteral("检查设备时间失败: ")));
+    EXPECT_TRUE(testsupport::logged(LogLevel::debug, QStringLiteral("检查设备时间失败: ")));
     session.close();
     runTask(std::move(check));
 }

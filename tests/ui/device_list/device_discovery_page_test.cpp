@@ -16,7 +16,6 @@
 #include "ui/device_list/discovery_preferences.h"
 #include "ui/device_home/device_overview.h"
 #include "ui/device_home/home_app_bar.h"
-#include "ui/device_list/open_device_page.h"
 #include "ui/device_list/device_save_page.h"
 #include "ui/kit/kit_toast.h"
 #include "ui/kit/kit_app_bar.h"
@@ -300,7 +299,7 @@ TEST_F(DeviceDiscoveryPageTest, aDevicePageIsPushedAndTheOpeningEndsWhenItCloses
     static_cast<QWidget&>(view).show();
     DiscoveredDevice d = device(QStringLiteral("WY-OPEN"), QStringLiteral("North gate"));
     bool closed = false;
-    QCoro::Task<> opening = openDevicePage(d);
+    QCoro::Task<> opening = openDeviceHomePage(d);
     QCoro::Task<> watching = [](QCoro::Task<> task, bool* flag) -> QCoro::Task<> {
         co_await std::move(task);
         *flag = true;

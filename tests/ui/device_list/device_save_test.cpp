@@ -3,7 +3,7 @@
 #include "device_list_fixture.h"
 
 #include "ui/device_list/device_save_page.h"
-#include "ui/device_list/once_signal.h"
+#include "ui/device_home/once_signal.h"
 #include "ui/kit/kit_button.h"
 #include "ui/kit/kit_toast.h"
 

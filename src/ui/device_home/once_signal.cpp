@@ -1,4 +1,4 @@
-#include "ui/device_list/once_signal.h"
+#include "ui/device_home/once_signal.h"
 
 #include <QTimer>
 
@@ -41,18 +41,6 @@ QCoro::Task<std::optional<int>> dialogFinished(QPointer<QDialog> dialog)
         co_return std::nullopt;
     }
     co_return result;
-}
-
-QCoro::Task<> objectDestroyed(QPointer<QObject> object)
-{
-    if (!object) {
-        co_return;
-    }
-    std::unique_ptr<OnceSignal, LaterDeleter> watch(new OnceSignal);
-    OnceSignal* w = watch.get();
-    QObject::connect(object, &QObject::destroyed, w, [w] { w->fire(); });
-    QCoro::Task<int> waiting = w->wait();
-    co_await std::move(waiting);
 }
 
 QCoro::Task<> sleepAtLeast(int ms)

@@ -44,6 +44,3 @@ QCoro::Task<std::optional<int>> dialogFinished(QPointer<QDialog> dialog);
 
 // Completes after `ms` milliseconds, never earlier (a precise timer).
 QCoro::Task<> sleepAtLeast(int ms);
-
-// Completes when the object has been destroyed.
-QCoro::Task<> objectDestroyed(QPointer<QObject> object);
