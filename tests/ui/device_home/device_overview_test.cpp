@@ -72,6 +72,9 @@ TEST_F(DeviceOverviewTest, ShowsTheAppBarAndTabsOnceTheStackExists)
     WyDeviceBloc* attributes = page->session()->attributes();
     attributes->errorOccurred(QStringLiteral("boom"));
     EXPECT_EQ(attributes->state().errorMessage, std::nullopt);
+    // The fresh attributes are read and cached before the test ends: a load still on its
+    // way would be cut off mid-write by the fixture's database close.
+    ASSERT_TRUE(waitUntil([&] { return !attributes->state().isLoading; }));
 }
 
 TEST_F(DeviceOverviewTest, KillingTheDeviceShowsTheLinkChangeAndARestartBringsTheLocalLinkBack)
