@@ -7,7 +7,9 @@
 
 #include <cstdio>
 
-FirstFrameProbe::FirstFrameProbe(QWidget* window) : QObject(window), m_window(window)
+FirstFrameProbe::FirstFrameProbe(QWidget* window)
+    : QObject(window)
+    , m_window(window)
 {
     QCoreApplication::instance()->installEventFilter(this);
 }

@@ -47,7 +47,7 @@ const std::vector<std::string> kTargets = {"T1", "T2", "T3", "T4"};
 
 RecordSource makeSource(std::int64_t perTarget, std::size_t targets)
 {
-    RecordSource source(RecordSource::Options{11, 1704067200000, 1000});
+    RecordSource source(RecordSource::Options {11, 1704067200000, 1000});
     for (std::size_t i = 0; i < targets; ++i) {
         source.setRecordCount(kTargets[i], perTarget);
     }
@@ -75,10 +75,10 @@ void plainInsert(const std::string& folder, const RecordSource& source)
     check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
     sqlite3_stmt* st = nullptr;
     check(sqlite3_prepare_v2(db,
-                             "INSERT INTO displacement (target_id, ts, sigma_x, sigma_y, x, y, r, filtered, inserted) "
-                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                             -1, &st, nullptr),
-          db, "prepare");
+              "INSERT INTO displacement (target_id, ts, sigma_x, sigma_y, x, y, r, filtered, inserted) "
+              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+              -1, &st, nullptr),
+        db, "prepare");
     for (const auto& [target, count] : source.recordCounts()) {
         for (std::int64_t i = 0; i < count; ++i) {
             const DisplacementRecordModel m = source.record(target, i);
@@ -103,7 +103,7 @@ void plainInsert(const std::string& folder, const RecordSource& source)
 // The same cells as the engine's XLSX export, written straight from the generator.
 void bareXlsx(const std::string& path, const RecordSource& source)
 {
-    lxw_workbook_options options{};
+    lxw_workbook_options options {};
     options.constant_memory = LXW_TRUE;
     options.use_zip64 = LXW_TRUE;
     lxw_workbook* wb = workbook_new_opt(path.c_str(), &options);
@@ -123,8 +123,8 @@ void bareXlsx(const std::string& path, const RecordSource& source)
                 char offset[8];
                 const std::size_t n = hub::LocalTimeConverter::formatOffset(lt.offsetSeconds, offset);
                 timeFormat = workbook_add_format(wb);
-                format_set_num_format(timeFormat,
-                                      ("yyyy-mm-dd hh:mm:ss.000\"" + std::string(offset, n) + "\"").c_str());
+                format_set_num_format(
+                    timeFormat, ("yyyy-mm-dd hh:mm:ss.000\"" + std::string(offset, n) + "\"").c_str());
             }
             worksheet_write_string(sheet, row, 0, target.c_str(), nullptr);
             worksheet_write_number(sheet, row, 1, hub::LocalTimeConverter::excelSerial(lt.localMs), timeFormat);
@@ -145,11 +145,11 @@ int exportChild(ExportFormat format, const std::string& folder, const std::strin
 {
     ExportRequest request;
     request.format = format;
-    request.fields = ExportFields{true, true, true, true, true};
+    request.fields = ExportFields {true, true, true, true, true};
     request.databasePath = folder;
     request.outputPath = output;
     request.targetIds.assign(kTargets.begin(), kTargets.begin() + static_cast<std::ptrdiff_t>(targets));
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop {false};
     const ExportProgress end = hub::runExport(request, stop, [](const ExportProgress&) {});
     if (end.state != ExportState::finished) {
         std::fprintf(stderr, "export failed: %s\n", end.error.value_or("").c_str());
@@ -160,12 +160,12 @@ int exportChild(ExportFormat format, const std::string& folder, const std::strin
 
 int syncChild(const std::string& url, const std::string& folder)
 {
-    SyncRequest request{url, folder, kTargets, std::nullopt, std::nullopt};
-    std::atomic<bool> stop{false};
+    SyncRequest request {url, folder, kTargets, std::nullopt, std::nullopt};
+    std::atomic<bool> stop {false};
     const SyncProgress end = hub::runSync(request, stop, [](const SyncProgress&) {});
     if (end.state != SyncState::finished || end.done != kSyncRecordsPerTarget * 4) {
         std::fprintf(stderr, "sync failed: %s (%lld records)\n", end.error.value_or("").c_str(),
-                     static_cast<long long>(end.done));
+            static_cast<long long>(end.done));
         return 1;
     }
     return 0;
@@ -220,14 +220,14 @@ Run measure(const std::vector<std::string>& args, const std::string& stdoutPath 
         _exit(127);
     }
     int status = 0;
-    rusage usage{};
+    rusage usage {};
     wait4(pid, &status, 0, &usage);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "bench_hub: %s failed\n", args[0].c_str());
         std::exit(1);
     }
-    return Run{seconds, static_cast<double>(usage.ru_maxrss) / 1024.0};
+    return Run {seconds, static_cast<double>(usage.ru_maxrss) / 1024.0};
 }
 
 std::string selfPath()
@@ -249,7 +249,7 @@ std::pair<pid_t, std::string> startRecordSource()
         close(fds[1]);
         const std::string count = std::to_string(kSyncRecordsPerTarget);
         execl(WY_RECORD_SOURCE_EXE, WY_RECORD_SOURCE_EXE, "--port", "0", "--seed", "11", "--targets", "T1,T2,T3,T4",
-              "--count", count.c_str(), static_cast<char*>(nullptr));
+            "--count", count.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
@@ -272,7 +272,7 @@ Run measureTwice(const std::vector<std::string>& args, const std::string& stdout
 {
     const Run a = measure(args, stdoutPath);
     const Run b = measure(args, stdoutPath);
-    return Run{std::min(a.seconds, b.seconds), std::max(a.peakMb, b.peakMb)};
+    return Run {std::min(a.seconds, b.seconds), std::max(a.peakMb, b.peakMb)};
 }
 
 void memoryLine(const std::string& name, double peakMb)
@@ -301,10 +301,11 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         plainInsert(folder, makeSource(kExportRecordsPerTarget, 4));
         const Run ours = measureTwice({self, "--child", "export-csv", folder, (work / "out.csv").string()});
-        const Run reference = measureTwice({"sqlite3", "-csv", (fs::path(folder) / telemetry_schema::kFileName).string(),
-                                       "SELECT target_id, ts, sigma_x, sigma_y, x, y, r FROM displacement "
-                                       "WHERE target_id IN ('T1', 'T2', 'T3', 'T4') ORDER BY target_id, ts"},
-                                      (work / "reference.csv").string());
+        const Run reference
+            = measureTwice({"sqlite3", "-csv", (fs::path(folder) / telemetry_schema::kFileName).string(),
+                               "SELECT target_id, ts, sigma_x, sigma_y, x, y, r FROM displacement "
+                               "WHERE target_id IN ('T1', 'T2', 'T3', 'T4') ORDER BY target_id, ts"},
+                (work / "reference.csv").string());
         printBenchLine("hub_export_csv_4x1M", ours.seconds, "s", reference.seconds, "s", "<=0.5");
         memoryLine("hub_export_csv_peak_memory", ours.peakMb);
         fs::remove_all(folder);
@@ -333,8 +334,9 @@ int main(int argc, char** argv)
         fs::remove_all(work / "insert");
         const Run ours2 = measure({self, "--child", "sync", url, (work / "sync").string()});
         const Run reference2 = measure({self, "--child", "insert", (work / "insert").string()});
-        ours = Run{std::min(ours.seconds, ours2.seconds), std::max(ours.peakMb, ours2.peakMb)};
-        reference = Run{std::min(reference.seconds, reference2.seconds), std::max(reference.peakMb, reference2.peakMb)};
+        ours = Run {std::min(ours.seconds, ours2.seconds), std::max(ours.peakMb, ours2.peakMb)};
+        reference
+            = Run {std::min(reference.seconds, reference2.seconds), std::max(reference.peakMb, reference2.peakMb)};
         kill(server, SIGTERM);
         waitpid(server, nullptr, 0);
         printBenchLine("hub_sync_4x250k", ours.seconds, "s", reference.seconds, "s", "<=2.0");

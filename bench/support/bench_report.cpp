@@ -9,7 +9,10 @@ namespace {
 
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
-    CollectingReporter() : ConsoleReporter(OO_Tabular) {}
+    CollectingReporter()
+        : ConsoleReporter(OO_Tabular)
+    {
+    }
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -33,11 +36,11 @@ public:
 } // namespace
 
 void printBenchLine(const std::string& name, double ours, const std::string& oursUnit, double reference,
-                    const std::string& referenceUnit, const std::string& goal)
+    const std::string& referenceUnit, const std::string& goal)
 {
     const double ratio = reference > 0 ? ours / reference : 0.0;
     std::printf("bench %s ours=%.6g %s reference=%.6g %s ratio=%.3f goal=%s\n", name.c_str(), ours, oursUnit.c_str(),
-                reference, referenceUnit.c_str(), ratio, goal.c_str());
+        reference, referenceUnit.c_str(), ratio, goal.c_str());
     std::fflush(stdout);
 }
 
@@ -56,8 +59,8 @@ int runBenchmarksWithGoals(int argc, char** argv, const std::vector<BenchGoal>& 
         if (ours == reporter.results.end() || reference == reporter.results.end()) {
             continue;
         }
-        printBenchLine(goal.name, ours->second.time, ours->second.unit, reference->second.time,
-                       reference->second.unit, goal.goal);
+        printBenchLine(
+            goal.name, ours->second.time, ours->second.unit, reference->second.time, reference->second.unit, goal.goal);
     }
     return 0;
 }

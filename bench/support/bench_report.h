@@ -12,14 +12,14 @@
 // the goal ("<=0.5" means ours should take at most half the reference's time).
 struct BenchGoal {
     std::string name;
-    std::string ours;      // benchmark name of our implementation
+    std::string ours; // benchmark name of our implementation
     std::string reference; // benchmark name of the reference
-    std::string goal;      // text of the goal, e.g. "<=1.0"
+    std::string goal; // text of the goal, e.g. "<=1.0"
 };
 
 // Prints a bench line from two measured values.
 void printBenchLine(const std::string& name, double ours, const std::string& oursUnit, double reference,
-                    const std::string& referenceUnit, const std::string& goal);
+    const std::string& referenceUnit, const std::string& goal);
 
 // Runs the registered Google benchmarks and prints one bench line per goal.
 int runBenchmarksWithGoals(int argc, char** argv, const std::vector<BenchGoal>& goals);

@@ -43,14 +43,14 @@ namespace {
 
 constexpr int kTargets = 8;
 constexpr int kPoints = 3000;
-constexpr qint64 kStepMs = 200;          // 3,000 points fill the 10-minute window
+constexpr qint64 kStepMs = 200; // 3,000 points fill the 10-minute window
 constexpr qint64 kWindowMs = 600'000;
 constexpr int kMessageIntervalMs = 10;
 const QSize kViewSize(900, 520);
 
 double threadCpuMs()
 {
-    timespec ts{};
+    timespec ts {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
@@ -235,8 +235,8 @@ int main(int argc, char** argv)
     int renders = 0;
     const double reference = runReference(count);
     const double ours = runOurs(count, &renders);
-    std::printf("ui_chart_live: %d messages every %d ms, 8 targets x 3000 points; data view drew %d frames\n",
-                count, kMessageIntervalMs, renders);
+    std::printf("ui_chart_live: %d messages every %d ms, 8 targets x 3000 points; data view drew %d frames\n", count,
+        kMessageIntervalMs, renders);
     printBenchLine("ui_chart_live_messages", ours, "ms/msg", reference, "ms/msg", "<=0.25");
     return 0;
 }

@@ -14,11 +14,11 @@
 #include "app/settings/preference_store.h"
 #include "core/folders.h"
 #include "core/outside_addresses.h"
+#include "discovery/device_discovery_service.h"
 #include "storage/database_worker.h"
 #include "storage/wy_device_repository.h"
 #include "ui/device_list/device_discovery_page.h"
 #include "ui/device_list/device_grid.h"
-#include "discovery/device_discovery_service.h"
 #include "ui/device_list/discovery_service_adapter.h"
 
 #include <QApplication>
@@ -76,7 +76,8 @@ private:
                     return;
                 }
                 const QString id = device.answer == Answer::otherId ? device.id + QStringLiteral("-X") : device.id;
-                const QByteArray body = QStringLiteral(R"({"code":"200","data":{"client":{"deviceId":"%1"}}})").arg(id).toUtf8();
+                const QByteArray body
+                    = QStringLiteral(R"({"code":"200","data":{"client":{"deviceId":"%1"}}})").arg(id).toUtf8();
                 const QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
                     + QByteArray::number(body.size()) + "\r\n\r\n" + body;
                 const int delay = device.answer == Answer::late ? 800 : 0;
@@ -96,7 +97,10 @@ public:
         static NoConnectivityChanges watcher;
         return watcher;
     }
-    QCoro::Task<QList<ConnectivityKind>> checkConnectivity() override { co_return QList<ConnectivityKind>{ConnectivityKind::ethernet}; }
+    QCoro::Task<QList<ConnectivityKind>> checkConnectivity() override
+    {
+        co_return QList<ConnectivityKind> {ConnectivityKind::ethernet};
+    }
 };
 
 quint16 closedPort()
@@ -156,13 +160,14 @@ int main(int argc, char** argv)
     responders->moveToThread(&thread);
     thread.start();
     QList<quint16> ports;
-    QMetaObject::invokeMethod(responders, [&] { ports = responders->listen(devices); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        responders, [&] { ports = responders->listen(devices); }, Qt::BlockingQueuedConnection);
 
     WyDeviceRepository repository;
     for (int i = 0; i < 50; ++i) {
         const QString id = i < 40 ? devices[i].id : QStringLiteral("WY-BENCH-%1").arg(i);
         const quint16 port = i < 40 ? ports[i] : closedPort();
-        WyDeviceRepository::SaveOptions options{QStringLiteral("127.0.0.1"), QStringLiteral("M4R"), port};
+        WyDeviceRepository::SaveOptions options {QStringLiteral("127.0.0.1"), QStringLiteral("M4R"), port};
         wait(repository.saveDevice(id, std::nullopt, id, true, true, options));
     }
 
@@ -173,7 +178,7 @@ int main(int argc, char** argv)
     // The saved devices only: the probes are what is measured.
     deps.makeDiscovery = [](const ScanSources&) -> std::shared_ptr<DeviceListDiscovery> {
         return std::make_shared<DiscoveryServiceAdapter>(
-            std::make_unique<DeviceDiscoveryService>(DiscoverySources{}, NoConnectivityChanges::instance()));
+            std::make_unique<DeviceDiscoveryService>(DiscoverySources {}, NoConnectivityChanges::instance()));
     };
     deps.preferences = &store;
 
@@ -223,7 +228,7 @@ int main(int argc, char** argv)
     std::printf("ui_device_cards: page made in %.1f ms, 50 cards shown after %.1f ms (longest stall until then "
                 "%.1f ms); %d of the 25 devices answering as themselves shown available after %d s; longest stall "
                 "%.1f ms at %.0f ms\n",
-                constructionMs, creationMs, longestWhileCreating, available, kRunMs / 1000, longest, longestAt);
+        constructionMs, creationMs, longestWhileCreating, available, kRunMs / 1000, longest, longestAt);
     printBenchLine("ui_device_card_probes_50_stall", longest, "ms", kBudgetMs, "ms", "<1.0");
 
     page.reset();

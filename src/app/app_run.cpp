@@ -1,14 +1,11 @@
 #include "app/app_run.h"
 
 #include "app/engine/engine_starter.h"
-#include "app/pages/app_version.h"
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "app/login/platform_login_state.h"
-#include "platform/tb_client_service.h"
-#include "device/tb_platform_links.h"
-#include "device/wy_api_client.h"
 #include "app/pages/about_pages.h"
+#include "app/pages/app_version.h"
 #include "app/pages/external_url.h"
 #include "app/pages/settings_pages.h"
 #include "app/pages/start_pages.h"
@@ -17,7 +14,6 @@
 #include "app/router/router_view.h"
 #include "app/settings/app_config_bloc.h"
 #include "app/settings/app_config_cao.h"
-#include "core/connectivity_watcher.h"
 #include "app/settings/preference_store.h"
 #include "app/shell/app_tab.h"
 #include "app/shell/desk_navigation.h"
@@ -33,8 +29,12 @@
 #include "app/update/installer_launcher.h"
 #include "app/update/update_manager.h"
 #include "app/update/windows_update_dialog.h"
+#include "core/connectivity_watcher.h"
 #include "core/folders.h"
 #include "core/log.h"
+#include "device/tb_platform_links.h"
+#include "device/wy_api_client.h"
+#include "platform/tb_client_service.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -61,7 +61,8 @@ void checkSqlite()
 // a thin margin along its edges. Its size and place are set by setUpWindow().
 class MainWindow : public QWidget {
 public:
-    MainWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
+    MainWindow()
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
     {
         setWindowTitle(QStringLiteral("卢梅塔"));
         auto* layout = new QVBoxLayout(this);
@@ -86,7 +87,10 @@ void setUpWindow(QWidget* window)
 // Runs `then` once any widget of the window has painted (or after 250 ms at the latest).
 class FirstFrameWatch : public QObject {
 public:
-    FirstFrameWatch(QWidget* window, std::function<void()> then) : QObject(window), m_window(window), m_then(std::move(then))
+    FirstFrameWatch(QWidget* window, std::function<void()> then)
+        : QObject(window)
+        , m_window(window)
+        , m_then(std::move(then))
     {
         QCoreApplication::instance()->installEventFilter(this);
         QTimer::singleShot(250, this, [this] { fire(); });
@@ -119,7 +123,10 @@ private:
     std::function<void()> m_then;
 };
 
-void afterFirstFrame(QWidget* window, std::function<void()> then) { new FirstFrameWatch(window, std::move(then)); }
+void afterFirstFrame(QWidget* window, std::function<void()> then)
+{
+    new FirstFrameWatch(window, std::move(then));
+}
 
 QWidget* placeholder(const QString& routeKey)
 {
@@ -151,7 +158,8 @@ void registerAppPages(PageRegistry& pages, const AppPageContext& ctx)
     FxApplication* fx = ctx.fx;
     StartDriver* driver = ctx.driver;
     UpdateManager* updates = ctx.updates;
-    pages.setPlaceholderFactory([](const RouteMatch& m) { return placeholder(PageRegistry::keyOf(m.chain, m.chain.size())); });
+    pages.setPlaceholderFactory(
+        [](const RouteMatch& m) { return placeholder(PageRegistry::keyOf(m.chain, m.chain.size())); });
     pages.set(QStringLiteral("splash"), [fx, driver](const RouteMatch&) {
         auto* splash = new QuenloSplash();
         if (fx && driver) {
@@ -172,8 +180,10 @@ void registerAppPages(PageRegistry& pages, const AppPageContext& ctx)
     pages.set(QStringLiteral("widget"), [login](const RouteMatch&) { return new QuenloPhoneNavigation(*login); });
     pages.set(QStringLiteral("settings"), [bloc](const RouteMatch&) { return new SettingPage(*bloc); });
     pages.set(QStringLiteral("settings/dark_mode"), [bloc](const RouteMatch&) { return new ThemeModelSetting(*bloc); });
-    pages.set(QStringLiteral("settings/theme_color"), [bloc](const RouteMatch&) { return new ThemeColorSettingPage(*bloc); });
-    pages.set(QStringLiteral("settings/font_setting"), [bloc](const RouteMatch&) { return new FontSettingPage(*bloc); });
+    pages.set(
+        QStringLiteral("settings/theme_color"), [bloc](const RouteMatch&) { return new ThemeColorSettingPage(*bloc); });
+    pages.set(
+        QStringLiteral("settings/font_setting"), [bloc](const RouteMatch&) { return new FontSettingPage(*bloc); });
     pages.set(QStringLiteral("settings/version"), [](const RouteMatch&) { return new VersionInfoPage(); });
     pages.set(QStringLiteral("about_app"), [](const RouteMatch&) { return new AboutAppPage(); });
     pages.set(QStringLiteral("about_me"), [](const RouteMatch&) { return new AboutMePage(); });
@@ -190,7 +200,6 @@ void registerAppPages(PageRegistry& pages, const AppPageContext& ctx)
             return page;
         });
     }
-
 }
 
 int runClient(QApplication& app, const AppRunOptions& options)
@@ -211,35 +220,37 @@ int runClient(QApplication& app, const AppRunOptions& options)
 
     SpStorage& storage = SpStorage::instance();
     auto* bloc = new AppConfigBloc(
-        [&storage](const AppConfigPo& po) { return storage.isOpen() && storage.appConfigCao().write(po); },
-        nullptr, &app);
+        [&storage](const AppConfigPo& po) { return storage.isOpen() && storage.appConfigCao().write(po); }, nullptr,
+        &app);
     AppConfigBloc::setInstance(bloc);
     auto* themes = new ThemeApplier(*bloc, &app);
     Q_UNUSED(themes);
-    bloc->watch(&app, [](const AppConfig& c) { return c.language; },
-                [&localizer](const AppConfig& c) { localizer.setLanguage(c.language); });
+    bloc->watch(
+        &app, [](const AppConfig& c) { return c.language; },
+        [&localizer](const AppConfig& c) { localizer.setLanguage(c.language); });
 
     auto* login = new PlatformLoginState(brenmor_client::TbClientService::instance(), &app);
     // Device calls go through the platform's two-way RPC while no local route is open.
     WyApiClient::instance().setPlatformLink(makeDevicePlatformLink(brenmor_client::TbClientService::instance()));
     LoginState::setInstance(login);
 
-    auto* router = new Router(Router::Guards{[login] { return login->authenticated(); },
-                                             [bloc] { return bloc->state().debugModeOn(); }},
-                              appRoutes(), &app);
+    auto* router = new Router(
+        Router::Guards {[login] { return login->authenticated(); }, [bloc] { return bloc->state().debugModeOn(); }},
+        appRoutes(), &app);
     Router::setInstance(router);
 
     static BridgeEngineStarter engine;
-    auto* fx = new FxApplication(FxApplication::Deps{bloc, router, &storage, &engine, readAssetText, options.initMediaEngine}, &app);
+    auto* fx = new FxApplication(
+        FxApplication::Deps {bloc, router, &storage, &engine, readAssetText, options.initMediaEngine}, &app);
     // The window shows at once, before the start runs (its set-up is not waited for).
-    QuenloStartRepo repository(QuenloStartRepo::Deps{&storage, login, nullptr});
-    auto* driver = new StartDriver([&repository] { return repository.initApp(); }, std::make_shared<SystemStartClock>(),
-                                   &app);
+    QuenloStartRepo repository(QuenloStartRepo::Deps {&storage, login, nullptr});
+    auto* driver
+        = new StartDriver([&repository] { return repository.initApp(); }, std::make_shared<SystemStartClock>(), &app);
 
     UpdateManager::Deps updateDeps;
     updateDeps.showDialog = [](QWidget* context, const VersionInfo& info) {
         // Made when first needed: reading the system's certificates costs start-up time.
-        static NetworkFileDownloader downloader(UpdateSettings{}.maxInstallerBytes, UpdateSettings{}.stallTimeoutMs);
+        static NetworkFileDownloader downloader(UpdateSettings {}.maxInstallerBytes, UpdateSettings {}.stallTimeoutMs);
         static UnavailableSignatureVerifier verifier;
         static SystemProcessStarter starter;
         QWidget* area = RouterView::instance() ? RouterView::instance()->pageArea() : context->window();
@@ -247,7 +258,7 @@ int runClient(QApplication& app, const AppRunOptions& options)
         deps.downloader = &downloader;
         deps.verifier = &verifier;
         deps.starter = &starter;
-        deps.publisher = UpdateSettings{}.publisher;
+        deps.publisher = UpdateSettings {}.publisher;
         deps.installerDir = [] { return AppFolders::appSupportDir(); };
         deps.openUrl = openExternalUrl;
         deps.exitProcess = [](int code) { QCoreApplication::exit(code); };
@@ -256,14 +267,15 @@ int runClient(QApplication& app, const AppRunOptions& options)
     auto* updates = new UpdateManager(std::move(updateDeps), &app);
     UpdateManager::setInstance(updates);
 
-    registerAppPages(PageRegistry::instance(), AppPageContext{bloc, login, router, &storage, fx, driver, updates});
+    registerAppPages(PageRegistry::instance(), AppPageContext {bloc, login, router, &storage, fx, driver, updates});
     if (options.registerPages) {
         options.registerPages(PageRegistry::instance());
     }
 
-    auto* view = new RouterView(*router, [router, login, bloc](QWidget* parent) {
-        return new AppDeskNavigation(*router, *login, *bloc, parent);
-    }, window);
+    auto* view = new RouterView(
+        *router,
+        [router, login, bloc](QWidget* parent) { return new AppDeskNavigation(*router, *login, *bloc, parent); },
+        window);
     RouterView::setInstance(view);
     window->layout()->addWidget(view);
     router->go(paths::splash);
@@ -273,7 +285,7 @@ int runClient(QApplication& app, const AppRunOptions& options)
     afterFirstFrame(window, [&] {
         ConnectivityWatcher* connectivity = &SystemConnectivityWatcher::instance();
         bloc->setConnectivityWatcher(connectivity);
-        repository = QuenloStartRepo(QuenloStartRepo::Deps{&storage, login, connectivity});
+        repository = QuenloStartRepo(QuenloStartRepo::Deps {&storage, login, connectivity});
         runDetached(driver->run(), [fx](std::exception_ptr e) { fx->onGlobalError(e); });
     });
     const int code = QApplication::exec();

@@ -14,8 +14,8 @@ AppLanguage appLanguageFromTag(const QString& tag);
 QString appLanguageTag(AppLanguage language);
 
 // Picks one of four texts by language.
-inline const QString& pickByLanguage(AppLanguage language, const QString& zhCN, const QString& zhHK,
-                                     const QString& ru, const QString& en)
+inline const QString& pickByLanguage(
+    AppLanguage language, const QString& zhCN, const QString& zhHK, const QString& ru, const QString& en)
 {
     switch (language) {
     case AppLanguage::zhCN:

@@ -35,13 +35,15 @@ QString connectivityText(const QList<ConnectivityKind>& kinds)
     return QLatin1Char('[') + names.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
-ConnectivityWatcher::ConnectivityWatcher(QObject* parent) : QObject(parent)
+ConnectivityWatcher::ConnectivityWatcher(QObject* parent)
+    : QObject(parent)
 {
     qRegisterMetaType<ConnectivityKind>();
     qRegisterMetaType<QList<ConnectivityKind>>();
 }
 
-SystemConnectivityWatcher::SystemConnectivityWatcher(QObject* parent) : ConnectivityWatcher(parent)
+SystemConnectivityWatcher::SystemConnectivityWatcher(QObject* parent)
+    : ConnectivityWatcher(parent)
 {
     if (!QNetworkInformation::instance()
         && !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {

@@ -21,7 +21,7 @@ public:
     // Empty texts clear the overrides.
     static void setOverrides(const QString& documents, const QString& appSupport);
 
-    static QString documentsDir();  // throws FolderError
+    static QString documentsDir(); // throws FolderError
     static QString appSupportDir(); // throws FolderError
 };
 

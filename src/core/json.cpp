@@ -12,7 +12,9 @@ std::string describe(const std::string& path, const std::string& reason)
 } // namespace
 
 JsonReadError::JsonReadError(std::string path, std::string reason)
-    : std::runtime_error(describe(path, reason)), m_path(std::move(path)), m_reason(std::move(reason))
+    : std::runtime_error(describe(path, reason))
+    , m_path(std::move(path))
+    , m_reason(std::move(reason))
 {
 }
 

@@ -262,7 +262,8 @@ QString textForm(const Json& value)
 } // namespace jsonread
 
 JsonObjectReader::JsonObjectReader(const Json& value, std::string path)
-    : m_value(&value), m_path(std::move(path))
+    : m_value(&value)
+    , m_path(std::move(path))
 {
     if (!value.is_object()) {
         throw JsonReadError(m_path, std::string("expected object, got ") + jsonread::typeName(value));

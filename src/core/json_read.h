@@ -27,7 +27,7 @@
 
 enum class RealToInt {
     Truncate, // a real is truncated toward zero
-    Reject,   // only JSON integers are integers
+    Reject, // only JSON integers are integers
 };
 
 class JsonObjectReader {
@@ -73,8 +73,7 @@ public:
     // loose
     std::optional<QString> looseString(std::string_view key) const;
     std::optional<bool> looseBoolean(std::string_view key) const;
-    template <typename T = std::int64_t>
-    std::optional<T> looseInteger(std::string_view key) const;
+    template <typename T = std::int64_t> std::optional<T> looseInteger(std::string_view key) const;
     std::optional<double> looseReal(std::string_view key) const;
 
     [[noreturn]] void fail(std::string_view key, const std::string& reason) const;
@@ -96,8 +95,7 @@ std::int64_t int64(const Json& value, const std::string& path, RealToInt policy 
 double real(const Json& value, const std::string& path);
 
 // Range check of an integer already read; throws on overflow of T.
-template <typename T>
-T narrow(std::int64_t v, const std::string& path)
+template <typename T> T narrow(std::int64_t v, const std::string& path)
 {
     if constexpr (!std::is_same_v<T, std::int64_t>) {
         if (v < static_cast<std::int64_t>(std::numeric_limits<T>::min())
@@ -129,8 +127,7 @@ std::optional<bool> looseBoolean(const Json& value);
 // "true"/"false", null as "null", lists and objects as compact JSON.
 QString textForm(const Json& value);
 
-template <typename T>
-std::optional<T> lenientNarrow(std::optional<std::int64_t> v)
+template <typename T> std::optional<T> lenientNarrow(std::optional<std::int64_t> v)
 {
     if (!v) {
         return std::nullopt;
@@ -146,8 +143,7 @@ std::optional<T> lenientNarrow(std::optional<std::int64_t> v)
 
 } // namespace jsonread
 
-template <typename T>
-std::optional<T> JsonObjectReader::integer(std::string_view key, RealToInt policy) const
+template <typename T> std::optional<T> JsonObjectReader::integer(std::string_view key, RealToInt policy) const
 {
     const Json* v = find(key);
     if (!v) {
@@ -156,8 +152,7 @@ std::optional<T> JsonObjectReader::integer(std::string_view key, RealToInt polic
     return jsonread::integer<T>(*v, pathOf(key), policy);
 }
 
-template <typename T>
-T JsonObjectReader::requireInteger(std::string_view key, RealToInt policy) const
+template <typename T> T JsonObjectReader::requireInteger(std::string_view key, RealToInt policy) const
 {
     auto v = integer<T>(key, policy);
     if (!v) {
@@ -166,15 +161,13 @@ T JsonObjectReader::requireInteger(std::string_view key, RealToInt policy) const
     return *v;
 }
 
-template <typename T>
-std::optional<T> JsonObjectReader::lenientInteger(std::string_view key, RealToInt policy) const
+template <typename T> std::optional<T> JsonObjectReader::lenientInteger(std::string_view key, RealToInt policy) const
 {
     const Json* v = find(key);
     return v ? jsonread::lenientNarrow<T>(jsonread::lenientInt64(*v, policy)) : std::nullopt;
 }
 
-template <typename T>
-std::optional<T> JsonObjectReader::looseInteger(std::string_view key) const
+template <typename T> std::optional<T> JsonObjectReader::looseInteger(std::string_view key) const
 {
     const Json* v = find(key);
     return v ? jsonread::lenientNarrow<T>(jsonread::looseInt64(*v)) : std::nullopt;

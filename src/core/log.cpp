@@ -43,12 +43,16 @@ QString logLevelName(LogLevel level)
 }
 
 LogMessage::LogMessage(LogLevel level, QString message)
-    : level(level), message(std::move(message)), time(QDateTime::currentDateTime())
+    : level(level)
+    , message(std::move(message))
+    , time(QDateTime::currentDateTime())
 {
 }
 
 LogMessage::LogMessage(LogLevel level, QString message, QDateTime time)
-    : level(level), message(std::move(message)), time(std::move(time))
+    : level(level)
+    , message(std::move(message))
+    , time(std::move(time))
 {
 }
 

@@ -24,7 +24,10 @@ std::size_t formatNumberChars(std::int64_t value, char* out);
 
 QString formatNumber(double value);
 QString formatNumber(std::int64_t value);
-inline QString formatNumber(int value) { return formatNumber(static_cast<std::int64_t>(value)); }
+inline QString formatNumber(int value)
+{
+    return formatNumber(static_cast<std::int64_t>(value));
+}
 
 // The number's text with trailing fraction zeros removed: 2.50 -> "2.5", 3.0 -> "3",
 // the integer 100 -> "100". With `fractionDigits` the real is first rounded to exactly

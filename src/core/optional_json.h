@@ -11,7 +11,7 @@ class OptionalJson {
 public:
     OptionalJson();
     OptionalJson(const Json& value); // NOLINT: implicit, like std::optional
-    OptionalJson(Json&& value);      // NOLINT
+    OptionalJson(Json&& value); // NOLINT
     OptionalJson(const OptionalJson& other);
     OptionalJson(OptionalJson&& other) noexcept;
     OptionalJson& operator=(const OptionalJson& other);

@@ -13,7 +13,8 @@ bool isSecretKey(QStringView key)
             folded.append(c.toLower());
         }
     }
-    static const char* const kSuffixes[] = {"password", "passwd", "pwd", "psk", "secret", "token", "apikey", "passphrase"};
+    static const char* const kSuffixes[]
+        = {"password", "passwd", "pwd", "psk", "secret", "token", "apikey", "passphrase"};
     for (const char* suffix : kSuffixes) {
         if (folded.endsWith(QLatin1String(suffix))) {
             return true;
@@ -48,8 +49,8 @@ Json maskSecrets(const Json& value)
 QString maskSecretsInText(const QString& text)
 {
     // Fast path: nothing that looks like a secret key at all.
-    static const QRegularExpression hint(QStringLiteral("passw|pwd|psk|secret|token|api_?key|passphrase"),
-                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression hint(
+        QStringLiteral("passw|pwd|psk|secret|token|api_?key|passphrase"), QRegularExpression::CaseInsensitiveOption);
     if (!hint.match(text).hasMatch()) {
         return text;
     }

@@ -55,7 +55,7 @@ QString generateShortId(ShortIdType kind)
 {
     // One ordinary generator, seeded once, shared by every call.
     static std::mutex mutex;
-    static std::mt19937 generator{std::random_device{}()};
+    static std::mt19937 generator {std::random_device {}()};
     std::uint32_t draw = 0;
     {
         std::lock_guard lock(mutex);

@@ -20,14 +20,14 @@ inline constexpr int kVersion = 1;
 // (WITHOUT ROWID): every read and write goes by target and time.
 inline constexpr const char* kDisplacementTable = "displacement";
 inline constexpr const char* kColTargetId = "target_id"; // varchar, the target's id
-inline constexpr const char* kColTs = "ts";              // bigint, milliseconds since the epoch
-inline constexpr const char* kColSigmaX = "sigma_x";     // real, exported as "ΔX"
-inline constexpr const char* kColSigmaY = "sigma_y";     // real, exported as "ΔY"
-inline constexpr const char* kColX = "x";                // real
-inline constexpr const char* kColY = "y";                // real
-inline constexpr const char* kColR = "r";                // real
-inline constexpr const char* kColFiltered = "filtered";  // boolean, the device's flag
-inline constexpr const char* kColInserted = "inserted";  // boolean, the device's flag
+inline constexpr const char* kColTs = "ts"; // bigint, milliseconds since the epoch
+inline constexpr const char* kColSigmaX = "sigma_x"; // real, exported as "ΔX"
+inline constexpr const char* kColSigmaY = "sigma_y"; // real, exported as "ΔY"
+inline constexpr const char* kColX = "x"; // real
+inline constexpr const char* kColY = "y"; // real
+inline constexpr const char* kColR = "r"; // real
+inline constexpr const char* kColFiltered = "filtered"; // boolean, the device's flag
+inline constexpr const char* kColInserted = "inserted"; // boolean, the device's flag
 inline constexpr const char* kDisplacementPrimaryKey = "pk_displacement";
 
 // Synchronised ranges: each row says that every record of `target_id` with
@@ -35,27 +35,26 @@ inline constexpr const char* kDisplacementPrimaryKey = "pk_displacement";
 // never overlap or touch (the engine merges them).
 inline constexpr const char* kSyncChainTable = "sync_chain";
 inline constexpr const char* kColStartTs = "start_ts"; // bigint, inclusive
-inline constexpr const char* kColEndTs = "end_ts";     // bigint, inclusive
+inline constexpr const char* kColEndTs = "end_ts"; // bigint, inclusive
 
-inline constexpr const char* kCreateDisplacement =
-    "CREATE TABLE IF NOT EXISTS displacement ("
-    "target_id varchar NOT NULL, "
-    "ts bigint NOT NULL, "
-    "sigma_x real NOT NULL, "
-    "sigma_y real NOT NULL, "
-    "x real NOT NULL, "
-    "y real NOT NULL, "
-    "r real NOT NULL, "
-    "filtered boolean NOT NULL, "
-    "inserted boolean NOT NULL, "
-    "CONSTRAINT pk_displacement PRIMARY KEY (target_id, ts)) WITHOUT ROWID";
+inline constexpr const char* kCreateDisplacement
+    = "CREATE TABLE IF NOT EXISTS displacement ("
+      "target_id varchar NOT NULL, "
+      "ts bigint NOT NULL, "
+      "sigma_x real NOT NULL, "
+      "sigma_y real NOT NULL, "
+      "x real NOT NULL, "
+      "y real NOT NULL, "
+      "r real NOT NULL, "
+      "filtered boolean NOT NULL, "
+      "inserted boolean NOT NULL, "
+      "CONSTRAINT pk_displacement PRIMARY KEY (target_id, ts)) WITHOUT ROWID";
 
-inline constexpr const char* kCreateSyncChain =
-    "CREATE TABLE IF NOT EXISTS sync_chain ("
-    "target_id varchar NOT NULL, "
-    "start_ts bigint NOT NULL, "
-    "end_ts bigint NOT NULL, "
-    "PRIMARY KEY (target_id, start_ts))";
+inline constexpr const char* kCreateSyncChain = "CREATE TABLE IF NOT EXISTS sync_chain ("
+                                                "target_id varchar NOT NULL, "
+                                                "start_ts bigint NOT NULL, "
+                                                "end_ts bigint NOT NULL, "
+                                                "PRIMARY KEY (target_id, start_ts))";
 
 // The create step of version 1, in order.
 inline constexpr const char* kCreateStatements[] = {kCreateDisplacement, kCreateSyncChain};

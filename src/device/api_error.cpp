@@ -36,7 +36,7 @@ std::optional<ApiError> ApiError::tryFromBody(const Json& rawBody)
 {
     const Json body = safeParse(rawBody);
     if (!body.is_object()) {
-        return ApiError{};
+        return ApiError {};
     }
     const QString code = textAt(body, "code").value_or(QString()).trimmed().toLower();
     const QString msg = textAt(body, "msg").value_or(QString()).trimmed().toLower();
@@ -45,10 +45,10 @@ std::optional<ApiError> ApiError::tryFromBody(const Json& rawBody)
     }
     for (const char* key : {"msg", "message", "error"}) {
         if (const auto text = textAt(body, key); text && !text->trimmed().isEmpty()) {
-            return ApiError{text->trimmed()};
+            return ApiError {text->trimmed()};
         }
     }
-    return ApiError{};
+    return ApiError {};
 }
 
 std::optional<QString> transportErrorText(std::exception_ptr error)
@@ -73,16 +73,16 @@ std::optional<QString> transportErrorText(std::exception_ptr error)
 ApiError ApiError::fromException(std::exception_ptr error)
 {
     if (auto text = transportErrorText(error)) {
-        return ApiError{text};
+        return ApiError {text};
     }
     try {
         std::rethrow_exception(error);
     } catch (const brenmor_client::ThingsboardError& e) {
-        return ApiError{e.displayText()};
+        return ApiError {e.displayText()};
     } catch (const std::exception& e) {
-        return ApiError{QString::fromUtf8(e.what())};
+        return ApiError {QString::fromUtf8(e.what())};
     } catch (...) {
-        return ApiError{QStringLiteral("unknown error")};
+        return ApiError {QStringLiteral("unknown error")};
     }
 }
 

@@ -1,6 +1,7 @@
 #include "device/base_websocket.h"
 
-WebSocketMessageStream::WebSocketMessageStream(QObject* parent) : QObject(parent)
+WebSocketMessageStream::WebSocketMessageStream(QObject* parent)
+    : QObject(parent)
 {
     qRegisterMetaType<WebSocketMessagePtr>();
 }
@@ -28,7 +29,8 @@ void WebSocketMessageStream::close()
     emit closed();
 }
 
-BaseWebsocket::BaseWebsocket(std::shared_ptr<WebSocketMessageStream> stream) : m_stream(std::move(stream))
+BaseWebsocket::BaseWebsocket(std::shared_ptr<WebSocketMessageStream> stream)
+    : m_stream(std::move(stream))
 {
     if (!m_stream) {
         m_stream = std::make_shared<WebSocketMessageStream>();

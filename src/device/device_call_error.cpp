@@ -10,13 +10,17 @@ DeviceCallError::DeviceCallError(const QString& message)
 {
 }
 
-DeviceTransportError::DeviceTransportError(Kind kind, const QString& message, std::optional<DeviceHttpResponse> response)
-    : DeviceCallError(message), m_kind(kind), m_response(std::move(response))
+DeviceTransportError::DeviceTransportError(
+    Kind kind, const QString& message, std::optional<DeviceHttpResponse> response)
+    : DeviceCallError(message)
+    , m_kind(kind)
+    , m_response(std::move(response))
 {
 }
 
 DeviceRefusalError::DeviceRefusalError(const QString& message, DeviceHttpResponse response)
-    : DeviceCallError(message), m_response(std::move(response))
+    : DeviceCallError(message)
+    , m_response(std::move(response))
 {
 }
 

@@ -22,8 +22,8 @@ class DeviceTransportError : public DeviceCallError {
 public:
     enum class Kind {
         connectionFailed, // refused, unreachable, no host
-        timedOut,         // no complete reply in time
-        badStatus,        // a reply outside 200 to 299
+        timedOut, // no complete reply in time
+        badStatus, // a reply outside 200 to 299
         other,
     };
 

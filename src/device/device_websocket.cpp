@@ -35,24 +35,31 @@ using OwnedSocket = std::unique_ptr<QWebSocket, SocketDeleter>;
 
 class ChannelClosed : public DeviceCallError {
 public:
-    ChannelClosed() : DeviceCallError(QStringLiteral("DeviceWebsocket: closed while connecting")) {}
+    ChannelClosed()
+        : DeviceCallError(QStringLiteral("DeviceWebsocket: closed while connecting"))
+    {
+    }
 };
 
 } // namespace
 
 DeviceIdentityError::DeviceIdentityError(const QString& message, QString expectedId, std::optional<QString> actualId)
-    : DeviceCallError(message), m_expected(std::move(expectedId)), m_actual(std::move(actualId))
+    : DeviceCallError(message)
+    , m_expected(std::move(expectedId))
+    , m_actual(std::move(actualId))
 {
 }
 
 DeviceWebsocket::DeviceWebsocket(Device device, std::shared_ptr<WebSocketMessageStream> stream)
-    : DeviceWebsocket(std::move(device), std::move(stream), Options{})
+    : DeviceWebsocket(std::move(device), std::move(stream), Options {})
 {
 }
 
 DeviceWebsocket::DeviceWebsocket(Device device, std::shared_ptr<WebSocketMessageStream> stream, Options options)
-    : BaseWebsocket(std::move(stream)), m_device(std::move(device)), m_options(options),
-      m_alive(std::make_shared<bool>(true))
+    : BaseWebsocket(std::move(stream))
+    , m_device(std::move(device))
+    , m_options(options)
+    , m_alive(std::make_shared<bool>(true))
 {
 }
 
@@ -104,14 +111,16 @@ QCoro::Task<> DeviceWebsocket::connect()
     socket->setProxy(QNetworkProxy::NoProxy);
     auto socketError = std::make_shared<QString>();
     QObject::connect(socket.get(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket.get(),
-                     [socketError, s = socket.get()](QAbstractSocket::SocketError) { *socketError = s->errorString(); });
+        [socketError, s = socket.get()](QAbstractSocket::SocketError) { *socketError = s->errorString(); });
     // Frames that arrive before the device has proven its id are held, unread, and
     // handed over only when the id matches.
     auto held = std::make_shared<QList<std::pair<bool, QByteArray>>>();
-    QObject::connect(socket.get(), &QWebSocket::textMessageReceived, socket.get(),
-                     [held](const QString& text) { held->append({false, text.toUtf8()}); });
-    QObject::connect(socket.get(), &QWebSocket::binaryMessageReceived, socket.get(),
-                     [held](const QByteArray& data) { held->append({true, data}); });
+    QObject::connect(socket.get(), &QWebSocket::textMessageReceived, socket.get(), [held](const QString& text) {
+        held->append({false, text.toUtf8()});
+    });
+    QObject::connect(socket.get(), &QWebSocket::binaryMessageReceived, socket.get(), [held](const QByteArray& data) {
+        held->append({true, data});
+    });
     const bool opened = co_await qCoro(socket.get()).open(QUrl(wsAddress), openTimeout);
     if (!*alive || m_generation != generation) {
         throw ChannelClosed();
@@ -119,24 +128,25 @@ QCoro::Task<> DeviceWebsocket::connect()
     if (!opened) {
         if (!socketError->isEmpty()) {
             throw DeviceTransportError(DeviceTransportError::Kind::connectionFailed,
-                                       QStringLiteral("WebSocket连接失败: ") + wsAddress + QStringLiteral(": ")
-                                           + *socketError);
+                QStringLiteral("WebSocket连接失败: ") + wsAddress + QStringLiteral(": ") + *socketError);
         }
-        throw DeviceTransportError(DeviceTransportError::Kind::timedOut, QStringLiteral("WebSocket连接超时: ") + wsAddress);
+        throw DeviceTransportError(
+            DeviceTransportError::Kind::timedOut, QStringLiteral("WebSocket连接超时: ") + wsAddress);
     }
 
     const QByteArray body = co_await directDeviceRequest(probeUrl, std::nullopt, probeConnectTimeout, probeTimeout);
     if (!*alive || m_generation != generation) {
         throw ChannelClosed();
     }
-    const std::optional<QString> actualId = reportedDeviceId(Json::parse(body.constData(), body.constData() + body.size(), nullptr, false));
+    const std::optional<QString> actualId
+        = reportedDeviceId(Json::parse(body.constData(), body.constData() + body.size(), nullptr, false));
     if (!actualId) {
         throw DeviceIdentityError(QStringLiteral("验证设备id失败,为避免损坏数据,断开连接"), expectedId, std::nullopt);
     }
     if (*actualId != expectedId) {
         throw DeviceIdentityError(QStringLiteral("设备id对不上,为避免损坏数据,断开连接,期望的设备id: ") + expectedId
-                                      + QStringLiteral(",实际连接的设备id: ") + *actualId,
-                                  expectedId, actualId);
+                + QStringLiteral(",实际连接的设备id: ") + *actualId,
+            expectedId, actualId);
     }
     socket->disconnect();
     QWebSocket* open = socket.release();
@@ -163,13 +173,14 @@ void DeviceWebsocket::listen(QWebSocket* socket)
     m_subscription = std::make_unique<QObject>();
     QObject* context = m_subscription.get();
     QObject::connect(socket, &QWebSocket::textMessageReceived, context, [this](const QString& text) { onText(text); });
-    QObject::connect(socket, &QWebSocket::binaryMessageReceived, context,
-                     [this](const QByteArray& data) { onBinary(data); });
-    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), context, [this, socket](QAbstractSocket::SocketError) {
-        const QString text = socket->errorString();
-        debugLog(QStringLiteral("DeviceWebsocket error: ") + text);
-        m_stream->addError(text);
-    });
+    QObject::connect(
+        socket, &QWebSocket::binaryMessageReceived, context, [this](const QByteArray& data) { onBinary(data); });
+    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), context,
+        [this, socket](QAbstractSocket::SocketError) {
+            const QString text = socket->errorString();
+            debugLog(QStringLiteral("DeviceWebsocket error: ") + text);
+            m_stream->addError(text);
+        });
     QObject::connect(socket, &QWebSocket::disconnected, context, [this] { m_stream->close(); });
 }
 

@@ -42,9 +42,9 @@ private:
 class DeviceWebsocket : public BaseWebsocket {
 public:
     struct Options {
-        std::chrono::milliseconds openTimeout{4800};
-        std::chrono::milliseconds probeConnectTimeout{4800};
-        std::chrono::milliseconds probeTimeout{30000};
+        std::chrono::milliseconds openTimeout {4800};
+        std::chrono::milliseconds probeConnectTimeout {4800};
+        std::chrono::milliseconds probeTimeout {30000};
     };
 
     DeviceWebsocket(Device device, std::shared_ptr<WebSocketMessageStream> stream);

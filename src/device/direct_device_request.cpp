@@ -14,8 +14,7 @@
 #include <memory>
 
 QCoro::Task<QByteArray> directDeviceRequest(QUrl url, std::optional<QByteArray> jsonBody,
-                                            std::chrono::milliseconds connectTimeout,
-                                            std::chrono::milliseconds totalTimeout)
+    std::chrono::milliseconds connectTimeout, std::chrono::milliseconds totalTimeout)
 {
     QNetworkAccessManager network;
     network.setProxy(QNetworkProxy::NoProxy);
@@ -31,8 +30,8 @@ QCoro::Task<QByteArray> directDeviceRequest(QUrl url, std::optional<QByteArray> 
     }
     bool headersArrived = false;
     bool connectTimedOut = false;
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(),
-                     [&headersArrived] { headersArrived = true; });
+    QObject::connect(
+        reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&headersArrived] { headersArrived = true; });
     QTimer connectTimer;
     connectTimer.setSingleShot(true);
     QObject::connect(&connectTimer, &QTimer::timeout, reply.get(), [&] {
@@ -46,8 +45,8 @@ QCoro::Task<QByteArray> directDeviceRequest(QUrl url, std::optional<QByteArray> 
     connectTimer.stop();
 
     if (connectTimedOut) {
-        throw DeviceTransportError(DeviceTransportError::Kind::timedOut,
-                                   QStringLiteral("Connection timed out: ") + url.toString());
+        throw DeviceTransportError(
+            DeviceTransportError::Kind::timedOut, QStringLiteral("Connection timed out: ") + url.toString());
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
@@ -59,10 +58,10 @@ QCoro::Task<QByteArray> directDeviceRequest(QUrl url, std::optional<QByteArray> 
     }
     const QByteArray body = reply->readAll();
     if (status.toInt() < 200 || status.toInt() > 299) {
-        throw DeviceTransportError(
-            DeviceTransportError::Kind::badStatus, QStringLiteral("HTTP %1 from %2").arg(status.toInt()).arg(url.path()),
-            DeviceHttpResponse::fromReply(status.toInt(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(),
-                                          body));
+        throw DeviceTransportError(DeviceTransportError::Kind::badStatus,
+            QStringLiteral("HTTP %1 from %2").arg(status.toInt()).arg(url.path()),
+            DeviceHttpResponse::fromReply(
+                status.toInt(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), body));
     }
     co_return body;
 }

@@ -16,8 +16,7 @@
 // a JSON POST with one. Gives the body of a 2xx reply; raises DeviceTransportError
 // (timed out, connection failed, or a bad status carrying the reply).
 QCoro::Task<QByteArray> directDeviceRequest(QUrl url, std::optional<QByteArray> jsonBody,
-                                            std::chrono::milliseconds connectTimeout,
-                                            std::chrono::milliseconds totalTimeout);
+    std::chrono::milliseconds connectTimeout, std::chrono::milliseconds totalTimeout);
 
 // The device id an identity reply names (`data.client.deviceId`), when it is a text.
 std::optional<QString> reportedDeviceId(const Json& reply);

@@ -40,12 +40,12 @@ QCoro::Task<std::optional<ApiError>> J3WyApiClient::setTargetCruisePath(SetTarge
 {
     std::exception_ptr failure;
     try {
-        const DeviceHttpResponse response =
-            co_await m_client->postRpc(WyApiClient::envelope(QStringLiteral("setTargetCruisePath"), request.toJson()));
+        const DeviceHttpResponse response = co_await m_client->postRpc(
+            WyApiClient::envelope(QStringLiteral("setTargetCruisePath"), request.toJson()));
         if (replycheck::codeOrSuccessAnyCase(response.body())) {
             co_return std::nullopt;
         }
-        co_return ApiError{};
+        co_return ApiError {};
     } catch (...) {
         failure = std::current_exception();
     }
@@ -57,7 +57,7 @@ QCoro::Task<std::optional<ApiError>> J3WyApiClient::setTargetCruisePath(SetTarge
         debugLog(QStringLiteral("setTargetCruisePath-error: unknown error"));
     }
     // A transport failure carries the device's or platform's text; any other has none.
-    co_return ApiError{transportErrorText(failure)};
+    co_return ApiError {transportErrorText(failure)};
 }
 
 QCoro::Task<bool> J3WyApiClient::removeTargetCruisePath(RemoveTargetCruisePath request)
@@ -75,7 +75,7 @@ QCoro::Task<bool> J3WyApiClient::removeTargetCruisePath(RemoveTargetCruisePath r
 QCoro::Task<GetCruisePathsResponse> J3WyApiClient::getCruisePaths()
 {
     const DeviceHttpResponse response = co_await m_client->postRpc(
-        WyApiClient::envelope(QStringLiteral("getCruisePaths"), GetCruisePaths{false}.toJson()));
+        WyApiClient::envelope(QStringLiteral("getCruisePaths"), GetCruisePaths {false}.toJson()));
     co_return GetCruisePathsResponse::fromJson(wholeReply(response, "getCruisePaths"));
 }
 
@@ -92,8 +92,8 @@ QCoro::Task<bool> J3WyApiClient::setCruisePathConfig(QList<SetCruisePathConfigIt
     for (const SetCruisePathConfigItem& item : items) {
         list.push_back(item.toJson());
     }
-    const DeviceHttpResponse response =
-        co_await m_client->postRpc(WyApiClient::envelope(QStringLiteral("setCruisePathConfig"), list));
+    const DeviceHttpResponse response
+        = co_await m_client->postRpc(WyApiClient::envelope(QStringLiteral("setCruisePathConfig"), list));
     debugLog(QStringLiteral("setCruisePathConfig:") + response.toString());
     co_return replycheck::codeOrExactSuccess(response.body());
 }
@@ -102,8 +102,8 @@ QCoro::Task<bool> J3WyApiClient::wyMoveMotor(WyMoveMotor move)
 {
     try {
         const WyMoveMotor sent = move.copyWith(WyMoveMotor::normalizeAngle(move.angle));
-        const DeviceHttpResponse response =
-            co_await m_client->postRpc(WyApiClient::envelope(QStringLiteral("wyMoveMotor"), sent.toJson()));
+        const DeviceHttpResponse response
+            = co_await m_client->postRpc(WyApiClient::envelope(QStringLiteral("wyMoveMotor"), sent.toJson()));
         if (replycheck::codeOrExactSuccess(response.body())) {
             co_return true;
         }
@@ -116,16 +116,16 @@ QCoro::Task<bool> J3WyApiClient::wyMoveMotor(WyMoveMotor move)
 
 QCoro::Task<GetMotorAngleResponse> J3WyApiClient::getMotorAngle()
 {
-    const DeviceHttpResponse response =
-        co_await m_client->postRpc(WyApiClient::envelope(QStringLiteral("getMotorAngle"), Json::object()));
+    const DeviceHttpResponse response
+        = co_await m_client->postRpc(WyApiClient::envelope(QStringLiteral("getMotorAngle"), Json::object()));
     co_return GetMotorAngleResponse::fromJson(wholeReply(response, "getMotorAngle"));
 }
 
 QCoro::Task<bool> J3WyApiClient::rebootMotor()
 {
     try {
-        const DeviceHttpResponse response =
-            co_await m_client->postRpc(WyApiClient::envelope(QStringLiteral("rebootMotor"), RebootMotor{}.toJson()));
+        const DeviceHttpResponse response
+            = co_await m_client->postRpc(WyApiClient::envelope(QStringLiteral("rebootMotor"), RebootMotor {}.toJson()));
         co_return replycheck::codeOnly(response.body());
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("rebootMotor-error: ") + errorText(e));
@@ -142,8 +142,8 @@ QCoro::Task<bool> J3WyApiClient::wySetZeroPointMotor(QList<int> motorIds)
         }
         Json params = Json::object();
         params["motorId"] = ids;
-        const DeviceHttpResponse response =
-            co_await m_client->postRpc(WyApiClient::envelope(QStringLiteral("wySetZeroPointMotor"), params));
+        const DeviceHttpResponse response
+            = co_await m_client->postRpc(WyApiClient::envelope(QStringLiteral("wySetZeroPointMotor"), params));
         co_return replycheck::codeOrExactSuccess(response.body());
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("wySetZeroPointMotor请求失败: ") + errorText(e));

@@ -25,7 +25,10 @@ class WyApiClient;
 // wraps, and fails as that client's calls fail unless the wrapper says otherwise.
 class J3WyApiClient {
 public:
-    explicit J3WyApiClient(WyApiClient& client) : m_client(&client) {}
+    explicit J3WyApiClient(WyApiClient& client)
+        : m_client(&client)
+    {
+    }
 
     // A wrapper around WyApiClient::instance().
     static J3WyApiClient& instance();

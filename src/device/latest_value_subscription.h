@@ -41,7 +41,7 @@ public:
 signals:
     void update(const LatestValueUpdate& update);
     void failed(const QString& error); // an error of the update stream
-    void finished();                   // the update stream has ended
+    void finished(); // the update stream has ended
 };
 
 // What the platform push channel needs of the platform: the login state and latest-value
@@ -51,6 +51,7 @@ public:
     virtual ~PlatformTelemetryLink() = default;
 
     virtual bool authenticated() const = 0;
-    virtual std::unique_ptr<LatestValueSubscription> createLatestValueSubscription(QString deviceEntityId,
-                                                                                   QStringList keys) = 0;
+    virtual std::unique_ptr<LatestValueSubscription> createLatestValueSubscription(
+        QString deviceEntityId, QStringList keys)
+        = 0;
 };

@@ -53,9 +53,11 @@ QString valuesText(const QList<TsValue>& values)
 
 } // namespace
 
-PlatformWebsocket::PlatformWebsocket(QString deviceUuid, std::shared_ptr<WebSocketMessageStream> stream,
-                                     std::shared_ptr<PlatformTelemetryLink> platform)
-    : BaseWebsocket(std::move(stream)), m_deviceUuid(std::move(deviceUuid)), m_platform(std::move(platform))
+PlatformWebsocket::PlatformWebsocket(
+    QString deviceUuid, std::shared_ptr<WebSocketMessageStream> stream, std::shared_ptr<PlatformTelemetryLink> platform)
+    : BaseWebsocket(std::move(stream))
+    , m_deviceUuid(std::move(deviceUuid))
+    , m_platform(std::move(platform))
 {
     qRegisterMetaType<LatestValueUpdate>();
 }
@@ -67,17 +69,16 @@ PlatformWebsocket::~PlatformWebsocket()
 
 const QStringList& PlatformWebsocket::keys()
 {
-    static const QStringList list = {QStringLiteral("displacement"), QStringLiteral("wyChildId"),
-                                     QStringLiteral("wyParentId"), QStringLiteral("cruiseMeasureState"),
-                                     QStringLiteral("image"), QStringLiteral("Event")};
+    static const QStringList list
+        = {QStringLiteral("displacement"), QStringLiteral("wyChildId"), QStringLiteral("wyParentId"),
+            QStringLiteral("cruiseMeasureState"), QStringLiteral("image"), QStringLiteral("Event")};
     return list;
 }
 
 QString PlatformWebsocket::statusOfRunState(const QString& word)
 {
     static const QStringList words = {QStringLiteral("initializing"), QStringLiteral("measuring"),
-                                      QStringLiteral("idle"), QStringLiteral("testing"),
-                                      QStringLiteral("accuracyCalibration")};
+        QStringLiteral("idle"), QStringLiteral("testing"), QStringLiteral("accuracyCalibration")};
     const qsizetype index = words.indexOf(word);
     return index < 0 ? QString() : QString::number(index);
 }
@@ -91,17 +92,18 @@ QCoro::Task<> PlatformWebsocket::connect()
         throw DeviceCallError(QStringLiteral("PlatformWebsocket: not authenticated"));
     }
     disconnect();
-    std::unique_ptr<LatestValueSubscription> subscription =
-        m_platform->createLatestValueSubscription(m_deviceUuid, keys());
+    std::unique_ptr<LatestValueSubscription> subscription
+        = m_platform->createLatestValueSubscription(m_deviceUuid, keys());
     auto listener = std::make_unique<QObject>();
     QObject::connect(subscription.get(), &LatestValueSubscription::update, listener.get(),
-                     [this](const LatestValueUpdate& update) { handleUpdate(update); });
-    QObject::connect(subscription.get(), &LatestValueSubscription::failed, listener.get(), [this](const QString& error) {
-        debugLog(QStringLiteral("PlatformWebsocket error: ") + error);
-        m_stream->addError(error);
-    });
-    QObject::connect(subscription.get(), &LatestValueSubscription::finished, listener.get(),
-                     [this] { m_stream->close(); });
+        [this](const LatestValueUpdate& update) { handleUpdate(update); });
+    QObject::connect(
+        subscription.get(), &LatestValueSubscription::failed, listener.get(), [this](const QString& error) {
+            debugLog(QStringLiteral("PlatformWebsocket error: ") + error);
+            m_stream->addError(error);
+        });
+    QObject::connect(
+        subscription.get(), &LatestValueSubscription::finished, listener.get(), [this] { m_stream->close(); });
     m_unknownCount = 0;
     m_subscription = std::move(subscription);
     m_listener = std::move(listener);
@@ -167,7 +169,7 @@ void PlatformWebsocket::handleUpdate(const LatestValueUpdate& update)
         if (std::optional<Json> picture = objectOf(*image)) {
             (*picture)["ts"] = image->ts;
             Json frame = Json::object();
-            frame["Telemetry"] = Json{{"ImageData", *picture}};
+            frame["Telemetry"] = Json {{"ImageData", *picture}};
             try {
                 m_stream->add(parsePushFrame(frame));
                 handled = true;

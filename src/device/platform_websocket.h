@@ -17,7 +17,7 @@
 class PlatformWebsocket : public BaseWebsocket {
 public:
     PlatformWebsocket(QString deviceUuid, std::shared_ptr<WebSocketMessageStream> stream,
-                      std::shared_ptr<PlatformTelemetryLink> platform);
+        std::shared_ptr<PlatformTelemetryLink> platform);
     ~PlatformWebsocket() override;
 
     // Raises "PlatformWebsocket: deviceUuid is empty" or "PlatformWebsocket: not

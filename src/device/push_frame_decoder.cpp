@@ -133,7 +133,10 @@ WebSocketMessagePtr parseEvent(const Json& frame)
 
 } // namespace
 
-PushFrameError::PushFrameError(const QString& text) : std::runtime_error(maskSecretsInText(text).toStdString()) {}
+PushFrameError::PushFrameError(const QString& text)
+    : std::runtime_error(maskSecretsInText(text).toStdString())
+{
+}
 
 WebSocketMessagePtr parsePushFrame(const Json& frame)
 {

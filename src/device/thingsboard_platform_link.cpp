@@ -5,9 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
-ThingsboardPlatformLink::ThingsboardPlatformLink(brenmor_client::ThingsboardClient& client,
-                                                 std::function<bool()> authenticated)
-    : m_client(&client), m_authenticated(std::move(authenticated))
+ThingsboardPlatformLink::ThingsboardPlatformLink(
+    brenmor_client::ThingsboardClient& client, std::function<bool()> authenticated)
+    : m_client(&client)
+    , m_authenticated(std::move(authenticated))
 {
 }
 

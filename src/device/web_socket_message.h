@@ -32,14 +32,20 @@ template <typename T> std::shared_ptr<const T> messageAs(const WebSocketMessageP
 // `Attributes` holding exactly one key, `wyDeviceStatus`: the run state on the wire
 // ("0" initialising, "1" measuring, "2" idle, "3" testing, "4" accuracy calibration).
 struct DeviceStatusMessage final : WebSocketMessage {
-    explicit DeviceStatusMessage(QString status) : status(std::move(status)) {}
+    explicit DeviceStatusMessage(QString status)
+        : status(std::move(status))
+    {
+    }
     QString typeName() const override { return QStringLiteral("DeviceStatusMessage"); }
     QString status;
 };
 
 // `Attributes` holding 1, 2 or 4 keys, among them `motor1Angle` or `motor2Angle`.
 struct MotorAngleMessage final : WebSocketMessage {
-    explicit MotorAngleMessage(JsonValue attributes) : attributes(std::move(attributes)) {}
+    explicit MotorAngleMessage(JsonValue attributes)
+        : attributes(std::move(attributes))
+    {
+    }
     QString typeName() const override { return QStringLiteral("MotorAngleMessage"); }
     JsonValue attributes; // the whole `Attributes` object
 };
@@ -51,22 +57,32 @@ struct TargetsUpdateMessage final : WebSocketMessage {
 
 // `Telemetry` with `ImageData`: one camera picture.
 struct ImageDataMessage final : WebSocketMessage {
-    ImageDataMessage(QString picture, std::int64_t cameraId) : picture(std::move(picture)), cameraId(cameraId) {}
+    ImageDataMessage(QString picture, std::int64_t cameraId)
+        : picture(std::move(picture))
+        , cameraId(cameraId)
+    {
+    }
     QString typeName() const override { return QStringLiteral("ImageDataMessage"); }
-    QString picture;           // Base64 of a JPEG; "" when the frame had none
+    QString picture; // Base64 of a JPEG; "" when the frame had none
     std::int64_t cameraId = 0; // 0 when the frame had none
 };
 
 // `Telemetry` with `Displacements`.
 struct DisplacementMessage final : WebSocketMessage {
-    explicit DisplacementMessage(JsonValue telemetry) : telemetry(std::move(telemetry)) {}
+    explicit DisplacementMessage(JsonValue telemetry)
+        : telemetry(std::move(telemetry))
+    {
+    }
     QString typeName() const override { return QStringLiteral("DisplacementMessage"); }
     JsonValue telemetry; // the whole `Telemetry` object
 };
 
 // `Telemetry` with `DeviceEnvStatus`.
 struct EnvironmentalMessage final : WebSocketMessage {
-    explicit EnvironmentalMessage(JsonValue telemetry) : telemetry(std::move(telemetry)) {}
+    explicit EnvironmentalMessage(JsonValue telemetry)
+        : telemetry(std::move(telemetry))
+    {
+    }
     QString typeName() const override { return QStringLiteral("EnvironmentalMessage"); }
     JsonValue telemetry; // the whole `Telemetry` object
 };
@@ -92,7 +108,11 @@ struct EventMessage : WebSocketMessage {
 // Event "FactoryCalibration": the result of a camera's factory calibration.
 struct FactoryCalibrationMessage final : EventMessage {
     FactoryCalibrationMessage(std::int64_t camera, bool success, std::int64_t ts)
-        : camera(camera), success(success), ts(ts) {}
+        : camera(camera)
+        , success(success)
+        , ts(ts)
+    {
+    }
     QString typeName() const override { return QStringLiteral("FactoryCalibrationMessage"); }
     std::int64_t camera = 0;
     bool success = false; // `status` was the boolean true
@@ -102,7 +122,12 @@ struct FactoryCalibrationMessage final : EventMessage {
 // Event "CalibrationRequired".
 struct CalibrationRequiredMessage final : EventMessage {
     CalibrationRequiredMessage(bool camera0, bool camera1, std::optional<QString> message, std::int64_t ts)
-        : camera0(camera0), camera1(camera1), message(std::move(message)), ts(ts) {}
+        : camera0(camera0)
+        , camera1(camera1)
+        , message(std::move(message))
+        , ts(ts)
+    {
+    }
     QString typeName() const override { return QStringLiteral("CalibrationRequiredMessage"); }
     bool camera0 = false;
     bool camera1 = false;
@@ -112,7 +137,11 @@ struct CalibrationRequiredMessage final : EventMessage {
 
 // Event "RefPointCalcError".
 struct RefPointCalcErrorMessage final : EventMessage {
-    RefPointCalcErrorMessage(std::optional<QString> message, std::int64_t ts) : message(std::move(message)), ts(ts) {}
+    RefPointCalcErrorMessage(std::optional<QString> message, std::int64_t ts)
+        : message(std::move(message))
+        , ts(ts)
+    {
+    }
     QString typeName() const override { return QStringLiteral("RefPointCalcErrorMessage"); }
     std::optional<QString> message;
     std::int64_t ts = 0;
@@ -121,7 +150,9 @@ struct RefPointCalcErrorMessage final : EventMessage {
 // Event "TargetCalcRefPointResult": the targets whose reference point was found.
 struct TargetCalcRefPointResultMessage final : EventMessage {
     explicit TargetCalcRefPointResultMessage(QStringList successfulTargets)
-        : successfulTargets(std::move(successfulTargets)) {}
+        : successfulTargets(std::move(successfulTargets))
+    {
+    }
     QString typeName() const override { return QStringLiteral("TargetCalcRefPointResultMessage"); }
     QStringList successfulTargets;
 };

@@ -82,10 +82,15 @@ struct ReplyDeleter {
 
 } // namespace
 
-WyApiClient::WyApiClient(QObject* parent) : WyApiClient(Options{}, parent) {}
+WyApiClient::WyApiClient(QObject* parent)
+    : WyApiClient(Options {}, parent)
+{
+}
 
 WyApiClient::WyApiClient(Options options, QObject* parent)
-    : QObject(parent), m_options(std::move(options)), m_network(new QNetworkAccessManager(this))
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_network(new QNetworkAccessManager(this))
 {
     // The device is on the local network (or loopback): never through a proxy.
     m_network->setProxy(QNetworkProxy::NoProxy);
@@ -126,8 +131,8 @@ QCoro::Task<DeviceHttpResponse> WyApiClient::send(QByteArray verb, QString url, 
 {
     const QUrl target(url);
     if (!target.isValid() || target.host().isEmpty()) {
-        throw DeviceTransportError(DeviceTransportError::Kind::connectionFailed,
-                                   QStringLiteral("No device address for ") + url);
+        throw DeviceTransportError(
+            DeviceTransportError::Kind::connectionFailed, QStringLiteral("No device address for ") + url);
     }
     QNetworkRequest request(target);
     request.setTransferTimeout(static_cast<int>(m_options.requestTimeout.count()));
@@ -147,13 +152,11 @@ QCoro::Task<DeviceHttpResponse> WyApiClient::send(QByteArray verb, QString url, 
         throw DeviceTransportError(kindOf(reply->error()), reply->errorString());
     }
     const int code = status.toInt();
-    DeviceHttpResponse response =
-        DeviceHttpResponse::fromReply(code, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(),
-                                      reply->readAll());
+    DeviceHttpResponse response = DeviceHttpResponse::fromReply(
+        code, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), reply->readAll());
     if (code < 200 || code > 299) {
         throw DeviceTransportError(DeviceTransportError::Kind::badStatus,
-                                   QStringLiteral("HTTP %1 from %2").arg(code).arg(target.path()),
-                                   std::move(response));
+            QStringLiteral("HTTP %1 from %2").arg(code).arg(target.path()), std::move(response));
     }
     co_return response;
 }
@@ -182,8 +185,8 @@ QCoro::Task<DeviceHttpResponse> WyApiClient::postRpc(Json envelope)
         const bool signedIn = m_platform && m_platform->authenticated();
         if (signedIn && m_entityId && !m_entityId->isEmpty()) {
             traceLog(QStringLiteral("尝试通过云端发送rpc"));
-            const QString path =
-                QStringLiteral("/api/rpc/twoway/") + QString::fromLatin1(QUrl::toPercentEncoding(*m_entityId));
+            const QString path
+                = QStringLiteral("/api/rpc/twoway/") + QString::fromLatin1(QUrl::toPercentEncoding(*m_entityId));
             co_return co_await m_platform->post(path, text);
         }
         throw DeviceCallError(QString::fromUtf8(kNoRouteText));
@@ -195,7 +198,7 @@ QCoro::Task<DeviceHttpResponse> WyApiClient::postRpc(Json envelope)
         std::rethrow_exception(failure);
     } catch (const DeviceTransportError& e) {
         debugLog(QStringLiteral("rpc-error-response: ")
-                 + maskedFor(envelope, e.response() ? e.response()->toString() : QStringLiteral("null")));
+            + maskedFor(envelope, e.response() ? e.response()->toString() : QStringLiteral("null")));
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("rpc-error: ") + maskedFor(envelope, QString::fromUtf8(e.what())));
     } catch (...) {
@@ -479,8 +482,8 @@ QCoro::Task<WifiInfo> WyApiClient::setWifi(SetWifiParams params)
     co_return wifiFromReply(response, "setWifi");
 }
 
-QCoro::Task<std::optional<ApiError>> WyApiClient::startMeasurement(QString measureMode, int syncMeasureDuration,
-                                                                   int roundRobinInterval)
+QCoro::Task<std::optional<ApiError>> WyApiClient::startMeasurement(
+    QString measureMode, int syncMeasureDuration, int roundRobinInterval)
 {
     Json params = Json::object();
     params["measureMode"] = measureMode.toStdString();

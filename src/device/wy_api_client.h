@@ -61,8 +61,8 @@ class WyApiClient : public QObject {
     Q_OBJECT
 public:
     struct Options {
-        std::chrono::milliseconds requestTimeout{30000};
-        std::chrono::milliseconds baseWait{4800};
+        std::chrono::milliseconds requestTimeout {30000};
+        std::chrono::milliseconds baseWait {4800};
         // Sent by setDeviceProfile with every write.
         QString serialNumber = QStringLiteral("WY-CLIENT");
         QString manufacturer = QStringLiteral("WY");
@@ -132,8 +132,8 @@ public:
     QCoro::Task<WifiInfo> getWifi();
     QCoro::Task<WifiInfo> setWifi(SetWifiParams params);
     // Never fail: an ApiError instead (absent on success).
-    QCoro::Task<std::optional<ApiError>> startMeasurement(QString measureMode, int syncMeasureDuration,
-                                                          int roundRobinInterval);
+    QCoro::Task<std::optional<ApiError>> startMeasurement(
+        QString measureMode, int syncMeasureDuration, int roundRobinInterval);
     QCoro::Task<std::optional<ApiError>> wyStopMeasure(int cameraId);
     QCoro::Task<MeasureScheduleResponse> getMeasureSchedule();
     QCoro::Task<MeasureScheduleResponse> setMeasureSchedule(MeasureSchedule schedule);

@@ -39,8 +39,8 @@ brenmor_client::EntityDataQuery deviceQuery()
     query.entityFilter = std::make_shared<brenmor_client::EntityTypeFilter>(brenmor_client::EntityType::DEVICE);
     query.pageLink.pageSize = CloudPlatform::kPageSize;
     query.pageLink.page = 0;
-    query.entityFields = std::vector<EntityKey>{{EntityKeyType::ENTITY_FIELD, QStringLiteral("type")}};
-    query.latestValues = std::vector<EntityKey>{
+    query.entityFields = std::vector<EntityKey> {{EntityKeyType::ENTITY_FIELD, QStringLiteral("type")}};
+    query.latestValues = std::vector<EntityKey> {
         {EntityKeyType::ATTRIBUTE, QStringLiteral("deviceId")},
         {EntityKeyType::ATTRIBUTE, QStringLiteral("model")},
         {EntityKeyType::ATTRIBUTE, QStringLiteral("deviceName")},
@@ -90,18 +90,20 @@ struct DeviceAnswer {
 DeviceAnswer readDeviceAnswer(const Json& reply)
 {
     const JsonObjectReader client = JsonObjectReader(reply, "reply").requireChild("data").requireChild("client");
-    return DeviceAnswer{client.string("deviceId"), client.string("model"), client.string("deviceName")};
+    return DeviceAnswer {client.string("deviceId"), client.string("model"), client.string("deviceName")};
 }
 
 } // namespace
 
 CloudPlatform::CloudPlatform(QObject* parent)
-    : CloudPlatform(brenmor_client::TbClientService::instance(), Options{}, parent)
+    : CloudPlatform(brenmor_client::TbClientService::instance(), Options {}, parent)
 {
 }
 
 CloudPlatform::CloudPlatform(brenmor_client::TbClientService& login, Options options, QObject* parent)
-    : DiscoveryService(parent), m_login(&login), m_options(options)
+    : DiscoveryService(parent)
+    , m_login(&login)
+    , m_options(options)
 {
     m_timer.setSingleShot(false);
     connect(&m_timer, &QTimer::timeout, this, &CloudPlatform::onTick);
@@ -136,7 +138,7 @@ QCoro::Task<> CloudPlatform::runDiscovery(QPointer<CloudPlatform> self)
     }
     self->m_busy = true;
     const quint64 runNumber = ++self->m_runs;
-    auto run = std::make_shared<Run>(Run{self, self->m_starts});
+    auto run = std::make_shared<Run>(Run {self, self->m_starts});
     try {
         co_await loadCloudDevices(run);
     } catch (const std::exception& e) {
@@ -192,7 +194,7 @@ QCoro::Task<> CloudPlatform::loadCloudDevices(std::shared_ptr<Run> run)
                 const brenmor_client::HttpResponse response = co_await std::move(call);
                 const Json* data = response.jsonBody();
                 traceLog(QStringLiteral("loadCloudDevices-getAttribute:")
-                         + (data ? toQString(dumpJson(maskSecrets(*data))) : maskSecretsInText(response.text)));
+                    + (data ? toQString(dumpJson(maskSecrets(*data))) : maskSecretsInText(response.text)));
                 if (!data) {
                     throw std::runtime_error("the device's reply is not JSON");
                 }
@@ -208,13 +210,13 @@ QCoro::Task<> CloudPlatform::loadCloudDevices(std::shared_ptr<Run> run)
             } catch (...) {
                 traceLog(QStringLiteral("loadCloudDevices-查询deviceId失败,device-uuid:") + entityId);
                 traceLog(QStringLiteral("loadCloudDevices-查询deviceId失败,err:")
-                         + brenmor_client::failureText(std::current_exception()));
+                    + brenmor_client::failureText(std::current_exception()));
                 continue;
             }
         }
         if (!isBlank(deviceId)) {
             traceLog(QStringLiteral("loadCloudDevices-getAttribute-result:") + *deviceId + QLatin1Char(',')
-                     + model.value_or(QString()));
+                + model.value_or(QString()));
             DiscoveredDevice device;
             device.id = *deviceId;
             device.name = name;

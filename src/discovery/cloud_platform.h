@@ -22,8 +22,8 @@ class CloudPlatform : public DiscoveryService {
     Q_OBJECT
 public:
     struct Options {
-        std::chrono::milliseconds firstRunDelay{3000};
-        std::chrono::milliseconds period{30000};
+        std::chrono::milliseconds firstRunDelay {3000};
+        std::chrono::milliseconds period {30000};
     };
 
     static constexpr int kPageSize = 50;

@@ -14,7 +14,7 @@ namespace {
 
 // The source names of the log lines, in start order.
 const std::array<QString, 4> kSourceNames = {QStringLiteral("MdnsLookup"), QStringLiteral("HttpConnect"),
-                                              QStringLiteral("WifiHotspot"), QStringLiteral("CloudPlatform")};
+    QStringLiteral("WifiHotspot"), QStringLiteral("CloudPlatform")};
 
 QString errorText(const std::exception& e)
 {
@@ -45,12 +45,13 @@ DeviceDiscoveryService::DeviceDiscoveryService(Options options, QObject* parent)
 }
 
 DeviceDiscoveryService::DeviceDiscoveryService(Sources sources, ConnectivityWatcher& connectivity, QObject* parent)
-    : QObject(parent), m_connectivity(&connectivity)
+    : QObject(parent)
+    , m_connectivity(&connectivity)
 {
     qRegisterMetaType<DiscoveredDevice>();
     qRegisterMetaType<QList<DiscoveredDevice>>();
     m_sources = {std::move(sources.mdnsLookup), std::move(sources.httpConnect), std::move(sources.wifiHotspot),
-                 std::move(sources.cloudPlatform)};
+        std::move(sources.cloudPlatform)};
     subscribeSources();
 }
 
@@ -136,8 +137,7 @@ QCoro::Task<> DeviceDiscoveryService::start(Self self)
     }
     QObject::disconnect(self->m_connectivitySubscription);
     self->m_connectivitySubscription = QObject::connect(self->m_connectivity.data(),
-                                                        &ConnectivityWatcher::connectivityChanged, self.data(),
-                                                        &DeviceDiscoveryService::onConnectivityChanged);
+        &ConnectivityWatcher::connectivityChanged, self.data(), &DeviceDiscoveryService::onConnectivityChanged);
 }
 
 void DeviceDiscoveryService::stopDiscovery()
@@ -306,8 +306,8 @@ QCoro::Task<> DeviceDiscoveryService::updateDeviceName(QString deviceId, QString
     return publishAfter(Self(this), DeviceDatabase::updateDeviceName(deviceId, name));
 }
 
-QCoro::Task<> DeviceDiscoveryService::saveDeviceAndUpdate(QString deviceId, QString name, bool updateName,
-                                                          std::optional<QString> ipAddress)
+QCoro::Task<> DeviceDiscoveryService::saveDeviceAndUpdate(
+    QString deviceId, QString name, bool updateName, std::optional<QString> ipAddress)
 {
     if (!isSafePathComponent(deviceId)) {
         errorLog(QStringLiteral("Device not saved, its id cannot name a folder: ") + deviceId);

@@ -76,8 +76,8 @@ public:
     // Saves a device by hand under the id as given, with the name (stored over an
     // existing one only with `updateName`) and the address when one is given. An id
     // that cannot name the device's folder is refused (UnsafePathComponentError).
-    QCoro::Task<> saveDeviceAndUpdate(QString deviceId, QString name, bool updateName,
-                                      std::optional<QString> ipAddress = std::nullopt);
+    QCoro::Task<> saveDeviceAndUpdate(
+        QString deviceId, QString name, bool updateName, std::optional<QString> ipAddress = std::nullopt);
     QCoro::Task<> removeDevice(QString deviceId);
 
     // Stops the platform source (while a device page is open).

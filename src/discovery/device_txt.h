@@ -9,10 +9,10 @@
 
 // What a device advertises in the TXT record of its "_wydevice._tcp" service.
 struct DeviceTxt {
-    QString deviceId;             // empty when absent
+    QString deviceId; // empty when absent
     std::optional<QString> model; // "deviceModel"; none when absent
-    QString name;                 // "deviceName", else the device id
-    QString path;                 // only logged
+    QString name; // "deviceName", else the device id
+    QString path; // only logged
 
     bool operator==(const DeviceTxt&) const = default;
 };

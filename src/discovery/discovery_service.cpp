@@ -1,6 +1,7 @@
 #include "discovery/discovery_service.h"
 
-DiscoveryService::DiscoveryService(QObject* parent) : QObject(parent)
+DiscoveryService::DiscoveryService(QObject* parent)
+    : QObject(parent)
 {
     qRegisterMetaType<DiscoveredDevice>();
     qRegisterMetaType<QList<DiscoveredDevice>>();

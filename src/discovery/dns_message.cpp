@@ -130,7 +130,8 @@ std::uint16_t sectionCount(qsizetype n)
 class Reader {
 public:
     explicit Reader(QByteArrayView bytes)
-        : m_data(reinterpret_cast<const std::uint8_t*>(bytes.data())), m_size(bytes.size())
+        : m_data(reinterpret_cast<const std::uint8_t*>(bytes.data()))
+        , m_size(bytes.size())
     {
     }
 
@@ -250,10 +251,10 @@ public:
             if (length != 4) {
                 throw DnsFormatError("A record data is not 4 bytes");
             }
-            r.data = DnsAData{u32("A record")};
+            r.data = DnsAData {u32("A record")};
             break;
         case DnsType::PTR:
-            r.data = DnsPtrData{name()};
+            r.data = DnsPtrData {name()};
             break;
         case DnsType::SRV: {
             DnsSrvData srv;
@@ -277,7 +278,7 @@ public:
             break;
         }
         default:
-            r.data = DnsRawData{bytes(length, "record data")};
+            r.data = DnsRawData {bytes(length, "record data")};
             break;
         }
         if (pos != end) {
@@ -385,24 +386,24 @@ QByteArray DnsName::lowerKey() const
 
 DnsRecord DnsRecord::makeA(DnsName name, std::uint32_t address, std::uint32_t ttl)
 {
-    return DnsRecord{std::move(name), static_cast<std::uint16_t>(DnsType::A), kDnsClassIn, ttl, DnsAData{address}};
+    return DnsRecord {std::move(name), static_cast<std::uint16_t>(DnsType::A), kDnsClassIn, ttl, DnsAData {address}};
 }
 
 DnsRecord DnsRecord::makePtr(DnsName name, DnsName target, std::uint32_t ttl)
 {
-    return DnsRecord{std::move(name), static_cast<std::uint16_t>(DnsType::PTR), kDnsClassIn, ttl,
-                     DnsPtrData{std::move(target)}};
+    return DnsRecord {
+        std::move(name), static_cast<std::uint16_t>(DnsType::PTR), kDnsClassIn, ttl, DnsPtrData {std::move(target)}};
 }
 
 DnsRecord DnsRecord::makeSrv(DnsName name, DnsSrvData srv, std::uint32_t ttl)
 {
-    return DnsRecord{std::move(name), static_cast<std::uint16_t>(DnsType::SRV), kDnsClassIn, ttl, std::move(srv)};
+    return DnsRecord {std::move(name), static_cast<std::uint16_t>(DnsType::SRV), kDnsClassIn, ttl, std::move(srv)};
 }
 
 DnsRecord DnsRecord::makeTxt(DnsName name, QList<QByteArray> strings, std::uint32_t ttl)
 {
-    return DnsRecord{std::move(name), static_cast<std::uint16_t>(DnsType::TXT), kDnsClassIn, ttl,
-                     DnsTxtData{std::move(strings)}};
+    return DnsRecord {
+        std::move(name), static_cast<std::uint16_t>(DnsType::TXT), kDnsClassIn, ttl, DnsTxtData {std::move(strings)}};
 }
 
 QByteArray encodeDnsMessage(const DnsMessage& message)

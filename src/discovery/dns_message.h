@@ -23,7 +23,10 @@ struct DnsName {
     static constexpr int kMaxWireLength = 255; // length bytes and labels, with the root
 
     DnsName() = default;
-    explicit DnsName(QList<QByteArray> labels) : labels(std::move(labels)) {}
+    explicit DnsName(QList<QByteArray> labels)
+        : labels(std::move(labels))
+    {
+    }
 
     // Dotted text form: "." separates labels; "\." and "\\" stand for a dot and a
     // backslash inside a label. Throws DnsFormatError for an empty or over-long label.
@@ -31,7 +34,7 @@ struct DnsName {
     QString toText() const;
 
     int wireLength() const; // bytes of the uncompressed form
-    bool isValid() const;   // every label 1..63 bytes, wire length at most 255
+    bool isValid() const; // every label 1..63 bytes, wire length at most 255
 
     bool operator==(const DnsName& other) const;
     bool operator!=(const DnsName& other) const { return !(*this == other); }
@@ -55,7 +58,10 @@ inline constexpr std::uint16_t kDnsClassTopBit = 0x8000;
 
 class DnsFormatError : public std::runtime_error {
 public:
-    explicit DnsFormatError(const std::string& reason) : std::runtime_error(reason) {}
+    explicit DnsFormatError(const std::string& reason)
+        : std::runtime_error(reason)
+    {
+    }
 };
 
 struct DnsQuestion {
@@ -128,7 +134,7 @@ struct DnsMessage {
     QList<DnsRecord> authorities;
     QList<DnsRecord> additionals;
 
-    static constexpr std::uint16_t kFlagResponse = 0x8000;      // QR
+    static constexpr std::uint16_t kFlagResponse = 0x8000; // QR
     static constexpr std::uint16_t kFlagAuthoritative = 0x0400; // AA
     static constexpr std::uint16_t kOpcodeMask = 0x7800;
     static constexpr std::uint16_t kRcodeMask = 0x000F;

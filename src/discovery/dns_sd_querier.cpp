@@ -42,7 +42,9 @@ qint64 monotonicMs()
 
 } // namespace
 
-DnsSdQuerier::DnsSdQuerier(Options options, QObject* parent) : QObject(parent), m_options(std::move(options))
+DnsSdQuerier::DnsSdQuerier(Options options, QObject* parent)
+    : QObject(parent)
+    , m_options(std::move(options))
 {
 }
 
@@ -75,7 +77,7 @@ void DnsSdQuerier::start()
         // Sharing the group's port receives the multicast answers; where it is taken,
         // a free port still gets the answers that responders send back by unicast.
         const bool bound = socket->bind(QHostAddress::AnyIPv4, m_options.port,
-                                        QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)
+                               QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)
             || socket->bind(QHostAddress::AnyIPv4, 0);
         if (!bound) {
             const QString error = socket->errorString();
@@ -101,8 +103,8 @@ void DnsSdQuerier::start()
             throw std::runtime_error("no network interface to search on");
         }
     } else {
-        const QHostAddress local =
-            m_options.destination.isLoopback() ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::AnyIPv4);
+        const QHostAddress local = m_options.destination.isLoopback() ? QHostAddress(QHostAddress::LocalHost)
+                                                                      : QHostAddress(QHostAddress::AnyIPv4);
         if (!socket->bind(local, 0)) {
             const QString error = socket->errorString();
             delete socket;
@@ -169,7 +171,7 @@ void DnsSdQuerier::send(const DnsName& name, DnsType type)
     DnsMessage query;
     // Multicast queries carry id 0; a unicast query gets an id of its own.
     query.id = m_multicast ? 0 : static_cast<std::uint16_t>(QRandomGenerator::global()->bounded(1, 0x10000));
-    query.questions.append(DnsQuestion{name, static_cast<std::uint16_t>(type), kDnsClassIn});
+    query.questions.append(DnsQuestion {name, static_cast<std::uint16_t>(type), kDnsClassIn});
     QByteArray bytes;
     try {
         bytes = encodeDnsMessage(query);
@@ -213,7 +215,8 @@ void DnsSdQuerier::readDatagrams()
 {
     while (m_socket && m_socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = m_socket->receiveDatagram();
-        if (!datagram.isValid() || !acceptSender(datagram.senderAddress(), static_cast<quint16>(datagram.senderPort()))) {
+        if (!datagram.isValid()
+            || !acceptSender(datagram.senderAddress(), static_cast<quint16>(datagram.senderPort()))) {
             continue;
         }
         DnsMessage message;
@@ -264,7 +267,7 @@ void DnsSdQuerier::takeRecord(const DnsRecord& record, qint64 now)
         }
     }
     if (!refreshed) {
-        m_cache.append(CachedRecord{record, expiry, now});
+        m_cache.append(CachedRecord {record, expiry, now});
         while (m_cache.size() > m_options.cacheCapacity) {
             m_cache.removeFirst();
         }
@@ -274,7 +277,7 @@ void DnsSdQuerier::takeRecord(const DnsRecord& record, qint64 now)
             continue;
         }
         const bool known = std::any_of(pending->answers.cbegin(), pending->answers.cend(),
-                                       [&](const DnsRecord& r) { return sameRecord(r, record); });
+            [&](const DnsRecord& r) { return sameRecord(r, record); });
         if (!known) {
             pending->answers.append(record);
         }

@@ -35,11 +35,11 @@ class DnsSdQuerier : public QObject {
     Q_OBJECT
 public:
     struct Options {
-        QHostAddress destination;                    // multicast group, or a unicast address
-        quint16 port = 5353;                         // destination port (and the group's port)
-        std::chrono::milliseconds window{1000};      // how long a question collects answers
-        bool allowLoopbackInterfaces = false;        // test networks: join loopback interfaces too
-        int cacheCapacity = 512;                     // records kept at most
+        QHostAddress destination; // multicast group, or a unicast address
+        quint16 port = 5353; // destination port (and the group's port)
+        std::chrono::milliseconds window {1000}; // how long a question collects answers
+        bool allowLoopbackInterfaces = false; // test networks: join loopback interfaces too
+        int cacheCapacity = 512; // records kept at most
     };
 
     explicit DnsSdQuerier(Options options, QObject* parent = nullptr);
@@ -61,8 +61,7 @@ public:
     QCoro::Task<QList<DnsRecord>> lookup(DnsName name, DnsType type);
 
     // Whether an interface with these properties is joined.
-    static bool isSuitableInterface(QNetworkInterface::InterfaceFlags flags, bool hasIpv4,
-                                    bool allowLoopback);
+    static bool isSuitableInterface(QNetworkInterface::InterfaceFlags flags, bool hasIpv4, bool allowLoopback);
 
 private:
     struct CachedRecord {

@@ -43,11 +43,14 @@ DiscoveredDevice deviceFromReply(const QByteArray& body)
 
 } // namespace
 
-HttpConnect::HttpConnect(QObject* parent) : HttpConnect(Options{}, parent)
+HttpConnect::HttpConnect(QObject* parent)
+    : HttpConnect(Options {}, parent)
 {
 }
 
-HttpConnect::HttpConnect(Options options, QObject* parent) : DiscoveryService(parent), m_options(options)
+HttpConnect::HttpConnect(Options options, QObject* parent)
+    : DiscoveryService(parent)
+    , m_options(options)
 {
     m_timer.setSingleShot(false);
     connect(&m_timer, &QTimer::timeout, this, &HttpConnect::onTick);

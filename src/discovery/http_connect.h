@@ -17,10 +17,10 @@ class HttpConnect : public DiscoveryService {
     Q_OBJECT
 public:
     struct Options {
-        std::chrono::milliseconds firstRunDelay{3000};
-        std::chrono::milliseconds period{8000};
+        std::chrono::milliseconds firstRunDelay {3000};
+        std::chrono::milliseconds period {8000};
         // The longest a probe may take; the device calls' time-out.
-        std::chrono::milliseconds timeout{30000};
+        std::chrono::milliseconds timeout {30000};
     };
 
     explicit HttpConnect(QObject* parent = nullptr);

@@ -15,11 +15,14 @@
 
 #include <stdexcept>
 
-MdnsLookup::MdnsLookup(QObject* parent) : MdnsLookup(Options{}, parent)
+MdnsLookup::MdnsLookup(QObject* parent)
+    : MdnsLookup(Options {}, parent)
 {
 }
 
-MdnsLookup::MdnsLookup(Options options, QObject* parent) : DiscoveryService(parent), m_options(options)
+MdnsLookup::MdnsLookup(Options options, QObject* parent)
+    : DiscoveryService(parent)
+    , m_options(options)
 {
     m_timer.setSingleShot(false);
     connect(&m_timer, &QTimer::timeout, this, &MdnsLookup::onTick);
@@ -99,7 +102,7 @@ QCoro::Task<> MdnsLookup::runDiscovery(QPointer<MdnsLookup> self)
 }
 
 QCoro::Task<> MdnsLookup::discover(std::shared_ptr<DnsSdQuerier> client, std::chrono::milliseconds httpTimeout,
-                                   std::shared_ptr<QList<DiscoveredDevice>> batch)
+    std::shared_ptr<QList<DiscoveredDevice>> batch)
 {
     const QList<DnsRecord> pointers = co_await client->lookup(DnsName::fromText(kServiceType), DnsType::PTR);
     for (const DnsRecord& pointer : pointers) {
@@ -126,8 +129,8 @@ QCoro::Task<> MdnsLookup::discover(std::shared_ptr<DnsSdQuerier> client, std::ch
                     }
                     const DeviceTxt txt = readDeviceTxt(txtRecordText(text.txt()->strings));
                     traceLog(QStringLiteral("mdns发现设备,deviceId:") + txt.deviceId + QStringLiteral(",deviceModel:")
-                             + txt.model.value_or(QString()) + QStringLiteral(",path:") + txt.path
-                             + QStringLiteral(",deviceName:") + txt.name + QStringLiteral(",ip:") + ip);
+                        + txt.model.value_or(QString()) + QStringLiteral(",path:") + txt.path
+                        + QStringLiteral(",deviceName:") + txt.name + QStringLiteral(",ip:") + ip);
                     QString id = txt.deviceId;
                     if (id.isEmpty()) {
                         try {
@@ -152,8 +155,8 @@ QCoro::Task<> MdnsLookup::discover(std::shared_ptr<DnsSdQuerier> client, std::ch
     }
 }
 
-QCoro::Task<std::optional<QString>> MdnsLookup::askDeviceId(QString address, int port,
-                                                            std::chrono::milliseconds timeout)
+QCoro::Task<std::optional<QString>> MdnsLookup::askDeviceId(
+    QString address, int port, std::chrono::milliseconds timeout)
 {
     // One manager per question: its connections close with it.
     QNetworkAccessManager manager;

@@ -24,10 +24,10 @@ class MdnsLookup : public DiscoveryService {
     Q_OBJECT
 public:
     struct Options {
-        std::chrono::milliseconds firstRunDelay{3000};
-        std::chrono::milliseconds period{8000};
-        std::chrono::milliseconds answerWindow{1000};
-        std::chrono::milliseconds httpTimeout{30000};
+        std::chrono::milliseconds firstRunDelay {3000};
+        std::chrono::milliseconds period {8000};
+        std::chrono::milliseconds answerWindow {1000};
+        std::chrono::milliseconds httpTimeout {30000};
         bool allowLoopbackInterfaces = false; // test networks only
     };
 
@@ -51,13 +51,13 @@ public:
     // The device id at "data.client.deviceId" of the reply to GET "/api/attribute"
     // at the address and port; nothing for another status or an absent id. Throws
     // std::runtime_error on a failed request or an unreadable body.
-    static QCoro::Task<std::optional<QString>> askDeviceId(QString address, int port,
-                                                           std::chrono::milliseconds timeout);
+    static QCoro::Task<std::optional<QString>> askDeviceId(
+        QString address, int port, std::chrono::milliseconds timeout);
 
 private:
     static QCoro::Task<> runDiscovery(QPointer<MdnsLookup> self);
     static QCoro::Task<> discover(std::shared_ptr<DnsSdQuerier> client, std::chrono::milliseconds httpTimeout,
-                                  std::shared_ptr<QList<DiscoveredDevice>> batch);
+        std::shared_ptr<QList<DiscoveredDevice>> batch);
     void onTick();
 
     Options m_options;

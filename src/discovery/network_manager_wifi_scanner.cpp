@@ -26,14 +26,15 @@ constexpr uint kDeviceTypeWifi = 2;
 class DBusCallError : public std::runtime_error {
 public:
     DBusCallError(const QString& name, const QString& message)
-        : std::runtime_error((name + QStringLiteral(": ") + message).toStdString()), errorName(name)
+        : std::runtime_error((name + QStringLiteral(": ") + message).toStdString())
+        , errorName(name)
     {
     }
     QString errorName;
 };
 
-QCoro::Task<QDBusMessage> call(QDBusConnection bus, QString path, QString interface, QString method,
-                               QVariantList arguments)
+QCoro::Task<QDBusMessage> call(
+    QDBusConnection bus, QString path, QString interface, QString method, QVariantList arguments)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(kService, path, interface, method);
     message.setArguments(arguments);
@@ -77,18 +78,20 @@ NetworkManagerWifiScanner::NetworkManagerWifiScanner(QObject* parent)
 }
 
 NetworkManagerWifiScanner::NetworkManagerWifiScanner(const QDBusConnection& bus, QObject* parent)
-    : WifiScanner(parent), m_bus(bus)
+    : WifiScanner(parent)
+    , m_bus(bus)
 {
     if (m_bus.isConnected()) {
         // Any object of the service: the Wi-Fi devices are not known yet and may come and go.
         m_bus.connect(kService, QString(), kProperties, QStringLiteral("PropertiesChanged"), this,
-                      SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
+            SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
     }
 }
 
 QCoro::Task<QList<QDBusObjectPath>> NetworkManagerWifiScanner::wifiDevices(QDBusConnection bus)
 {
-    const QDBusMessage devicesReply = co_await call(bus, kRootPath, kManager, QStringLiteral("GetDevices"), QVariantList());
+    const QDBusMessage devicesReply
+        = co_await call(bus, kRootPath, kManager, QStringLiteral("GetDevices"), QVariantList());
     const QList<QDBusObjectPath> devices = objectPaths(firstArgument(devicesReply));
     QList<QDBusObjectPath> wifi;
     for (const QDBusObjectPath& device : devices) {
@@ -145,8 +148,8 @@ QCoro::Task<bool> NetworkManagerWifiScanner::startScan()
     co_return requested;
 }
 
-void NetworkManagerWifiScanner::onPropertiesChanged(const QString& interface, const QVariantMap& changed,
-                                                    const QStringList& invalidated)
+void NetworkManagerWifiScanner::onPropertiesChanged(
+    const QString& interface, const QVariantMap& changed, const QStringList& invalidated)
 {
     Q_UNUSED(invalidated);
     if (interface != kWireless
@@ -165,8 +168,8 @@ QCoro::Task<QList<WifiAccessPoint>> NetworkManagerWifiScanner::accessPoints(QDBu
     QList<WifiAccessPoint> result;
     const QList<QDBusObjectPath> devices = co_await wifiDevices(bus);
     for (const QDBusObjectPath& device : devices) {
-        const QDBusMessage listReply =
-            co_await call(bus, device.path(), kWireless, QStringLiteral("GetAllAccessPoints"), QVariantList());
+        const QDBusMessage listReply
+            = co_await call(bus, device.path(), kWireless, QStringLiteral("GetAllAccessPoints"), QVariantList());
         const QList<QDBusObjectPath> points = objectPaths(firstArgument(listReply));
         for (const QDBusObjectPath& point : points) {
             QDBusMessage propertiesReply;

@@ -4,7 +4,8 @@
 #include "discovery/hotspot_name.h"
 
 WifiHotspot::WifiHotspot(std::shared_ptr<WifiScanner> scanner, QObject* parent)
-    : DiscoveryService(parent), m_scanner(std::move(scanner))
+    : DiscoveryService(parent)
+    , m_scanner(std::move(scanner))
 {
 }
 
@@ -13,8 +14,8 @@ QCoro::Task<> WifiHotspot::start()
     return startScan(QPointer<WifiHotspot>(this), m_scanner, ++m_generation);
 }
 
-QCoro::Task<> WifiHotspot::startScan(QPointer<WifiHotspot> self, std::shared_ptr<WifiScanner> scanner,
-                                     quint64 generation)
+QCoro::Task<> WifiHotspot::startScan(
+    QPointer<WifiHotspot> self, std::shared_ptr<WifiScanner> scanner, quint64 generation)
 {
     try {
         const CanStartScan answer = co_await scanner->canStartScan(true);
@@ -26,8 +27,8 @@ QCoro::Task<> WifiHotspot::startScan(QPointer<WifiHotspot> self, std::shared_ptr
             co_return;
         }
         QObject::disconnect(self->m_subscription);
-        self->m_subscription =
-            QObject::connect(scanner.get(), &WifiScanner::scannedResults, self.data(), &WifiHotspot::onResults);
+        self->m_subscription
+            = QObject::connect(scanner.get(), &WifiScanner::scannedResults, self.data(), &WifiHotspot::onResults);
         const bool requested = co_await scanner->startScan();
         if (!requested) {
             errorLog(QStringLiteral("wifi hotspot startScan failed"));

@@ -22,8 +22,8 @@ public:
     bool isSubscribed() const { return static_cast<bool>(m_subscription); }
 
 private:
-    static QCoro::Task<> startScan(QPointer<WifiHotspot> self, std::shared_ptr<WifiScanner> scanner,
-                                   quint64 generation);
+    static QCoro::Task<> startScan(
+        QPointer<WifiHotspot> self, std::shared_ptr<WifiScanner> scanner, quint64 generation);
     void onResults(const QList<WifiAccessPoint>& accessPoints);
 
     std::shared_ptr<WifiScanner> m_scanner;

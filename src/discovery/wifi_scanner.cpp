@@ -33,7 +33,8 @@ QString canStartScanName(CanStartScan answer)
     return QString();
 }
 
-WifiScanner::WifiScanner(QObject* parent) : QObject(parent)
+WifiScanner::WifiScanner(QObject* parent)
+    : QObject(parent)
 {
     qRegisterMetaType<WifiAccessPoint>();
     qRegisterMetaType<QList<WifiAccessPoint>>();

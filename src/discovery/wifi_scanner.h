@@ -11,9 +11,9 @@
 // One access point of a Wi-Fi scan.
 struct WifiAccessPoint {
     QString ssid;
-    QString bssid;      // "aa:bb:cc:dd:ee:ff"; empty when unknown
+    QString bssid; // "aa:bb:cc:dd:ee:ff"; empty when unknown
     int signalLevel = 0; // signal quality, 0..100
-    int frequency = 0;   // MHz; 0 when unknown
+    int frequency = 0; // MHz; 0 when unknown
 
     bool operator==(const WifiAccessPoint&) const = default;
 };
@@ -26,7 +26,7 @@ enum class CanStartScan {
     notSupported, // no scanning service on this computer
     noWifiDevice, // the service knows no Wi-Fi adapter
     noPermission, // the user or the system has not allowed scans
-    failed,       // the service could not be asked
+    failed, // the service could not be asked
 };
 
 QString canStartScanName(CanStartScan answer); // "yes", "notSupported", ...

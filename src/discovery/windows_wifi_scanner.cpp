@@ -69,7 +69,7 @@ public:
         m_relay->target = this;
         m_relay->onScanDone = [this] { deliver(); };
         m_registered = WlanRegisterNotification(m_handle, WLAN_NOTIFICATION_SOURCE_ACM, TRUE, &onWlanNotification,
-                                                m_relay.get(), nullptr, nullptr)
+                           m_relay.get(), nullptr, nullptr)
             == ERROR_SUCCESS;
     }
 
@@ -83,8 +83,8 @@ public:
             if (m_registered) {
                 // No callback posts any more (`target` is cleared); the relay itself is
                 // freed only after the handle is closed and no notification can come.
-                WlanRegisterNotification(m_handle, WLAN_NOTIFICATION_SOURCE_NONE, TRUE, nullptr, nullptr, nullptr,
-                                         nullptr);
+                WlanRegisterNotification(
+                    m_handle, WLAN_NOTIFICATION_SOURCE_NONE, TRUE, nullptr, nullptr, nullptr, nullptr);
             }
             WlanCloseHandle(m_handle, nullptr);
         }
@@ -122,7 +122,8 @@ public:
         }
         bool requested = false;
         for (DWORD i = 0; i < interfaces->dwNumberOfItems; ++i) {
-            const DWORD result = WlanScan(m_handle, &interfaces->InterfaceInfo[i].InterfaceGuid, nullptr, nullptr, nullptr);
+            const DWORD result
+                = WlanScan(m_handle, &interfaces->InterfaceInfo[i].InterfaceGuid, nullptr, nullptr, nullptr);
             requested = requested || result == ERROR_SUCCESS;
         }
         WlanFreeMemory(interfaces);
@@ -143,7 +144,7 @@ private:
         for (DWORD i = 0; i < interfaces->dwNumberOfItems; ++i) {
             PWLAN_BSS_LIST list = nullptr;
             if (WlanGetNetworkBssList(m_handle, &interfaces->InterfaceInfo[i].InterfaceGuid, nullptr,
-                                      dot11_BSS_type_any, FALSE, nullptr, &list)
+                    dot11_BSS_type_any, FALSE, nullptr, &list)
                     != ERROR_SUCCESS
                 || !list) {
                 continue;
@@ -153,8 +154,8 @@ private:
                 const ULONG maxLength = static_cast<ULONG>(DOT11_SSID_MAX_LENGTH);
                 const ULONG length = entry.dot11Ssid.uSSIDLength <= maxLength ? entry.dot11Ssid.uSSIDLength : maxLength;
                 WifiAccessPoint ap;
-                ap.ssid = QString::fromUtf8(reinterpret_cast<const char*>(entry.dot11Ssid.ucSSID),
-                                            static_cast<qsizetype>(length));
+                ap.ssid = QString::fromUtf8(
+                    reinterpret_cast<const char*>(entry.dot11Ssid.ucSSID), static_cast<qsizetype>(length));
                 ap.bssid = bssidText(entry.dot11Bssid);
                 ap.signalLevel = static_cast<int>(entry.uLinkQuality);
                 ap.frequency = static_cast<int>(entry.ulChCenterFrequency / 1000); // kHz to MHz

@@ -7,12 +7,15 @@ static_assert(std::endian::native == std::endian::little, "the byte form is litt
 
 namespace {
 
-constexpr std::uint64_t kMaxLength = (std::uint64_t{1} << 63) - 1;
-constexpr std::uint64_t kMaxTextBytes = std::uint64_t{1} << 32;
+constexpr std::uint64_t kMaxLength = (std::uint64_t {1} << 63) - 1;
+constexpr std::uint64_t kMaxTextBytes = std::uint64_t {1} << 32;
 
 } // namespace
 
-BincodeSerializer::BincodeSerializer(std::uint64_t maxContainerDepth) : m_depthBudget(maxContainerDepth) {}
+BincodeSerializer::BincodeSerializer(std::uint64_t maxContainerDepth)
+    : m_depthBudget(maxContainerDepth)
+{
+}
 
 void BincodeSerializer::put(const void* data, std::size_t size)
 {
@@ -29,11 +32,20 @@ void BincodeSerializer::serializeUint32(std::uint64_t value)
     put(&v, sizeof v);
 }
 
-void BincodeSerializer::serializeInt64(std::int64_t value) { put(&value, sizeof value); }
+void BincodeSerializer::serializeInt64(std::int64_t value)
+{
+    put(&value, sizeof value);
+}
 
-void BincodeSerializer::serializeUint64(Uint64 value) { put(&value.value, sizeof value.value); }
+void BincodeSerializer::serializeUint64(Uint64 value)
+{
+    put(&value.value, sizeof value.value);
+}
 
-void BincodeSerializer::serializeFloat64(double value) { put(&value, sizeof value); }
+void BincodeSerializer::serializeFloat64(double value)
+{
+    put(&value, sizeof value);
+}
 
 void BincodeSerializer::serializeBool(bool value)
 {
@@ -53,7 +65,10 @@ void BincodeSerializer::serializeUint8List(std::span<const std::uint8_t> bytes)
     put(bytes.data(), bytes.size());
 }
 
-void BincodeSerializer::serializeLength(std::uint64_t length) { serializeUint64(Uint64{length}); }
+void BincodeSerializer::serializeLength(std::uint64_t length)
+{
+    serializeUint64(Uint64 {length});
+}
 
 void BincodeSerializer::increaseContainerDepth()
 {
@@ -63,10 +78,14 @@ void BincodeSerializer::increaseContainerDepth()
     --m_depthBudget;
 }
 
-void BincodeSerializer::decreaseContainerDepth() { ++m_depthBudget; }
+void BincodeSerializer::decreaseContainerDepth()
+{
+    ++m_depthBudget;
+}
 
 BincodeDeserializer::BincodeDeserializer(std::span<const std::uint8_t> input, std::uint64_t maxContainerDepth)
-    : m_input(input), m_depthBudget(maxContainerDepth)
+    : m_input(input)
+    , m_depthBudget(maxContainerDepth)
 {
 }
 
@@ -156,7 +175,10 @@ void BincodeDeserializer::increaseContainerDepth()
     --m_depthBudget;
 }
 
-void BincodeDeserializer::decreaseContainerDepth() { ++m_depthBudget; }
+void BincodeDeserializer::decreaseContainerDepth()
+{
+    ++m_depthBudget;
+}
 
 void BincodeDeserializer::checkAllRead() const
 {
@@ -199,8 +221,8 @@ bool isValidUtf8(std::span<const std::uint8_t> bytes)
             }
             cp = (cp << 6) | (cc & 0x3F);
         }
-        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF)) {
+        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF))
+            || (cp >= 0xD800 && cp <= 0xDFFF)) {
             return false;
         }
         i += extra + 1;

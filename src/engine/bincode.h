@@ -59,8 +59,8 @@ private:
 class BincodeDeserializer {
 public:
     // Reads from `input`, which must outlive the reader.
-    explicit BincodeDeserializer(std::span<const std::uint8_t> input,
-                                 std::uint64_t maxContainerDepth = kMaxContainerDepth);
+    explicit BincodeDeserializer(
+        std::span<const std::uint8_t> input, std::uint64_t maxContainerDepth = kMaxContainerDepth);
 
     std::uint32_t deserializeUint32();
     std::int64_t deserializeInt64();

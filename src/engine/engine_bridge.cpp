@@ -28,7 +28,7 @@ ByteView viewOf(const QByteArray& bytes)
 struct PortTable {
     QMutex mutex;
     std::map<std::int64_t, EngineBridge*> receivers;
-    std::atomic<std::int64_t> next{1};
+    std::atomic<std::int64_t> next {1};
 };
 
 PortTable& ports()
@@ -40,15 +40,15 @@ PortTable& ports()
 // The host's posting function handed to the engine: copies the parts and queues
 // them to the receiving bridge's thread. Called from the engine's threads.
 int postToPort(std::int64_t port, const char* name, const std::uint8_t* message, std::size_t messageLength,
-               const std::uint8_t* binary, std::size_t binaryLength)
+    const std::uint8_t* binary, std::size_t binaryLength)
 {
     const QString nameText = name ? QString::fromUtf8(name) : QString();
-    const QByteArray messageBytes =
-        message ? QByteArray(reinterpret_cast<const char*>(message), static_cast<qsizetype>(messageLength))
-                : QByteArray();
-    const QByteArray binaryBytes =
-        binary ? QByteArray(reinterpret_cast<const char*>(binary), static_cast<qsizetype>(binaryLength))
-               : QByteArray();
+    const QByteArray messageBytes = message
+        ? QByteArray(reinterpret_cast<const char*>(message), static_cast<qsizetype>(messageLength))
+        : QByteArray();
+    const QByteArray binaryBytes = binary
+        ? QByteArray(reinterpret_cast<const char*>(binary), static_cast<qsizetype>(binaryLength))
+        : QByteArray();
     PortTable& table = ports();
     QMutexLocker lock(&table.mutex);
     auto it = table.receivers.find(port);
@@ -58,7 +58,8 @@ int postToPort(std::int64_t port, const char* name, const std::uint8_t* message,
     EngineBridge* receiver = it->second;
     // Queued events of one receiver run in posting order.
     QMetaObject::invokeMethod(
-        receiver, [receiver, nameText, messageBytes, binaryBytes] { receiver->dispatch(nameText, messageBytes, binaryBytes); },
+        receiver,
+        [receiver, nameText, messageBytes, binaryBytes] { receiver->dispatch(nameText, messageBytes, binaryBytes); },
         Qt::QueuedConnection);
     return 1;
 }
@@ -198,7 +199,10 @@ EngineBridge::~EngineBridge()
     }
 }
 
-void EngineBridge::setLibraryPath(const QString& absolutePath) { libraryPathOverride() = absolutePath; }
+void EngineBridge::setLibraryPath(const QString& absolutePath)
+{
+    libraryPathOverride() = absolutePath;
+}
 
 QString EngineBridge::libraryPath()
 {
@@ -208,9 +212,15 @@ QString EngineBridge::libraryPath()
     return QDir(QCoreApplication::applicationDirPath()).filePath(defaultLibraryFileName());
 }
 
-void EngineBridge::setUnhandledErrorSink(std::function<void(const QString&)> sink) { m_unhandledSink = std::move(sink); }
+void EngineBridge::setUnhandledErrorSink(std::function<void(const QString&)> sink)
+{
+    m_unhandledSink = std::move(sink);
+}
 
-void EngineBridge::setConsoleSink(std::function<void(const QString&)> sink) { m_consoleSink = std::move(sink); }
+void EngineBridge::setConsoleSink(std::function<void(const QString&)> sink)
+{
+    m_consoleSink = std::move(sink);
+}
 
 void* EngineBridge::resolve(const char* entry)
 {
@@ -277,9 +287,15 @@ void EngineBridge::sendCommand(const char* entry, const Bytes& message)
     command(messageBuffer.get(), message.size(), binaryBuffer.get(), 0);
 }
 
-void EngineBridge::sendExportCommand(const Bytes& message) { sendCommand(HUB_EXPORT_COMMAND_ENTRY, message); }
+void EngineBridge::sendExportCommand(const Bytes& message)
+{
+    sendCommand(HUB_EXPORT_COMMAND_ENTRY, message);
+}
 
-void EngineBridge::sendSyncCommand(const Bytes& message) { sendCommand(HUB_SYNC_COMMAND_ENTRY, message); }
+void EngineBridge::sendSyncCommand(const Bytes& message)
+{
+    sendCommand(HUB_SYNC_COMMAND_ENTRY, message);
+}
 
 void EngineBridge::reportUnhandled(const QString& text)
 {
@@ -301,10 +317,16 @@ void EngineBridge::dispatch(const QString& name, const QByteArray& message, cons
         it.value()(message, binary);
     } catch (const std::exception& e) {
         reportUnhandled(QStringLiteral("Cannot decode the engine message ") + name + QStringLiteral(": ")
-                        + QString::fromUtf8(e.what()));
+            + QString::fromUtf8(e.what()));
     }
 }
 
-void ExportCommand::sendSignalToZolt() const { EngineBridge::instance().sendExportCommand(bincodeSerialize()); }
+void ExportCommand::sendSignalToZolt() const
+{
+    EngineBridge::instance().sendExportCommand(bincodeSerialize());
+}
 
-void SyncCommand::sendSignalToZolt() const { EngineBridge::instance().sendSyncCommand(bincodeSerialize()); }
+void SyncCommand::sendSignalToZolt() const
+{
+    EngineBridge::instance().sendSyncCommand(bincodeSerialize());
+}

@@ -34,8 +34,7 @@ ZoltSignalHandlers assignZoltSignal();
 namespace enginedetail {
 
 // Messages that arrive before a stream's first-ever listener are held for it.
-template <typename T>
-class HeldMessages {
+template <typename T> class HeldMessages {
 public:
     // Keeps the message when it must wait: no listener yet, or held messages still
     // to deliver before it. False when it may go out now.
@@ -61,8 +60,7 @@ public:
     }
 
     // Hands every held message, in order, to `deliver`.
-    template <typename Deliver>
-    void flush(Deliver deliver)
+    template <typename Deliver> void flush(Deliver deliver)
     {
         while (!m_items.empty()) {
             auto item = std::move(m_items.front());

@@ -2,14 +2,12 @@
 
 namespace {
 
-template <typename Enum>
-void serializeEnum(Enum value, BincodeSerializer& s)
+template <typename Enum> void serializeEnum(Enum value, BincodeSerializer& s)
 {
     s.serializeUint32(static_cast<std::uint32_t>(value));
 }
 
-template <typename Enum>
-Enum deserializeEnum(BincodeDeserializer& d, std::uint32_t count, const char* name)
+template <typename Enum> Enum deserializeEnum(BincodeDeserializer& d, std::uint32_t count, const char* name)
 {
     const std::uint32_t index = d.deserializeUint32();
     if (index >= count) {
@@ -19,8 +17,7 @@ Enum deserializeEnum(BincodeDeserializer& d, std::uint32_t count, const char* na
 }
 
 // Runs `read` on a fresh reader over `bytes` and requires that every byte was read.
-template <typename T, typename Read>
-T decodeWhole(ByteView bytes, Read read)
+template <typename T, typename Read> T decodeWhole(ByteView bytes, Read read)
 {
     BincodeDeserializer d(bytes);
     T value = read(d);
@@ -28,24 +25,24 @@ T decodeWhole(ByteView bytes, Read read)
     return value;
 }
 
-template <typename T>
-Bytes encodeWhole(const T& value)
+template <typename T> Bytes encodeWhole(const T& value)
 {
     BincodeSerializer s;
     value.serialize(s);
     return s.takeBytes();
 }
 
-void combine(std::size_t& seed, std::size_t h) { seed ^= h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
-
-template <typename T>
-void combineValue(std::size_t& seed, const T& v)
+void combine(std::size_t& seed, std::size_t h)
 {
-    combine(seed, std::hash<T>{}(v));
+    seed ^= h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
 }
 
-template <typename T>
-void combineOptional(std::size_t& seed, const std::optional<T>& v)
+template <typename T> void combineValue(std::size_t& seed, const T& v)
+{
+    combine(seed, std::hash<T> {}(v));
+}
+
+template <typename T> void combineOptional(std::size_t& seed, const std::optional<T>& v)
 {
     combine(seed, v.has_value() ? 1 : 0);
     if (v) {
@@ -55,9 +52,18 @@ void combineOptional(std::size_t& seed, const std::optional<T>& v)
 
 } // namespace
 
-void serialize(ExportFormat value, BincodeSerializer& s) { serializeEnum(value, s); }
-void serialize(ExportState value, BincodeSerializer& s) { serializeEnum(value, s); }
-void serialize(SyncState value, BincodeSerializer& s) { serializeEnum(value, s); }
+void serialize(ExportFormat value, BincodeSerializer& s)
+{
+    serializeEnum(value, s);
+}
+void serialize(ExportState value, BincodeSerializer& s)
+{
+    serializeEnum(value, s);
+}
+void serialize(SyncState value, BincodeSerializer& s)
+{
+    serializeEnum(value, s);
+}
 
 ExportFormat deserializeExportFormat(BincodeDeserializer& d)
 {
@@ -67,7 +73,10 @@ ExportState deserializeExportState(BincodeDeserializer& d)
 {
     return deserializeEnum<ExportState>(d, 4, "ExportState");
 }
-SyncState deserializeSyncState(BincodeDeserializer& d) { return deserializeEnum<SyncState>(d, 4, "SyncState"); }
+SyncState deserializeSyncState(BincodeDeserializer& d)
+{
+    return deserializeEnum<SyncState>(d, 4, "SyncState");
+}
 
 // --- helpers -------------------------------------------------------------------------------------
 
@@ -121,8 +130,8 @@ std::vector<std::string> TraitHelpers::deserializeVectorStr(BincodeDeserializer&
     return items;
 }
 
-void TraitHelpers::serializeVectorDisplacementRecordModel(const std::vector<DisplacementRecordModel>& value,
-                                                          BincodeSerializer& s)
+void TraitHelpers::serializeVectorDisplacementRecordModel(
+    const std::vector<DisplacementRecordModel>& value, BincodeSerializer& s)
 {
     s.serializeLength(value.size());
     for (const DisplacementRecordModel& item : value) {
@@ -143,10 +152,10 @@ std::vector<DisplacementRecordModel> TraitHelpers::deserializeVectorDisplacement
 // --- export --------------------------------------------------------------------------------------
 
 ExportFields ExportFields::copyWith(std::optional<bool> newDeltaX, std::optional<bool> newDeltaY,
-                                    std::optional<bool> newX, std::optional<bool> newY, std::optional<bool> newR) const
+    std::optional<bool> newX, std::optional<bool> newY, std::optional<bool> newR) const
 {
-    return ExportFields{newDeltaX.value_or(deltaX), newDeltaY.value_or(deltaY), newX.value_or(x), newY.value_or(y),
-                        newR.value_or(r)};
+    return ExportFields {
+        newDeltaX.value_or(deltaX), newDeltaY.value_or(deltaY), newX.value_or(x), newY.value_or(y), newR.value_or(r)};
 }
 
 void ExportFields::serialize(BincodeSerializer& s) const
@@ -220,13 +229,16 @@ ExportCommand ExportCommand::deserialize(BincodeDeserializer& d)
     if (index > 1) {
         throw BincodeError("Unknown variant index for ExportCommand: " + std::to_string(index));
     }
-    ExportCommand command = index == 0 ? ExportCommand(ExportCommandStart{ExportRequest::deserialize(d)})
-                                       : ExportCommand(ExportCommandStop{});
+    ExportCommand command = index == 0 ? ExportCommand(ExportCommandStart {ExportRequest::deserialize(d)})
+                                       : ExportCommand(ExportCommandStop {});
     d.decreaseContainerDepth();
     return command;
 }
 
-Bytes ExportCommand::bincodeSerialize() const { return encodeWhole(*this); }
+Bytes ExportCommand::bincodeSerialize() const
+{
+    return encodeWhole(*this);
+}
 
 ExportCommand ExportCommand::bincodeDeserialize(ByteView bytes)
 {
@@ -283,13 +295,16 @@ SyncCommand SyncCommand::deserialize(BincodeDeserializer& d)
     if (index > 1) {
         throw BincodeError("Unknown variant index for SyncCommand: " + std::to_string(index));
     }
-    SyncCommand command = index == 0 ? SyncCommand(SyncCommandStart{SyncRequest::deserialize(d)})
-                                     : SyncCommand(SyncCommandStop{});
+    SyncCommand command
+        = index == 0 ? SyncCommand(SyncCommandStart {SyncRequest::deserialize(d)}) : SyncCommand(SyncCommandStop {});
     d.decreaseContainerDepth();
     return command;
 }
 
-Bytes SyncCommand::bincodeSerialize() const { return encodeWhole(*this); }
+Bytes SyncCommand::bincodeSerialize() const
+{
+    return encodeWhole(*this);
+}
 
 SyncCommand SyncCommand::bincodeDeserialize(ByteView bytes)
 {
@@ -325,7 +340,10 @@ ExportProgress ExportProgress::deserialize(BincodeDeserializer& d)
     return p;
 }
 
-Bytes ExportProgress::bincodeSerialize() const { return encodeWhole(*this); }
+Bytes ExportProgress::bincodeSerialize() const
+{
+    return encodeWhole(*this);
+}
 
 ExportProgress ExportProgress::bincodeDeserialize(ByteView bytes)
 {
@@ -358,7 +376,10 @@ SyncProgress SyncProgress::deserialize(BincodeDeserializer& d)
     return p;
 }
 
-Bytes SyncProgress::bincodeSerialize() const { return encodeWhole(*this); }
+Bytes SyncProgress::bincodeSerialize() const
+{
+    return encodeWhole(*this);
+}
 
 SyncProgress SyncProgress::bincodeDeserialize(ByteView bytes)
 {
@@ -413,12 +434,15 @@ DisplacementRecord DisplacementRecord::deserialize(BincodeDeserializer& d)
     return r;
 }
 
-Bytes DisplacementRecord::bincodeSerialize() const { return encodeWhole(*this); }
+Bytes DisplacementRecord::bincodeSerialize() const
+{
+    return encodeWhole(*this);
+}
 
 DisplacementRecord DisplacementRecord::bincodeDeserialize(ByteView bytes)
 {
-    return decodeWhole<DisplacementRecord>(bytes,
-                                           [](BincodeDeserializer& d) { return DisplacementRecord::deserialize(d); });
+    return decodeWhole<DisplacementRecord>(
+        bytes, [](BincodeDeserializer& d) { return DisplacementRecord::deserialize(d); });
 }
 
 // --- hashes --------------------------------------------------------------------------------------
@@ -453,7 +477,7 @@ std::size_t hashValue(const ExportCommand& v)
 
 std::size_t hashValue(const SyncRequest& v)
 {
-    std::size_t seed = std::hash<std::string>{}(v.baseUrl);
+    std::size_t seed = std::hash<std::string> {}(v.baseUrl);
     combineValue(seed, v.databasePath);
     for (const std::string& id : v.targetIds) {
         combineValue(seed, id);
@@ -494,7 +518,7 @@ std::size_t hashValue(const SyncProgress& v)
 
 std::size_t hashValue(const DisplacementRecordModel& v)
 {
-    std::size_t seed = std::hash<std::string>{}(v.targetId);
+    std::size_t seed = std::hash<std::string> {}(v.targetId);
     combineValue(seed, v.ts);
     combineValue(seed, v.sigmaX);
     combineValue(seed, v.sigmaY);

@@ -42,8 +42,8 @@ struct ExportFields {
     bool r = false;
 
     ExportFields copyWith(std::optional<bool> deltaX = std::nullopt, std::optional<bool> deltaY = std::nullopt,
-                          std::optional<bool> x = std::nullopt, std::optional<bool> y = std::nullopt,
-                          std::optional<bool> r = std::nullopt) const;
+        std::optional<bool> x = std::nullopt, std::optional<bool> y = std::nullopt,
+        std::optional<bool> r = std::nullopt) const;
 
     void serialize(BincodeSerializer& serializer) const;
     static ExportFields deserialize(BincodeDeserializer& deserializer);
@@ -55,7 +55,7 @@ struct ExportRequest {
     ExportFormat format = ExportFormat::csv;
     ExportFields fields;
     std::string databasePath; // the device's database folder
-    std::string outputPath;   // full path of the file to write
+    std::string outputPath; // full path of the file to write
     std::vector<std::string> targetIds;
     std::optional<std::int64_t> startTime; // milliseconds since the epoch
     std::optional<std::int64_t> endTime;
@@ -77,8 +77,14 @@ struct ExportCommandStop {
 struct ExportCommand {
     std::variant<ExportCommandStart, ExportCommandStop> value;
 
-    ExportCommand(ExportCommandStart start) : value(std::move(start)) {}
-    ExportCommand(ExportCommandStop stop) : value(stop) {}
+    ExportCommand(ExportCommandStart start)
+        : value(std::move(start))
+    {
+    }
+    ExportCommand(ExportCommandStop stop)
+        : value(stop)
+    {
+    }
 
     void serialize(BincodeSerializer& serializer) const;
     static ExportCommand deserialize(BincodeDeserializer& deserializer);
@@ -117,8 +123,14 @@ struct SyncCommandStop {
 struct SyncCommand {
     std::variant<SyncCommandStart, SyncCommandStop> value;
 
-    SyncCommand(SyncCommandStart start) : value(std::move(start)) {}
-    SyncCommand(SyncCommandStop stop) : value(stop) {}
+    SyncCommand(SyncCommandStart start)
+        : value(std::move(start))
+    {
+    }
+    SyncCommand(SyncCommandStop stop)
+        : value(stop)
+    {
+    }
 
     void serialize(BincodeSerializer& serializer) const;
     static SyncCommand deserialize(BincodeDeserializer& deserializer);
@@ -134,7 +146,7 @@ struct SyncCommand {
 struct ExportProgress {
     ExportState state = ExportState::running;
     std::int64_t total = 0; // records of the job
-    std::int64_t done = 0;  // records written
+    std::int64_t done = 0; // records written
     std::optional<std::string> error;
 
     void serialize(BincodeSerializer& serializer) const;
@@ -200,8 +212,8 @@ void serializeOptionStr(const std::optional<std::string>& value, BincodeSerializ
 std::optional<std::string> deserializeOptionStr(BincodeDeserializer& deserializer);
 void serializeVectorStr(const std::vector<std::string>& value, BincodeSerializer& serializer);
 std::vector<std::string> deserializeVectorStr(BincodeDeserializer& deserializer);
-void serializeVectorDisplacementRecordModel(const std::vector<DisplacementRecordModel>& value,
-                                            BincodeSerializer& serializer);
+void serializeVectorDisplacementRecordModel(
+    const std::vector<DisplacementRecordModel>& value, BincodeSerializer& serializer);
 std::vector<DisplacementRecordModel> deserializeVectorDisplacementRecordModel(BincodeDeserializer& deserializer);
 } // namespace TraitHelpers
 
@@ -217,8 +229,7 @@ std::size_t hashValue(const DisplacementRecordModel& v);
 std::size_t hashValue(const DisplacementRecord& v);
 
 #define WY_ENGINE_HASH(T)                                                                                              \
-    template <>                                                                                                        \
-    struct std::hash<T> {                                                                                              \
+    template <> struct std::hash<T> {                                                                                  \
         std::size_t operator()(const T& v) const { return hashValue(v); }                                              \
     };
 WY_ENGINE_HASH(ExportFields)

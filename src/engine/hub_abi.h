@@ -20,12 +20,12 @@ extern "C" {
 // message bytes and a binary payload (either may be null with length 0).
 // Returns 1 when the host accepted it, 0 when the port is unknown.
 typedef int (*HubPostFunction)(int64_t port, const char* name, const uint8_t* message, size_t messageLength,
-                               const uint8_t* binary, size_t binaryLength);
+    const uint8_t* binary, size_t binaryLength);
 
 typedef void (*HubPrepareEntry)(HubPostFunction post, int64_t port);
 typedef void (*HubStartEntry)(void);
-typedef void (*HubCommandEntry)(const uint8_t* message, size_t messageLength, const uint8_t* binary,
-                                size_t binaryLength);
+typedef void (*HubCommandEntry)(
+    const uint8_t* message, size_t messageLength, const uint8_t* binary, size_t binaryLength);
 
 #ifdef __cplusplus
 }

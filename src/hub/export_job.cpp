@@ -34,18 +34,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class ExportStopped : public std::exception {};
+class ExportStopped : public std::exception { };
 
 // The value columns in their fixed order: header text and column name.
 struct ValueColumn {
     const char* header;
     const char* column;
 };
-constexpr ValueColumn kValueColumns[5] = {{"ΔX", telemetry_schema::kColSigmaX},
-                                          {"ΔY", telemetry_schema::kColSigmaY},
-                                          {"X", telemetry_schema::kColX},
-                                          {"Y", telemetry_schema::kColY},
-                                          {"R", telemetry_schema::kColR}};
+constexpr ValueColumn kValueColumns[5] = {{"ΔX", telemetry_schema::kColSigmaX}, {"ΔY", telemetry_schema::kColSigmaY},
+    {"X", telemetry_schema::kColX}, {"Y", telemetry_schema::kColY}, {"R", telemetry_schema::kColR}};
 constexpr const char* kTargetHeader = "Target ID";
 constexpr const char* kTimeHeader = "Time";
 
@@ -130,8 +127,8 @@ public:
             m_lastTarget = &target;
             m_quotedTarget = quote(target);
         }
-        const std::size_t rowMax = m_quotedTarget.size() + LocalTimeConverter::kTextCapacity
-            + columns * (kNumberTextCapacity + 1) + 4;
+        const std::size_t rowMax
+            = m_quotedTarget.size() + LocalTimeConverter::kTextCapacity + columns * (kNumberTextCapacity + 1) + 4;
         const double* v = block.values.data();
         for (std::size_t i = 0; i < block.count; ++i) {
             if (m_buffer.size() - m_used < rowMax) {
@@ -210,9 +207,10 @@ private:
 
 class XlsxWriter : public Writer {
 public:
-    XlsxWriter(const std::string& path, std::int64_t rowsPerSheet) : m_rowsPerSheet(rowsPerSheet)
+    XlsxWriter(const std::string& path, std::int64_t rowsPerSheet)
+        : m_rowsPerSheet(rowsPerSheet)
     {
-        lxw_workbook_options options{};
+        lxw_workbook_options options {};
         options.constant_memory = LXW_TRUE;
         options.use_zip64 = LXW_TRUE;
         m_workbook = workbook_new_opt(path.c_str(), &options);
@@ -244,8 +242,8 @@ public:
             const auto row = static_cast<lxw_row_t>(m_row);
             check(worksheet_write_string(m_sheet, row, 0, target.c_str(), nullptr));
             const LocalTime lt = m_time.convert(block.ts[i]);
-            check(worksheet_write_number(m_sheet, row, 1, LocalTimeConverter::excelSerial(lt.localMs),
-                                         timeFormat(lt.offsetSeconds)));
+            check(worksheet_write_number(
+                m_sheet, row, 1, LocalTimeConverter::excelSerial(lt.localMs), timeFormat(lt.offsetSeconds)));
             for (std::size_t c = 0; c < columns; ++c) {
                 check(worksheet_write_number(m_sheet, row, static_cast<lxw_col_t>(2 + c), *v++, nullptr));
             }
@@ -304,8 +302,8 @@ private:
         check(worksheet_write_string(m_sheet, 0, 0, kTargetHeader, nullptr));
         check(worksheet_write_string(m_sheet, 0, 1, kTimeHeader, nullptr));
         for (std::size_t c = 0; c < m_columns.size(); ++c) {
-            check(worksheet_write_string(m_sheet, 0, static_cast<lxw_col_t>(2 + c), kValueColumns[m_columns[c]].header,
-                                         nullptr));
+            check(worksheet_write_string(
+                m_sheet, 0, static_cast<lxw_col_t>(2 + c), kValueColumns[m_columns[c]].header, nullptr));
         }
         m_row = 1;
     }
@@ -324,7 +322,7 @@ private:
 // A name beside the output file for the file being written.
 std::string partialPath(const std::string& output)
 {
-    static std::atomic<unsigned> counter{0};
+    static std::atomic<unsigned> counter {0};
     std::random_device rd;
     const fs::path out(output);
     std::string name(1, '.');
@@ -336,9 +334,9 @@ std::string partialPath(const std::string& output)
 } // namespace
 
 ExportProgress runExport(const ExportRequest& request, const std::atomic<bool>& stop,
-                         const std::function<void(const ExportProgress&)>& post, const ExportOptions& options)
+    const std::function<void(const ExportProgress&)>& post, const ExportOptions& options)
 {
-    ExportProgress progress{ExportState::running, 0, 0, std::nullopt};
+    ExportProgress progress {ExportState::running, 0, 0, std::nullopt};
     auto lastPost = Clock::now();
     auto publish = [&](bool force) {
         const auto now = Clock::now();
@@ -446,7 +444,7 @@ ExportProgress runExport(const ExportRequest& request, const std::atomic<bool>& 
                     queue.finish(e.what());
                 }
             });
-            HandoffJoin<RowBlock> join{queue, reader};
+            HandoffJoin<RowBlock> join {queue, reader};
 
             while (std::optional<RowBlock> block = queue.pop()) {
                 if (stop.load()) {

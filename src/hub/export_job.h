@@ -13,7 +13,7 @@
 namespace hub {
 
 struct ExportOptions {
-    std::chrono::milliseconds progressInterval{100};
+    std::chrono::milliseconds progressInterval {100};
     // Data rows per spreadsheet sheet (below the header row); the format's limit by default.
     std::int64_t rowsPerSheet = 1048575;
 };
@@ -21,6 +21,6 @@ struct ExportOptions {
 // Posts `running` messages while it works and returns the last message (stopped,
 // failed or finished) for the caller to post once the job's files are closed.
 ExportProgress runExport(const ExportRequest& request, const std::atomic<bool>& stop,
-                         const std::function<void(const ExportProgress&)>& post, const ExportOptions& options = {});
+    const std::function<void(const ExportProgress&)>& post, const ExportOptions& options = {});
 
 } // namespace hub

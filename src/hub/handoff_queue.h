@@ -10,10 +10,12 @@
 
 // Items handed from one producing thread to one consuming thread; at most
 // `capacity` wait, so a fast producer cannot grow memory.
-template <typename T>
-class HandoffQueue {
+template <typename T> class HandoffQueue {
 public:
-    explicit HandoffQueue(std::size_t capacity) : m_capacity(capacity) {}
+    explicit HandoffQueue(std::size_t capacity)
+        : m_capacity(capacity)
+    {
+    }
 
     // False when the consumer has gone.
     bool push(T item)
@@ -77,8 +79,7 @@ private:
 
 // Held by the consumer while the producer thread runs: however the consumer leaves,
 // the queue is closed (releasing a waiting producer) and the thread joined.
-template <typename T>
-struct HandoffJoin {
+template <typename T> struct HandoffJoin {
     HandoffQueue<T>& queue;
     std::thread& producer;
 

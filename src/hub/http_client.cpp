@@ -12,9 +12,16 @@
 using SocketHandle = SOCKET;
 #define WY_POLL WSAPoll
 #define WY_CLOSE closesocket
-static int lastSocketError() { return WSAGetLastError(); }
-static bool wouldBlock(int e) { return e == WSAEWOULDBLOCK || e == WSAEINPROGRESS; }
+static int lastSocketError()
+{
+    return WSAGetLastError();
+}
+static bool wouldBlock(int e)
+{
+    return e == WSAEWOULDBLOCK || e == WSAEINPROGRESS;
+}
 #else
+#include <cerrno>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -22,12 +29,17 @@ static bool wouldBlock(int e) { return e == WSAEWOULDBLOCK || e == WSAEINPROGRES
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <cerrno>
 using SocketHandle = int;
 #define WY_POLL poll
 #define WY_CLOSE ::close
-static int lastSocketError() { return errno; }
-static bool wouldBlock(int e) { return e == EAGAIN || e == EWOULDBLOCK || e == EINPROGRESS || e == EINTR; }
+static int lastSocketError()
+{
+    return errno;
+}
+static bool wouldBlock(int e)
+{
+    return e == EAGAIN || e == EWOULDBLOCK || e == EINPROGRESS || e == EINTR;
+}
 #endif
 
 namespace hub {
@@ -40,8 +52,8 @@ constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 bool iequals(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
 }
 
 std::string_view trim(std::string_view s)
@@ -131,14 +143,18 @@ HttpAddress HttpAddress::parse(const std::string& baseUrl)
 }
 
 HttpConnection::HttpConnection(HttpAddress address, const std::atomic<bool>* stop)
-    : m_address(std::move(address)), m_stop(stop)
+    : m_address(std::move(address))
+    , m_stop(stop)
 {
 #if defined(_WIN32)
     static WinsockInit init;
 #endif
 }
 
-HttpConnection::~HttpConnection() { close(); }
+HttpConnection::~HttpConnection()
+{
+    close();
+}
 
 void HttpConnection::close()
 {
@@ -160,7 +176,7 @@ void HttpConnection::waitFor(bool writable, Clock::time_point deadline)
             throw HttpError("The device did not answer in time");
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
-        pollfd p{};
+        pollfd p {};
         p.fd = static_cast<SocketHandle>(m_socket);
         p.events = writable ? POLLOUT : POLLIN;
         const int rc = WY_POLL(&p, 1, static_cast<int>(std::min<long long>(left, 100)));
@@ -176,7 +192,7 @@ void HttpConnection::waitFor(bool writable, Clock::time_point deadline)
 void HttpConnection::connect()
 {
     close();
-    addrinfo hints{};
+    addrinfo hints {};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* list = nullptr;
@@ -235,7 +251,7 @@ void HttpConnection::sendAll(const std::string& data, Clock::time_point deadline
     while (sent < data.size()) {
 #if defined(_WIN32)
         const int n = ::send(static_cast<SocketHandle>(m_socket), data.data() + sent,
-                             static_cast<int>(std::min<std::size_t>(data.size() - sent, 1 << 20)), 0);
+            static_cast<int>(std::min<std::size_t>(data.size() - sent, 1 << 20)), 0);
 #else
         const ssize_t n = ::send(m_socket, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
 #endif
@@ -311,7 +327,8 @@ HttpResponse HttpConnection::readResponse(Clock::time_point deadline, bool& anyB
     while (lineEnd != std::string_view::npos) {
         const std::size_t start = lineEnd + 2;
         lineEnd = head.find("\r\n", start);
-        const std::string_view line = head.substr(start, lineEnd == std::string_view::npos ? head.npos : lineEnd - start);
+        const std::string_view line
+            = head.substr(start, lineEnd == std::string_view::npos ? head.npos : lineEnd - start);
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos) {
             continue;
@@ -399,7 +416,8 @@ HttpResponse HttpConnection::readResponse(Clock::time_point deadline, bool& anyB
 
 HttpResponse HttpConnection::post(const std::string& path, const std::string& body)
 {
-    std::string hostHeader = m_address.host.find(':') != std::string::npos ? "[" + m_address.host + "]" : m_address.host;
+    std::string hostHeader
+        = m_address.host.find(':') != std::string::npos ? "[" + m_address.host + "]" : m_address.host;
     if (m_address.port != 80) {
         hostHeader.append(1, ':').append(std::to_string(m_address.port));
     }

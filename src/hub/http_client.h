@@ -21,7 +21,10 @@ public:
 // The wait was ended by the stop flag.
 class HttpStopped : public std::runtime_error {
 public:
-    HttpStopped() : std::runtime_error("stopped") {}
+    HttpStopped()
+        : std::runtime_error("stopped")
+    {
+    }
 };
 
 // "http://host[:port][/prefix]" taken apart. Only plain http is spoken.
@@ -46,8 +49,8 @@ public:
     HttpConnection(const HttpConnection&) = delete;
     HttpConnection& operator=(const HttpConnection&) = delete;
 
-    static constexpr std::chrono::milliseconds kConnectTimeout{4800};
-    static constexpr std::chrono::milliseconds kRequestTimeout{30000};
+    static constexpr std::chrono::milliseconds kConnectTimeout {4800};
+    static constexpr std::chrono::milliseconds kRequestTimeout {30000};
     static constexpr std::size_t kMaxBodyBytes = 256u << 20;
 
     // POSTs `body` to the address's prefix + `path`. A reused connection that the

@@ -18,8 +18,7 @@ ByteView view(const uint8_t* data, size_t length)
     return data ? ByteView(data, length) : ByteView();
 }
 
-template <typename F>
-void guarded(const char* what, F f)
+template <typename F> void guarded(const char* what, F f)
 {
     try {
         f();

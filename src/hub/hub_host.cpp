@@ -18,7 +18,10 @@ void Host::prepare(HubPostFunction post, std::int64_t port)
     m_port = port;
 }
 
-void Host::start() { textOutput("measurement engine started"); }
+void Host::start()
+{
+    textOutput("measurement engine started");
+}
 
 void Host::post(const char* name, const Bytes& message)
 {
@@ -33,14 +36,17 @@ void Host::postExportProgress(const ExportProgress& progress)
     post(HUB_EXPORT_PROGRESS_NAME, progress.bincodeSerialize());
 }
 
-void Host::postSyncProgress(const SyncProgress& progress) { post(HUB_SYNC_PROGRESS_NAME, progress.bincodeSerialize()); }
+void Host::postSyncProgress(const SyncProgress& progress)
+{
+    post(HUB_SYNC_PROGRESS_NAME, progress.bincodeSerialize());
+}
 
 void Host::textOutput(const std::string& line)
 {
     std::lock_guard lock(m_postMutex);
     if (m_post) {
-        m_post(m_port, HUB_TEXT_OUTPUT_NAME, nullptr, 0, reinterpret_cast<const std::uint8_t*>(line.data()),
-               line.size());
+        m_post(
+            m_port, HUB_TEXT_OUTPUT_NAME, nullptr, 0, reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
     }
 }
 
@@ -53,12 +59,12 @@ void Host::exportCommand(ByteView message)
     }
     ExportRequest request = std::get<ExportCommandStart>(command.value).request;
     const auto result = m_exportRunner.start([request](const std::atomic<bool>& stop) -> std::function<void()> {
-        ExportProgress last =
-            runExport(request, stop, [](const ExportProgress& p) { Host::instance().postExportProgress(p); });
+        ExportProgress last
+            = runExport(request, stop, [](const ExportProgress& p) { Host::instance().postExportProgress(p); });
         return [last] { Host::instance().postExportProgress(last); };
     });
     if (result == JobRunner::StartResult::refused) {
-        postExportProgress(ExportProgress{ExportState::failed, 0, 0, std::string("An export is already running")});
+        postExportProgress(ExportProgress {ExportState::failed, 0, 0, std::string("An export is already running")});
     }
 }
 
@@ -75,7 +81,8 @@ void Host::syncCommand(ByteView message)
         return [last] { Host::instance().postSyncProgress(last); };
     });
     if (result == JobRunner::StartResult::refused) {
-        postSyncProgress(SyncProgress{SyncState::failed, 0, 0, 0, std::nullopt, std::string("A sync is already running")});
+        postSyncProgress(
+            SyncProgress {SyncState::failed, 0, 0, 0, std::nullopt, std::string("A sync is already running")});
     }
 }
 

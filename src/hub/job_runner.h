@@ -36,7 +36,7 @@ public:
 private:
     struct Entry {
         Job job;
-        std::atomic<bool> stop{false};
+        std::atomic<bool> stop {false};
     };
     void loop();
 

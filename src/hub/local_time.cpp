@@ -21,12 +21,12 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b)
 int offsetAt(std::int64_t utcMs)
 {
     const std::time_t t = static_cast<std::time_t>(floorDiv(utcMs, 1000));
-    std::tm local{};
+    std::tm local {};
 #if defined(_WIN32)
     if (localtime_s(&local, &t) != 0) {
         return 0;
     }
-    std::tm utc{};
+    std::tm utc {};
     gmtime_s(&utc, &t);
     utc.tm_isdst = local.tm_isdst;
     return static_cast<int>(std::difftime(std::mktime(&local), std::mktime(&utc)));
@@ -71,9 +71,9 @@ LocalTime LocalTimeConverter::convert(std::int64_t utcMs)
     }
     const std::int64_t shift = static_cast<std::int64_t>(m_offset) * 1000;
     if ((shift > 0 && utcMs > INT64_MAX - shift) || (shift < 0 && utcMs < INT64_MIN - shift)) {
-        return LocalTime{utcMs, 0}; // no calendar date this far out; keep the instant
+        return LocalTime {utcMs, 0}; // no calendar date this far out; keep the instant
     }
-    return LocalTime{utcMs + shift, m_offset};
+    return LocalTime {utcMs + shift, m_offset};
 }
 
 std::size_t LocalTimeConverter::formatOffset(int offsetSeconds, char* out)

@@ -132,12 +132,15 @@ public:
     bool key(string_t& name) override
     {
         if (ctx() == Ctx::top) {
-            m_topKey = name == "code" ? TopKey::code : name == "msg" ? TopKey::msg : name == "data" ? TopKey::data : TopKey::other;
+            m_topKey = name == "code" ? TopKey::code
+                : name == "msg"       ? TopKey::msg
+                : name == "data"      ? TopKey::data
+                                      : TopKey::other;
         } else if (ctx() == Ctx::data) {
-            m_dataKey = name == "total"        ? DataKey::total
-                        : name == "nextCursor" ? DataKey::nextCursor
-                        : name == "records"    ? DataKey::records
-                                               : DataKey::other;
+            m_dataKey = name == "total" ? DataKey::total
+                : name == "nextCursor"  ? DataKey::nextCursor
+                : name == "records"     ? DataKey::records
+                                        : DataKey::other;
         }
         return true;
     }
@@ -158,7 +161,7 @@ public:
         case Ctx::records:
             m_stack.push_back(Ctx::record);
             m_field = 0;
-            m_row = RecordRow{};
+            m_row = RecordRow {};
             return true;
         case Ctx::skip:
             ++m_skipDepth;
@@ -311,7 +314,7 @@ private:
 } // namespace
 
 std::string recordRequestBody(std::string_view targetId, std::optional<std::int64_t> startTime,
-                              std::optional<std::int64_t> endTime, const std::optional<std::string>& cursor, int limit)
+    std::optional<std::int64_t> endTime, const std::optional<std::string>& cursor, int limit)
 {
     JsonValue params = JsonValue::object();
     params["targetId"] = std::string(targetId);
@@ -340,7 +343,8 @@ RecordPage parseRecordPage(std::string_view body)
     }
     const bool accepted = sax.code && (*sax.code == "200" || *sax.code == "0");
     if (!accepted) {
-        throw RecordPageError("The device refused the record request: " + (sax.msg.empty() ? std::string("code ") + sax.code.value_or("none") : sax.msg));
+        throw RecordPageError("The device refused the record request: "
+            + (sax.msg.empty() ? std::string("code ") + sax.code.value_or("none") : sax.msg));
     }
     if (!sax.haveData || !sax.haveTotal) {
         throw RecordPageError("Malformed record page from the device: no total");

@@ -33,8 +33,7 @@ public:
 
 // The JSON body of one request; `limit` 0 asks for the total only.
 std::string recordRequestBody(std::string_view targetId, std::optional<std::int64_t> startTime,
-                              std::optional<std::int64_t> endTime, const std::optional<std::string>& cursor,
-                              int limit);
+    std::optional<std::int64_t> endTime, const std::optional<std::string>& cursor, int limit);
 
 // Reads a reply body (streaming, without building a document). Throws RecordPageError.
 RecordPage parseRecordPage(std::string_view body);

@@ -6,16 +6,22 @@
 
 namespace hub {
 
-Statement::Statement(sqlite3* db, const char* sql) : m_db(db)
+Statement::Statement(sqlite3* db, const char* sql)
+    : m_db(db)
 {
     if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
         throw SqliteError(sqlite3_errmsg(db));
     }
 }
 
-Statement::~Statement() { sqlite3_finalize(m_stmt); }
+Statement::~Statement()
+{
+    sqlite3_finalize(m_stmt);
+}
 
-Statement::Statement(Statement&& other) noexcept : m_stmt(other.m_stmt), m_db(other.m_db)
+Statement::Statement(Statement&& other) noexcept
+    : m_stmt(other.m_stmt)
+    , m_db(other.m_db)
 {
     other.m_stmt = nullptr;
 }
@@ -31,9 +37,15 @@ Statement& Statement::operator=(Statement&& other) noexcept
     return *this;
 }
 
-void Statement::bind(int index, std::int64_t value) { sqlite3_bind_int64(m_stmt, index, value); }
+void Statement::bind(int index, std::int64_t value)
+{
+    sqlite3_bind_int64(m_stmt, index, value);
+}
 
-void Statement::bind(int index, double value) { sqlite3_bind_double(m_stmt, index, value); }
+void Statement::bind(int index, double value)
+{
+    sqlite3_bind_double(m_stmt, index, value);
+}
 
 void Statement::bind(int index, std::string_view text)
 {
@@ -75,7 +87,10 @@ Database::Database(const std::string& path, bool create)
     sqlite3_busy_timeout(m_db, 10000);
 }
 
-Database::~Database() { sqlite3_close(m_db); }
+Database::~Database()
+{
+    sqlite3_close(m_db);
+}
 
 void Database::exec(const char* sql)
 {
@@ -87,7 +102,10 @@ void Database::exec(const char* sql)
     }
 }
 
-std::string Database::errorText() const { return sqlite3_errmsg(m_db); }
+std::string Database::errorText() const
+{
+    return sqlite3_errmsg(m_db);
+}
 
 std::string telemetryDatabasePath(const std::string& folder)
 {

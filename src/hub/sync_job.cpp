@@ -41,7 +41,7 @@ struct FetchedPage {
 
 using PageQueue = HandoffQueue<FetchedPage>;
 
-class SyncStopped : public std::exception {};
+class SyncStopped : public std::exception { };
 
 std::int64_t saturatingAdd(std::int64_t v, std::int64_t d)
 {
@@ -57,21 +57,23 @@ std::int64_t saturatingAdd(std::int64_t v, std::int64_t d)
 class RecordClient {
 public:
     RecordClient(const HttpAddress& address, const std::atomic<bool>& stop, const SyncOptions& options)
-        : m_connection(address, &stop), m_stop(stop), m_options(options)
+        : m_connection(address, &stop)
+        , m_stop(stop)
+        , m_options(options)
     {
     }
 
     RecordPage fetch(const std::string& target, const Gap& gap, const std::optional<std::string>& cursor, int limit)
     {
-        const std::string body =
-            recordRequestBody(target, gap.start == kMin ? std::nullopt : std::optional<std::int64_t>(gap.start),
-                              gap.end == kMax ? std::nullopt : std::optional<std::int64_t>(gap.end), cursor, limit);
+        const std::string body
+            = recordRequestBody(target, gap.start == kMin ? std::nullopt : std::optional<std::int64_t>(gap.start),
+                gap.end == kMax ? std::nullopt : std::optional<std::int64_t>(gap.end), cursor, limit);
         for (int attempt = 0;; ++attempt) {
             try {
                 const HttpResponse response = m_connection.post(record_protocol::kPath, body);
                 if (response.status != 200) {
-                    throw RecordPageError("The device answered the record request with HTTP status "
-                                          + std::to_string(response.status));
+                    throw RecordPageError(
+                        "The device answered the record request with HTTP status " + std::to_string(response.status));
                 }
                 return parseRecordPage(response.body);
             } catch (const HttpStopped&) {
@@ -101,16 +103,17 @@ private:
 class ChainWriter {
 public:
     explicit ChainWriter(Database& db)
-        : m_select(db.get(), "SELECT start_ts, end_ts FROM sync_chain WHERE target_id = ? AND end_ts >= ? AND "
-                             "start_ts <= ? ORDER BY start_ts"),
-          m_delete(db.get(), "DELETE FROM sync_chain WHERE target_id = ? AND end_ts >= ? AND start_ts <= ?"),
-          m_insert(db.get(), "INSERT INTO sync_chain (target_id, start_ts, end_ts) VALUES (?, ?, ?)")
+        : m_select(db.get(),
+            "SELECT start_ts, end_ts FROM sync_chain WHERE target_id = ? AND end_ts >= ? AND "
+            "start_ts <= ? ORDER BY start_ts")
+        , m_delete(db.get(), "DELETE FROM sync_chain WHERE target_id = ? AND end_ts >= ? AND start_ts <= ?")
+        , m_insert(db.get(), "INSERT INTO sync_chain (target_id, start_ts, end_ts) VALUES (?, ?, ?)")
     {
     }
 
     // The synchronised ranges of `target` that meet [start, end], in order.
-    std::vector<std::pair<std::int64_t, std::int64_t>> ranges(const std::string& target, std::int64_t start,
-                                                              std::int64_t end)
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges(
+        const std::string& target, std::int64_t start, std::int64_t end)
     {
         std::vector<std::pair<std::int64_t, std::int64_t>> out;
         m_select.reset();
@@ -152,8 +155,8 @@ private:
     Statement m_insert;
 };
 
-std::vector<Gap> findGaps(ChainWriter& chain, const std::vector<std::string>& targets, std::int64_t start,
-                          std::int64_t end)
+std::vector<Gap> findGaps(
+    ChainWriter& chain, const std::vector<std::string>& targets, std::int64_t start, std::int64_t end)
 {
     std::vector<Gap> gaps;
     for (std::size_t t = 0; t < targets.size(); ++t) {
@@ -161,7 +164,7 @@ std::vector<Gap> findGaps(ChainWriter& chain, const std::vector<std::string>& ta
         bool open = true; // cursor <= end still to examine
         for (const auto& [s, e] : chain.ranges(targets[t], start, end)) {
             if (s > cursor) {
-                gaps.push_back(Gap{t, cursor, s - 1, true, 0});
+                gaps.push_back(Gap {t, cursor, s - 1, true, 0});
             }
             if (e >= end) {
                 open = false;
@@ -170,7 +173,7 @@ std::vector<Gap> findGaps(ChainWriter& chain, const std::vector<std::string>& ta
             cursor = std::max(cursor, e + 1);
         }
         if (open && cursor <= end) {
-            gaps.push_back(Gap{t, cursor, end, false, 0});
+            gaps.push_back(Gap {t, cursor, end, false, 0});
         }
     }
     return gaps;
@@ -185,9 +188,9 @@ double percentDone(const SyncProgress& progress)
 } // namespace
 
 SyncProgress runSync(const SyncRequest& request, const std::atomic<bool>& stop,
-                     const std::function<void(const SyncProgress&)>& post, const SyncOptions& options)
+    const std::function<void(const SyncProgress&)>& post, const SyncOptions& options)
 {
-    SyncProgress progress{SyncState::running, 0, 0, 0.0, std::nullopt, std::nullopt};
+    SyncProgress progress {SyncState::running, 0, 0, 0.0, std::nullopt, std::nullopt};
     auto lastPost = Clock::now();
     auto publish = [&](bool force) {
         const auto now = Clock::now();
@@ -237,7 +240,8 @@ SyncProgress runSync(const SyncRequest& request, const std::atomic<bool>& stop,
         prepareTelemetryDatabase(db);
         ChainWriter chain(db);
 
-        std::vector<Gap> gaps = rangeStart <= rangeEnd ? findGaps(chain, targets, rangeStart, rangeEnd) : std::vector<Gap>();
+        std::vector<Gap> gaps
+            = rangeStart <= rangeEnd ? findGaps(chain, targets, rangeStart, rangeEnd) : std::vector<Gap>();
 
         // How many records each missing range holds, for the progress.
         {
@@ -281,7 +285,7 @@ SyncProgress runSync(const SyncRequest& request, const std::atomic<bool>& stop,
                         }
                         const bool last = !page.nextCursor.has_value();
                         cursor = std::move(page.nextCursor);
-                        if (!queue.push(FetchedPage{g, std::move(page.records), last})) {
+                        if (!queue.push(FetchedPage {g, std::move(page.records), last})) {
                             return;
                         }
                         if (last) {
@@ -296,10 +300,11 @@ SyncProgress runSync(const SyncRequest& request, const std::atomic<bool>& stop,
                 queue.finish(e.what());
             }
         });
-        HandoffJoin<FetchedPage> join{queue, fetcher};
+        HandoffJoin<FetchedPage> join {queue, fetcher};
 
-        Statement insert(db.get(), "INSERT INTO displacement (target_id, ts, sigma_x, sigma_y, x, y, r, filtered, "
-                                   "inserted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (target_id, ts) DO NOTHING");
+        Statement insert(db.get(),
+            "INSERT INTO displacement (target_id, ts, sigma_x, sigma_y, x, y, r, filtered, "
+            "inserted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (target_id, ts) DO NOTHING");
         std::vector<std::optional<std::int64_t>> lastSeen(gaps.size());
         while (!stop.load()) {
             std::optional<FetchedPage> page = queue.pop();

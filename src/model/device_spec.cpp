@@ -71,5 +71,5 @@ bool DeviceSpec::checkRotatable(const QString& model)
 QList<int> DeviceSpec::getAvailableMotors(const QString& model)
 {
     const DeviceSpec* spec = find(model);
-    return spec ? spec->availableMotors : QList<int>{};
+    return spec ? spec->availableMotors : QList<int> {};
 }

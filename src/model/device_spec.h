@@ -8,7 +8,7 @@
 
 // One row of the table of known device models.
 struct DeviceSpec {
-    QString model;       // upper-case model code, the key of the table
+    QString model; // upper-case model code, the key of the table
     QString displayCode; // the code as shown to the user
     int cameraCount = 1;
     int lightCount = 4;
@@ -24,8 +24,8 @@ struct DeviceSpec {
     // such as "M4-R" are labels, not keys.
     static std::optional<DeviceSpec> fromModel(const QString& model);
     static bool isKnownModel(const QString& model);
-    static int getCameraCount(const QString& model);          // 1 when unknown
-    static int getLightCount(const QString& model);           // 4 when unknown
-    static bool checkRotatable(const QString& model);         // false when unknown
+    static int getCameraCount(const QString& model); // 1 when unknown
+    static int getLightCount(const QString& model); // 4 when unknown
+    static bool checkRotatable(const QString& model); // false when unknown
     static QList<int> getAvailableMotors(const QString& model); // empty when unknown
 };

@@ -79,9 +79,8 @@ std::optional<QList<FactoryCalibrationRef>> readCalibrationRefs(const JsonObject
     if (!list) {
         return std::nullopt;
     }
-    return recordjson::readList<FactoryCalibrationRef>(*list, r.pathOf(key), [](const Json& v, const std::string& p) {
-        return shareCalibration(FactoryCalibration::fromJson(v, p));
-    });
+    return recordjson::readList<FactoryCalibrationRef>(*list, r.pathOf(key),
+        [](const Json& v, const std::string& p) { return shareCalibration(FactoryCalibration::fromJson(v, p)); });
 }
 
 Json calibrationRefsJson(const QList<FactoryCalibrationRef>& calibrations)

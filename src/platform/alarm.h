@@ -19,20 +19,17 @@ enum class AlarmSeverity { CRITICAL, MAJOR, MINOR, WARNING, INDETERMINATE };
 enum class AlarmStatus { ACTIVE_UNACK, ACTIVE_ACK, CLEARED_UNACK, CLEARED_ACK };
 enum class AlarmSearchStatus { ANY, ACTIVE, CLEARED, ACK, UNACK };
 
-template <>
-struct EnumTexts<AlarmSeverity> {
+template <> struct EnumTexts<AlarmSeverity> {
     static constexpr const char* name = "AlarmSeverity";
     static constexpr std::array<const char*, 5> texts = {"CRITICAL", "MAJOR", "MINOR", "WARNING", "INDETERMINATE"};
 };
 
-template <>
-struct EnumTexts<AlarmStatus> {
+template <> struct EnumTexts<AlarmStatus> {
     static constexpr const char* name = "AlarmStatus";
     static constexpr std::array<const char*, 4> texts = {"ACTIVE_UNACK", "ACTIVE_ACK", "CLEARED_UNACK", "CLEARED_ACK"};
 };
 
-template <>
-struct EnumTexts<AlarmSearchStatus> {
+template <> struct EnumTexts<AlarmSearchStatus> {
     static constexpr const char* name = "AlarmSearchStatus";
     static constexpr std::array<const char*, 5> texts = {"ANY", "ACTIVE", "CLEARED", "ACK", "UNACK"};
 };
@@ -45,7 +42,7 @@ struct Alarm : BaseData<AlarmId> {
     std::optional<TenantId> tenantId;
     std::optional<CustomerId> customerId;
     QString type;
-    EntityId originator{EntityType::DEVICE, QString()};
+    EntityId originator {EntityType::DEVICE, QString()};
     AlarmSeverity severity = AlarmSeverity::INDETERMINATE;
     AlarmStatus status = AlarmStatus::ACTIVE_UNACK;
     bool acknowledged = false;

@@ -35,7 +35,7 @@ public:
             return false;
         }
         void await_suspend(std::coroutine_handle<> handle) { m_gate->m_waiters.push_back(handle); }
-        void await_resume() const noexcept {}
+        void await_resume() const noexcept { }
 
     private:
         std::shared_ptr<AsyncGate> m_gate;

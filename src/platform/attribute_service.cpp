@@ -22,13 +22,13 @@ QueryParams keysQuery(const QStringList& keys)
 std::vector<AttributeKvEntry> attributesOf(const HttpResponse& response)
 {
     const Json* body = response.jsonBody();
-    return body ? RestJsonConverter::toAttributes(*body) : std::vector<AttributeKvEntry>{};
+    return body ? RestJsonConverter::toAttributes(*body) : std::vector<AttributeKvEntry> {};
 }
 
 std::vector<TsKvEntry> timeseriesOf(const HttpResponse& response)
 {
     const Json* body = response.jsonBody();
-    return body ? RestJsonConverter::toTimeseries(*body) : std::vector<TsKvEntry>{};
+    return body ? RestJsonConverter::toTimeseries(*body) : std::vector<TsKvEntry> {};
 }
 
 QCoro::Task<bool> postExpectingErrors(ThingsboardClient* client, QString path, Json body)
@@ -41,23 +41,22 @@ QCoro::Task<bool> postExpectingErrors(ThingsboardClient* client, QString path, J
 
 QCoro::Task<std::vector<AttributeKvEntry>> AttributeService::getAttributeKvEntries(EntityId entity, QStringList keys)
 {
-    const HttpResponse response = co_await m_client.get(basePath(entity) + QStringLiteral("/values/attributes"),
-                                                        defaultHttpOptions(), keysQuery(keys));
+    const HttpResponse response = co_await m_client.get(
+        basePath(entity) + QStringLiteral("/values/attributes"), defaultHttpOptions(), keysQuery(keys));
     co_return attributesOf(response);
 }
 
-QCoro::Task<std::vector<AttributeKvEntry>> AttributeService::getAttributesByScope(EntityId entity, QString scope,
-                                                                                  QStringList keys)
+QCoro::Task<std::vector<AttributeKvEntry>> AttributeService::getAttributesByScope(
+    EntityId entity, QString scope, QStringList keys)
 {
     const HttpResponse response
         = co_await m_client.get(basePath(entity) + QStringLiteral("/values/attributes/") + encodePathSegment(scope),
-                                defaultHttpOptions(), keysQuery(keys));
+            defaultHttpOptions(), keysQuery(keys));
     co_return attributesOf(response);
 }
 
 QCoro::Task<std::vector<TsKvEntry>> AttributeService::getTimeseries(EntityId entity, QStringList keys,
-                                                                    Aggregation aggregation, std::int64_t interval,
-                                                                    std::int64_t startTs, std::int64_t endTs)
+    Aggregation aggregation, std::int64_t interval, std::int64_t startTs, std::int64_t endTs)
 {
     QueryParams query = keysQuery(keys);
     query.emplace_back(QStringLiteral("interval"), QString::number(interval));
@@ -67,8 +66,8 @@ QCoro::Task<std::vector<TsKvEntry>> AttributeService::getTimeseries(EntityId ent
     query.emplace_back(QStringLiteral("useStrictDataTypes"), QStringLiteral("true"));
     query.emplace_back(QStringLiteral("startTs"), QString::number(startTs));
     query.emplace_back(QStringLiteral("endTs"), QString::number(endTs));
-    const HttpResponse response = co_await m_client.get(basePath(entity) + QStringLiteral("/values/timeseries"),
-                                                        defaultHttpOptions(), std::move(query));
+    const HttpResponse response = co_await m_client.get(
+        basePath(entity) + QStringLiteral("/values/timeseries"), defaultHttpOptions(), std::move(query));
     co_return timeseriesOf(response);
 }
 
@@ -76,15 +75,15 @@ QCoro::Task<std::vector<TsKvEntry>> AttributeService::getLatestTimeseries(Entity
 {
     QueryParams query = keysQuery(keys);
     query.emplace_back(QStringLiteral("useStrictDataTypes"), QStringLiteral("true"));
-    const HttpResponse response = co_await m_client.get(basePath(entity) + QStringLiteral("/values/timeseries"),
-                                                        defaultHttpOptions(), std::move(query));
+    const HttpResponse response = co_await m_client.get(
+        basePath(entity) + QStringLiteral("/values/timeseries"), defaultHttpOptions(), std::move(query));
     co_return timeseriesOf(response);
 }
 
 QCoro::Task<bool> AttributeService::saveEntityAttributesV2(EntityId entity, QString scope, Json attributes)
 {
-    return postExpectingErrors(&m_client, basePath(entity) + QStringLiteral("/attributes/") + encodePathSegment(scope),
-                               std::move(attributes));
+    return postExpectingErrors(
+        &m_client, basePath(entity) + QStringLiteral("/attributes/") + encodePathSegment(scope), std::move(attributes));
 }
 
 QCoro::Task<bool> AttributeService::saveEntityTelemetry(EntityId entity, Json telemetry)

@@ -31,7 +31,7 @@ public:
     QCoro::Task<std::vector<AttributeKvEntry>> getAttributesByScope(EntityId entity, QString scope, QStringList keys);
     // At most 5000 values, newest first, in [startTs, endTs] (milliseconds).
     QCoro::Task<std::vector<TsKvEntry>> getTimeseries(EntityId entity, QStringList keys, Aggregation aggregation,
-                                                      std::int64_t interval, std::int64_t startTs, std::int64_t endTs);
+        std::int64_t interval, std::int64_t startTs, std::int64_t endTs);
     // The latest value of each key.
     QCoro::Task<std::vector<TsKvEntry>> getLatestTimeseries(EntityId entity, QStringList keys);
     // True when the platform answered 200 to 299; never fails.

@@ -21,16 +21,10 @@ enum class Authority {
     MFA_CONFIGURATION_TOKEN,
 };
 
-template <>
-struct EnumTexts<Authority> {
+template <> struct EnumTexts<Authority> {
     static constexpr const char* name = "Authority";
-    static constexpr std::array<const char*, 7> texts = {"SYS_ADMIN",
-                                                         "TENANT_ADMIN",
-                                                         "CUSTOMER_USER",
-                                                         "REFRESH_TOKEN",
-                                                         "ANONYMOUS",
-                                                         "PRE_VERIFICATION_TOKEN",
-                                                         "MFA_CONFIGURATION_TOKEN"};
+    static constexpr std::array<const char*, 7> texts = {"SYS_ADMIN", "TENANT_ADMIN", "CUSTOMER_USER", "REFRESH_TOKEN",
+        "ANONYMOUS", "PRE_VERIFICATION_TOKEN", "MFA_CONFIGURATION_TOKEN"};
 };
 
 // The claims of the access token.

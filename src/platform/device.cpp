@@ -32,7 +32,7 @@ DeviceConfiguration DeviceConfiguration::fromJson(const Json& json, const std::s
 {
     JsonObjectReader r(json, path);
     requireEnumFromText<DeviceProfileType>(requireTypeText(r), r.pathOf("type"));
-    return DeviceConfiguration{};
+    return DeviceConfiguration {};
 }
 
 Json DeviceConfiguration::toJson() const
@@ -73,8 +73,7 @@ Json DeviceTransportConfiguration::toJson() const
 QString DeviceTransportConfiguration::toString() const
 {
     static const char* const kKinds[] = {"DefaultDeviceTransportConfiguration", "MqttDeviceTransportConfiguration",
-                                         "CoapDeviceTransportConfiguration", "Lwm2mDeviceTransportConfiguration",
-                                         "SnmpDeviceTransportConfiguration"};
+        "CoapDeviceTransportConfiguration", "Lwm2mDeviceTransportConfiguration", "SnmpDeviceTransportConfiguration"};
     TextForm form(QString::fromLatin1(kKinds[static_cast<int>(type)]));
     form.field("type", type);
     if (type != DeviceTransportType::DEFAULT) {
@@ -88,8 +87,8 @@ DeviceData DeviceData::fromJson(const Json& json, const std::string& path)
     JsonObjectReader r(json, path);
     DeviceData d;
     d.configuration = DeviceConfiguration::fromJson(r.requireObject("configuration"), r.pathOf("configuration"));
-    d.transportConfiguration = DeviceTransportConfiguration::fromJson(r.requireObject("transportConfiguration"),
-                                                                      r.pathOf("transportConfiguration"));
+    d.transportConfiguration = DeviceTransportConfiguration::fromJson(
+        r.requireObject("transportConfiguration"), r.pathOf("transportConfiguration"));
     return d;
 }
 

@@ -13,14 +13,12 @@ namespace brenmor_client {
 enum class DeviceProfileType { DEFAULT };
 enum class DeviceTransportType { DEFAULT, MQTT, COAP, LWM2M, SNMP };
 
-template <>
-struct EnumTexts<DeviceProfileType> {
+template <> struct EnumTexts<DeviceProfileType> {
     static constexpr const char* name = "DeviceProfileType";
     static constexpr std::array<const char*, 1> texts = {"DEFAULT"};
 };
 
-template <>
-struct EnumTexts<DeviceTransportType> {
+template <> struct EnumTexts<DeviceTransportType> {
     static constexpr const char* name = "DeviceTransportType";
     static constexpr std::array<const char*, 5> texts = {"DEFAULT", "MQTT", "COAP", "LWM2M", "SNMP"};
 };
@@ -51,8 +49,8 @@ struct DeviceTransportConfiguration {
 
     bool operator==(const DeviceTransportConfiguration&) const = default;
 
-    static DeviceTransportConfiguration fromJson(const Json& json,
-                                                 const std::string& path = "DeviceTransportConfiguration");
+    static DeviceTransportConfiguration fromJson(
+        const Json& json, const std::string& path = "DeviceTransportConfiguration");
     Json toJson() const;
     QString toString() const;
 };
@@ -75,7 +73,7 @@ struct Device : AdditionalInfoBased<DeviceId> {
     QString name;
     QString type; // the name of the device's profile
     std::optional<QString> label;
-    DeviceProfileId deviceProfileId{QString()};
+    DeviceProfileId deviceProfileId {QString()};
     std::optional<OtaPackageId> firmwareId;
     std::optional<OtaPackageId> softwareId;
     DeviceData deviceData;

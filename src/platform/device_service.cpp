@@ -20,11 +20,10 @@ QCoro::Task<std::optional<Device>> DeviceService::getDevice(QString deviceId)
 
 QCoro::Task<Device> DeviceService::saveDevice(Device device)
 {
-    QueryParams query{{QStringLiteral("accessToken"), std::nullopt},
-                      {QStringLiteral("entityGroupId"), std::nullopt},
-                      {QStringLiteral("entityGroupIds"), std::nullopt}};
-    const HttpResponse response = co_await m_client.post(QStringLiteral("/api/device"), dumpJsonBytes(device.toJson()),
-                                                         defaultHttpOptions(), std::move(query));
+    QueryParams query {{QStringLiteral("accessToken"), std::nullopt}, {QStringLiteral("entityGroupId"), std::nullopt},
+        {QStringLiteral("entityGroupIds"), std::nullopt}};
+    const HttpResponse response = co_await m_client.post(
+        QStringLiteral("/api/device"), dumpJsonBytes(device.toJson()), defaultHttpOptions(), std::move(query));
     co_return Device::fromJson(requireJsonBody(response, "Device"));
 }
 

@@ -58,8 +58,7 @@ enum class EntityType {
     REPORT_TEMPLATE,
 };
 
-template <>
-struct EnumTexts<EntityType> {
+template <> struct EnumTexts<EntityType> {
     static constexpr const char* name = "EntityType";
     static constexpr std::array<const char*, 44> texts = {
         "TENANT",
@@ -128,7 +127,10 @@ public:
     const QString& id() const { return m_id; }
 
     // The id factory: the id of that type (its class follows the type).
-    static EntityId fromTypeAndUuid(EntityType entityType, QString uuid) { return EntityId(entityType, std::move(uuid)); }
+    static EntityId fromTypeAndUuid(EntityType entityType, QString uuid)
+    {
+        return EntityId(entityType, std::move(uuid));
+    }
 
     // Reads {"id", "entityType"}: both keys must be present ("Missing entityType or id!"),
     // both texts; the type is matched without regard to case. Throws JsonReadError.
@@ -153,8 +155,7 @@ QString entityIdClassName(EntityType entityType);
 [[noreturn]] void throwWrongEntityType(const EntityId& id, EntityType expected, const std::string& path);
 
 // An id whose entity type is fixed; its readers refuse an id object of another type.
-template <EntityType Type>
-class TypedEntityId : public EntityId {
+template <EntityType Type> class TypedEntityId : public EntityId {
 public:
     static constexpr EntityType kEntityType = Type;
 

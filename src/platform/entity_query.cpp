@@ -8,8 +8,7 @@ using namespace detail;
 
 namespace {
 
-template <typename T>
-Json listJson(const std::optional<std::vector<T>>& items)
+template <typename T> Json listJson(const std::optional<std::vector<T>>& items)
 {
     Json out = Json::array();
     if (items) {
@@ -20,8 +19,7 @@ Json listJson(const std::optional<std::vector<T>>& items)
     return out;
 }
 
-template <PlatformEnum E>
-Json enumListJson(const std::vector<E>& items)
+template <PlatformEnum E> Json enumListJson(const std::vector<E>& items)
 {
     Json out = Json::array();
     for (E item : items) {
@@ -48,8 +46,8 @@ void writePageLink(Json& out, const EntityDataPageLink& link)
     out["dynamic"] = link.isDynamic;
 }
 
-void writeDataQuery(Json& out, const std::optional<std::vector<EntityKey>>& fields,
-                    const std::optional<std::vector<EntityKey>>& latest)
+void writeDataQuery(
+    Json& out, const std::optional<std::vector<EntityKey>>& fields, const std::optional<std::vector<EntityKey>>& latest)
 {
     out["entityFields"] = listJson(fields);
     out["latestValues"] = listJson(latest);

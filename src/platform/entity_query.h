@@ -53,47 +53,37 @@ enum class EntityFilterType {
     STATE_ENTITY_OWNER,
 };
 
-template <>
-struct EnumTexts<EntityKeyType> {
+template <> struct EnumTexts<EntityKeyType> {
     static constexpr const char* name = "EntityKeyType";
-    static constexpr std::array<const char*, 7> texts = {"ATTRIBUTE",   "CLIENT_ATTRIBUTE", "SHARED_ATTRIBUTE",
-                                                         "SERVER_ATTRIBUTE", "TIME_SERIES", "ENTITY_FIELD",
-                                                         "ALARM_FIELD"};
+    static constexpr std::array<const char*, 7> texts = {"ATTRIBUTE", "CLIENT_ATTRIBUTE", "SHARED_ATTRIBUTE",
+        "SERVER_ATTRIBUTE", "TIME_SERIES", "ENTITY_FIELD", "ALARM_FIELD"};
 };
-template <>
-struct EnumTexts<EntityKeyValueType> {
+template <> struct EnumTexts<EntityKeyValueType> {
     static constexpr const char* name = "EntityKeyValueType";
     static constexpr std::array<const char*, 1> texts = {"STRING"};
 };
-template <>
-struct EnumTexts<FilterPredicateType> {
+template <> struct EnumTexts<FilterPredicateType> {
     static constexpr const char* name = "FilterPredicateType";
     static constexpr std::array<const char*, 1> texts = {"STRING"};
 };
-template <>
-struct EnumTexts<StringOperation> {
+template <> struct EnumTexts<StringOperation> {
     static constexpr const char* name = "StringOperation";
     static constexpr std::array<const char*, 1> texts = {"EQUAL"};
 };
-template <>
-struct EnumTexts<DynamicValueSourceType> {
+template <> struct EnumTexts<DynamicValueSourceType> {
     static constexpr const char* name = "DynamicValueSourceType";
     static constexpr std::array<const char*, 1> texts = {"CURRENT_USER"};
 };
-template <>
-struct EnumTexts<EntityDataSortOrderDirection> {
+template <> struct EnumTexts<EntityDataSortOrderDirection> {
     static constexpr const char* name = "EntityDataSortOrderDirection";
     static constexpr std::array<const char*, 2> texts = {"ASC", "DESC"};
 };
-template <>
-struct EnumTexts<EntityFilterType> {
+template <> struct EnumTexts<EntityFilterType> {
     static constexpr const char* name = "EntityFilterType";
-    static constexpr std::array<const char*, 19> texts = {
-        "singleEntity",     "entityList",          "entityName",            "entityType",
-        "assetType",        "deviceType",          "entityViewType",        "edgeType",
-        "relationsQuery",   "assetSearchQuery",    "deviceSearchQuery",     "entityViewSearchQuery",
-        "edgeSearchQuery",  "apiUsageState",       "entityGroup",           "entityGroupList",
-        "entityGroupName",  "entitiesByGroupName", "stateEntityOwner"};
+    static constexpr std::array<const char*, 19> texts = {"singleEntity", "entityList", "entityName", "entityType",
+        "assetType", "deviceType", "entityViewType", "edgeType", "relationsQuery", "assetSearchQuery",
+        "deviceSearchQuery", "entityViewSearchQuery", "edgeSearchQuery", "apiUsageState", "entityGroup",
+        "entityGroupList", "entityGroupName", "entitiesByGroupName", "stateEntityOwner"};
 };
 
 // The first key type whose name equals the text without regard to case; JsonReadError otherwise.
@@ -170,7 +160,7 @@ public:
     virtual QString toString() const = 0;
 };
 
-class SimpleKeyFilterPredicate : public KeyFilterPredicate {};
+class SimpleKeyFilterPredicate : public KeyFilterPredicate { };
 
 class StringFilterPredicate : public SimpleKeyFilterPredicate {
 public:
@@ -316,7 +306,7 @@ using LatestValues = std::map<EntityKeyType, std::map<QString, TsValue>>;
 
 // One row of an entity data query.
 struct EntityData {
-    EntityId entityId{EntityType::DEVICE, QString()};
+    EntityId entityId {EntityType::DEVICE, QString()};
     LatestValues latest;
     std::map<QString, std::vector<TsValue>> timeseries;
     std::map<std::int64_t, ComparisonTsValue> aggLatest;
@@ -333,7 +323,7 @@ struct EntityData {
 
 // One row of an alarm data query: an alarm with the entity it was found for.
 struct AlarmData : AlarmInfo {
-    EntityId entityId{EntityType::DEVICE, QString()};
+    EntityId entityId {EntityType::DEVICE, QString()};
     LatestValues latest;
 
     std::optional<QString> latestValue(const QString& key, EntityKeyType type) const;

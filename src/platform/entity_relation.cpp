@@ -27,7 +27,8 @@ EntityRelation EntityRelation::fromJson(const Json& json)
             if (decoded.is_object()) {
                 rel.additionalInfo = std::move(decoded);
             } else if (!decoded.is_null()) {
-                r.fail("additionalInfo", std::string("expected a JSON object text, got ") + jsonread::typeName(decoded));
+                r.fail(
+                    "additionalInfo", std::string("expected a JSON object text, got ") + jsonread::typeName(decoded));
             }
         } else {
             r.fail("additionalInfo", std::string("expected object or text, got ") + jsonread::typeName(*info));

@@ -11,14 +11,12 @@ namespace brenmor_client {
 enum class RelationTypeGroup { COMMON, ALARM, DASHBOARD, RULE_CHAIN, RULE_NODE };
 enum class EntitySearchDirection { FROM, TO };
 
-template <>
-struct EnumTexts<RelationTypeGroup> {
+template <> struct EnumTexts<RelationTypeGroup> {
     static constexpr const char* name = "RelationTypeGroup";
     static constexpr std::array<const char*, 5> texts = {"COMMON", "ALARM", "DASHBOARD", "RULE_CHAIN", "RULE_NODE"};
 };
 
-template <>
-struct EnumTexts<EntitySearchDirection> {
+template <> struct EnumTexts<EntitySearchDirection> {
     static constexpr const char* name = "EntitySearchDirection";
     static constexpr std::array<const char*, 2> texts = {"FROM", "TO"};
 };
@@ -27,8 +25,8 @@ RelationTypeGroup relationTypeGroupFromString(const QString& text);
 
 // A directed, typed link between two entities.
 struct EntityRelation {
-    EntityId from{EntityType::TENANT, QString()};
-    EntityId to{EntityType::TENANT, QString()};
+    EntityId from {EntityType::TENANT, QString()};
+    EntityId to {EntityType::TENANT, QString()};
     QString type;
     RelationTypeGroup typeGroup = RelationTypeGroup::COMMON;
     OptionalJson additionalInfo; // a JSON object when present

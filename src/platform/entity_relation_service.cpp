@@ -10,11 +10,10 @@ namespace brenmor_client {
 namespace {
 
 QueryParams relationQuery(const char* idKey, const char* typeKey, const EntityId& id, const QString& relationType,
-                          const std::optional<RelationTypeGroup>& group)
+    const std::optional<RelationTypeGroup>& group)
 {
-    QueryParams query{{QLatin1String(idKey), id.id()},
-                      {QLatin1String(typeKey), toShortString(id.entityType())},
-                      {QStringLiteral("relationType"), relationType}};
+    QueryParams query {{QLatin1String(idKey), id.id()}, {QLatin1String(typeKey), toShortString(id.entityType())},
+        {QStringLiteral("relationType"), relationType}};
     if (group) {
         query.emplace_back(QStringLiteral("relationTypeGroup"), toShortString(*group));
     }
@@ -57,11 +56,9 @@ QCoro::Task<> EntityRelationService::saveRelation(EntityRelation relation)
 
 QCoro::Task<> EntityRelationService::deleteRelation(EntityId from, QString relationType, EntityId to)
 {
-    QueryParams query{{QStringLiteral("fromId"), from.id()},
-                      {QStringLiteral("fromType"), toShortString(from.entityType())},
-                      {QStringLiteral("relationType"), relationType},
-                      {QStringLiteral("toId"), to.id()},
-                      {QStringLiteral("toType"), toShortString(to.entityType())}};
+    QueryParams query {{QStringLiteral("fromId"), from.id()},
+        {QStringLiteral("fromType"), toShortString(from.entityType())}, {QStringLiteral("relationType"), relationType},
+        {QStringLiteral("toId"), to.id()}, {QStringLiteral("toType"), toShortString(to.entityType())}};
     co_await m_client.deleteRequest(QStringLiteral("/api/relation"), defaultHttpOptions(), std::move(query));
 }
 

@@ -22,10 +22,10 @@ public:
 
     // GET "/api/relations" with "fromId", "fromType", "relationType" and, when given,
     // "relationTypeGroup"; one relation that does not read fails the whole look-up.
-    QCoro::Task<std::vector<EntityRelation>> findByFrom(EntityId from, QString relationType,
-                                                        std::optional<RelationTypeGroup> relationTypeGroup = {});
-    QCoro::Task<std::vector<EntityRelation>> findByTo(EntityId to, QString relationType,
-                                                      std::optional<RelationTypeGroup> relationTypeGroup = {});
+    QCoro::Task<std::vector<EntityRelation>> findByFrom(
+        EntityId from, QString relationType, std::optional<RelationTypeGroup> relationTypeGroup = {});
+    QCoro::Task<std::vector<EntityRelation>> findByTo(
+        EntityId to, QString relationType, std::optional<RelationTypeGroup> relationTypeGroup = {});
     QCoro::Task<> saveRelation(EntityRelation relation);
     QCoro::Task<> deleteRelation(EntityId from, QString relationType, EntityId to);
 

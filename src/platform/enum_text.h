@@ -13,11 +13,11 @@ namespace brenmor_client {
 
 // The wire texts of a platform enumeration, one per member in declaration order.
 // Each enumeration specialises EnumTexts with `name` (for error texts) and `texts`.
-template <typename E>
-struct EnumTexts;
+template <typename E> struct EnumTexts;
 
 template <typename E>
-concept PlatformEnum = requires {
+concept PlatformEnum = requires
+{
     EnumTexts<E>::name;
     EnumTexts<E>::texts;
 };
@@ -28,15 +28,13 @@ std::optional<std::size_t> findEnumText(const char* const* texts, std::size_t co
 } // namespace detail
 
 // The member's wire text.
-template <PlatformEnum E>
-QString toShortString(E value)
+template <PlatformEnum E> QString toShortString(E value)
 {
     return QString::fromLatin1(EnumTexts<E>::texts[static_cast<std::size_t>(value)]);
 }
 
 // The first member whose wire text equals `text` without regard to case.
-template <PlatformEnum E>
-std::optional<E> enumFromText(QStringView text)
+template <PlatformEnum E> std::optional<E> enumFromText(QStringView text)
 {
     const auto& texts = EnumTexts<E>::texts;
     if (auto index = detail::findEnumText(texts.data(), texts.size(), text)) {
@@ -46,8 +44,7 @@ std::optional<E> enumFromText(QStringView text)
 }
 
 // As enumFromText; an unlisted text throws JsonReadError at `path`.
-template <PlatformEnum E>
-E requireEnumFromText(QStringView text, const std::string& path)
+template <PlatformEnum E> E requireEnumFromText(QStringView text, const std::string& path)
 {
     if (auto value = enumFromText<E>(text)) {
         return *value;

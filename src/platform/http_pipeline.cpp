@@ -95,15 +95,15 @@ HttpResponse readResponse(QNetworkReply* reply, ResponseType responseType)
 
 // The reply of a finished exchange, or HttpFailure. A plain function: the failure is
 // built and thrown outside any coroutine frame.
-HttpResponse finishExchange(QPointer<QNetworkReply> reply, const HttpRequest& request, const HttpTimeouts& timeouts,
-                            Abort abortReason)
+HttpResponse finishExchange(
+    QPointer<QNetworkReply> reply, const HttpRequest& request, const HttpTimeouts& timeouts, Abort abortReason)
 {
     if (!reply) {
         throw HttpFailure(request, std::nullopt,
-                          TransportError{TransportError::Kind::other, QStringLiteral("The request was cancelled")});
+            TransportError {TransportError::Kind::other, QStringLiteral("The request was cancelled")});
     }
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply.data(),
-                                                                   [](QNetworkReply* r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(
+        reply.data(), [](QNetworkReply* r) { r->deleteLater(); });
     const QNetworkReply::NetworkError error = reply->error();
     HttpResponse response = readResponse(reply, request.options.responseType);
     if (response.statusCode) {
@@ -116,15 +116,15 @@ HttpResponse finishExchange(QPointer<QNetworkReply> reply, const HttpRequest& re
     switch (abortReason) {
     case Abort::connect:
         transport = {TransportError::Kind::connectionFailed,
-                     QStringLiteral("Connection timed out after %1 ms").arg(timeouts.connect.count())};
+            QStringLiteral("Connection timed out after %1 ms").arg(timeouts.connect.count())};
         break;
     case Abort::total:
         transport = {TransportError::Kind::timedOut,
-                     QStringLiteral("Request timed out after %1 ms").arg(timeouts.total.count())};
+            QStringLiteral("Request timed out after %1 ms").arg(timeouts.total.count())};
         break;
     case Abort::none:
         transport = {isConnectionFailure(error) ? TransportError::Kind::connectionFailed : TransportError::Kind::other,
-                     reply->errorString()};
+            reply->errorString()};
         break;
     }
     throw HttpFailure(request, std::nullopt, std::move(transport));
@@ -132,8 +132,8 @@ HttpResponse finishExchange(QPointer<QNetworkReply> reply, const HttpRequest& re
 
 } // namespace
 
-HttpPipeline::HttpPipeline(QNetworkAccessManager* network, QString baseUrl, HttpTimeouts timeouts,
-                           HttpHeaders defaultHeaders)
+HttpPipeline::HttpPipeline(
+    QNetworkAccessManager* network, QString baseUrl, HttpTimeouts timeouts, HttpHeaders defaultHeaders)
     : m_network(network)
     , m_baseUrl(std::move(baseUrl))
     , m_timeouts(timeouts)

@@ -15,8 +15,8 @@ namespace brenmor_client {
 // Every platform request has a time-out: the connection must be open and the request
 // sent within `connect`, and the whole exchange must end within `total`.
 struct HttpTimeouts {
-    std::chrono::milliseconds connect{15000};
-    std::chrono::milliseconds total{30000};
+    std::chrono::milliseconds connect {15000};
+    std::chrono::milliseconds total {30000};
 };
 
 // Sends requests to one base address. A reply whose status is outside 200 to 299, or

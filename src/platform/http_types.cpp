@@ -54,8 +54,8 @@ QByteArray HttpResponse::header(const QByteArray& name) const
     return findHeader(headers, name);
 }
 
-HttpFailure::HttpFailure(HttpRequest request, std::optional<HttpResponse> response,
-                         std::optional<TransportError> transport)
+HttpFailure::HttpFailure(
+    HttpRequest request, std::optional<HttpResponse> response, std::optional<TransportError> transport)
     : m_request(std::move(request))
     , m_response(std::move(response))
     , m_transport(std::move(transport))

@@ -68,7 +68,7 @@ struct HttpResponse {
     HttpHeaders headers;
     BodyKind bodyKind = BodyKind::none;
     OptionalJson json; // the body when bodyKind is json (never JSON null)
-    QString text;      // the body when bodyKind is text
+    QString text; // the body when bodyKind is text
     QByteArray rawBody;
 
     bool hasBody() const { return bodyKind != BodyKind::none; }
@@ -81,7 +81,7 @@ struct HttpResponse {
 struct TransportError {
     enum class Kind {
         connectionFailed, // the connection could not be opened (refused, no host, connect time-out)
-        timedOut,         // the reply did not complete in time
+        timedOut, // the reply did not complete in time
         other,
     };
     Kind kind = Kind::other;

@@ -27,8 +27,7 @@ SecretStoreError storeError(const char* operation, const QKeychain::Job& job)
     return SecretStoreError(std::string("keychain ") + operation + " failed: " + job.errorString().toStdString());
 }
 
-template <typename JobT>
-std::unique_ptr<JobT> makeJob(const QString& service, const QString& key)
+template <typename JobT> std::unique_ptr<JobT> makeJob(const QString& service, const QString& key)
 {
     auto job = std::make_unique<JobT>(service);
     job->setAutoDelete(false);

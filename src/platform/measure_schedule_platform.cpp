@@ -6,10 +6,10 @@
 
 namespace brenmor_client {
 
-QCoro::Task<std::optional<MeasureSchedule>> MeasureSchedulePlatform::queryByPlatform(ThingsboardClient& client,
-                                                                                     DeviceId deviceId)
+QCoro::Task<std::optional<MeasureSchedule>> MeasureSchedulePlatform::queryByPlatform(
+    ThingsboardClient& client, DeviceId deviceId)
 {
-    const QStringList keys{kAttributeKey};
+    const QStringList keys {kAttributeKey};
     const QString scope = QStringLiteral("SHARED_SCOPE");
     const std::vector<AttributeKvEntry> entries
         = co_await client.getAttributeService().getAttributesByScope(deviceId, scope, keys);

@@ -114,8 +114,8 @@ QCoro::Task<std::optional<MonitoringPoint>> loadPointOrFail(ThingsboardClient& c
         co_return std::nullopt;
     }
     const AssetId assetId = *asset->id;
-    const QStringList keys{QStringLiteral("fields"), QStringLiteral("boundDeviceId"), QStringLiteral("deviceLabel"),
-                           QStringLiteral("deviceName")};
+    const QStringList keys {QStringLiteral("fields"), QStringLiteral("boundDeviceId"), QStringLiteral("deviceLabel"),
+        QStringLiteral("deviceName")};
     const std::vector<AttributeKvEntry> entries
         = co_await client.getAttributeService().getAttributeKvEntries(assetId, keys);
 
@@ -222,20 +222,20 @@ QCoro::Task<std::optional<MonitoringPoint>> MonitoringPoint::loadPoint(EntityId 
     }
     if (failure) {
         debugLog(QStringLiteral("Error loading monitoring point ") + pointId.id() + QStringLiteral(": ")
-                 + failureText(failure));
+            + failureText(failure));
         co_return std::nullopt;
     }
     co_return point;
 }
 
-QCoro::Task<std::vector<MonitoringPoint>> MonitoringPoint::loadPointsForProject(AssetId projectId,
-                                                                                TbClientService& service)
+QCoro::Task<std::vector<MonitoringPoint>> MonitoringPoint::loadPointsForProject(
+    AssetId projectId, TbClientService& service)
 {
     return loadPointsForProject(std::move(projectId), service.client());
 }
 
-QCoro::Task<std::vector<MonitoringPoint>> MonitoringPoint::loadPointsForProject(AssetId projectId,
-                                                                                ThingsboardClient& client)
+QCoro::Task<std::vector<MonitoringPoint>> MonitoringPoint::loadPointsForProject(
+    AssetId projectId, ThingsboardClient& client)
 {
     const std::vector<EntityRelation> relations
         = co_await client.getEntityRelationService().findByFrom(projectId, QStringLiteral("Contains"));
@@ -253,9 +253,8 @@ QCoro::Task<std::vector<MonitoringPoint>> MonitoringPoint::loadPointsForProject(
             points.push_back(std::move(*point));
         }
     }
-    std::stable_sort(points.begin(), points.end(), [](const MonitoringPoint& a, const MonitoringPoint& b) {
-        return a.label.toLower() < b.label.toLower();
-    });
+    std::stable_sort(points.begin(), points.end(),
+        [](const MonitoringPoint& a, const MonitoringPoint& b) { return a.label.toLower() < b.label.toLower(); });
     co_return points;
 }
 
@@ -279,8 +278,8 @@ QCoro::Task<std::vector<MonitoringPointDeviceBinding>> MonitoringPoint::loadDevi
             bindings.push_back(bindingOf(r));
         } catch (const std::exception& e) {
             debugLog(QStringLiteral("MonitoringPoint.loadDevicesFormMonitoringPoint-加载失败: ")
-                     + QString::fromUtf8(e.what()) + QStringLiteral(" , additionalInfo:")
-                     + (r.additionalInfo ? QString::fromStdString(dumpJson(*r.additionalInfo)) : QStringLiteral("null")));
+                + QString::fromUtf8(e.what()) + QStringLiteral(" , additionalInfo:")
+                + (r.additionalInfo ? QString::fromStdString(dumpJson(*r.additionalInfo)) : QStringLiteral("null")));
         }
     }
     co_return bindings;

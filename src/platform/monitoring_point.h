@@ -20,15 +20,15 @@ class ThingsboardClient;
 
 // One device feeding a point: the "Measures" relation's source and its channel binding.
 struct MonitoringPointDeviceBinding {
-    DeviceId deviceId{QString()};
-    QString key;        // channel.key; empty when absent
+    DeviceId deviceId {QString()};
+    QString key; // channel.key; empty when absent
     QStringList fields; // channel.fields, or device.fields when there is no channel
 
     bool operator==(const MonitoringPointDeviceBinding&) const = default;
 };
 
 struct MonitoringPoint {
-    AssetId id{QString()};
+    AssetId id {QString()};
     QString name;
     QString label; // the asset's label, trimmed; its name when the label is blank
     std::optional<QString> deviceName;

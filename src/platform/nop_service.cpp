@@ -124,8 +124,8 @@ QCoro::Task<Json> NopService::call(QString operation, Json params)
     if (params.is_null()) {
         params = Json::object();
     }
-    const HttpResponse response = co_await m_client.post(QStringLiteral("/r/") + operation, dumpJsonBytes(params),
-                                                         defaultHttpOptions());
+    const HttpResponse response
+        = co_await m_client.post(QStringLiteral("/r/") + operation, dumpJsonBytes(params), defaultHttpOptions());
     std::exception_ptr failure;
     Json result;
     try {
@@ -174,8 +174,7 @@ QCoro::Task<std::optional<NopDepartment>> NopService::getEntityOwnerDepartment(E
     } else {
         co_return std::nullopt;
     }
-    const HttpResponse response
-        = co_await m_client.get(path + encodePathSegment(entityId.id()), defaultHttpOptions());
+    const HttpResponse response = co_await m_client.get(path + encodePathSegment(entityId.id()), defaultHttpOptions());
     const Json* body = response.jsonBody();
     const Json* owner = body ? nopjson::member(*body, "ownerOrg") : nullptr;
     if (!owner || !owner->is_object()) {
@@ -188,8 +187,7 @@ QCoro::Task<std::optional<NopDepartment>> NopService::getEntityOwnerDepartment(E
     co_return d;
 }
 
-QCoro::Task<> NopService::assignEntitiesToDepartment(QStringList entityIds, EntityType entityType,
-                                                     QString departmentId)
+QCoro::Task<> NopService::assignEntitiesToDepartment(QStringList entityIds, EntityType entityType, QString departmentId)
 {
     Json ids = Json::array();
     for (const QString& id : entityIds) {

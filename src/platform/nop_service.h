@@ -50,8 +50,7 @@ NopPageFields readNopPage(const Json& map, const std::function<void(const Json& 
 // "list" that is present and not null (a value that is not a list gives none; elements
 // that are not maps are skipped); "total" from the first of "total", "totalElements",
 // "count" read as an integer, else the number of items read.
-template <typename T>
-struct NopPageData {
+template <typename T> struct NopPageData {
     std::vector<T> items;
     std::int64_t total = 0;
     std::optional<std::int64_t> offset;

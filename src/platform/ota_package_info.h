@@ -14,17 +14,15 @@ namespace brenmor_client {
 enum class OtaPackageType { FIRMWARE, SOFTWARE };
 enum class ChecksumAlgorithm { MD5, SHA256, SHA384, SHA512, CRC32, MURMUR3_32, MURMUR3_128 };
 
-template <>
-struct EnumTexts<OtaPackageType> {
+template <> struct EnumTexts<OtaPackageType> {
     static constexpr const char* name = "OtaPackageType";
     static constexpr std::array<const char*, 2> texts = {"FIRMWARE", "SOFTWARE"};
 };
 
-template <>
-struct EnumTexts<ChecksumAlgorithm> {
+template <> struct EnumTexts<ChecksumAlgorithm> {
     static constexpr const char* name = "ChecksumAlgorithm";
-    static constexpr std::array<const char*, 7> texts = {"MD5",   "SHA256",     "SHA384",     "SHA512",
-                                                         "CRC32", "MURMUR3_32", "MURMUR3_128"};
+    static constexpr std::array<const char*, 7> texts
+        = {"MD5", "SHA256", "SHA384", "SHA512", "CRC32", "MURMUR3_32", "MURMUR3_128"};
 };
 
 OtaPackageType otaPackageTypeFromString(const QString& text);
@@ -33,7 +31,7 @@ ChecksumAlgorithm checksumAlgorithmFromString(const QString& text);
 // A firmware or software package stored on the platform.
 struct OtaPackageInfo : AdditionalInfoBased<OtaPackageId> {
     std::optional<TenantId> tenantId;
-    DeviceProfileId deviceProfileId{QString()};
+    DeviceProfileId deviceProfileId {QString()};
     OtaPackageType type = OtaPackageType::FIRMWARE;
     QString title;
     QString version;

@@ -6,8 +6,8 @@
 
 namespace brenmor_client {
 
-QCoro::Task<PageData<OtaPackageInfo>> OtaPackageService::getOtaPackagesByDeviceProfileId(QString deviceProfileId,
-                                                                                         PageLink pageLink)
+QCoro::Task<PageData<OtaPackageInfo>> OtaPackageService::getOtaPackagesByDeviceProfileId(
+    QString deviceProfileId, PageLink pageLink)
 {
     const QString path = QStringLiteral("/api/otaPackages/") + encodePathSegment(deviceProfileId) + QLatin1Char('/')
         + toShortString(OtaPackageType::FIRMWARE);

@@ -30,8 +30,7 @@ QString pageText(const QStringList& items, const PageFields& fields);
 } // namespace detail
 
 // One page of a platform listing.
-template <typename T>
-struct PageData {
+template <typename T> struct PageData {
     std::vector<T> data;
     std::int64_t totalPages = 0;
     std::int64_t totalElements = 0;
@@ -43,8 +42,8 @@ struct PageData {
     static PageData fromJson(const Json& json, const std::function<T(const Json& item)>& readItem)
     {
         PageData page;
-        const detail::PageFields fields
-            = detail::readPage(json, [&](const Json& item, const std::string&) { page.data.push_back(readItem(item)); });
+        const detail::PageFields fields = detail::readPage(
+            json, [&](const Json& item, const std::string&) { page.data.push_back(readItem(item)); });
         page.totalPages = fields.totalPages;
         page.totalElements = fields.totalElements;
         page.hasNext = fields.hasNext;
@@ -80,8 +79,7 @@ struct PageData {
 
 enum class Direction { ASC, DESC };
 
-template <>
-struct EnumTexts<Direction> {
+template <> struct EnumTexts<Direction> {
     static constexpr const char* name = "Direction";
     static constexpr std::array<const char*, 2> texts = {"ASC", "DESC"};
 };

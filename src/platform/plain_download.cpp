@@ -51,13 +51,13 @@ void watchReply(QNetworkReply* reply, const DownloadLimits& limits, std::shared_
             abortFor(Abort::tooLarge);
         }
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [stall, maxBytes, abortFor](qint64 received, qint64) {
-                         stall->start();
-                         if (received > maxBytes) {
-                             abortFor(Abort::tooLarge);
-                         }
-                     });
+    QObject::connect(
+        reply, &QNetworkReply::downloadProgress, reply, [stall, maxBytes, abortFor](qint64 received, qint64) {
+            stall->start();
+            if (received > maxBytes) {
+                abortFor(Abort::tooLarge);
+            }
+        });
     QObject::connect(reply, &QNetworkReply::finished, stall, &QTimer::stop);
     stall->start(limits.stallTimeout);
 }
@@ -67,11 +67,11 @@ QByteArray finishDownload(QPointer<QNetworkReply> reply, const DownloadLimits& l
     if (!reply) {
         throw ThingsboardError(QStringLiteral("The download was cancelled"), ThingsBoardErrorCode::general);
     }
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply.data(),
-                                                                   [](QNetworkReply* r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(
+        reply.data(), [](QNetworkReply* r) { r->deleteLater(); });
     if (reason == Abort::tooLarge) {
         throw ThingsboardError(QStringLiteral("The download is larger than %1").arg(megabytes(limits.maxBytes)),
-                               ThingsBoardErrorCode::general);
+            ThingsBoardErrorCode::general);
     }
     if (reason == Abort::stalled) {
         throw ThingsboardError(
@@ -80,19 +80,19 @@ QByteArray finishDownload(QPointer<QNetworkReply> reply, const DownloadLimits& l
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
-        throw ThingsboardError(QStringLiteral("Unable to download: ") + reply->errorString(),
-                               ThingsBoardErrorCode::general);
+        throw ThingsboardError(
+            QStringLiteral("Unable to download: ") + reply->errorString(), ThingsBoardErrorCode::general);
     }
     const int code = status.toInt();
     if (code < 200 || code > 299) {
         const QString text = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
         throw ThingsboardError(QStringLiteral("Download failed: %1 %2").arg(code).arg(text).trimmed(),
-                               errorCodeFromHttpStatus(code), code);
+            errorCodeFromHttpStatus(code), code);
     }
     const QByteArray body = reply->readAll();
     if (body.size() > limits.maxBytes) {
         throw ThingsboardError(QStringLiteral("The download is larger than %1").arg(megabytes(limits.maxBytes)),
-                               ThingsBoardErrorCode::general);
+            ThingsBoardErrorCode::general);
     }
     return body;
 }
@@ -102,11 +102,10 @@ QByteArray finishDownload(QPointer<QNetworkReply> reply, const DownloadLimits& l
 QCoro::Task<QByteArray> downloadWithLimits(QNetworkAccessManager* network, QString url, DownloadLimits limits)
 {
     const QUrl target(url, QUrl::StrictMode);
-    if (!target.isValid() || target.host().isEmpty()
-        || !limits.allowedSchemes.contains(target.scheme().toLower())) {
+    if (!target.isValid() || target.host().isEmpty() || !limits.allowedSchemes.contains(target.scheme().toLower())) {
         throw ThingsboardError(QStringLiteral("Download refused: the address must be %1")
                                    .arg(limits.allowedSchemes.join(QStringLiteral(" or "))),
-                               ThingsBoardErrorCode::invalidArguments);
+            ThingsBoardErrorCode::invalidArguments);
     }
     QNetworkRequest request(target);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);

@@ -14,8 +14,8 @@ namespace brenmor_client {
 struct DownloadLimits {
     qint64 maxBytes = 200LL * 1024 * 1024;
     // The download fails when no byte arrives for this long (there is no total limit).
-    std::chrono::milliseconds stallTimeout{30000};
-    QStringList allowedSchemes{QStringLiteral("http"), QStringLiteral("https")};
+    std::chrono::milliseconds stallTimeout {30000};
+    QStringList allowedSchemes {QStringLiteral("http"), QStringLiteral("https")};
 };
 
 // A GET of an outside address with a plain client: no base address, no platform

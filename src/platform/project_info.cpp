@@ -6,8 +6,8 @@
 #include "platform/attribute_service.h"
 #include "platform/entity_query_service.h"
 #include "platform/record_json.h"
-#include "platform/value_helpers.h"
 #include "platform/thingsboard_client.h"
+#include "platform/value_helpers.h"
 
 #include <nlohmann/json.hpp>
 
@@ -17,8 +17,8 @@ namespace brenmor_client {
 
 namespace {
 
-const char* const kProjectKeys[] = {"monitoringType", "projectCode", "location", "floorPlans",
-                                    "externalAlarmContacts", "manager", "managerPhone", "description"};
+const char* const kProjectKeys[] = {"monitoringType", "projectCode", "location", "floorPlans", "externalAlarmContacts",
+    "manager", "managerPhone", "description"};
 
 const QString kContactsKey = QStringLiteral("externalAlarmContacts");
 
@@ -64,20 +64,18 @@ std::vector<AlarmContact> readContacts(const Json& list)
 EntityDataQuery projectQuery(int page)
 {
     EntityDataQuery query;
-    query.entityFilter = std::make_shared<AssetTypeFilter>(QStringList{QStringLiteral("MonitoringProject")});
+    query.entityFilter = std::make_shared<AssetTypeFilter>(QStringList {QStringLiteral("MonitoringProject")});
     KeyFilter byType;
     byType.key = {EntityKeyType::ATTRIBUTE, QStringLiteral("monitoringType")};
     byType.valueType = EntityKeyValueType::STRING;
-    byType.predicate = std::make_shared<StringFilterPredicate>(
-        StringOperation::EQUAL,
-        FilterPredicateValue{QString(),
-                             DynamicValue{DynamicValueSourceType::CURRENT_USER, QStringLiteral("temperatureThreshold"),
-                                          false}},
+    byType.predicate = std::make_shared<StringFilterPredicate>(StringOperation::EQUAL,
+        FilterPredicateValue {QString(),
+            DynamicValue {DynamicValueSourceType::CURRENT_USER, QStringLiteral("temperatureThreshold"), false}},
         false);
-    query.keyFilters = std::vector<KeyFilter>{byType};
+    query.keyFilters = std::vector<KeyFilter> {byType};
     query.pageLink.pageSize = 20;
     query.pageLink.page = page;
-    query.entityFields = std::vector<EntityKey>{{EntityKeyType::ENTITY_FIELD, QStringLiteral("label")}};
+    query.entityFields = std::vector<EntityKey> {{EntityKeyType::ENTITY_FIELD, QStringLiteral("label")}};
     std::vector<EntityKey> latest;
     for (const char* key : kProjectKeys) {
         latest.push_back({EntityKeyType::ATTRIBUTE, QString::fromLatin1(key)});
@@ -90,9 +88,8 @@ EntityDataQuery projectQuery(int page)
 // empty list; a floor plan with a wrongly typed field fails.
 ProjectInfo projectFromRow(const EntityData& row)
 {
-    const auto attribute = [&row](const char* key) {
-        return row.latestValue(QString::fromLatin1(key), EntityKeyType::ATTRIBUTE);
-    };
+    const auto attribute
+        = [&row](const char* key) { return row.latestValue(QString::fromLatin1(key), EntityKeyType::ATTRIBUTE); };
     ProjectInfo p;
     p.id = AssetId(row.entityId.id());
     p.name = row.field(QStringLiteral("label")).value_or(QString());
@@ -103,8 +100,8 @@ ProjectInfo projectFromRow(const EntityData& row)
     p.managerPhone = attribute("managerPhone");
     p.description = attribute("description");
     const std::optional<Json> plans = listOfObjects(attribute("floorPlans").value_or(QStringLiteral("[]")));
-    p.floorPlans = plans ? readFloorPlans(*plans) : std::vector<FloorPlan>{};
-    p.externalAlarmContacts = std::vector<AlarmContact>{};
+    p.floorPlans = plans ? readFloorPlans(*plans) : std::vector<FloorPlan> {};
+    p.externalAlarmContacts = std::vector<AlarmContact> {};
     if (const std::optional<Json> contacts
         = listOfObjects(attribute("externalAlarmContacts").value_or(QStringLiteral("[]")))) {
         try {
@@ -222,7 +219,7 @@ QCoro::Task<std::vector<AlarmContact>> AlarmContact::queryByAssetId(ThingsboardC
     std::exception_ptr failure;
     std::vector<AlarmContact> contacts;
     try {
-        const QStringList keys{kContactsKey};
+        const QStringList keys {kContactsKey};
         const std::vector<AttributeKvEntry> entries
             = co_await client.getAttributeService().getAttributeKvEntries(assetId, keys);
         const AttributeKvEntry* entry = firstEntry(entries, kContactsKey);
@@ -255,8 +252,8 @@ QCoro::Task<bool> AlarmContact::save(ThingsboardClient& client, AssetId assetId,
         }
         Json attributes = Json::object();
         attributes[kContactsKey.toStdString()] = std::move(list);
-        saved = co_await client.getAttributeService().saveEntityAttributesV2(assetId, QStringLiteral("SERVER_SCOPE"),
-                                                                             std::move(attributes));
+        saved = co_await client.getAttributeService().saveEntityAttributesV2(
+            assetId, QStringLiteral("SERVER_SCOPE"), std::move(attributes));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -329,8 +326,8 @@ QCoro::Task<ProjectInfo> ProjectInfo::queryById(ThingsboardClient& client, Asset
             std::optional<Json> list;
             try {
                 list = parseJson(*plansText);
-                if (!list->is_array() || std::any_of(list->begin(), list->end(),
-                                                     [](const Json& item) { return !item.is_object(); })) {
+                if (!list->is_array()
+                    || std::any_of(list->begin(), list->end(), [](const Json& item) { return !item.is_object(); })) {
                     throw JsonReadError("floorPlans", "not a list of objects");
                 }
             } catch (const JsonReadError& error) {
@@ -347,7 +344,7 @@ QCoro::Task<ProjectInfo> ProjectInfo::queryById(ThingsboardClient& client, Asset
     if (const AttributeKvEntry* e = firstEntry(entries, kContactsKey)) {
         const QString* contactsText = std::get_if<QString>(&e->getValue());
         if (!contactsText) {
-            p.externalAlarmContacts = std::vector<AlarmContact>{};
+            p.externalAlarmContacts = std::vector<AlarmContact> {};
         } else {
             try {
                 const Json list = parseJson(*contactsText);

@@ -69,7 +69,7 @@ struct AlarmContact {
 };
 
 struct ProjectInfo {
-    AssetId id{QString()};
+    AssetId id {QString()};
     QString name; // the asset's label; empty when it has none
     std::optional<QString> monitoringType;
     std::optional<QString> location;

@@ -35,32 +35,16 @@ enum class PushNotificationType {
 
 enum class PushNotificationStatus { SENT, READ };
 
-template <>
-struct EnumTexts<PushNotificationType> {
+template <> struct EnumTexts<PushNotificationType> {
     static constexpr const char* name = "PushNotificationType";
-    static constexpr std::array<const char*, 19> texts = {"GENERAL",
-                                                          "ALARM",
-                                                          "DEVICE_ACTIVITY",
-                                                          "ENTITY_ACTION",
-                                                          "ALARM_COMMENT",
-                                                          "RULE_ENGINE_COMPONENT_LIFECYCLE_EVENT",
-                                                          "ALARM_ASSIGNMENT",
-                                                          "NEW_PLATFORM_VERSION",
-                                                          "ENTITIES_LIMIT",
-                                                          "API_USAGE_LIMIT",
-                                                          "RULE_NODE",
-                                                          "RATE_LIMITS",
-                                                          "INTEGRATION_LIFECYCLE_EVENT",
-                                                          "EDGE_CONNECTION",
-                                                          "EDGE_COMMUNICATION_FAILURE",
-                                                          "EXCEEDED_RATE_LIMITS",
-                                                          "USER_ACTIVATED",
-                                                          "USER_REGISTERED",
-                                                          "UNKNOWN"};
+    static constexpr std::array<const char*, 19> texts
+        = {"GENERAL", "ALARM", "DEVICE_ACTIVITY", "ENTITY_ACTION", "ALARM_COMMENT",
+            "RULE_ENGINE_COMPONENT_LIFECYCLE_EVENT", "ALARM_ASSIGNMENT", "NEW_PLATFORM_VERSION", "ENTITIES_LIMIT",
+            "API_USAGE_LIMIT", "RULE_NODE", "RATE_LIMITS", "INTEGRATION_LIFECYCLE_EVENT", "EDGE_CONNECTION",
+            "EDGE_COMMUNICATION_FAILURE", "EXCEEDED_RATE_LIMITS", "USER_ACTIVATED", "USER_REGISTERED", "UNKNOWN"};
 };
 
-template <>
-struct EnumTexts<PushNotificationStatus> {
+template <> struct EnumTexts<PushNotificationStatus> {
     static constexpr const char* name = "PushNotificationStatus";
     static constexpr std::array<const char*, 2> texts = {"SENT", "READ"};
 };
@@ -90,8 +74,8 @@ struct PushNotificationInfo {
 // A notification the platform pushes over the telemetry socket. Strict reader: a
 // missing required key or a value of another type fails the read.
 struct PushNotification : BaseData<NotificationId> {
-    NotificationRequestId requestId{QString()};
-    UserId recipientId{QString()};
+    NotificationRequestId requestId {QString()};
+    UserId recipientId {QString()};
     QString subject;
     QString text;
     PushNotificationType type = PushNotificationType::UNKNOWN;

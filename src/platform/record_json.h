@@ -18,8 +18,7 @@ namespace brenmor_client::detail {
 std::optional<EntityId> readOwnId(const JsonObjectReader& r, EntityType expected);
 
 // An id field: absent or null gives nothing; otherwise an id object of type IdT.
-template <typename IdT>
-std::optional<IdT> readId(const JsonObjectReader& r, std::string_view key)
+template <typename IdT> std::optional<IdT> readId(const JsonObjectReader& r, std::string_view key)
 {
     const Json* v = r.object(key);
     if (!v) {
@@ -28,8 +27,7 @@ std::optional<IdT> readId(const JsonObjectReader& r, std::string_view key)
     return IdT::fromJson(*v, r.pathOf(key));
 }
 
-template <typename IdT>
-IdT requireId(const JsonObjectReader& r, std::string_view key)
+template <typename IdT> IdT requireId(const JsonObjectReader& r, std::string_view key)
 {
     auto id = readId<IdT>(r, key);
     if (!id) {
@@ -67,8 +65,7 @@ inline std::int64_t requireInt(const JsonObjectReader& r, std::string_view key)
     return r.requireInteger<std::int64_t>(key, RealToInt::Reject);
 }
 
-template <PlatformEnum E>
-std::optional<E> readEnum(const JsonObjectReader& r, std::string_view key)
+template <PlatformEnum E> std::optional<E> readEnum(const JsonObjectReader& r, std::string_view key)
 {
     auto text = r.string(key);
     if (!text) {
@@ -77,8 +74,7 @@ std::optional<E> readEnum(const JsonObjectReader& r, std::string_view key)
     return requireEnumFromText<E>(*text, r.pathOf(key));
 }
 
-template <PlatformEnum E>
-E requireEnum(const JsonObjectReader& r, std::string_view key)
+template <PlatformEnum E> E requireEnum(const JsonObjectReader& r, std::string_view key)
 {
     return requireEnumFromText<E>(r.requireString(key), r.pathOf(key));
 }
@@ -86,38 +82,33 @@ E requireEnum(const JsonObjectReader& r, std::string_view key)
 // A JSON object or null.
 OptionalJson readObjectValue(const JsonObjectReader& r, std::string_view key);
 
-template <typename IdT>
-void readBase(const JsonObjectReader& r, IdBased<IdT>& record)
+template <typename IdT> void readBase(const JsonObjectReader& r, IdBased<IdT>& record)
 {
     if (auto id = readOwnId(r, IdT::kEntityType)) {
         record.id = IdT(id->id());
     }
 }
 
-template <typename IdT>
-void readBase(const JsonObjectReader& r, BaseData<IdT>& record)
+template <typename IdT> void readBase(const JsonObjectReader& r, BaseData<IdT>& record)
 {
     readBase(r, static_cast<IdBased<IdT>&>(record));
     record.createdTime = readInt(r, "createdTime");
 }
 
-template <typename IdT>
-void readBase(const JsonObjectReader& r, AdditionalInfoBased<IdT>& record)
+template <typename IdT> void readBase(const JsonObjectReader& r, AdditionalInfoBased<IdT>& record)
 {
     readBase(r, static_cast<BaseData<IdT>&>(record));
     record.additionalInfo = readObjectValue(r, "additionalInfo");
 }
 
-template <typename IdT>
-void writeBase(Json& out, const IdBased<IdT>& record)
+template <typename IdT> void writeBase(Json& out, const IdBased<IdT>& record)
 {
     if (record.id) {
         out["id"] = record.id->toJson();
     }
 }
 
-template <typename IdT>
-void writeBase(Json& out, const BaseData<IdT>& record)
+template <typename IdT> void writeBase(Json& out, const BaseData<IdT>& record)
 {
     writeBase(out, static_cast<const IdBased<IdT>&>(record));
     if (record.createdTime) {
@@ -125,8 +116,7 @@ void writeBase(Json& out, const BaseData<IdT>& record)
     }
 }
 
-template <typename IdT>
-void writeBase(Json& out, const AdditionalInfoBased<IdT>& record)
+template <typename IdT> void writeBase(Json& out, const AdditionalInfoBased<IdT>& record)
 {
     writeBase(out, static_cast<const BaseData<IdT>&>(record));
     if (record.additionalInfo) {

@@ -36,12 +36,11 @@ std::function<QCoro::Task<HttpResponse>(RequestConfig)> getWithConfig(Thingsboar
     return [client, path](RequestConfig config) { return client->get(path, defaultHttpOptionsFromConfig(config)); };
 }
 
-std::function<QCoro::Task<HttpResponse>(RequestConfig)> postWithConfig(ThingsboardClient* client, QString path,
-                                                                         QByteArray body)
+std::function<QCoro::Task<HttpResponse>(RequestConfig)> postWithConfig(
+    ThingsboardClient* client, QString path, QByteArray body)
 {
-    return [client, path, body](RequestConfig config) {
-        return client->post(path, body, defaultHttpOptionsFromConfig(config));
-    };
+    return [client, path, body](
+               RequestConfig config) { return client->post(path, body, defaultHttpOptionsFromConfig(config)); };
 }
 
 QCoro::Task<std::optional<HttpResponse>> nullIfNotFound(std::function<QCoro::Task<HttpResponse>(RequestConfig)> call)
@@ -49,7 +48,7 @@ QCoro::Task<std::optional<HttpResponse>> nullIfNotFound(std::function<QCoro::Tas
     bool notFound = false;
     std::optional<HttpResponse> result;
     try {
-        result.emplace(co_await call(RequestConfig{true}));
+        result.emplace(co_await call(RequestConfig {true}));
     } catch (const ThingsboardError& e) {
         if (e.errorCode != ThingsBoardErrorCode::itemNotFound) {
             throw;
@@ -66,12 +65,12 @@ QCoro::Task<bool> isSuccessful(std::function<QCoro::Task<HttpResponse>(RequestCo
 {
     std::optional<int> status;
     try {
-        const HttpResponse response = co_await call(RequestConfig{true});
+        const HttpResponse response = co_await call(RequestConfig {true});
         status = response.statusCode;
     } catch (...) {
         co_return false;
     }
-    co_return status && *status >= 200 && *status <= 299;
+    co_return status&&* status >= 200 && *status <= 299;
 }
 
 } // namespace brenmor_client

@@ -32,8 +32,8 @@ class ThingsboardClient;
 // A GET of `path` with the options a RequestConfig asks for, as nullIfNotFound and
 // isSuccessful take their calls.
 std::function<QCoro::Task<HttpResponse>(RequestConfig)> getWithConfig(ThingsboardClient* client, QString path);
-std::function<QCoro::Task<HttpResponse>(RequestConfig)> postWithConfig(ThingsboardClient* client, QString path,
-                                                                         QByteArray body);
+std::function<QCoro::Task<HttpResponse>(RequestConfig)> postWithConfig(
+    ThingsboardClient* client, QString path, QByteArray body);
 
 // Runs a platform call that expects errors: true when its reply status is 200 to 299;
 // a reply without a status, and any failure, give false. Never fails.

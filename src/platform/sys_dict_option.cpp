@@ -24,7 +24,7 @@ bool lenientFlag(const Json* value)
     return t == QLatin1String("true") || t == QLatin1String("1");
 }
 
-struct BadMetadata {};
+struct BadMetadata { };
 
 std::optional<SysDictOption::Metadata> readMetadata(const Json& item)
 {

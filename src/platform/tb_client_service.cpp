@@ -79,8 +79,8 @@ std::optional<QString> nonBlank(const std::optional<QString>& text)
 }
 
 // "First Last", or "Last First"; the empty one left out; nothing when both are empty.
-std::optional<QString> fullName(const std::optional<QString>& first, const std::optional<QString>& last,
-                                bool lastNameFirst)
+std::optional<QString> fullName(
+    const std::optional<QString>& first, const std::optional<QString>& last, bool lastNameFirst)
 {
     const QString f = first.value_or(QString()).trimmed();
     const QString l = last.value_or(QString()).trimmed();
@@ -88,7 +88,7 @@ std::optional<QString> fullName(const std::optional<QString>& first, const std::
         return std::nullopt;
     }
     QStringList parts;
-    for (const QString& p : lastNameFirst ? QStringList{l, f} : QStringList{f, l}) {
+    for (const QString& p : lastNameFirst ? QStringList {l, f} : QStringList {f, l}) {
         if (!p.isEmpty()) {
             parts << p;
         }
@@ -99,11 +99,11 @@ std::optional<QString> fullName(const std::optional<QString>& first, const std::
 EntityDataQuery dictionaryQuery()
 {
     EntityDataQuery query;
-    query.entityFilter = std::make_shared<AssetTypeFilter>(QStringList{QStringLiteral("SysDict")}, QString());
+    query.entityFilter = std::make_shared<AssetTypeFilter>(QStringList {QStringLiteral("SysDict")}, QString());
     query.pageLink.pageSize = 100;
     query.pageLink.page = 0;
-    query.latestValues = std::vector<EntityKey>{{EntityKeyType::ATTRIBUTE, QStringLiteral("dictCode")},
-                                                {EntityKeyType::ATTRIBUTE, QStringLiteral("dictOptions")}};
+    query.latestValues = std::vector<EntityKey> {{EntityKeyType::ATTRIBUTE, QStringLiteral("dictCode")},
+        {EntityKeyType::ATTRIBUTE, QStringLiteral("dictOptions")}};
     return query;
 }
 
@@ -118,16 +118,16 @@ TbClientService& TbClientService::instance()
     return *service;
 }
 
-TbClientService::TbClientService(std::shared_ptr<TokenStorage> tokenStorage, TbClientServiceOptions options,
-                                 QObject* parent)
+TbClientService::TbClientService(
+    std::shared_ptr<TokenStorage> tokenStorage, TbClientServiceOptions options, QObject* parent)
     : QObject(parent)
     , m_authNetwork(new QNetworkAccessManager(this))
 {
     m_client = std::make_unique<ThingsboardClient>([this] { onUserLoaded(); }, std::move(tokenStorage),
-                                                   ThingsboardClientOptions{options.baseUrl, options.timeouts});
+        ThingsboardClientOptions {options.baseUrl, options.timeouts});
     HttpTimeouts ssoTimeouts = options.timeouts;
     ssoTimeouts.connect = std::chrono::milliseconds(15000);
-    m_authHttpClient = std::make_unique<HttpPipeline>(m_authNetwork, m_client->baseUrl(), ssoTimeouts, HttpHeaders{});
+    m_authHttpClient = std::make_unique<HttpPipeline>(m_authNetwork, m_client->baseUrl(), ssoTimeouts, HttpHeaders {});
 }
 
 TbClientService::~TbClientService() = default;
@@ -349,8 +349,7 @@ QCoro::Task<AuthUser> TbClientService::loginFromSsoCode(QString code, QString re
     Json body = Json::object();
     body["code"] = code.toStdString();
     body["redirectUri"] = redirectUri.toStdString();
-    const Json reply
-        = co_await ssoRequest(HttpMethod::post, QStringLiteral("/api/auth/sso-callback"), std::move(body));
+    const Json reply = co_await ssoRequest(HttpMethod::post, QStringLiteral("/api/auth/sso-callback"), std::move(body));
     QString token = trimmedMember(reply, "token");
     if (token.isEmpty()) {
         token = trimmedMember(reply, "accessToken");
@@ -369,7 +368,7 @@ QCoro::Task<AuthUser> TbClientService::loginFromSsoCode(QString code, QString re
 QCoro::Task<SsoLoginConfig> TbClientService::getSsoLoginConfig()
 {
     const Json reply = co_await ssoRequest(HttpMethod::get, QStringLiteral("/api/auth/sso-config"), std::nullopt);
-    SsoLoginConfig config{trimmedMember(reply, "authUrl"), trimmedMember(reply, "clientId")};
+    SsoLoginConfig config {trimmedMember(reply, "authUrl"), trimmedMember(reply, "clientId")};
     if (config.authUrl.isEmpty() || config.clientId.isEmpty()) {
         throw ssoError(QStringLiteral("SSO 配置缺少 authUrl 或 clientId"));
     }
@@ -402,8 +401,7 @@ std::optional<QString> TbClientService::getDisplayName(bool lastNameFirst) const
     if (m_currentUser) {
         const User& u = *m_currentUser;
         for (const std::optional<QString>& candidate : {nonBlank(u.displayName), nonBlank(u.userName),
-                                                        fullName(u.firstName, u.lastName, lastNameFirst),
-                                                        nonBlank(u.email)}) {
+                 fullName(u.firstName, u.lastName, lastNameFirst), nonBlank(u.email)}) {
             if (candidate) {
                 return candidate;
             }
@@ -424,7 +422,8 @@ std::optional<QString> TbClientService::getDisplayName(bool lastNameFirst) const
 
 QCoro::Task<SysDictionaries> TbClientService::loadSysDictionaries()
 {
-    const PageData<EntityData> page = co_await m_client->getEntityQueryService().findEntityDataByQuery(dictionaryQuery());
+    const PageData<EntityData> page
+        = co_await m_client->getEntityQueryService().findEntityDataByQuery(dictionaryQuery());
     SysDictionaries dictionaries;
     QStringList codes;
     for (const EntityData& entity : page.data) {

@@ -7,8 +7,8 @@
 
 #include <QCoroTask>
 #include <QFuture>
-#include <QPromise>
 #include <QObject>
+#include <QPromise>
 #include <QString>
 
 #include <memory>
@@ -42,8 +42,8 @@ public:
     static TbClientService& instance();
 
     // Creates the platform client; no I/O.
-    explicit TbClientService(std::shared_ptr<TokenStorage> tokenStorage, TbClientServiceOptions options = {},
-                             QObject* parent = nullptr);
+    explicit TbClientService(
+        std::shared_ptr<TokenStorage> tokenStorage, TbClientServiceOptions options = {}, QObject* parent = nullptr);
     ~TbClientService() override;
 
     ThingsboardClient& client() { return *m_client; }

@@ -54,8 +54,8 @@ std::optional<QString> BasicKvEntry::getJsonValue() const
 
 QString BasicKvEntry::toString() const
 {
-    return TextForm(QString::fromLatin1(kindName(m_type))).field("value", valueText(m_value)).str()
-        + QLatin1Char(' ') + TextForm(QStringLiteral("BasicKvEntry")).field("key", m_key).str();
+    return TextForm(QString::fromLatin1(kindName(m_type))).field("value", valueText(m_value)).str() + QLatin1Char(' ')
+        + TextForm(QStringLiteral("BasicKvEntry")).field("key", m_key).str();
 }
 
 QString BaseAttributeKvEntry::toString() const
@@ -85,8 +85,8 @@ BasicKvEntry RestJsonConverter::parseValue(const QString& key, const Json& value
     } else if (value.is_string()) {
         return StringDataEntry(key, QString::fromStdString(value.get_ref<const std::string&>()));
     }
-    throw ThingsboardError(QStringLiteral("Can't parse value: ") + jsonread::textForm(value),
-                           ThingsBoardErrorCode::invalidArguments);
+    throw ThingsboardError(
+        QStringLiteral("Can't parse value: ") + jsonread::textForm(value), ThingsBoardErrorCode::invalidArguments);
 }
 
 std::vector<AttributeKvEntry> RestJsonConverter::toAttributes(const Json& list)
@@ -104,7 +104,7 @@ std::vector<AttributeKvEntry> RestJsonConverter::toAttributes(const Json& list)
         const QString key = r.requireString("key");
         auto valueIt = item.find("value");
         BasicKvEntry kv = parseValue(key, valueIt == item.end() ? Json() : *valueIt);
-        out.push_back(AttributeKvEntry{requireInt(r, "lastUpdateTs"), std::move(kv)});
+        out.push_back(AttributeKvEntry {requireInt(r, "lastUpdateTs"), std::move(kv)});
     }
     return out;
 }
@@ -129,7 +129,7 @@ std::vector<TsKvEntry> RestJsonConverter::toTimeseries(const Json& map)
                 continue;
             }
             const std::int64_t ts = requireInt(ir, "ts");
-            out.push_back(TsKvEntry{ts, parseValue(key, *value)});
+            out.push_back(TsKvEntry {ts, parseValue(key, *value)});
         }
     }
     return out;

@@ -16,20 +16,17 @@ enum class AttributeScope { CLIENT_SCOPE, SERVER_SCOPE, SHARED_SCOPE };
 enum class Aggregation { AVG, MAX, MIN, NONE };
 enum class LatestTelemetry { LATEST_TELEMETRY };
 
-template <>
-struct EnumTexts<AttributeScope> {
+template <> struct EnumTexts<AttributeScope> {
     static constexpr const char* name = "AttributeScope";
     static constexpr std::array<const char*, 3> texts = {"CLIENT_SCOPE", "SERVER_SCOPE", "SHARED_SCOPE"};
 };
 
-template <>
-struct EnumTexts<Aggregation> {
+template <> struct EnumTexts<Aggregation> {
     static constexpr const char* name = "Aggregation";
     static constexpr std::array<const char*, 4> texts = {"AVG", "MAX", "MIN", "NONE"};
 };
 
-template <>
-struct EnumTexts<LatestTelemetry> {
+template <> struct EnumTexts<LatestTelemetry> {
     static constexpr const char* name = "LatestTelemetry";
     static constexpr std::array<const char*, 1> texts = {"LATEST_TELEMETRY"};
 };

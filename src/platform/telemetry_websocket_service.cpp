@@ -19,7 +19,7 @@ QUrl telemetryUriFor(const QString& baseUrl)
 {
     QUrl uri(baseUrl);
     uri.setScheme(uri.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? QStringLiteral("wss")
-                                                                                          : QStringLiteral("ws"));
+                                                                                         : QStringLiteral("ws"));
     uri.setPath(QStringLiteral("/api/ws"));
     return uri;
 }
@@ -41,8 +41,8 @@ const CmdUpdate* cmdFields(const WebsocketDataMsg& message)
 
 // --- subscriber ------------------------------------------------------------
 
-TelemetrySubscriber::TelemetrySubscriber(TelemetryWebsocketService& service,
-                                         std::vector<std::shared_ptr<WebsocketCmd>> commands)
+TelemetrySubscriber::TelemetrySubscriber(
+    TelemetryWebsocketService& service, std::vector<std::shared_ptr<WebsocketCmd>> commands)
     : m_service(&service)
     , m_commands(std::move(commands))
 {
@@ -56,10 +56,10 @@ std::shared_ptr<TelemetrySubscriber> TelemetrySubscriber::createEntityAttributes
     if (scope == kLatestTelemetry) {
         command = std::make_shared<TimeseriesSubscriptionCmd>(entityId.entityType(), entityId.id(), joined);
     } else {
-        command = std::make_shared<AttributesSubscriptionCmd>(entityId.entityType(), entityId.id(), joined,
-                                                              attributeScopeFromString(scope));
+        command = std::make_shared<AttributesSubscriptionCmd>(
+            entityId.entityType(), entityId.id(), joined, attributeScopeFromString(scope));
     }
-    return std::make_shared<TelemetrySubscriber>(service, std::vector<std::shared_ptr<WebsocketCmd>>{command});
+    return std::make_shared<TelemetrySubscriber>(service, std::vector<std::shared_ptr<WebsocketCmd>> {command});
 }
 
 void TelemetrySubscriber::subscribe()
@@ -135,8 +135,7 @@ void TelemetrySubscriber::onConnectionError(const QString& error)
     }
     emit dataStreamError(error);
     for (TelemetryChannel channel : {TelemetryChannel::entityData, TelemetryChannel::alarmData,
-                                     TelemetryChannel::entityCount, TelemetryChannel::notificationCount,
-                                     TelemetryChannel::notifications}) {
+             TelemetryChannel::entityCount, TelemetryChannel::notificationCount, TelemetryChannel::notifications}) {
         emit updateStreamError(channel, error);
     }
 }
@@ -193,7 +192,8 @@ void TelemetryWebsocketService::unsubscribe(const std::shared_ptr<TelemetrySubsc
     for (const auto& command : subscriber->commands()) {
         // Only an id this subscriber holds is withdrawn: after a reset the id may belong
         // to someone else's subscription.
-        const auto registered = command->cmdId ? m_subscribersByCmdId.find(*command->cmdId) : m_subscribersByCmdId.end();
+        const auto registered
+            = command->cmdId ? m_subscribersByCmdId.find(*command->cmdId) : m_subscribersByCmdId.end();
         if (registered == m_subscribersByCmdId.end() || registered->second != subscriber) {
             continue;
         }
@@ -204,7 +204,7 @@ void TelemetryWebsocketService::unsubscribe(const std::shared_ptr<TelemetrySubsc
         m_subscribersByCmdId.erase(registered);
     }
     m_subscribersToRestore.erase(std::remove(m_subscribersToRestore.begin(), m_subscribersToRestore.end(), subscriber),
-                                 m_subscribersToRestore.end());
+        m_subscribersToRestore.end());
     --m_subscriberCount;
     publishCommands();
 }
@@ -303,19 +303,19 @@ void TelemetryWebsocketService::openSocket(const QString& token)
         onOpen(socket, token);
     });
     connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString& text) { enqueueMessage(text); });
-    connect(socket, &QWebSocket::binaryMessageReceived, this,
-            [this](const QByteArray&) { enqueueMessage(std::nullopt); });
+    connect(
+        socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray&) { enqueueMessage(std::nullopt); });
     connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-            [this, socket, opened, ended](QAbstractSocket::SocketError) {
-                if (*ended) {
-                    return;
-                }
-                onError(socket->errorString());
-                if (!*opened) {
-                    *ended = true;
-                    onClose(socket);
-                }
-            });
+        [this, socket, opened, ended](QAbstractSocket::SocketError) {
+            if (*ended) {
+                return;
+            }
+            onError(socket->errorString());
+            if (!*opened) {
+                *ended = true;
+                onClose(socket);
+            }
+        });
     connect(socket, &QWebSocket::disconnected, this, [this, socket, ended] {
         if (!*ended) {
             *ended = true;
@@ -396,7 +396,7 @@ QCoro::Task<> TelemetryWebsocketService::handleMessage(std::optional<QString> te
     if (failure) {
         consoleLine(QStringLiteral("Failed to process websocket message: ") + failureText(failure));
         consoleLine(QStringLiteral("Failed to process websocket message content: ")
-                    + text.value_or(QStringLiteral("<binary message>")));
+            + text.value_or(QStringLiteral("<binary message>")));
     }
     checkToClose();
 }

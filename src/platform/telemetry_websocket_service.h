@@ -39,10 +39,8 @@ public:
     // command, an attribute scope name ("SERVER_SCOPE", ...) an attribute command; any
     // other scope text throws JsonReadError. The subscriber is not yet registered: call
     // subscribe().
-    static std::shared_ptr<TelemetrySubscriber> createEntityAttributesSubscription(const QString& scope,
-                                                                                   const EntityId& entityId,
-                                                                                   const QStringList& keys,
-                                                                                   TelemetryWebsocketService& service);
+    static std::shared_ptr<TelemetrySubscriber> createEntityAttributesSubscription(
+        const QString& scope, const EntityId& entityId, const QStringList& keys, TelemetryWebsocketService& service);
 
     // Registers the commands (opening the connection when needed).
     void subscribe();
@@ -83,8 +81,8 @@ private:
 };
 
 struct TelemetryTimings {
-    std::chrono::milliseconds reconnectDelay{2000};
-    std::chrono::milliseconds idleClose{90000};
+    std::chrono::milliseconds reconnectDelay {2000};
+    std::chrono::milliseconds idleClose {90000};
 };
 
 // The platform's telemetry WebSocket ("/api/ws", "wss" for an "https" platform): one

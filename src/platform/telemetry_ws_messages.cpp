@@ -20,8 +20,7 @@ void readCmdFields(const JsonObjectReader& r, CmdUpdate& update)
     update.errorMsg = r.string("errorMsg");
 }
 
-template <typename T>
-void readDataUpdate(const JsonObjectReader& r, DataUpdate<T>& out, T (*readItem)(const Json&))
+template <typename T> void readDataUpdate(const JsonObjectReader& r, DataUpdate<T>& out, T (*readItem)(const Json&))
 {
     if (const Json* data = r.object("data")) {
         out.data = PageData<T>::fromJson(*data, [readItem](const Json& item) { return readItem(item); });
@@ -163,8 +162,7 @@ QString SubscriptionUpdate::toString() const
         .str();
 }
 
-template <typename T>
-QString DataUpdate<T>::toString() const
+template <typename T> QString DataUpdate<T>::toString() const
 {
     return TextForm(QStringLiteral("DataUpdate")).field("data", data).field("update", update).str();
 }

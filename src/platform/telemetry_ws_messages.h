@@ -22,8 +22,7 @@ namespace brenmor_client {
 
 enum class WsCmdType { ATTRIBUTES, TIMESERIES, AUTH };
 
-template <>
-struct EnumTexts<WsCmdType> {
+template <> struct EnumTexts<WsCmdType> {
     static constexpr const char* name = "WsCmdType";
     static constexpr std::array<const char*, 3> texts = {"ATTRIBUTES", "TIMESERIES", "AUTH"};
 };
@@ -90,8 +89,8 @@ public:
     Json toJson() const override;
 
 protected:
-    SubscriptionCmd(WsCmdType type, QString keys, EntityType entityType, QString entityId,
-                    std::optional<AttributeScope> scope)
+    SubscriptionCmd(
+        WsCmdType type, QString keys, EntityType entityType, QString entityId, std::optional<AttributeScope> scope)
         : TelemetryPluginCmd(type, std::move(keys))
         , entityType(entityType)
         , entityId(std::move(entityId))
@@ -142,11 +141,10 @@ struct TelemetryPluginCmdsWrapper {
 
 enum class CmdUpdateType { ENTITY_DATA, ALARM_DATA, COUNT_DATA, NOTIFICATIONS_COUNT, NOTIFICATIONS };
 
-template <>
-struct EnumTexts<CmdUpdateType> {
+template <> struct EnumTexts<CmdUpdateType> {
     static constexpr const char* name = "CmdUpdateType";
-    static constexpr std::array<const char*, 5> texts = {"ENTITY_DATA", "ALARM_DATA", "COUNT_DATA",
-                                                         "NOTIFICATIONS_COUNT", "NOTIFICATIONS"};
+    static constexpr std::array<const char*, 5> texts
+        = {"ENTITY_DATA", "ALARM_DATA", "COUNT_DATA", "NOTIFICATIONS_COUNT", "NOTIFICATIONS"};
 };
 
 CmdUpdateType cmdUpdateTypeFromString(const QString& text);
@@ -175,8 +173,7 @@ struct CmdUpdate {
     bool operator==(const CmdUpdate&) const = default;
 };
 
-template <typename T>
-struct DataUpdate : CmdUpdate {
+template <typename T> struct DataUpdate : CmdUpdate {
     std::optional<PageData<T>> data;
     std::optional<std::vector<T>> update;
 
@@ -215,7 +212,7 @@ struct NotificationsUpdate : NotificationCountUpdate {
 };
 
 using WebsocketDataMsg = std::variant<SubscriptionUpdate, EntityDataUpdate, AlarmDataUpdate, EntityCountUpdate,
-                                      NotificationCountUpdate, NotificationsUpdate>;
+    NotificationCountUpdate, NotificationsUpdate>;
 
 // The acknowledgement of the auth command: a JSON object whose "cmdId" is 0 and whose
 // "success" is true.

@@ -24,27 +24,27 @@ QString textForm(const Json& value);
 QString textForm(const OptionalJson& value);
 QString textForm(const QStringList& value);
 
-template <PlatformEnum E>
-QString textForm(E value)
+template <PlatformEnum E> QString textForm(E value)
 {
     return toShortString(value);
 }
 
 template <typename T>
-    requires requires(const T& t) { t.toString(); }
+requires requires(const T& t)
+{
+    t.toString();
+}
 QString textForm(const T& value)
 {
     return value.toString();
 }
 
-template <typename T>
-QString textForm(const std::optional<T>& value)
+template <typename T> QString textForm(const std::optional<T>& value)
 {
     return value ? textForm(*value) : QStringLiteral("null");
 }
 
-template <typename T>
-QString textForm(const std::vector<T>& values)
+template <typename T> QString textForm(const std::vector<T>& values)
 {
     QStringList parts;
     for (const T& v : values) {
@@ -60,8 +60,7 @@ public:
     {
     }
 
-    template <typename T>
-    TextForm& field(const char* name, const T& value)
+    template <typename T> TextForm& field(const char* name, const T& value)
     {
         if (!m_first) {
             m_text += QStringLiteral(", ");

@@ -17,10 +17,10 @@
 #include "platform/workorder_service.h"
 
 #include <QCoroTimer>
-#include <QTimer>
 #include <QDateTime>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QTimer>
 
 #include <nlohmann/json.hpp>
 
@@ -93,16 +93,15 @@ QCoro::Task<> ignoreOutcome(QCoro::Task<HttpResponse> task)
 } // namespace
 
 ThingsboardClient::ThingsboardClient(UserLoadedCallback onUserLoaded, std::shared_ptr<TokenStorage> tokenStorage,
-                                     ThingsboardClientOptions options, QObject* parent)
+    ThingsboardClientOptions options, QObject* parent)
     : QObject(parent)
     , m_onUserLoaded(std::move(onUserLoaded))
     , m_tokenStorage(std::move(tokenStorage))
     , m_network(new QNetworkAccessManager(this))
     , m_errorStage(std::make_shared<AsyncGate>(this))
 {
-    const QString baseUrl
-        = options.baseUrl.isEmpty() ? OutsideAddresses::current().platformBaseUrl : options.baseUrl;
-    const HttpHeaders defaults{{"Content-Type", "application/json"}};
+    const QString baseUrl = options.baseUrl.isEmpty() ? OutsideAddresses::current().platformBaseUrl : options.baseUrl;
+    const HttpHeaders defaults {{"Content-Type", "application/json"}};
     m_mainPipeline = std::make_unique<HttpPipeline>(m_network, baseUrl, options.timeouts, defaults);
     m_internalPipeline = std::make_unique<HttpPipeline>(m_network, baseUrl, options.timeouts, defaults);
 }
@@ -157,8 +156,8 @@ QCoro::Task<HttpResponse> ThingsboardClient::get(QString path, std::optional<Req
     return send(std::move(request));
 }
 
-QCoro::Task<HttpResponse> ThingsboardClient::post(QString path, std::optional<QByteArray> data,
-                                                  std::optional<RequestOptions> options, QueryParams query)
+QCoro::Task<HttpResponse> ThingsboardClient::post(
+    QString path, std::optional<QByteArray> data, std::optional<RequestOptions> options, QueryParams query)
 {
     HttpRequest request;
     request.method = HttpMethod::post;
@@ -171,8 +170,8 @@ QCoro::Task<HttpResponse> ThingsboardClient::post(QString path, std::optional<QB
     return send(std::move(request));
 }
 
-QCoro::Task<HttpResponse> ThingsboardClient::deleteRequest(QString path, std::optional<RequestOptions> options,
-                                                           QueryParams query)
+QCoro::Task<HttpResponse> ThingsboardClient::deleteRequest(
+    QString path, std::optional<RequestOptions> options, QueryParams query)
 {
     HttpRequest request;
     request.method = HttpMethod::del;
@@ -231,7 +230,7 @@ QCoro::Task<HttpResponse> ThingsboardClient::handleFailure(HttpRequest request, 
     if (!self) {
         throw closedError();
     }
-    InterceptorConfig extra = request.options.extra.value_or(InterceptorConfig{});
+    InterceptorConfig extra = request.options.extra.value_or(InterceptorConfig {});
     extra.isRetry = true;
     request.options.extra = extra;
     co_return co_await send(std::move(request));
@@ -258,8 +257,8 @@ QCoro::Task<> ThingsboardClient::init()
     }
 }
 
-QCoro::Task<> ThingsboardClient::refreshJwtToken(std::optional<QString> refreshToken, bool notify,
-                                                 PipelineKind pipeline, bool intercept)
+QCoro::Task<> ThingsboardClient::refreshJwtToken(
+    std::optional<QString> refreshToken, bool notify, PipelineKind pipeline, bool intercept)
 {
     QPointer<ThingsboardClient> self(this);
     ++m_refreshCount;
@@ -272,7 +271,7 @@ QCoro::Task<> ThingsboardClient::refreshJwtToken(std::optional<QString> refreshT
             HttpRequest request;
             request.method = HttpMethod::post;
             request.path = kTokenPath;
-            request.body = dumpJsonBytes(RefreshTokenRequest{*token}.toJson());
+            request.body = dumpJsonBytes(RefreshTokenRequest {*token}.toJson());
             HttpResponse response;
             if (pipeline == PipelineKind::internal) {
                 response = co_await m_internalPipeline->send(std::move(request));
@@ -318,8 +317,8 @@ QCoro::Task<> ThingsboardClient::setUserFromJwtToken(std::optional<QString> toke
     co_await installTokens(std::move(token), std::move(refreshToken), true);
 }
 
-QCoro::Task<> ThingsboardClient::installTokens(std::optional<QString> token, std::optional<QString> refreshToken,
-                                               bool notify)
+QCoro::Task<> ThingsboardClient::installTokens(
+    std::optional<QString> token, std::optional<QString> refreshToken, bool notify)
 {
     QPointer<ThingsboardClient> self(this);
     std::shared_ptr<TokenStorage> storage = m_tokenStorage;
@@ -403,8 +402,8 @@ QCoro::Task<> ThingsboardClient::changePassword(QString oldPassword, QString new
     data["newPassword"] = newPassword.toStdString();
     Json body = Json::object();
     body["data"] = std::move(data);
-    const HttpResponse response = co_await post(QStringLiteral("/r/NopAuthUser__qor_changeMyPassword"),
-                                                dumpJsonBytes(body), defaultHttpOptions());
+    const HttpResponse response = co_await post(
+        QStringLiteral("/r/NopAuthUser__qor_changeMyPassword"), dumpJsonBytes(body), defaultHttpOptions());
     std::exception_ptr failure;
     try {
         unwrapNopReply(response);

@@ -33,7 +33,7 @@ class UserService;
 class WorkorderService;
 
 enum class PipelineKind {
-    main,     // with the token stages
+    main, // with the token stages
     internal, // without them; the token renewal of the token stages goes through it
 };
 
@@ -66,7 +66,7 @@ public:
 
     // No I/O: nothing is read from the store until init().
     ThingsboardClient(UserLoadedCallback onUserLoaded, std::shared_ptr<TokenStorage> tokenStorage,
-                      ThingsboardClientOptions options = {}, QObject* parent = nullptr);
+        ThingsboardClientOptions options = {}, QObject* parent = nullptr);
     ~ThingsboardClient() override;
 
     const QString& baseUrl() const;
@@ -75,17 +75,17 @@ public:
     QCoro::Task<> init();
 
     // One request on the main pipeline. `path` is relative to the base address.
-    QCoro::Task<HttpResponse> get(QString path, std::optional<RequestOptions> options = std::nullopt,
-                                  QueryParams query = {});
+    QCoro::Task<HttpResponse> get(
+        QString path, std::optional<RequestOptions> options = std::nullopt, QueryParams query = {});
     QCoro::Task<HttpResponse> post(QString path, std::optional<QByteArray> data = std::nullopt,
-                                   std::optional<RequestOptions> options = std::nullopt, QueryParams query = {});
-    QCoro::Task<HttpResponse> deleteRequest(QString path, std::optional<RequestOptions> options = std::nullopt,
-                                            QueryParams query = {});
+        std::optional<RequestOptions> options = std::nullopt, QueryParams query = {});
+    QCoro::Task<HttpResponse> deleteRequest(
+        QString path, std::optional<RequestOptions> options = std::nullopt, QueryParams query = {});
     QCoro::Task<HttpResponse> send(HttpRequest request);
 
     // Renews the token pair with the given refresh token (else the client's own).
     QCoro::Task<> refreshJwtToken(std::optional<QString> refreshToken = std::nullopt, bool notify = false,
-                                  PipelineKind pipeline = PipelineKind::main, bool intercept = false);
+        PipelineKind pipeline = PipelineKind::main, bool intercept = false);
     // Installs a token pair and runs the user-loaded step; fails when the token does
     // not decode (the pair is then cleared).
     QCoro::Task<> setUserFromJwtToken(std::optional<QString> token, std::optional<QString> refreshToken);

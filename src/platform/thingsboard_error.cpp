@@ -100,11 +100,11 @@ std::optional<ThingsboardError> fromHttpFailure(const HttpFailure& f, const QStr
     if (!response || !response->hasBody()) {
         if (const auto& transport = f.transport()) {
             if (transport->kind == TransportError::Kind::connectionFailed) {
-                result = ThingsboardError(QStringLiteral("Unable to connect"), ThingsBoardErrorCode::general,
-                                          std::nullopt, cause);
+                result = ThingsboardError(
+                    QStringLiteral("Unable to connect"), ThingsBoardErrorCode::general, std::nullopt, cause);
             } else {
-                result = ThingsboardError(maskSecretsInText(transport->text), ThingsBoardErrorCode::general,
-                                          std::nullopt, cause);
+                result = ThingsboardError(
+                    maskSecretsInText(transport->text), ThingsBoardErrorCode::general, std::nullopt, cause);
             }
         }
     } else if (const Json* body = response->jsonBody()) {
@@ -119,7 +119,7 @@ std::optional<ThingsboardError> fromHttpFailure(const HttpFailure& f, const QStr
         const int status = *response->statusCode;
         const QString statusText = response->statusText.isEmpty() ? QStringLiteral("Unknown") : response->statusText;
         result = ThingsboardError(QString::number(status) + QStringLiteral(": ") + statusText,
-                                  errorCodeFromHttpStatus(status), status, cause);
+            errorCodeFromHttpStatus(status), status, cause);
     }
     return result;
 }
@@ -165,7 +165,7 @@ ThingsBoardErrorCode errorCodeFromHttpStatus(int status)
 }
 
 ThingsboardError::ThingsboardError(std::optional<QString> message, std::optional<ThingsBoardErrorCode> errorCode,
-                                   std::optional<int> status, OptionalJson cause)
+    std::optional<int> status, OptionalJson cause)
     : message(std::move(message))
     , errorCode(errorCode)
     , status(status)
@@ -215,11 +215,11 @@ ThingsboardError ThingsboardError::fromJson(const Json& body)
 
 QString ThingsboardError::toString() const
 {
-    const QString code = errorCode ? QStringLiteral("ThingsBoardErrorCode.") + errorCodeName(*errorCode)
-                                   : QStringLiteral("null");
+    const QString code
+        = errorCode ? QStringLiteral("ThingsBoardErrorCode.") + errorCodeName(*errorCode) : QStringLiteral("null");
     const QString statusText = status ? QString::number(*status) : QStringLiteral("null");
     return maskSecretsInText(QStringLiteral("ThingsboardError: message: [") + message.value_or(QStringLiteral("null"))
-                             + QStringLiteral("], errorCode: ") + code + QStringLiteral(", status: ") + statusText);
+        + QStringLiteral("], errorCode: ") + code + QStringLiteral(", status: ") + statusText);
 }
 
 QString ThingsboardError::displayText() const

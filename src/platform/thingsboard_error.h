@@ -45,7 +45,7 @@ class ThingsboardError : public std::exception {
 public:
     ThingsboardError() = default;
     explicit ThingsboardError(std::optional<QString> message, std::optional<ThingsBoardErrorCode> errorCode = {},
-                              std::optional<int> status = {}, OptionalJson cause = {});
+        std::optional<int> status = {}, OptionalJson cause = {});
 
     std::optional<QString> message;
     std::optional<ThingsBoardErrorCode> errorCode;

@@ -9,7 +9,7 @@ namespace {
 void logStoreFailure(const char* operation, const QString& key, const std::exception& e)
 {
     errorLog(QStringLiteral("Token storage ") + QLatin1String(operation) + QStringLiteral(" of ") + key
-             + QStringLiteral(" failed, signed-in state is not kept: ") + QString::fromUtf8(e.what()));
+        + QStringLiteral(" failed, signed-in state is not kept: ") + QString::fromUtf8(e.what()));
 }
 
 } // namespace

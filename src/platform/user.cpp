@@ -9,7 +9,7 @@ using namespace detail;
 UserDepartment UserDepartment::fromJson(const Json& json, const std::string& path)
 {
     JsonObjectReader r(json, path);
-    return UserDepartment{r.string("deptId"), r.string("deptName")};
+    return UserDepartment {r.string("deptId"), r.string("deptName")};
 }
 
 Json UserDepartment::toJson() const
@@ -28,7 +28,7 @@ QString UserDepartment::toString() const
 UserRoleInfo UserRoleInfo::fromJson(const Json& json, const std::string& path)
 {
     JsonObjectReader r(json, path);
-    return UserRoleInfo{r.string("roleId"), r.string("roleName")};
+    return UserRoleInfo {r.string("roleId"), r.string("roleName")};
 }
 
 Json UserRoleInfo::toJson() const

@@ -9,8 +9,7 @@ namespace brenmor_client {
 
 QCoro::Task<Json> UserPreferenceService::getMyPreferences()
 {
-    const Json result
-        = co_await m_nop.call(QStringLiteral("QorUserPreference__qor_getMyPreferences"), Json::object());
+    const Json result = co_await m_nop.call(QStringLiteral("QorUserPreference__qor_getMyPreferences"), Json::object());
     co_return result.is_object() ? result : Json::object();
 }
 

@@ -60,8 +60,7 @@ std::optional<QDateTime> time(const Json& map, const char* key, const char* reco
     return std::nullopt;
 }
 
-template <typename T>
-std::vector<T> listOf(const Json& map, const char* key)
+template <typename T> std::vector<T> listOf(const Json& map, const char* key)
 {
     std::vector<T> out;
     const Json* value = nopjson::member(map, key);
@@ -76,8 +75,7 @@ std::vector<T> listOf(const Json& map, const char* key)
     return out;
 }
 
-template <typename T>
-std::optional<T> nestedOf(const Json* value)
+template <typename T> std::optional<T> nestedOf(const Json* value)
 {
     if (!value || !value->is_object()) {
         return std::nullopt;
@@ -116,7 +114,7 @@ Workorder Workorder::fromJson(const Json& map)
 QString WorkorderUserInfo::label() const
 {
     for (const std::optional<QString>& candidate :
-         {displayName, userName, email, phone, std::optional<QString>(userId)}) {
+        {displayName, userName, email, phone, std::optional<QString>(userId)}) {
         if (candidate && !candidate->trimmed().isEmpty()) {
             return candidate->trimmed();
         }
@@ -168,9 +166,7 @@ WorkorderEvent WorkorderEvent::fromJson(const Json& item)
     }
     const Json& d = detail && detail->is_object() ? *detail : emptyObject();
 
-    const auto eventElseDetail = [&](const char* key) {
-        return nopjson::member(e, key) ? text(e, key) : text(d, key);
-    };
+    const auto eventElseDetail = [&](const char* key) { return nopjson::member(e, key) ? text(e, key) : text(d, key); };
     const auto firstNested = [](std::initializer_list<const Json*> maps, const char* key) {
         for (const Json* m : maps) {
             if (const Json* v = nopjson::member(*m, key)) {

@@ -32,11 +32,11 @@ struct Workorder {
 };
 
 struct WorkorderUserInfo {
-    QString userId;                     // "userId", else "id"
-    std::optional<QString> userName;    // "userName", else "name"
+    QString userId; // "userId", else "id"
+    std::optional<QString> userName; // "userName", else "name"
     std::optional<QString> displayName;
     std::optional<QString> email;
-    std::optional<QString> phone;       // "phone", else "mobile"
+    std::optional<QString> phone; // "phone", else "mobile"
 
     bool operator==(const WorkorderUserInfo&) const = default;
     // The first of displayName, userName, email, phone, userId that is not blank,

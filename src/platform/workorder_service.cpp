@@ -21,7 +21,7 @@ const Json& requireObject(const Json& result, const char* operation)
 {
     if (!result.is_object()) {
         throw ThingsboardError(QStringLiteral("%1: the reply is not an object").arg(QLatin1String(operation)),
-                               ThingsBoardErrorCode::general);
+            ThingsBoardErrorCode::general);
     }
     return result;
 }
@@ -48,15 +48,15 @@ WorkorderService::WorkorderService(NopService& nop)
 WorkorderService::~WorkorderService() = default;
 
 Json WorkorderService::buildFindQuery(const std::optional<QString>& search, int offset,
-                                      const std::optional<QString>& status, const std::optional<QStringList>& statuses,
-                                      const std::optional<QString>& workorderType)
+    const std::optional<QString>& status, const std::optional<QStringList>& statuses,
+    const std::optional<QString>& workorderType)
 {
     using namespace workorderfilter;
     std::vector<Json> conditions;
     if (!isBlank(search)) {
-        conditions.push_back(combine("or", {contains(QStringLiteral("title"), *search),
-                                            contains(QStringLiteral("description"), *search),
-                                            contains(QStringLiteral("id"), *search)}));
+        conditions.push_back(combine("or",
+            {contains(QStringLiteral("title"), *search), contains(QStringLiteral("description"), *search),
+                contains(QStringLiteral("id"), *search)}));
     }
     std::vector<Json> statusConditions;
     if (statuses) {
@@ -107,9 +107,7 @@ QCoro::Task<Workorder> WorkorderService::callForWorkorder(QString operation, QSt
 }
 
 QCoro::Task<NopPageData<WorkorderView>> WorkorderService::findWorkorders(std::optional<QString> search, int offset,
-                                                                         std::optional<QString> status,
-                                                                         std::optional<QStringList> statuses,
-                                                                         std::optional<QString> workorderType)
+    std::optional<QString> status, std::optional<QStringList> statuses, std::optional<QString> workorderType)
 {
     Json params = Json::object();
     params["query"] = buildFindQuery(search, offset, status, statuses, workorderType);

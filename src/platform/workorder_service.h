@@ -29,9 +29,8 @@ public:
     // the "or" of "eq" on status for each non-blank entry of `statuses`, else "eq" on
     // the single `status` when it is not blank; "eq" on workorderType.
     QCoro::Task<NopPageData<WorkorderView>> findWorkorders(std::optional<QString> search, int offset,
-                                                           std::optional<QString> status = std::nullopt,
-                                                           std::optional<QStringList> statuses = std::nullopt,
-                                                           std::optional<QString> workorderType = std::nullopt);
+        std::optional<QString> status = std::nullopt, std::optional<QStringList> statuses = std::nullopt,
+        std::optional<QString> workorderType = std::nullopt);
     QCoro::Task<WorkorderView> getWorkorderDetail(QString id);
     QCoro::Task<Workorder> createWorkorder(WorkorderCreateRequest request);
     QCoro::Task<Workorder> updateWorkorder(QString id, WorkorderUpdateRequest request);
@@ -47,7 +46,7 @@ public:
 
     // The list query's "query" parameter (exposed for tests).
     static Json buildFindQuery(const std::optional<QString>& search, int offset, const std::optional<QString>& status,
-                               const std::optional<QStringList>& statuses, const std::optional<QString>& workorderType);
+        const std::optional<QStringList>& statuses, const std::optional<QString>& workorderType);
 
     const DownloadLimits& downloadLimits() const { return m_downloadLimits; }
     void setDownloadLimits(DownloadLimits limits) { m_downloadLimits = std::move(limits); }

@@ -30,7 +30,10 @@ public:
     using SaveOptions = SaveDeviceOptions;
 
     // `api`: the device API client of the device calls; nullptr: the shared one.
-    explicit WyDeviceRepository(WyApiClient* api = nullptr) : m_api(api) {}
+    explicit WyDeviceRepository(WyApiClient* api = nullptr)
+        : m_api(api)
+    {
+    }
 
     WyApiClient& api() const;
 

@@ -1,8 +1,8 @@
 #include "app/settings/app_config.h"
 #include "app/settings/app_config_bloc.h"
 #include "app/settings/app_config_cao.h"
-#include "support/fake_connectivity_watcher.h"
 #include "app/settings/preference_store.h"
+#include "support/fake_connectivity_watcher.h"
 #include "support/temp_app_dirs.h"
 
 #include <gtest/gtest.h>
@@ -20,14 +20,17 @@ AppConfigPo readPo(const QString& stored)
     return AppConfigCao(store).read();
 }
 
-AppConfig readConfig(const QString& stored) { return AppConfig::fromPo(readPo(stored)); }
+AppConfig readConfig(const QString& stored)
+{
+    return AppConfig::fromPo(readPo(stored));
+}
 
 // A bloc over a memory store, as start-up leaves it: the loaded settings in force.
 struct BlocFixture {
     MemoryPreferenceStore store;
-    AppConfigCao cao{store};
+    AppConfigCao cao {store};
     ManualConnectivityWatcher watcher;
-    AppConfigBloc bloc{[this](const AppConfigPo& po) { return cao.write(po); }, &watcher};
+    AppConfigBloc bloc {[this](const AppConfigPo& po) { return cao.write(po); }, &watcher};
 
     explicit BlocFixture(const QString& stored = {})
     {
@@ -54,9 +57,10 @@ TEST(AppConfigTest, emptyObjectGivesTheDefaults)
     EXPECT_FALSE(c.showPerformanceOverlay);
     EXPECT_FALSE(c.debugMode.has_value());
     EXPECT_FALSE(c.advancedMode.has_value());
-    EXPECT_EQ(c.toString(), QStringLiteral("AppState{fontFamily: ComicNeue, themeColor: ThemeColor.blue, "
-                                           "showBackGround: false, showPerformanceOverlay: false, debugMode: null, "
-                                           "advancedMode: null}"));
+    EXPECT_EQ(c.toString(),
+        QStringLiteral("AppState{fontFamily: ComicNeue, themeColor: ThemeColor.blue, "
+                       "showBackGround: false, showPerformanceOverlay: false, debugMode: null, "
+                       "advancedMode: null}"));
 }
 
 TEST(AppConfigTest, storedTextIsTheCompactObjectInKeyOrder)
@@ -65,10 +69,11 @@ TEST(AppConfigTest, storedTextIsTheCompactObjectInKeyOrder)
     po.themeModeIndex = 1;
     po.languageIndex = 2;
     po.debugMode = true;
-    EXPECT_EQ(po.toJsonText(), QByteArray("{\"showBackGround\":false,\"showOverlayTool\":false,"
-                                          "\"showPerformanceOverlay\":false,\"fontFamilyIndex\":1,"
-                                          "\"themeColorIndex\":4,\"themeModeIndex\":1,\"languageIndex\":2,"
-                                          "\"debugMode\":true,\"advancedMode\":null}"));
+    EXPECT_EQ(po.toJsonText(),
+        QByteArray("{\"showBackGround\":false,\"showOverlayTool\":false,"
+                   "\"showPerformanceOverlay\":false,\"fontFamilyIndex\":1,"
+                   "\"themeColorIndex\":4,\"themeModeIndex\":1,\"languageIndex\":2,"
+                   "\"debugMode\":true,\"advancedMode\":null}"));
     EXPECT_EQ(AppConfigPo::fromPo(parseJson(po.toJsonText())), po);
 }
 
@@ -92,14 +97,15 @@ TEST(AppConfigTest, unreadableStoredTextsFailTheRead)
 TEST(AppConfigTest, indicesOutsideTheirListsFailTheConversion)
 {
     const char* bad[] = {"{\"fontFamilyIndex\":6}", "{\"fontFamilyIndex\":-1}", "{\"themeColorIndex\":8}",
-                         "{\"languageIndex\":4}", "{\"languageIndex\":-1}"};
+        "{\"languageIndex\":4}", "{\"languageIndex\":-1}"};
     for (const char* text : bad) {
         EXPECT_THROW(readConfig(QString::fromUtf8(text)), AppConfigError) << text;
     }
     // The theme mode index is read and type-checked, never checked against its list.
     EXPECT_EQ(readConfig(QStringLiteral("{\"themeModeIndex\":7}")).themeMode, AppThemeMode::light);
-    EXPECT_EQ(readConfig(QStringLiteral("{\"fontFamilyIndex\":5,\"themeColorIndex\":7,\"languageIndex\":3}")).fontFamily,
-              QStringLiteral("Neucha"));
+    EXPECT_EQ(
+        readConfig(QStringLiteral("{\"fontFamilyIndex\":5,\"themeColorIndex\":7,\"languageIndex\":3}")).fontFamily,
+        QStringLiteral("Neucha"));
 }
 
 TEST(AppConfigTest, nothingStoredTakesTheLanguageOfTheSystemLocale)
@@ -108,9 +114,15 @@ TEST(AppConfigTest, nothingStoredTakesTheLanguageOfTheSystemLocale)
         const char* locale;
         std::optional<Language> expected;
     } cases[] = {
-        {"zh_TW", Language::zh_CN}, {"zh_HK", Language::zh_HK}, {"zh_CN", Language::zh_CN},
-        {"en_GB", Language::en_US}, {"en_US", Language::en_US}, {"ru", Language::ru_RU},
-        {"ru_UA", Language::ru_RU}, {"de_DE", std::nullopt},    {"C", std::nullopt},
+        {"zh_TW", Language::zh_CN},
+        {"zh_HK", Language::zh_HK},
+        {"zh_CN", Language::zh_CN},
+        {"en_GB", Language::en_US},
+        {"en_US", Language::en_US},
+        {"ru", Language::ru_RU},
+        {"ru_UA", Language::ru_RU},
+        {"de_DE", std::nullopt},
+        {"C", std::nullopt},
     };
     for (const auto& c : cases) {
         MemoryPreferenceStore store;
@@ -136,10 +148,11 @@ TEST(AppConfigBlocTest, switchesStoreTheWholeSettingsAndPublish)
     f.bloc.switchThemeColor(ThemeColor::green);
     EXPECT_EQ(published.count(), 1);
     // The mode in force (light) is stored, and the unknown key is gone.
-    EXPECT_EQ(f.stored(), QStringLiteral("{\"showBackGround\":false,\"showOverlayTool\":false,"
-                                         "\"showPerformanceOverlay\":false,\"fontFamilyIndex\":1,"
-                                         "\"themeColorIndex\":3,\"themeModeIndex\":1,\"languageIndex\":2,"
-                                         "\"debugMode\":null,\"advancedMode\":null}"));
+    EXPECT_EQ(f.stored(),
+        QStringLiteral("{\"showBackGround\":false,\"showOverlayTool\":false,"
+                       "\"showPerformanceOverlay\":false,\"fontFamilyIndex\":1,"
+                       "\"themeColorIndex\":3,\"themeModeIndex\":1,\"languageIndex\":2,"
+                       "\"debugMode\":null,\"advancedMode\":null}"));
 
     // The same language again: nothing new is published, yet the settings are written.
     f.bloc.switchLanguage(Language::en_US);
@@ -176,7 +189,7 @@ TEST(AppConfigBlocTest, connectivityIsPublishedButNeverStored)
     f.watcher.setKinds({ConnectionKind::wifi, ConnectionKind::ethernet});
     EXPECT_EQ(f.bloc.state().netConnect, ConnectionKind::wifi);
     f.watcher.setKinds({ConnectionKind::wifi, ConnectionKind::ethernet}); // equal notification: dropped
-    f.watcher.setKinds({});                                              // empty: ignored
+    f.watcher.setKinds({}); // empty: ignored
     EXPECT_EQ(f.bloc.state().netConnect, ConnectionKind::wifi);
     f.watcher.setKinds({ConnectionKind::none});
     EXPECT_EQ(f.bloc.state().netConnect, ConnectionKind::none);
@@ -193,7 +206,8 @@ TEST(AppConfigBlocTest, watchersRunOnlyWhenTheirFieldChanges)
     BlocFixture f;
     QObject owner;
     int languageRuns = 0;
-    f.bloc.watch(&owner, [](const AppConfig& c) { return c.language; }, [&](const AppConfig&) { ++languageRuns; });
+    f.bloc.watch(
+        &owner, [](const AppConfig& c) { return c.language; }, [&](const AppConfig&) { ++languageRuns; });
     EXPECT_EQ(languageRuns, 1);
     f.bloc.switchThemeColor(ThemeColor::red);
     EXPECT_EQ(languageRuns, 1);
@@ -218,6 +232,7 @@ TEST(PreferenceStoreTest, fileStoreKeepsKeysAndTextsVerbatim)
     EXPECT_FALSE(reopened.getString(QStringLiteral("pp")).has_value());
     QStringList keys = reopened.keys();
     keys.sort();
-    EXPECT_EQ(keys, (QStringList{QStringLiteral("app-config"), QStringLiteral("device_discovery.a/b\\c%d"),
-                                 QStringLiteral("tos")}));
+    EXPECT_EQ(keys,
+        (QStringList {
+            QStringLiteral("app-config"), QStringLiteral("device_discovery.a/b\\c%d"), QStringLiteral("tos")}));
 }

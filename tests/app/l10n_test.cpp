@@ -13,9 +13,10 @@ namespace {
 
 // Characters that simplified Chinese writes differently from traditional Chinese; a
 // Hong Kong text that holds one was not converted.
-const QString kSimplifiedOnly = QStringLiteral(
-    "设备这为时间们请选择删败击网络统号码户务协议隐权开关载点确认输显图标报门问题无错误语简检历记录数据项页级连线应启动态颜颊"
-    "浅龙钟书长发现鲜红绿蓝黄东风云电话邮费专业亚桥铁坝筑类头测监计区广证达试调径执缩节传层实际");
+const QString kSimplifiedOnly
+    = QStringLiteral("设备这为时间们请选择删败击网络统号码户务协议隐权开关载点确认输显图标报门问题无错误语简检历记录数"
+                     "据项页级连线应启动态颜颊"
+                     "浅龙钟书长发现鲜红绿蓝黄东风云电话邮费专业亚桥铁坝筑类头测监计区广证达试调径执缩节传层实际");
 
 struct LanguageCase {
     Language language;
@@ -77,11 +78,11 @@ TEST(AppL10nTest, valuesGoWhereEachLanguagePutsThem)
     EXPECT_EQ(AppL10n::of(Language::ru_RU).foundDevices(3), QStringLiteral("Найдено устройств: 3"));
     EXPECT_EQ(AppL10n::of(Language::en_US).foundDevices(3), QStringLiteral("Found 3 devices"));
     // A value that looks like a placeholder is not filled again.
-    EXPECT_EQ(AppL10n::of(Language::en_US).updateFailed(QStringLiteral("{error}")),
-              QStringLiteral("Update failed: {error}"));
-    EXPECT_EQ(fillL10nTemplate(QStringLiteral("{a}{b} {c} {"), {{QStringLiteral("a"), QStringLiteral("{b}")},
-                                                                 {QStringLiteral("b"), QStringLiteral("x")}}),
-              QStringLiteral("{b}x {c} {"));
+    EXPECT_EQ(
+        AppL10n::of(Language::en_US).updateFailed(QStringLiteral("{error}")), QStringLiteral("Update failed: {error}"));
+    EXPECT_EQ(fillL10nTemplate(QStringLiteral("{a}{b} {c} {"),
+                  {{QStringLiteral("a"), QStringLiteral("{b}")}, {QStringLiteral("b"), QStringLiteral("x")}}),
+        QStringLiteral("{b}x {c} {"));
 }
 
 TEST(AppL10nTest, entriesSharingAnEnglishTextStaySeparate)
@@ -102,11 +103,12 @@ TEST(AppL10nTest, batchDialogMembersAreFoundByName)
         const char* ru;
         const char* en;
     } cases[] = {
-        {"cancel", "取消", "Отмена", "Cancel"},         {"test", "调试", "Отладка", "Test"},
+        {"cancel", "取消", "Отмена", "Cancel"},
+        {"test", "调试", "Отладка", "Test"},
         {"uninitialized", "未初始化", "Не инициализировано", "Not inited"},
-        {"allChecked", "全选", "Выбрать все", "All"}, {"selectCruiseTarget", "选择巡航路径、巡航点和需要调试的标靶",
-                                                       "Выберите маршрут обхода, точку обхода и мишени для отладки",
-                                                       "Select Target"},
+        {"allChecked", "全选", "Выбрать все", "All"},
+        {"selectCruiseTarget", "选择巡航路径、巡航点和需要调试的标靶",
+            "Выберите маршрут обхода, точку обхода и мишени для отладки", "Select Target"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(AppL10n::of(Language::zh_CN).byName(QString::fromUtf8(c.name)), QString::fromUtf8(c.zh));

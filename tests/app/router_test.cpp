@@ -18,7 +18,7 @@ struct Login {
 
 Router makeRouter(Login& login)
 {
-    return Router(Router::Guards{[&login] { return login.signedIn; }, [&login] { return login.debug; }});
+    return Router(Router::Guards {[&login] { return login.signedIn; }, [&login] { return login.debug; }});
 }
 
 } // namespace
@@ -42,7 +42,7 @@ TEST(RouterTest, guardedRoutesGoToTheAccountTab)
         {"/settings/version", false, false, "/settings/version"},
     };
     for (const auto& c : cases) {
-        Login login{c.signedIn, c.debug};
+        Login login {c.signedIn, c.debug};
         Router router = makeRouter(login);
         router.go(QString::fromLatin1(c.location));
         EXPECT_EQ(router.location(), QString::fromLatin1(c.shown)) << c.location;
@@ -51,7 +51,7 @@ TEST(RouterTest, guardedRoutesGoToTheAccountTab)
 
 TEST(RouterTest, guardsRunOnlyAtNavigation)
 {
-    Login login{true, false};
+    Login login {true, false};
     Router router = makeRouter(login);
     router.go(QStringLiteral("/project_list"));
     login.signedIn = false;
@@ -80,7 +80,7 @@ TEST(RouterTest, childRoutesStackOnTheirParentAndGoBack)
     Router router = makeRouter(login);
     router.go(QStringLiteral("/about_app"));
     router.go(QStringLiteral("/settings/version/"));
-    EXPECT_EQ(router.current().chain, (QStringList{QStringLiteral("settings"), QStringLiteral("version")}));
+    EXPECT_EQ(router.current().chain, (QStringList {QStringLiteral("settings"), QStringLiteral("version")}));
     EXPECT_TRUE(router.current().inShell);
     EXPECT_TRUE(router.back());
     EXPECT_EQ(router.location(), QStringLiteral("/settings"));
@@ -109,9 +109,9 @@ TEST(RailTest, threeTabsSignedOutFourSignedIn)
         return out;
     };
     EXPECT_EQ(tabsOf(railCells(false, QStringLiteral("/wy_home"))),
-              (QList<AppTab>{AppTab::wyHome, AppTab::dataCenter, AppTab::mine}));
+        (QList<AppTab> {AppTab::wyHome, AppTab::dataCenter, AppTab::mine}));
     EXPECT_EQ(tabsOf(railCells(true, QStringLiteral("/wy_home"))),
-              (QList<AppTab>{AppTab::projectList, AppTab::wyHome, AppTab::dataCenter, AppTab::mine}));
+        (QList<AppTab> {AppTab::projectList, AppTab::wyHome, AppTab::dataCenter, AppTab::mine}));
     const QList<RailCell> home = railCells(true, QStringLiteral("/wy_home"));
     EXPECT_TRUE(home[1].active);
     EXPECT_FALSE(home[0].active);
@@ -144,7 +144,11 @@ namespace {
 
 class TestShell : public ShellFrame {
 public:
-    explicit TestShell(QWidget* parent) : ShellFrame(parent), m_pages(new QStackedWidget(this)) {}
+    explicit TestShell(QWidget* parent)
+        : ShellFrame(parent)
+        , m_pages(new QStackedWidget(this))
+    {
+    }
     QStackedWidget* pageArea() const override { return m_pages; }
 
 private:

@@ -13,7 +13,10 @@
 
 namespace {
 
-QString outputDir() { return qEnvironmentVariable("WY_SCREENSHOT_DIR"); }
+QString outputDir()
+{
+    return qEnvironmentVariable("WY_SCREENSHOT_DIR");
+}
 
 void shoot(ShellHarness& h, const QString& name)
 {
@@ -31,10 +34,9 @@ void shoot(ShellHarness& h, const QString& name)
 
 TEST(ScreenshotTest, everyPageInEveryLanguage)
 {
-    const char* routes[] = {"/user_agreement", "/splash",   "/start_error",  "/nowhere",  "/wy_home",
-                            "/settings",       "/settings/dark_mode",        "/settings/theme_color",
-                            "/settings/font_setting",       "/settings/version",          "/about_app",
-                            "/about_me",       "/widget"};
+    const char* routes[] = {"/user_agreement", "/splash", "/start_error", "/nowhere", "/wy_home", "/settings",
+        "/settings/dark_mode", "/settings/theme_color", "/settings/font_setting", "/settings/version", "/about_app",
+        "/about_me", "/widget"};
     for (Language language : kAllLanguages) {
         ShellHarness h;
         h.bloc.switchLanguage(language);
@@ -60,7 +62,7 @@ TEST(ScreenshotTest, everyPageInEveryLanguage)
         info.latestVersionName = QStringLiteral("1.2.0");
         info.latestUrl = QStringLiteral("https://127.0.0.1:9/installer.exe");
         info.releaseNotes = QStringLiteral("- Faster sync\n- Russian texts reviewed");
-        auto* dialog = WindowsUpdateDialog::open(h.view->pageArea(), info, UpdateDialogModel::Deps{});
+        auto* dialog = WindowsUpdateDialog::open(h.view->pageArea(), info, UpdateDialogModel::Deps {});
         shoot(h, tag + QStringLiteral("_update-dialog"));
         dialog->close();
     }

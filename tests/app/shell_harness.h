@@ -9,11 +9,11 @@
 #include "app/router/router_view.h"
 #include "app/settings/app_config_bloc.h"
 #include "app/settings/app_config_cao.h"
-#include "support/fake_connectivity_watcher.h"
 #include "app/settings/preference_store.h"
 #include "app/shell/desk_navigation.h"
 #include "app/theme/theme_applier.h"
 #include "support/coro_test.h"
+#include "support/fake_connectivity_watcher.h"
 
 #include <QVBoxLayout>
 #include <QWidget>
@@ -24,38 +24,42 @@
 // without the start driver.
 struct ShellHarness {
     MemoryPreferenceStore* store = nullptr;
-    SpStorage storage{[this] {
+    SpStorage storage {[this] {
         auto s = std::make_unique<MemoryPreferenceStore>();
         store = s.get();
         return s;
     }};
     ManualConnectivityWatcher connectivity;
     ManualLoginState login;
-    AppConfigBloc bloc{[this](const AppConfigPo& po) { return storage.appConfigCao().write(po); }, &connectivity};
+    AppConfigBloc bloc {[this](const AppConfigPo& po) { return storage.appConfigCao().write(po); }, &connectivity};
     std::unique_ptr<ThemeApplier> themes;
-    Router router{Router::Guards{[this] { return login.authenticated(); }, [this] { return bloc.state().debugModeOn(); }}};
+    Router router {
+        Router::Guards {[this] { return login.authenticated(); }, [this] { return bloc.state().debugModeOn(); }}};
     std::unique_ptr<QWidget> window;
     RouterView* view = nullptr;
 
     ShellHarness()
     {
         storage.initSp();
-        AppConfig config = AppConfig::fromPo(AppConfigPo{});
+        AppConfig config = AppConfig::fromPo(AppConfigPo {});
         config.language = Language::en_US;
         bloc.replaceState(config);
         themes = std::make_unique<ThemeApplier>(bloc);
-        bloc.watch(&bloc, [](const AppConfig& c) { return c.language; },
-                   [](const AppConfig& c) { AppLocalizer::instance().setLanguage(c.language); });
+        bloc.watch(
+            &bloc, [](const AppConfig& c) { return c.language; },
+            [](const AppConfig& c) { AppLocalizer::instance().setLanguage(c.language); });
         AppConfigBloc::setInstance(&bloc);
         LoginState::setInstance(&login);
         Router::setInstance(&router);
-        registerAppPages(PageRegistry::instance(), AppPageContext{&bloc, &login, &router, &storage, nullptr, nullptr, nullptr});
+        registerAppPages(
+            PageRegistry::instance(), AppPageContext {&bloc, &login, &router, &storage, nullptr, nullptr, nullptr});
         window = std::make_unique<QWidget>();
         window->resize(920, 680);
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        view = new RouterView(router, [this](QWidget* parent) { return new AppDeskNavigation(router, login, bloc, parent); },
-                              window.get());
+        view = new RouterView(
+            router, [this](QWidget* parent) { return new AppDeskNavigation(router, login, bloc, parent); },
+            window.get());
         layout->addWidget(view);
         RouterView::setInstance(view);
         window->show();
@@ -80,9 +84,5 @@ struct ShellHarness {
 
     AppDeskNavigation* frame() const { return qobject_cast<AppDeskNavigation*>(view->shellFrame()); }
 
-    template <typename T>
-    T* page() const
-    {
-        return qobject_cast<T*>(view->currentPage());
-    }
+    template <typename T> T* page() const { return qobject_cast<T*>(view->currentPage()); }
 };

@@ -9,13 +9,13 @@
 #include "app/shell/menu_cell.h"
 #include "app/shell/title_bar.h"
 #include "shell_harness.h"
+#include "ui/kit/feedback_widget.h"
 #include "ui/kit/kit_app_bar.h"
 #include "ui/kit/kit_bottom_sheet.h"
 #include "ui/kit/kit_button.h"
 #include "ui/kit/kit_cell.h"
 #include "ui/kit/kit_switch.h"
 #include "ui/kit/popup_wrap.h"
-#include "ui/kit/feedback_widget.h"
 
 #include <QCoroTimer>
 
@@ -49,8 +49,7 @@ void chooseLanguage(ShellHarness& h, Language language)
     testsupport::spinEventLoop();
 }
 
-template <typename T>
-T* findIn(QWidget* root, const std::function<bool(T*)>& match)
+template <typename T> T* findIn(QWidget* root, const std::function<bool(T*)>& match)
 {
     for (T* w : root->findChildren<T*>()) {
         if (match(w)) {
@@ -67,8 +66,8 @@ TEST(DeskFrameTest, railFollowsTheLoginState)
     ShellHarness h;
     h.go(QStringLiteral("/wy_home"));
     ASSERT_TRUE(h.frame());
-    EXPECT_EQ(cellLabels(h), (QStringList{QStringLiteral("Device Home"), QStringLiteral("Data Center"),
-                                          QStringLiteral("Other")}));
+    EXPECT_EQ(cellLabels(h),
+        (QStringList {QStringLiteral("Device Home"), QStringLiteral("Data Center"), QStringLiteral("Other")}));
     EXPECT_TRUE(h.frame()->rail()->cells()[0]->isActive());
     h.login.setAuthenticated(true, QStringLiteral("operator"));
     testsupport::spinEventLoop();
@@ -125,7 +124,8 @@ TEST(DeskFrameTest, theLanguageMenuSwitchesEveryVisibleText)
         chooseLanguage(h, c.language);
         EXPECT_EQ(h.bloc.state().language, c.language);
         EXPECT_EQ(h.frame()->titleBar()->productName(), QString::fromUtf8(c.product));
-        EXPECT_TRUE(findIn<KitAppBar>(settings, [&](KitAppBar* b) { return b->title() == QString::fromUtf8(c.title); }));
+        EXPECT_TRUE(
+            findIn<KitAppBar>(settings, [&](KitAppBar* b) { return b->title() == QString::fromUtf8(c.title); }));
         EXPECT_EQ(cellLabels(h).value(0), QString::fromUtf8(c.home));
         EXPECT_EQ(h.frame()->rail()->languageButton()->shownLabel(), languageLabel(c.language));
     }
@@ -249,7 +249,7 @@ TEST(AboutPagesTest, versionLinesShowTheVersionOnceRead)
         while (*pending) {
             co_await QCoro::sleepFor(std::chrono::milliseconds(5));
         }
-        co_return AppVersionInfo{QStringLiteral("2.3.4"), QStringLiteral("9")};
+        co_return AppVersionInfo {QStringLiteral("2.3.4"), QStringLiteral("9")};
     };
     h.go(QStringLiteral("/about_app"));
     auto* about = h.page<AboutAppPage>();
@@ -279,7 +279,8 @@ TEST(ShellRoutesTest, kitDialogsSwitchLanguageWhileOpen)
 {
     ShellHarness h;
     h.go(QStringLiteral("/wy_home"));
-    PopupWrap popup(QStringLiteral("T"), new QLabel(), [] {}, 450, h.window.get());
+    PopupWrap popup(
+        QStringLiteral("T"), new QLabel(), [] {}, 450, h.window.get());
     popup.show();
     EXPECT_EQ(popup.cancelButton()->text(), QStringLiteral("Cancel"));
     h.bloc.switchLanguage(Language::ru_RU);

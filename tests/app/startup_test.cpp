@@ -7,7 +7,6 @@
 #include "app/router/router.h"
 #include "app/settings/app_config_bloc.h"
 #include "app/settings/app_config_cao.h"
-#include "support/fake_connectivity_watcher.h"
 #include "app/settings/preference_store.h"
 #include "app/startup/console.h"
 #include "app/startup/fx_application.h"
@@ -15,6 +14,7 @@
 #include "app/startup/start_repository.h"
 #include "core/log.h"
 #include "support/coro_test.h"
+#include "support/fake_connectivity_watcher.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,7 @@ QList<Published> runStart(qint64 repositoryMs, bool fail = false)
             if (fail) {
                 throw std::runtime_error("preference store broken");
             }
-            co_return AppConfig{};
+            co_return AppConfig {};
         },
         clock);
     QList<Published> out;
@@ -117,38 +117,38 @@ TEST(FirstRouteTest, theStoredDigestsDecide)
         << "a changed text asks again";
     EXPECT_EQ(firstRouteAfterStart(std::nullopt, std::nullopt, tos, pp), QStringLiteral("/user_agreement"));
     EXPECT_EQ(sha256Hex(QStringLiteral("abc")),
-              QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+        QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
 }
 
 namespace {
 
 struct AppFixture {
     MemoryPreferenceStore* store = nullptr;
-    SpStorage storage{[this] {
-                          auto s = std::make_unique<MemoryPreferenceStore>();
-                          store = s.get();
-                          return s;
-                      },
-                      [] { return QLocale(QStringLiteral("en_GB")); }};
+    SpStorage storage {[this] {
+                           auto s = std::make_unique<MemoryPreferenceStore>();
+                           store = s.get();
+                           return s;
+                       },
+        [] { return QLocale(QStringLiteral("en_GB")); }};
     ManualConnectivityWatcher connectivity;
     ManualLoginState login;
-    AppConfigBloc bloc{[this](const AppConfigPo& po) { return storage.appConfigCao().write(po); }, &connectivity};
-    Router router{Router::Guards{[this] { return login.authenticated(); }, [] { return false; }}};
+    AppConfigBloc bloc {[this](const AppConfigPo& po) { return storage.appConfigCao().write(po); }, &connectivity};
+    Router router {Router::Guards {[this] { return login.authenticated(); }, [] { return false; }}};
     MissingEngineStarter engine;
-    QMap<QString, QString> assets{{QStringLiteral("tos.md"), QStringLiteral("terms")},
-                                  {QStringLiteral("pp.md"), QStringLiteral("policy")}};
-    FxApplication fx{FxApplication::Deps{&bloc, &router, &storage, &engine,
-                                         [this](const QString& path) {
-                                             if (!assets.contains(path)) {
-                                                 throw AssetError("missing " + path.toStdString());
-                                             }
-                                             return assets.value(path);
-                                         },
-                                         {}}};
+    QMap<QString, QString> assets {
+        {QStringLiteral("tos.md"), QStringLiteral("terms")}, {QStringLiteral("pp.md"), QStringLiteral("policy")}};
+    FxApplication fx {FxApplication::Deps {&bloc, &router, &storage, &engine,
+        [this](const QString& path) {
+            if (!assets.contains(path)) {
+                throw AssetError("missing " + path.toStdString());
+            }
+            return assets.value(path);
+        },
+        {}}};
 
     AppConfig start()
     {
-        QuenloStartRepo repo(QuenloStartRepo::Deps{&storage, &login, &connectivity});
+        QuenloStartRepo repo(QuenloStartRepo::Deps {&storage, &login, &connectivity});
         return runTask(repo.initApp());
     }
 };
@@ -198,12 +198,12 @@ TEST(FxApplicationTest, loadedReplacesTheSettingsWithoutStoringThem)
     AppFixture f;
     Console console;
     f.storage.initSp();
-    AppConfig config = AppConfig::fromPo(AppConfigPo{});
+    AppConfig config = AppConfig::fromPo(AppConfigPo {});
     config.language = Language::ru_RU;
     f.fx.onLoaded(123, config);
     EXPECT_EQ(f.bloc.state(), config);
     EXPECT_EQ(f.store->writeCount, 0);
-    EXPECT_EQ(console.lines, QStringList{QStringLiteral("App启动耗时:123 ms")});
+    EXPECT_EQ(console.lines, QStringList {QStringLiteral("App启动耗时:123 ms")});
 }
 
 TEST(FxApplicationTest, successGoesToTheAgreementOrTheDeviceList)
@@ -211,19 +211,19 @@ TEST(FxApplicationTest, successGoesToTheAgreementOrTheDeviceList)
     AppFixture f;
     Console console;
     f.storage.initSp();
-    f.fx.onStartSuccess(AppConfig{});
+    f.fx.onStartSuccess(AppConfig {});
     EXPECT_EQ(f.router.location(), QStringLiteral("/user_agreement"));
     EXPECT_TRUE(console.lines.contains(QStringLiteral("the measurement engine library could not be opened")))
         << "the engine's failure is reported and the start goes on";
 
     f.store->setString(QStringLiteral("tos"), sha256Hex(QStringLiteral("terms")));
     f.store->setString(QStringLiteral("pp"), sha256Hex(QStringLiteral("policy")));
-    f.fx.onStartSuccess(AppConfig{});
+    f.fx.onStartSuccess(AppConfig {});
     EXPECT_EQ(f.router.location(), QStringLiteral("/wy_home"));
 
     // Unreadable assets: the failure texts' digests never match.
     f.assets.remove(QStringLiteral("pp.md"));
-    f.fx.onStartSuccess(AppConfig{});
+    f.fx.onStartSuccess(AppConfig {});
     EXPECT_EQ(f.router.location(), QStringLiteral("/user_agreement"));
 }
 
@@ -253,10 +253,10 @@ TEST(AgreementTest, agreeingStoresTheDigestsTheNextStartComputes)
     model.load();
     EXPECT_FALSE(model.loading());
     EXPECT_TRUE(model.agree([] { return true; }));
-    EXPECT_EQ(navigations, QStringList{QStringLiteral("/wy_home")});
+    EXPECT_EQ(navigations, QStringList {QStringLiteral("/wy_home")});
     EXPECT_EQ(firstRouteAfterStart(store.getString(QStringLiteral("tos")), store.getString(QStringLiteral("pp")),
-                                   QStringLiteral("T"), QStringLiteral("P")),
-              QStringLiteral("/wy_home"));
+                  QStringLiteral("T"), QStringLiteral("P")),
+        QStringLiteral("/wy_home"));
 
     // Left before the writes finished: stored, but no navigation.
     navigations.clear();
@@ -282,7 +282,7 @@ TEST(AgreementTest, disagreeingExitsWithZeroAndStoresNothing)
     AgreementModel model(deps);
     model.load();
     EXPECT_TRUE(model.termsText().isEmpty());
-    EXPECT_EQ(console.lines, QStringList{QStringLiteral("Failed to load agreement content: gone")});
+    EXPECT_EQ(console.lines, QStringList {QStringLiteral("Failed to load agreement content: gone")});
     model.disagree();
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(store.keys().isEmpty());

@@ -15,9 +15,15 @@ UpdateHostSim::UpdateHostSim()
     listen(QHostAddress::LocalHost, 0);
 }
 
-QString UpdateHostSim::origin() const { return QStringLiteral("https://127.0.0.1:%1").arg(serverPort()); }
+QString UpdateHostSim::origin() const
+{
+    return QStringLiteral("https://127.0.0.1:%1").arg(serverPort());
+}
 
-void UpdateHostSim::setRoute(const QString& path, Response response) { m_routes.insert(path, std::move(response)); }
+void UpdateHostSim::setRoute(const QString& path, Response response)
+{
+    m_routes.insert(path, std::move(response));
+}
 
 void UpdateHostSim::setJson(const QString& path, const QByteArray& json)
 {

@@ -16,10 +16,10 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray contentType = "application/octet-stream";
-        bool withLength = true;   // else the body ends when the connection closes
-        qint64 breakAfter = -1;   // close the connection after this many body bytes
-        int chunkSize = 0;        // > 0: send the body in chunks ...
-        int chunkDelayMs = 0;     // ... this far apart
+        bool withLength = true; // else the body ends when the connection closes
+        qint64 breakAfter = -1; // close the connection after this many body bytes
+        int chunkSize = 0; // > 0: send the body in chunks ...
+        int chunkDelayMs = 0; // ... this far apart
     };
 
     UpdateHostSim();

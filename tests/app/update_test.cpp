@@ -40,7 +40,7 @@ QSslConfiguration trustingTestCa()
 
 AppVersionReader buildNumber(const QString& build)
 {
-    return [build]() -> QCoro::Task<AppVersionInfo> { co_return AppVersionInfo{QStringLiteral("1.0.0"), build}; };
+    return [build]() -> QCoro::Task<AppVersionInfo> { co_return AppVersionInfo {QStringLiteral("1.0.0"), build}; };
 }
 
 bool logged(const QString& prefix)
@@ -59,9 +59,9 @@ struct CheckFixture {
     UpdateManager manager;
 
     explicit CheckFixture(const QString& build = QStringLiteral("5"), bool trust = true)
-        : manager(UpdateManager::Deps{[this] { return host.origin(); }, buildNumber(build),
-                                      trust ? trustingTestCa() : QSslConfiguration::defaultConfiguration(),
-                                      [this](QWidget*, const VersionInfo& info) { shown = info; }, UpdateSettings{}})
+        : manager(UpdateManager::Deps {[this] { return host.origin(); }, buildNumber(build),
+            trust ? trustingTestCa() : QSslConfiguration::defaultConfiguration(),
+            [this](QWidget*, const VersionInfo& info) { shown = info; }, UpdateSettings {}})
     {
     }
 
@@ -97,7 +97,7 @@ public:
 struct DownloadFixture {
     testsupport::TempAppDirs dirs;
     UpdateHostSim host;
-    NetworkFileDownloader downloader{1024 * 1024, 5000, trustingTestCa()};
+    NetworkFileDownloader downloader {1024 * 1024, 5000, trustingTestCa()};
     RecordingVerifier verifier;
     RecordingStarter starter;
     std::optional<int> exitCode;
@@ -170,13 +170,18 @@ TEST(VersionFileTest, aDialogOnlyForANewerInstallerWithAnAddress)
     EXPECT_FALSE(offersUpdate(8, infos(R"({"latestVersionCode":7,"latestUrl":"https://x/i.exe"})")));
     EXPECT_FALSE(offersUpdate(1, infos(R"({"latestVersionCode":7})")));
     EXPECT_FALSE(offersUpdate(1, infos(R"({"latestUrl":"https://x/i.exe"})")));
-    EXPECT_FALSE(offersUpdate(1, VersionInfos{}));
+    EXPECT_FALSE(offersUpdate(1, VersionInfos {}));
 }
 
 TEST(VersionFileTest, sizesPercentagesAndFileNames)
 {
     const std::pair<qint64, const char*> sizes[] = {
-        {0, "0B"}, {1023, "1023B"}, {1024, "1.0KB"}, {1536, "1.5KB"}, {1048575, "1024.0KB"}, {1048576, "1.0MB"},
+        {0, "0B"},
+        {1023, "1023B"},
+        {1024, "1.0KB"},
+        {1536, "1.5KB"},
+        {1048575, "1024.0KB"},
+        {1048576, "1.0MB"},
         {5 * 1048576 + 524288, "5.5MB"},
     };
     for (const auto& [bytes, text] : sizes) {
@@ -239,9 +244,10 @@ TEST(UpdateCheckTest, onlyHttpsUpdateHostsAreAsked)
 {
     CheckFixture f;
     f.host.setJson(QStringLiteral("/version.json"), kGoodVersionFile);
-    UpdateManager plain(UpdateManager::Deps{[&f] { return f.host.origin().replace(QStringLiteral("https"), QStringLiteral("http")); },
-                                            buildNumber(QStringLiteral("5")), trustingTestCa(),
-                                            [&f](QWidget*, const VersionInfo& info) { f.shown = info; }, UpdateSettings{}});
+    UpdateManager plain(
+        UpdateManager::Deps {[&f] { return f.host.origin().replace(QStringLiteral("https"), QStringLiteral("http")); },
+            buildNumber(QStringLiteral("5")), trustingTestCa(),
+            [&f](QWidget*, const VersionInfo& info) { f.shown = info; }, UpdateSettings {}});
     QWidget context;
     EXPECT_FALSE(runTask(plain.checkForUpdate(&context)));
     EXPECT_EQ(f.host.requestCount(QStringLiteral("/version.json")), 0);
@@ -272,7 +278,7 @@ TEST(InstallerDownloadTest, aSignedInstallerIsStartedAndTheProcessEnds)
     DownloadFixture f(QStringLiteral("/installer.exe"), r);
     f.verifier.valid = true;
     runTask(f.model->update());
-    ASSERT_EQ(f.starter.started, QStringList{f.installerPath()}) << "the version name cannot leave the folder";
+    ASSERT_EQ(f.starter.started, QStringList {f.installerPath()}) << "the version name cannot leave the folder";
     EXPECT_EQ(f.verifier.publisherAsked, QStringLiteral("Test Publisher"));
     EXPECT_EQ(f.exitCode, 0);
     QFile file(f.installerPath());
@@ -292,8 +298,9 @@ TEST(InstallerDownloadTest, anUnverifiedInstallerIsNeverStarted)
     runTask(f.model->update());
     EXPECT_TRUE(f.starter.started.isEmpty());
     EXPECT_FALSE(f.exitCode);
-    EXPECT_EQ(f.messages, (QStringList{QStringLiteral("Download complete, launching installer..."),
-                                       QStringLiteral("Failed to launch installer")}));
+    EXPECT_EQ(f.messages,
+        (QStringList {QStringLiteral("Download complete, launching installer..."),
+            QStringLiteral("Failed to launch installer")}));
 
     // The product's verifier, where the system offers no check, never lets one start.
     UnavailableSignatureVerifier unavailable;
@@ -324,7 +331,7 @@ TEST(InstallerDownloadTest, aBrokenDownloadFailsAndLeavesNoFile)
     r.breakAfter = 50 * 1024;
     DownloadFixture f(QStringLiteral("/broken.exe"), r);
     runTask(f.model->update());
-    EXPECT_EQ(f.messages, QStringList{QStringLiteral("Download failed, please try again later")});
+    EXPECT_EQ(f.messages, QStringList {QStringLiteral("Download failed, please try again later")});
     EXPECT_FALSE(QFileInfo::exists(f.installerPath()));
     EXPECT_FALSE(QFileInfo::exists(f.installerPath() + QStringLiteral(".part")));
     EXPECT_FALSE(f.model->downloading());
@@ -345,7 +352,7 @@ TEST(InstallerDownloadTest, stoppingShowsCanceledAndNoFailure)
     EXPECT_FALSE(f.model->downloading());
     EXPECT_EQ(f.model->received(), 0);
     runTask(std::move(task));
-    EXPECT_EQ(f.messages, QStringList{QStringLiteral("Download canceled")});
+    EXPECT_EQ(f.messages, QStringList {QStringLiteral("Download canceled")});
     EXPECT_FALSE(QFileInfo::exists(f.installerPath()));
     EXPECT_TRUE(logged(QStringLiteral("下载文件失败: 用户取消下载")));
 }
@@ -358,16 +365,17 @@ TEST(InstallerDownloadTest, onlyHttpsInstallersAreDownloaded)
     NetworkFileDownloader downloader(1024 * 1024, 5000, trustingTestCa());
     auto token = std::make_shared<CancelToken>();
     const QString target = f.dirs.appSupport() + QStringLiteral("/x.exe");
-    EXPECT_THROW(runTask(downloader.download(QUrl(QStringLiteral("http://127.0.0.1:%1/installer.exe").arg(f.host.serverPort())),
-                                             target, token, {})),
-                 DownloadError);
-    EXPECT_THROW(runTask(downloader.download(QUrl(QStringLiteral("file:///etc/hostname")), target, token, {})),
-                 DownloadError);
+    EXPECT_THROW(
+        runTask(downloader.download(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/installer.exe").arg(f.host.serverPort())), target, token, {})),
+        DownloadError);
+    EXPECT_THROW(
+        runTask(downloader.download(QUrl(QStringLiteral("file:///etc/hostname")), target, token, {})), DownloadError);
     EXPECT_EQ(f.host.requestCount(QStringLiteral("/installer.exe")), 0);
     // Larger than the cap: refused.
     NetworkFileDownloader small(512, 5000, trustingTestCa());
     EXPECT_THROW(runTask(small.download(QUrl(f.host.origin() + QStringLiteral("/installer.exe")), target, token, {})),
-                 DownloadError);
+        DownloadError);
     EXPECT_FALSE(QFileInfo::exists(target));
 }
 

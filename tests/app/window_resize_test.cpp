@@ -20,7 +20,7 @@ constexpr Qt::Edges L = Qt::LeftEdge;
 constexpr Qt::Edges R = Qt::RightEdge;
 constexpr Qt::Edges T = Qt::TopEdge;
 constexpr Qt::Edges B = Qt::BottomEdge;
-constexpr Qt::Edges none{};
+constexpr Qt::Edges none {};
 
 // The cursor override in force, or the arrow when there is none.
 Qt::CursorShape overrideShape()
@@ -39,15 +39,36 @@ TEST(WindowResizeTest, pointsNearTheBorderMapToEdgesAndCorners)
         Qt::Edges edges;
     };
     const Case cases[] = {
-        {{0, 160}, L},         {{3, 160}, L},          {{4, 160}, none},        {{635, 160}, none},
-        {{636, 160}, R},       {{639, 160}, R},        {{320, 0}, T},           {{320, 3}, T},
-        {{320, 4}, none},      {{320, 316}, B},        {{320, 319}, B},         {{320, 315}, none},
-        {{0, 0}, L | T},       {{639, 0}, R | T},      {{0, 319}, L | B},       {{639, 319}, R | B},
+        {{0, 160}, L},
+        {{3, 160}, L},
+        {{4, 160}, none},
+        {{635, 160}, none},
+        {{636, 160}, R},
+        {{639, 160}, R},
+        {{320, 0}, T},
+        {{320, 3}, T},
+        {{320, 4}, none},
+        {{320, 316}, B},
+        {{320, 319}, B},
+        {{320, 315}, none},
+        {{0, 0}, L | T},
+        {{639, 0}, R | T},
+        {{0, 319}, L | B},
+        {{639, 319}, R | B},
         // Along an edge, its last 12 pixels at either end are the corner.
-        {{0, 11}, L | T},      {{0, 12}, L},           {{11, 0}, T | L},        {{12, 0}, T},
-        {{628, 319}, B | R},   {{627, 319}, B},        {{639, 308}, R | B},     {{639, 307}, R},
+        {{0, 11}, L | T},
+        {{0, 12}, L},
+        {{11, 0}, T | L},
+        {{12, 0}, T},
+        {{628, 319}, B | R},
+        {{627, 319}, B},
+        {{639, 308}, R | B},
+        {{639, 307}, R},
         // Outside the window: nothing.
-        {{-1, 160}, none},     {{640, 160}, none},     {{320, -1}, none},       {{320, 320}, none},
+        {{-1, 160}, none},
+        {{640, 160}, none},
+        {{320, -1}, none},
+        {{320, 320}, none},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(resizeEdgesAt(c.pos, size, 4, 12), c.edges) << c.pos.x() << "," << c.pos.y();

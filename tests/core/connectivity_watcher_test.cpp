@@ -30,11 +30,12 @@ TEST(ConnectivityWatcher, KindsFromReachabilityAndMedium)
         {R::Unknown, M::Unknown, {ConnectivityKind::other}},
     };
     for (const KindCase& c : cases) {
-        EXPECT_EQ(SystemConnectivityWatcher::kindsFor(static_cast<int>(c.reachability), static_cast<int>(c.medium)),
-                  c.kinds)
+        EXPECT_EQ(
+            SystemConnectivityWatcher::kindsFor(static_cast<int>(c.reachability), static_cast<int>(c.medium)), c.kinds)
             << connectivityText(c.kinds).toStdString();
     }
-    EXPECT_EQ(connectivityText({ConnectivityKind::wifi, ConnectivityKind::ethernet}), QStringLiteral("[wifi, ethernet]"));
+    EXPECT_EQ(
+        connectivityText({ConnectivityKind::wifi, ConnectivityKind::ethernet}), QStringLiteral("[wifi, ethernet]"));
 }
 
 TEST(ConnectivityWatcher, SystemWatcherAnswersWithoutABackendToo)
@@ -48,12 +49,12 @@ TEST(ConnectivityWatcher, TheFakeReportsOnlyChanges)
     FakeConnectivityWatcher watcher;
     QList<QList<ConnectivityKind>> reports;
     QObject::connect(&watcher, &ConnectivityWatcher::connectivityChanged, &watcher,
-                     [&](const QList<ConnectivityKind>& kinds) { reports.append(kinds); });
+        [&](const QList<ConnectivityKind>& kinds) { reports.append(kinds); });
     watcher.set({ConnectivityKind::wifi});
     watcher.set({ConnectivityKind::none});
     watcher.set({ConnectivityKind::none});
-    EXPECT_EQ(reports, QList<QList<ConnectivityKind>>{{ConnectivityKind::none}});
-    EXPECT_EQ(testsupport::runTask(watcher.checkConnectivity()), QList<ConnectivityKind>{ConnectivityKind::none});
+    EXPECT_EQ(reports, QList<QList<ConnectivityKind>> {{ConnectivityKind::none}});
+    EXPECT_EQ(testsupport::runTask(watcher.checkConnectivity()), QList<ConnectivityKind> {ConnectivityKind::none});
 }
 
 } // namespace

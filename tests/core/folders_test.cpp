@@ -22,8 +22,8 @@ TEST(FoldersTest, DatabaseFolderIsCreatedAndDeviceFoldersAreNot)
     EXPECT_FALSE(QFileInfo::exists(device));
 
     EXPECT_EQ(getImagePath(QStringLiteral("WY0001")), dirs.documents() + QStringLiteral("/cameraImage/WY0001"));
-    EXPECT_EQ(getCameraImagePath(QStringLiteral("WY0001"), 2),
-              dirs.documents() + QStringLiteral("/cameraImage/WY0001/2"));
+    EXPECT_EQ(
+        getCameraImagePath(QStringLiteral("WY0001"), 2), dirs.documents() + QStringLiteral("/cameraImage/WY0001/2"));
     EXPECT_FALSE(QFileInfo::exists(getImagePath(QStringLiteral("WY0001"))));
     EXPECT_EQ(getSaveDirectory(), dirs.documents());
 }

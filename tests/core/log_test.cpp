@@ -59,8 +59,7 @@ TEST_F(LogTest, OnlyWarnAndErrorReachTheConsole)
 
 TEST_F(LogTest, ConsoleLineUsesTwoDigitTwentyFourHourTime)
 {
-    const LogMessage m(LogLevel::error, QStringLiteral("boom"),
-                       QDateTime(QDate(2026, 1, 2), QTime(7, 5, 9)));
+    const LogMessage m(LogLevel::error, QStringLiteral("boom"), QDateTime(QDate(2026, 1, 2), QTime(7, 5, 9)));
     EXPECT_EQ(AppLog::consoleLine(m), QStringLiteral("[07:05:09] boom"));
     const LogMessage late(LogLevel::warn, QStringLiteral("x"), QDateTime(QDate(2026, 1, 2), QTime(23, 59, 0)));
     EXPECT_EQ(AppLog::consoleLine(late), QStringLiteral("[23:59:00] x"));
@@ -72,8 +71,8 @@ TEST_F(LogTest, StreamDeliversAfterTheCallReturnedAndOnlyNewEntries)
     testsupport::spinEventLoop();
 
     QList<LogMessage> received;
-    auto connection = QObject::connect(&AppLog::instance(), &AppLog::logged,
-                                       [&](const LogMessage& m) { received.append(m); });
+    auto connection
+        = QObject::connect(&AppLog::instance(), &AppLog::logged, [&](const LogMessage& m) { received.append(m); });
     debugLog(QStringLiteral("after"));
     EXPECT_TRUE(received.isEmpty()) << "delivery must be asynchronous";
     ASSERT_TRUE(testsupport::waitUntil([&] { return !received.isEmpty(); }));

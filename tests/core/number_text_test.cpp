@@ -43,20 +43,20 @@ TEST(NumberTextTest, RealsUseTheShortestRoundTripForm)
 
 TEST(NumberTextTest, IntegersAreTheirDigits)
 {
-    EXPECT_EQ(formatNumber(std::int64_t{100}), QStringLiteral("100"));
+    EXPECT_EQ(formatNumber(std::int64_t {100}), QStringLiteral("100"));
     EXPECT_EQ(formatNumber(std::numeric_limits<std::int64_t>::min()), QStringLiteral("-9223372036854775808"));
 }
 
 TEST(NumberTextTest, WithoutTrailingZeros)
 {
-    EXPECT_EQ(numToStringWithoutTrailingZeros(std::int64_t{100}), QStringLiteral("100"));
+    EXPECT_EQ(numToStringWithoutTrailingZeros(std::int64_t {100}), QStringLiteral("100"));
     EXPECT_EQ(numToStringWithoutTrailingZeros(100.0), QStringLiteral("100"));
     EXPECT_EQ(numToStringWithoutTrailingZeros(0.0), QStringLiteral("0"));
     EXPECT_EQ(numToStringWithoutTrailingZeros(2.0, 6), QStringLiteral("2"));
     EXPECT_EQ(numToStringWithoutTrailingZeros(2.50), QStringLiteral("2.5"));
     EXPECT_EQ(numToStringWithoutTrailingZeros(0.1234567, 6), QStringLiteral("0.123457"));
     EXPECT_EQ(numToStringWithoutTrailingZeros(-1.005, 1), QStringLiteral("-1"));
-    EXPECT_EQ(numToStringWithoutTrailingZeros(std::int64_t{100}, 2), QStringLiteral("100"));
+    EXPECT_EQ(numToStringWithoutTrailingZeros(std::int64_t {100}, 2), QStringLiteral("100"));
     // exponent forms are left whole: "1.5e-10" must not lose its last digit
     EXPECT_EQ(numToStringWithoutTrailingZeros(1.5e-7), QStringLiteral("1.5e-7"));
     EXPECT_EQ(numToStringWithoutTrailingZeros(1.5e-10), QStringLiteral("1.5e-10"));

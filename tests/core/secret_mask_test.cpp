@@ -9,7 +9,7 @@ namespace {
 TEST(SecretMaskTest, SecretKeys)
 {
     for (const char* key : {"password", "newPassword", "pwd", "psk", "wifiPsk", "secret", "token", "accessToken",
-                            "refreshToken", "jwt_token", "X-Api-Key"}) {
+             "refreshToken", "jwt_token", "X-Api-Key"}) {
         EXPECT_TRUE(isSecretKey(QString::fromLatin1(key))) << key;
     }
     for (const char* key : {"ssid", "tokenType", "username", "deviceId", ""}) {
@@ -19,10 +19,11 @@ TEST(SecretMaskTest, SecretKeys)
 
 TEST(SecretMaskTest, JsonValuesAreMaskedAtAnyDepth)
 {
-    const Json in = Json::parse(R"({"method":"setWifi","params":{"ssid":"s","psk":"p4ss","list":[{"token":"t"}],"pwd":null}})");
+    const Json in
+        = Json::parse(R"({"method":"setWifi","params":{"ssid":"s","psk":"p4ss","list":[{"token":"t"}],"pwd":null}})");
     const Json out = maskSecrets(in);
-    EXPECT_EQ(dumpJson(out),
-              R"({"method":"setWifi","params":{"ssid":"s","psk":"***","list":[{"token":"***"}],"pwd":null}})");
+    EXPECT_EQ(
+        dumpJson(out), R"({"method":"setWifi","params":{"ssid":"s","psk":"***","list":[{"token":"***"}],"pwd":null}})");
 }
 
 TEST(SecretMaskTest, FreeTextIsMasked)

@@ -34,9 +34,9 @@ protected:
         ASSERT_NE(sim->start(), 0);
         stream = std::make_shared<WebSocketMessageStream>();
         QObject::connect(stream.get(), &WebSocketMessageStream::message, stream.get(),
-                         [this](const WebSocketMessagePtr& m) { messages << m; });
-        QObject::connect(stream.get(), &WebSocketMessageStream::error, stream.get(),
-                         [this](const QString& e) { errors << e; });
+            [this](const WebSocketMessagePtr& m) { messages << m; });
+        QObject::connect(
+            stream.get(), &WebSocketMessageStream::error, stream.get(), [this](const QString& e) { errors << e; });
         previousHandler = setUncaughtErrorHandler([this](const QString& text) { uncaught << text; });
     }
 
@@ -89,7 +89,8 @@ TEST_F(DeviceWebsocketTest, DeliversEveryKindOfFrameFromTheProvenDevice)
     ASSERT_TRUE(waitUntil([&] { return count<DeviceStatusMessage>() >= 1 && count<MotorAngleMessage>() >= 1; }));
     EXPECT_EQ(messageAs<DeviceStatusMessage>(messages[0])->status, QStringLiteral("1"));
     ASSERT_TRUE(waitUntil([&] {
-        return count<DisplacementMessage>() >= 2 && count<EnvironmentalMessage>() >= 1 && count<ResourceStatusMessage>() >= 1;
+        return count<DisplacementMessage>() >= 2 && count<EnvironmentalMessage>() >= 1
+            && count<ResourceStatusMessage>() >= 1;
     }));
     const Json& telemetry = last<DisplacementMessage>()->telemetry.json();
     ASSERT_EQ(telemetry["Displacements"].size(), 2u);
@@ -106,13 +107,13 @@ TEST_F(DeviceWebsocketTest, DeliversEveryKindOfFrameFromTheProvenDevice)
     const QByteArray jpeg = QByteArray::fromBase64(picture->picture.toLatin1());
     EXPECT_GT(jpeg.size(), 1000);
     EXPECT_TRUE(jpeg.startsWith("\xFF\xD8\xFF")); // start of image
-    EXPECT_TRUE(jpeg.endsWith("\xFF\xD9"));       // end of image
+    EXPECT_TRUE(jpeg.endsWith("\xFF\xD9")); // end of image
 
     runTask(client.postRpc(WyApiClient::envelope(
         "initRefTargets", Json::parse(R"({"targets":[{"targetId":"T01"},{"targetId":"T02"},{"targetId":"T77"}]})"))));
     ASSERT_TRUE(waitUntil([&] { return last<TargetCalcRefPointResultMessage>() && last<RefPointCalcErrorMessage>(); }));
     EXPECT_EQ(last<TargetCalcRefPointResultMessage>()->successfulTargets,
-              (QStringList{QStringLiteral("T01"), QStringLiteral("T02")}));
+        (QStringList {QStringLiteral("T01"), QStringLiteral("T02")}));
 
     const Json calibration = sim->device().calibrations()[0];
     runTask(client.postRpc(WyApiClient::envelope("wyFactoryCalibration", calibration)));
@@ -140,7 +141,9 @@ TEST_F(DeviceWebsocketTest, RefusesADeviceWithAnotherIdBeforeReadingAnyFrame)
         runTask(channel.connect());
         FAIL() << "expected the identity check to fail";
     } catch (const DeviceIdentityError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("设备id对不上,为避免损坏数据,断开连接,期望的设备id: WYSIM0000001,实际连接的设备id: WY-OTHER"));
+        EXPECT_EQ(e.message(),
+            QStringLiteral(
+                "设备id对不上,为避免损坏数据,断开连接,期望的设备id: WYSIM0000001,实际连接的设备id: WY-OTHER"));
         EXPECT_EQ(e.actualId(), QStringLiteral("WY-OTHER"));
     }
     EXPECT_FALSE(channel.isOpen());

@@ -26,15 +26,15 @@ protected:
     void SetUp() override
     {
         SimClientTest::SetUp();
-        service = std::make_unique<TbClientService>(storage, TbClientServiceOptions{sim.baseUrl(), {}});
+        service = std::make_unique<TbClientService>(storage, TbClientServiceOptions {sim.baseUrl(), {}});
         const auto pair = sim.signIn();
         runTask(service->loginFromToken(pair.token, pair.refreshToken));
         ASSERT_TRUE(service->authenticated());
         stream = std::make_shared<WebSocketMessageStream>();
         QObject::connect(stream.get(), &WebSocketMessageStream::message, stream.get(),
-                         [this](const WebSocketMessagePtr& m) { messages << m; });
-        QObject::connect(stream.get(), &WebSocketMessageStream::error, stream.get(),
-                         [this](const QString& e) { errors << e; });
+            [this](const WebSocketMessagePtr& m) { messages << m; });
+        QObject::connect(
+            stream.get(), &WebSocketMessageStream::error, stream.get(), [this](const QString& e) { errors << e; });
     }
 
     void TearDown() override
@@ -83,31 +83,33 @@ TEST_F(PlatformChannelTest, LatestValuesBecomeTheDeviceChannelsMessages)
     const qsizetype before = messages.size();
 
     sim.pushTelemetry(QStringLiteral("DEVICE"), kEntityId,
-                      Json::parse(R"({"displacement": {"sigmaX": 0.5, "sigmaY": -0.25}, "wyChildId": "T01", "wyParentId": "1"})"),
-                      1735700000000);
+        Json::parse(R"({"displacement": {"sigmaX": 0.5, "sigmaY": -0.25}, "wyChildId": "T01", "wyParentId": "1"})"),
+        1735700000000);
     ASSERT_TRUE(waitUntil([&] { return last<DisplacementMessage>() != nullptr; }));
     EXPECT_EQ(last<DisplacementMessage>()->telemetry.json(),
-              Json::parse(R"({"Displacements": [{"sigmaX": 0.5, "sigmaY": -0.25, "targetId": "T01", "ts": 1735700000000, "cameraId": "1"}]})"));
+        Json::parse(
+            R"({"Displacements": [{"sigmaX": 0.5, "sigmaY": -0.25, "targetId": "T01", "ts": 1735700000000, "cameraId": "1"}]})"));
 
     sim.pushTelemetry(QStringLiteral("DEVICE"), kEntityId, Json::parse(R"({"cruiseMeasureState": "idle"})"));
     ASSERT_TRUE(waitUntil([&] { return last<DeviceStatusMessage>() != nullptr; }));
     EXPECT_EQ(last<DeviceStatusMessage>()->status, QStringLiteral("2"));
 
     sim.pushTelemetry(QStringLiteral("DEVICE"), kEntityId,
-                      Json::parse(R"({"image": {"base64": "AAE=", "cameraId": 1, "width": 640, "height": 480}})"));
+        Json::parse(R"({"image": {"base64": "AAE=", "cameraId": 1, "width": 640, "height": 480}})"));
     ASSERT_TRUE(waitUntil([&] { return last<ImageDataMessage>() != nullptr; }));
     EXPECT_EQ(last<ImageDataMessage>()->cameraId, 1);
 
     sim.pushTelemetry(QStringLiteral("DEVICE"), kEntityId,
-                      Json::parse(R"({"Event": {"eventType": "TargetCalcRefPointResult", "ts": 9, "data": {"successfulTargets": [{"target_id": "T01"}]}}})"));
+        Json::parse(
+            R"({"Event": {"eventType": "TargetCalcRefPointResult", "ts": 9, "data": {"successfulTargets": [{"target_id": "T01"}]}}})"));
     ASSERT_TRUE(waitUntil([&] { return last<TargetCalcRefPointResultMessage>() != nullptr; }));
-    EXPECT_EQ(last<TargetCalcRefPointResultMessage>()->successfulTargets, QStringList{QStringLiteral("T01")});
+    EXPECT_EQ(last<TargetCalcRefPointResultMessage>()->successfulTargets, QStringList {QStringLiteral("T01")});
     EXPECT_GE(messages.size() - before, 4);
 
     // Values of another device are not this channel's.
     const qsizetype count = messages.size();
     sim.pushTelemetry(QStringLiteral("DEVICE"), QStringLiteral("d1000000-0000-4000-8000-000000000002"),
-                      Json::parse(R"({"cruiseMeasureState": "measuring"})"));
+        Json::parse(R"({"cruiseMeasureState": "measuring"})"));
     testsupport::spinEventLoop(200ms);
     EXPECT_EQ(messages.size(), count);
 

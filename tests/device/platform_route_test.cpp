@@ -68,7 +68,8 @@ TEST_F(PlatformRouteTest, AnOfflineDeviceGivesThePlatformsErrorText)
 {
     signIn();
     sim.setRpcForward(kEntityId, std::nullopt);
-    EXPECT_EQ(runTask(api.startMeasurement(QStringLiteral("Sync"), 0, 5)), ApiError{QStringLiteral("Device is offline")});
+    EXPECT_EQ(
+        runTask(api.startMeasurement(QStringLiteral("Sync"), 0, 5)), ApiError {QStringLiteral("Device is offline")});
     try {
         runTask(api.getWifi());
         FAIL() << "expected the platform's error";
@@ -84,7 +85,7 @@ TEST_F(PlatformRouteTest, AnOfflineDeviceGivesThePlatformsErrorText)
     // A device that stopped answering is offline too.
     sim.setRpcForward(kEntityId, device->baseUrl());
     device->setRefuseConnections(true);
-    EXPECT_EQ(runTask(api.wyStopMeasure(0)), ApiError{QStringLiteral("Device is offline")});
+    EXPECT_EQ(runTask(api.wyStopMeasure(0)), ApiError {QStringLiteral("Device is offline")});
 }
 
 TEST_F(PlatformRouteTest, SignedOutThereIsNoRoute)
@@ -114,7 +115,7 @@ TEST_F(PlatformRouteTest, NoTokenOrPassPhraseReachesALogLineInAPlatformSession)
     runTask(api.getWifi());
     runTask(client->logout());
 
-    QStringList secrets{QStringLiteral("Yard-Pass-77"), tokens.token, tokens.refreshToken};
+    QStringList secrets {QStringLiteral("Yard-Pass-77"), tokens.token, tokens.refreshToken};
     for (const QString& t : sim.issuedRefreshTokens()) {
         secrets << t;
     }

@@ -63,7 +63,7 @@ LatestValueUpdate update(std::initializer_list<std::pair<const char*, QList<TsVa
 
 TsValue value(std::int64_t ts, const QString& text)
 {
-    return TsValue{ts, text};
+    return TsValue {ts, text};
 }
 
 class PlatformWebsocketTest : public ::testing::Test {
@@ -73,9 +73,9 @@ protected:
         link = std::make_shared<FakeTelemetryLink>();
         stream = std::make_shared<WebSocketMessageStream>();
         QObject::connect(stream.get(), &WebSocketMessageStream::message, stream.get(),
-                         [this](const WebSocketMessagePtr& m) { messages << m; });
-        QObject::connect(stream.get(), &WebSocketMessageStream::error, stream.get(),
-                         [this](const QString& e) { errors << e; });
+            [this](const WebSocketMessagePtr& m) { messages << m; });
+        QObject::connect(
+            stream.get(), &WebSocketMessageStream::error, stream.get(), [this](const QString& e) { errors << e; });
         channel = std::make_unique<PlatformWebsocket>(QStringLiteral("dev-1"), stream, link);
         runTask(channel->connect());
         clearLogs();
@@ -111,22 +111,23 @@ TEST_F(PlatformWebsocketTest, SubscribesToTheSixKeysOfTheDevice)
     ASSERT_EQ(link->created.size(), 1);
     EXPECT_EQ(link->created[0].first, QStringLiteral("dev-1"));
     EXPECT_EQ(link->created[0].second.join(QLatin1Char(',')),
-              QStringLiteral("displacement,wyChildId,wyParentId,cruiseMeasureState,image,Event"));
+        QStringLiteral("displacement,wyChildId,wyParentId,cruiseMeasureState,image,Event"));
     EXPECT_TRUE(link->last->subscribed);
     EXPECT_TRUE(channel->isOpen());
 }
 
 TEST_F(PlatformWebsocketTest, ADisplacementNeedsItsTargetAndTakesTheLastValues)
 {
-    emit link->last->update(update({{"displacement", {value(1, R"({"sigmaX": 9})"), value(5, R"({"sigmaX": 0.5, "sigmaY": -0.25})")}},
-                                    {"wyChildId", {value(4, QStringLiteral("T7"))}}}));
-    ASSERT_EQ(types(), QStringList{QStringLiteral("DisplacementMessage")});
+    emit link->last->update(
+        update({{"displacement", {value(1, R"({"sigmaX": 9})"), value(5, R"({"sigmaX": 0.5, "sigmaY": -0.25})")}},
+            {"wyChildId", {value(4, QStringLiteral("T7"))}}}));
+    ASSERT_EQ(types(), QStringList {QStringLiteral("DisplacementMessage")});
     EXPECT_EQ(messageAs<DisplacementMessage>(messages[0])->telemetry.json(),
-              Json::parse(R"({"Displacements": [{"sigmaX": 0.5, "sigmaY": -0.25, "targetId": "T7", "ts": 5, "cameraId": 0}]})"));
+        Json::parse(
+            R"({"Displacements": [{"sigmaX": 0.5, "sigmaY": -0.25, "targetId": "T7", "ts": 5, "cameraId": 0}]})"));
 
     emit link->last->update(update({{"displacement", {value(8, R"({"sigmaX": 1})")}},
-                                    {"wyChildId", {value(8, QStringLiteral("T8"))}},
-                                    {"wyParentId", {value(8, QStringLiteral("1"))}}}));
+        {"wyChildId", {value(8, QStringLiteral("T8"))}}, {"wyParentId", {value(8, QStringLiteral("1"))}}}));
     EXPECT_EQ(messageAs<DisplacementMessage>(messages[1])->telemetry.json()["Displacements"][0]["cameraId"], "1");
 
     // Without the target: nothing, logged, and not an unknown update.
@@ -139,13 +140,13 @@ TEST_F(PlatformWebsocketTest, ADisplacementNeedsItsTargetAndTakesTheLastValues)
 TEST_F(PlatformWebsocketTest, MessagesOfOneUpdateComeInTheirOrder)
 {
     const QString picture = QStringLiteral(R"({"base64": "AAE=", "cameraId": 1, "width": 640, "height": 480})");
-    emit link->last->update(update({{"image", {value(3, picture)}},
-                                    {"cruiseMeasureState", {value(3, QStringLiteral("testing"))}},
-                                    {"wyChildId", {value(3, QStringLiteral("T1"))}},
-                                    {"displacement", {value(3, R"({"sigmaX": 1})")}},
-                                    {"Event", {value(3, R"({"eventType": "RefPointCalcError", "ts": 3, "msg": "lost"})")}}}));
-    EXPECT_EQ(types(), (QStringList{QStringLiteral("DisplacementMessage"), QStringLiteral("DeviceStatusMessage"),
-                                    QStringLiteral("ImageDataMessage"), QStringLiteral("RefPointCalcErrorMessage")}));
+    emit link->last->update(
+        update({{"image", {value(3, picture)}}, {"cruiseMeasureState", {value(3, QStringLiteral("testing"))}},
+            {"wyChildId", {value(3, QStringLiteral("T1"))}}, {"displacement", {value(3, R"({"sigmaX": 1})")}},
+            {"Event", {value(3, R"({"eventType": "RefPointCalcError", "ts": 3, "msg": "lost"})")}}}));
+    EXPECT_EQ(types(),
+        (QStringList {QStringLiteral("DisplacementMessage"), QStringLiteral("DeviceStatusMessage"),
+            QStringLiteral("ImageDataMessage"), QStringLiteral("RefPointCalcErrorMessage")}));
     EXPECT_EQ(messageAs<DeviceStatusMessage>(messages[1])->status, QStringLiteral("3"));
     EXPECT_EQ(messageAs<ImageDataMessage>(messages[2])->picture, QStringLiteral("AAE="));
     EXPECT_EQ(messageAs<ImageDataMessage>(messages[2])->cameraId, 1);
@@ -154,7 +155,8 @@ TEST_F(PlatformWebsocketTest, MessagesOfOneUpdateComeInTheirOrder)
 
 TEST_F(PlatformWebsocketTest, RunStateWordsMapToWireStatuses)
 {
-    const QStringList words = {"initializing", "measuring", "idle", "testing", "accuracyCalibration", "sleeping", "Idle"};
+    const QStringList words
+        = {"initializing", "measuring", "idle", "testing", "accuracyCalibration", "sleeping", "Idle"};
     const QStringList statuses = {"0", "1", "2", "3", "4", "", ""};
     for (qsizetype i = 0; i < words.size(); ++i) {
         EXPECT_EQ(PlatformWebsocket::statusOfRunState(words[i]), statuses[i]) << words[i].toStdString();
@@ -165,14 +167,15 @@ TEST_F(PlatformWebsocketTest, UnknownUpdatesAreLoggedKeyByKeyAndCounted)
 {
     emit link->last->update(update({{"wyChildId", {value(1, QStringLiteral("T1"))}}}));
     emit link->last->update(update({{"cruiseMeasureState", {value(2, QStringLiteral("sleeping"))}},
-                                    {"image", {value(2, QStringLiteral("not json"))}}}));
+        {"image", {value(2, QStringLiteral("not json"))}}}));
     // A status followed by an event of an unknown type: only the status, and handled.
     emit link->last->update(update({{"cruiseMeasureState", {value(3, QStringLiteral("idle"))}},
-                                    {"Event", {value(3, R"({"eventType": "Other", "ts": 3})")}}}));
-    EXPECT_EQ(types(), QStringList{QStringLiteral("DeviceStatusMessage")});
+        {"Event", {value(3, R"({"eventType": "Other", "ts": 3})")}}}));
+    EXPECT_EQ(types(), QStringList {QStringLiteral("DeviceStatusMessage")});
     const QStringList lines = debugLines();
     EXPECT_EQ(lines.count(QStringLiteral("PlatformWebsocket: 未知消息")), 2);
-    EXPECT_TRUE(lines.contains(QStringLiteral("id:0,key:wyChildId,value:[") + TsValue{1, QStringLiteral("T1")}.toString() + "]"));
+    EXPECT_TRUE(lines.contains(
+        QStringLiteral("id:0,key:wyChildId,value:[") + TsValue {1, QStringLiteral("T1")}.toString() + "]"));
     bool second = false;
     for (const QString& line : lines) {
         second = second || line.startsWith(QStringLiteral("id:1,key:image,value:"));
@@ -183,7 +186,8 @@ TEST_F(PlatformWebsocketTest, UnknownUpdatesAreLoggedKeyByKeyAndCounted)
     runTask(channel->connect());
     clearLogs();
     emit link->last->update(update({{"wyParentId", {value(4, QStringLiteral("0"))}}}));
-    EXPECT_TRUE(debugLines().contains(QStringLiteral("id:0,key:wyParentId,value:[") + TsValue{4, QStringLiteral("0")}.toString() + "]"));
+    EXPECT_TRUE(debugLines().contains(
+        QStringLiteral("id:0,key:wyParentId,value:[") + TsValue {4, QStringLiteral("0")}.toString() + "]"));
 }
 
 TEST_F(PlatformWebsocketTest, ErrorsAndTheEndOfTheStream)
@@ -192,14 +196,14 @@ TEST_F(PlatformWebsocketTest, ErrorsAndTheEndOfTheStream)
     failed.errorCode = 7;
     failed.errorMsg = QStringLiteral("Subscription limit reached");
     emit link->last->update(failed);
-    EXPECT_EQ(errors, QStringList{QStringLiteral("Subscription limit reached")});
+    EXPECT_EQ(errors, QStringList {QStringLiteral("Subscription limit reached")});
     EXPECT_TRUE(debugLines().contains(QStringLiteral("PlatformWebsocket error-errorCode: 7")));
 
     // A code without a message is no error: the update is read as any other.
     LatestValueUpdate codeOnly = update({{"cruiseMeasureState", {value(1, QStringLiteral("idle"))}}});
     codeOnly.errorCode = 3;
     emit link->last->update(codeOnly);
-    EXPECT_EQ(types(), QStringList{QStringLiteral("DeviceStatusMessage")});
+    EXPECT_EQ(types(), QStringList {QStringLiteral("DeviceStatusMessage")});
 
     emit link->last->failed(QStringLiteral("socket lost"));
     EXPECT_EQ(errors.size(), 2);

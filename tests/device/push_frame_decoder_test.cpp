@@ -12,11 +12,11 @@ namespace {
 struct FrameCase {
     const char* name;
     const char* frame;
-    const char* type;  // typeName of the message, "" for no message, nullptr for an error
+    const char* type; // typeName of the message, "" for no message, nullptr for an error
     const char* error; // the start of the error text
 };
 
-class PushFrameDecoder : public ::testing::TestWithParam<FrameCase> {};
+class PushFrameDecoder : public ::testing::TestWithParam<FrameCase> { };
 
 TEST_P(PushFrameDecoder, ClassifiesTheFrame)
 {
@@ -39,57 +39,62 @@ TEST_P(PushFrameDecoder, ClassifiesTheFrame)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Frames, PushFrameDecoder,
-    ::testing::Values(
-        FrameCase{"status", R"({"Attributes": {"wyDeviceStatus": "1"}})", "DeviceStatusMessage", ""},
-        FrameCase{"statusWithAnotherKey", R"({"Attributes": {"wyDeviceStatus": "1", "x": 2}})", nullptr,
-                  "未知 Attributes 类型: "},
-        FrameCase{"statusNotText", R"({"Attributes": {"wyDeviceStatus": 1}})", nullptr, "wyDeviceStatus"},
-        FrameCase{"motorOneKey", R"({"Attributes": {"motor2Angle": 3}})", "MotorAngleMessage", ""},
-        FrameCase{"motorTwoKeys", R"({"Attributes": {"motor1Angle": 10.5, "motor2Angle": 3}})", "MotorAngleMessage", ""},
-        FrameCase{"motorThreeKeys", R"({"Attributes": {"motor1Angle": 10.5, "motor2Angle": 3, "x": 1}})", nullptr,
-                  "未知 Attributes 类型: "},
-        FrameCase{"motorFourKeys", R"({"Attributes": {"motor1Angle": 10.5, "motor2Angle": 3, "x": 1, "y": 2}})",
-                  "MotorAngleMessage", ""},
-        FrameCase{"targetsList", R"({"Attributes": {"targets": [{"targetId": "T1", "roi": {"x": 1, "y": 2, "width": 3, "height": 4}}, 7]}})",
-                  "TargetsUpdateMessage", ""},
-        FrameCase{"targetsText", R"({"Attributes": {"targets": "[{\"targetId\": \"T1\", \"roi\": {\"x\": 1, \"y\": 2, \"width\": 3, \"height\": 4}}]"}})",
-                  "TargetsUpdateMessage", ""},
-        FrameCase{"targetsNumber", R"({"Attributes": {"targets": 5}})", nullptr, "targets 数据格式错误: 5"},
-        FrameCase{"targetsBadElement", R"({"Attributes": {"targets": [{"targetId": "T1", "role": 5}]}})", nullptr,
-                  "JSON read failed at targets[0].role"},
-        FrameCase{"accuracyCalibrated", R"({"Attributes": {"accuracyCalibrated": true, "y": 1}})", "", ""},
-        FrameCase{"attributesNull", R"({"Attributes": null})", nullptr, "未知 Attributes 类型: "},
-        FrameCase{"attributesList", R"({"Attributes": []})", nullptr, "未知 Attributes 类型: "},
-        FrameCase{"imageBeforeDisplacements", R"({"Telemetry": {"Displacements": [], "ImageData": {"base64": "AA=="}}})",
-                  "ImageDataMessage", ""},
-        FrameCase{"imageNull", R"({"Telemetry": {"ImageData": null}})", "ImageDataMessage", ""},
-        FrameCase{"imageBadCamera", R"({"Telemetry": {"ImageData": {"cameraId": "1"}}})", nullptr,
-                  "JSON read failed at Telemetry.ImageData.cameraId"},
-        FrameCase{"displacements", R"({"Telemetry": {"Displacements": [{"targetId": "T1"}]}})", "DisplacementMessage", ""},
-        FrameCase{"environment", R"({"Telemetry": {"DeviceEnvStatus": {"ts": 1}}})", "EnvironmentalMessage", ""},
-        FrameCase{"resource", R"({"Telemetry": {"ResourceStatus": {"cpuUsage": 1, "diskUsage": 2.5, "memoryUsage": 3, "threadCount": 4.7}}})",
-                  "ResourceStatusMessage", ""},
-        FrameCase{"resourceMissingKey", R"({"Telemetry": {"ResourceStatus": {"cpuUsage": 1, "diskUsage": 2.5, "threadCount": 4}}})",
-                  nullptr, "JSON read failed at Telemetry.ResourceStatus.memoryUsage"},
-        FrameCase{"telemetryUnknown", R"({"Telemetry": {"Other": 1}})", nullptr, "未知 TelemetryMessage 类型: "},
-        FrameCase{"telemetryNull", R"({"Telemetry": null})", nullptr, "未知 TelemetryMessage 类型: "},
-        FrameCase{"eventUnknownType", R"({"Event": {"eventType": "Other", "ts": 1}})", nullptr,
-                  R"(未知 Event 类型: {"Event":{"eventType":"Other","ts":1}})"},
-        FrameCase{"eventWithoutTs", R"({"Event": {"eventType": "RefPointCalcError", "msg": "x"}})", nullptr,
-                  "未知 Event 类型: "},
-        FrameCase{"eventNull", R"({"Event": null})", nullptr, "未知 Event 类型: "},
-        FrameCase{"attributesWinOverTelemetry", R"({"Telemetry": {"Other": 1}, "Attributes": {"wyDeviceStatus": "2"}})",
-                  "DeviceStatusMessage", ""},
-        FrameCase{"unknownFrame", R"({"foo": 1})", "UnknownMessage", ""},
-        FrameCase{"notJson", R"({"Telemetry": )", nullptr, "推送消息不是 JSON: "},
-        FrameCase{"notAnObject", R"([1, 2])", nullptr, "推送消息不是 JSON 对象: "}),
+INSTANTIATE_TEST_SUITE_P(Frames, PushFrameDecoder,
+    ::testing::Values(FrameCase {"status", R"({"Attributes": {"wyDeviceStatus": "1"}})", "DeviceStatusMessage", ""},
+        FrameCase {"statusWithAnotherKey", R"({"Attributes": {"wyDeviceStatus": "1", "x": 2}})", nullptr,
+            "未知 Attributes 类型: "},
+        FrameCase {"statusNotText", R"({"Attributes": {"wyDeviceStatus": 1}})", nullptr, "wyDeviceStatus"},
+        FrameCase {"motorOneKey", R"({"Attributes": {"motor2Angle": 3}})", "MotorAngleMessage", ""},
+        FrameCase {
+            "motorTwoKeys", R"({"Attributes": {"motor1Angle": 10.5, "motor2Angle": 3}})", "MotorAngleMessage", ""},
+        FrameCase {"motorThreeKeys", R"({"Attributes": {"motor1Angle": 10.5, "motor2Angle": 3, "x": 1}})", nullptr,
+            "未知 Attributes 类型: "},
+        FrameCase {"motorFourKeys", R"({"Attributes": {"motor1Angle": 10.5, "motor2Angle": 3, "x": 1, "y": 2}})",
+            "MotorAngleMessage", ""},
+        FrameCase {"targetsList",
+            R"({"Attributes": {"targets": [{"targetId": "T1", "roi": {"x": 1, "y": 2, "width": 3, "height": 4}}, 7]}})",
+            "TargetsUpdateMessage", ""},
+        FrameCase {"targetsText",
+            R"({"Attributes": {"targets": "[{\"targetId\": \"T1\", \"roi\": {\"x\": 1, \"y\": 2, \"width\": 3, \"height\": 4}}]"}})",
+            "TargetsUpdateMessage", ""},
+        FrameCase {"targetsNumber", R"({"Attributes": {"targets": 5}})", nullptr, "targets 数据格式错误: 5"},
+        FrameCase {"targetsBadElement", R"({"Attributes": {"targets": [{"targetId": "T1", "role": 5}]}})", nullptr,
+            "JSON read failed at targets[0].role"},
+        FrameCase {"accuracyCalibrated", R"({"Attributes": {"accuracyCalibrated": true, "y": 1}})", "", ""},
+        FrameCase {"attributesNull", R"({"Attributes": null})", nullptr, "未知 Attributes 类型: "},
+        FrameCase {"attributesList", R"({"Attributes": []})", nullptr, "未知 Attributes 类型: "},
+        FrameCase {"imageBeforeDisplacements",
+            R"({"Telemetry": {"Displacements": [], "ImageData": {"base64": "AA=="}}})", "ImageDataMessage", ""},
+        FrameCase {"imageNull", R"({"Telemetry": {"ImageData": null}})", "ImageDataMessage", ""},
+        FrameCase {"imageBadCamera", R"({"Telemetry": {"ImageData": {"cameraId": "1"}}})", nullptr,
+            "JSON read failed at Telemetry.ImageData.cameraId"},
+        FrameCase {
+            "displacements", R"({"Telemetry": {"Displacements": [{"targetId": "T1"}]}})", "DisplacementMessage", ""},
+        FrameCase {"environment", R"({"Telemetry": {"DeviceEnvStatus": {"ts": 1}}})", "EnvironmentalMessage", ""},
+        FrameCase {"resource",
+            R"({"Telemetry": {"ResourceStatus": {"cpuUsage": 1, "diskUsage": 2.5, "memoryUsage": 3, "threadCount": 4.7}}})",
+            "ResourceStatusMessage", ""},
+        FrameCase {"resourceMissingKey",
+            R"({"Telemetry": {"ResourceStatus": {"cpuUsage": 1, "diskUsage": 2.5, "threadCount": 4}}})", nullptr,
+            "JSON read failed at Telemetry.ResourceStatus.memoryUsage"},
+        FrameCase {"telemetryUnknown", R"({"Telemetry": {"Other": 1}})", nullptr, "未知 TelemetryMessage 类型: "},
+        FrameCase {"telemetryNull", R"({"Telemetry": null})", nullptr, "未知 TelemetryMessage 类型: "},
+        FrameCase {"eventUnknownType", R"({"Event": {"eventType": "Other", "ts": 1}})", nullptr,
+            R"(未知 Event 类型: {"Event":{"eventType":"Other","ts":1}})"},
+        FrameCase {"eventWithoutTs", R"({"Event": {"eventType": "RefPointCalcError", "msg": "x"}})", nullptr,
+            "未知 Event 类型: "},
+        FrameCase {"eventNull", R"({"Event": null})", nullptr, "未知 Event 类型: "},
+        FrameCase {"attributesWinOverTelemetry",
+            R"({"Telemetry": {"Other": 1}, "Attributes": {"wyDeviceStatus": "2"}})", "DeviceStatusMessage", ""},
+        FrameCase {"unknownFrame", R"({"foo": 1})", "UnknownMessage", ""},
+        FrameCase {"notJson", R"({"Telemetry": )", nullptr, "推送消息不是 JSON: "},
+        FrameCase {"notAnObject", R"([1, 2])", nullptr, "推送消息不是 JSON 对象: "}),
     [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
 
 TEST(PushFrameDecoderFields, KeepTheFieldsOfTheirMessages)
 {
-    auto status = messageAs<DeviceStatusMessage>(decodePushFrame(QByteArray(R"({"Attributes": {"wyDeviceStatus": "3"}})")));
+    auto status
+        = messageAs<DeviceStatusMessage>(decodePushFrame(QByteArray(R"({"Attributes": {"wyDeviceStatus": "3"}})")));
     ASSERT_TRUE(status);
     EXPECT_EQ(status->status, QStringLiteral("3"));
 
@@ -109,8 +114,8 @@ TEST(PushFrameDecoderFields, KeepTheFieldsOfTheirMessages)
     EXPECT_EQ(image->cameraId, 1);
 
     const char* telemetry = R"({"Displacements": [{"targetId": "T1", "sigmaX": 0.5}], "extra": true})";
-    auto displacement = messageAs<DisplacementMessage>(
-        decodePushFrame(QByteArray(R"({"Telemetry": )") + telemetry + "}"));
+    auto displacement
+        = messageAs<DisplacementMessage>(decodePushFrame(QByteArray(R"({"Telemetry": )") + telemetry + "}"));
     ASSERT_TRUE(displacement);
     EXPECT_EQ(displacement->telemetry.json(), Json::parse(telemetry));
 }
@@ -121,7 +126,7 @@ struct EventCase {
     const char* type; // "" for no message
 };
 
-class EventParse : public ::testing::TestWithParam<EventCase> {};
+class EventParse : public ::testing::TestWithParam<EventCase> { };
 
 TEST_P(EventParse, GivesTheMessageOrNone)
 {
@@ -135,28 +140,33 @@ TEST_P(EventParse, GivesTheMessageOrNone)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Events, EventParse,
-    ::testing::Values(
-        EventCase{"noType", R"({"ts": 1})", ""},
-        EventCase{"emptyType", R"({"eventType": "", "ts": 1})", ""},
-        EventCase{"typeNotText", R"({"eventType": 3, "ts": 1})", ""},
-        EventCase{"unknownType", R"({"eventType": "Other", "ts": 1})", ""},
-        EventCase{"factory", R"({"eventType": "FactoryCalibration", "ts": 5, "data": {"camera": 1.0, "status": "true"}})",
-                  "FactoryCalibrationMessage"},
-        EventCase{"factoryWithoutCamera", R"({"eventType": "FactoryCalibration", "ts": 5, "data": {}})", ""},
-        EventCase{"factoryRealTs", R"({"eventType": "FactoryCalibration", "ts": 5.5, "data": {"camera": 0}})", ""},
-        EventCase{"factoryBadAccuracy", R"({"eventType": "FactoryCalibration", "ts": 5, "data": {"camera": 0, "accuracy": "x"}})", ""},
-        EventCase{"calibrationRequired", R"({"eventType": "CalibrationRequired", "ts": 5, "data": "not an object"})",
-                  "CalibrationRequiredMessage"},
-        EventCase{"calibrationRequiredBadFlag", R"({"eventType": "CalibrationRequired", "ts": 5, "data": {"camera0": 1}})", ""},
-        EventCase{"refPointError", R"({"eventType": "RefPointCalcError", "ts": 5, "msg": "lost"})", "RefPointCalcErrorMessage"},
-        EventCase{"refPointErrorBadMsg", R"({"eventType": "RefPointCalcError", "ts": 5, "msg": 3})", ""},
-        EventCase{"refPointResult", R"({"eventType": "TargetCalcRefPointResult", "ts": 5})", "TargetCalcRefPointResultMessage"},
-        EventCase{"quality", R"({"eventType": "QualityDetectionStatus", "ts": 5, "data": {"elapsed": 1, "frames": 2, "targets": [{"circles": 3, "id": "a", "score": 0.5}]}})",
-                  "QualityDetectionStatusMessage"},
-        EventCase{"qualityBadTarget", R"({"eventType": "QualityDetectionStatus", "ts": 5, "data": {"elapsed": 1, "frames": 2, "targets": [{"circles": 3, "id": 4, "score": 0.5}]}})",
-                  ""}),
+INSTANTIATE_TEST_SUITE_P(Events, EventParse,
+    ::testing::Values(EventCase {"noType", R"({"ts": 1})", ""},
+        EventCase {"emptyType", R"({"eventType": "", "ts": 1})", ""},
+        EventCase {"typeNotText", R"({"eventType": 3, "ts": 1})", ""},
+        EventCase {"unknownType", R"({"eventType": "Other", "ts": 1})", ""},
+        EventCase {"factory",
+            R"({"eventType": "FactoryCalibration", "ts": 5, "data": {"camera": 1.0, "status": "true"}})",
+            "FactoryCalibrationMessage"},
+        EventCase {"factoryWithoutCamera", R"({"eventType": "FactoryCalibration", "ts": 5, "data": {}})", ""},
+        EventCase {"factoryRealTs", R"({"eventType": "FactoryCalibration", "ts": 5.5, "data": {"camera": 0}})", ""},
+        EventCase {"factoryBadAccuracy",
+            R"({"eventType": "FactoryCalibration", "ts": 5, "data": {"camera": 0, "accuracy": "x"}})", ""},
+        EventCase {"calibrationRequired", R"({"eventType": "CalibrationRequired", "ts": 5, "data": "not an object"})",
+            "CalibrationRequiredMessage"},
+        EventCase {"calibrationRequiredBadFlag",
+            R"({"eventType": "CalibrationRequired", "ts": 5, "data": {"camera0": 1}})", ""},
+        EventCase {"refPointError", R"({"eventType": "RefPointCalcError", "ts": 5, "msg": "lost"})",
+            "RefPointCalcErrorMessage"},
+        EventCase {"refPointErrorBadMsg", R"({"eventType": "RefPointCalcError", "ts": 5, "msg": 3})", ""},
+        EventCase {"refPointResult", R"({"eventType": "TargetCalcRefPointResult", "ts": 5})",
+            "TargetCalcRefPointResultMessage"},
+        EventCase {"quality",
+            R"({"eventType": "QualityDetectionStatus", "ts": 5, "data": {"elapsed": 1, "frames": 2, "targets": [{"circles": 3, "id": "a", "score": 0.5}]}})",
+            "QualityDetectionStatusMessage"},
+        EventCase {"qualityBadTarget",
+            R"({"eventType": "QualityDetectionStatus", "ts": 5, "data": {"elapsed": 1, "frames": 2, "targets": [{"circles": 3, "id": 4, "score": 0.5}]}})",
+            ""}),
     [](const ::testing::TestParamInfo<EventCase>& info) { return std::string(info.param.name); });
 
 TEST(EventParseFields, KeepTheEventValues)
@@ -182,7 +192,7 @@ TEST(EventParseFields, KeepTheEventValues)
     auto result = messageAs<TargetCalcRefPointResultMessage>(EventMessage::parse(Json::parse(
         R"({"eventType": "TargetCalcRefPointResult", "ts": 5, "data": {"successfulTargets": [{"target_id": "T1"}, 3, {"target_id": 4}, {"target_id": "T2"}]}})")));
     ASSERT_TRUE(result);
-    EXPECT_EQ(result->successfulTargets, (QStringList{QStringLiteral("T1"), QStringLiteral("T2")}));
+    EXPECT_EQ(result->successfulTargets, (QStringList {QStringLiteral("T1"), QStringLiteral("T2")}));
     result = messageAs<TargetCalcRefPointResultMessage>(EventMessage::parse(
         Json::parse(R"({"eventType": "TargetCalcRefPointResult", "ts": 5, "data": {"successfulTargets": "T1"}})")));
     ASSERT_TRUE(result);

@@ -11,13 +11,13 @@ namespace {
 
 struct CheckCase {
     const char* body; // JSON text of the reply body
-    bool anyCase;     // code or success, any case
-    bool exact;       // code or exact success
+    bool anyCase; // code or success, any case
+    bool exact; // code or exact success
     bool codeOnly;
-    bool apiOk;       // ApiError.tryFromResponse gives no error
+    bool apiOk; // ApiError.tryFromResponse gives no error
 };
 
-class ReplyChecks : public ::testing::TestWithParam<CheckCase> {};
+class ReplyChecks : public ::testing::TestWithParam<CheckCase> { };
 
 TEST_P(ReplyChecks, JudgeTheReply)
 {
@@ -30,55 +30,51 @@ TEST_P(ReplyChecks, JudgeTheReply)
     EXPECT_EQ(!ApiError::tryFromBody(body).has_value(), c.apiOk);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bodies, ReplyChecks,
-    ::testing::Values(
-        CheckCase{R"({"code": "200", "msg": "success"})", true, true, true, true},
-        CheckCase{R"({"code": "200"})", true, true, true, true},
-        CheckCase{R"({"code": 200})", false, false, false, true},      // a number is not the text
-        CheckCase{R"({"code": "0"})", false, false, false, true},      // only the measurement check
-        CheckCase{R"({"code": 0, "msg": "ok"})", false, false, false, true},
-        CheckCase{R"({"code": " 200 "})", false, false, false, true},  // trimmed only there
-        CheckCase{R"({"msg": "success"})", true, true, false, true},
-        CheckCase{R"({"msg": "SUCCESS"})", true, false, false, true},
-        CheckCase{R"({"msg": " success "})", false, false, false, true},
-        CheckCase{R"({"code": "500", "msg": "busy"})", false, false, false, false},
-        CheckCase{R"({"code": "500"})", false, false, false, false},
-        CheckCase{R"({})", false, false, false, false},
-        CheckCase{R"({"msg": null})", false, false, false, false},
-        CheckCase{R"("ok")", false, false, false, false},
-        CheckCase{R"([{"code": "200"}])", false, false, false, false}));
+INSTANTIATE_TEST_SUITE_P(Bodies, ReplyChecks,
+    ::testing::Values(CheckCase {R"({"code": "200", "msg": "success"})", true, true, true, true},
+        CheckCase {R"({"code": "200"})", true, true, true, true},
+        CheckCase {R"({"code": 200})", false, false, false, true}, // a number is not the text
+        CheckCase {R"({"code": "0"})", false, false, false, true}, // only the measurement check
+        CheckCase {R"({"code": 0, "msg": "ok"})", false, false, false, true},
+        CheckCase {R"({"code": " 200 "})", false, false, false, true}, // trimmed only there
+        CheckCase {R"({"msg": "success"})", true, true, false, true},
+        CheckCase {R"({"msg": "SUCCESS"})", true, false, false, true},
+        CheckCase {R"({"msg": " success "})", false, false, false, true},
+        CheckCase {R"({"code": "500", "msg": "busy"})", false, false, false, false},
+        CheckCase {R"({"code": "500"})", false, false, false, false}, CheckCase {R"({})", false, false, false, false},
+        CheckCase {R"({"msg": null})", false, false, false, false}, CheckCase {R"("ok")", false, false, false, false},
+        CheckCase {R"([{"code": "200"}])", false, false, false, false}));
 
 TEST(ApiErrorTest, TakesTheFirstNonBlankMessage)
 {
     EXPECT_EQ(ApiError::tryFromBody(Json::parse(R"({"code": "500", "msg": " ", "message": "", "error": "busy"})")),
-              ApiError{QStringLiteral("busy")});
+        ApiError {QStringLiteral("busy")});
     EXPECT_EQ(ApiError::tryFromBody(Json::parse(R"({"code": "500", "msg": " refused "})")),
-              ApiError{QStringLiteral("refused")});
-    EXPECT_EQ(ApiError::tryFromBody(Json::parse(R"({"code": "500", "error": 42})")), ApiError{QStringLiteral("42")});
-    EXPECT_EQ(ApiError::tryFromBody(Json::parse(R"({"code": "500"})")), ApiError{});
+        ApiError {QStringLiteral("refused")});
+    EXPECT_EQ(ApiError::tryFromBody(Json::parse(R"({"code": "500", "error": 42})")), ApiError {QStringLiteral("42")});
+    EXPECT_EQ(ApiError::tryFromBody(Json::parse(R"({"code": "500"})")), ApiError {});
     // A text body: decoded when it looks like JSON, else an error without message.
-    EXPECT_EQ(ApiError::tryFromBody(Json("ok")), ApiError{});
+    EXPECT_EQ(ApiError::tryFromBody(Json("ok")), ApiError {});
     EXPECT_EQ(ApiError::tryFromBody(Json(R"( {"code": "200"})")), std::nullopt);
-    EXPECT_EQ(ApiError::tryFromBody(Json(R"({"code": "9", "msg": "no")")), ApiError{});
+    EXPECT_EQ(ApiError::tryFromBody(Json(R"({"code": "9", "msg": "no")")), ApiError {});
 }
 
 TEST(ApiErrorTest, FromATransportErrorReadsTheReplyBody)
 {
     const auto withBody = [](const char* body) {
         return DeviceTransportError(DeviceTransportError::Kind::badStatus, QStringLiteral("HTTP 500 from /api/rpc"),
-                                    DeviceHttpResponse::fromReply(500, "application/json", QByteArray(body)));
+            DeviceHttpResponse::fromReply(500, "application/json", QByteArray(body)));
     };
     EXPECT_EQ(ApiError::fromException(std::make_exception_ptr(withBody(R"({"message": "device busy"})"))),
-              ApiError{QStringLiteral("device busy")});
+        ApiError {QStringLiteral("device busy")});
     EXPECT_EQ(ApiError::fromException(
                   std::make_exception_ptr(withBody(R"({"message": "Failed to process rpc command: \"timeout\""})"))),
-              ApiError{QStringLiteral("timeout")});
+        ApiError {QStringLiteral("timeout")});
     // No message in the reply: the transport error's own text.
     EXPECT_EQ(ApiError::fromException(std::make_exception_ptr(withBody(R"({"code": "500"})"))),
-              ApiError{QStringLiteral("HTTP 500 from /api/rpc")});
+        ApiError {QStringLiteral("HTTP 500 from /api/rpc")});
     EXPECT_EQ(ApiError::fromException(std::make_exception_ptr(DeviceCallError(QStringLiteral("没有可用的连接方式")))),
-              ApiError{QStringLiteral("没有可用的连接方式")});
+        ApiError {QStringLiteral("没有可用的连接方式")});
 }
 
 TEST(DeviceRefusal, RefusesOnlyAnotherCodeWithoutSuccess)
@@ -103,12 +99,12 @@ TEST(DeviceRefusal, RefusesOnlyAnotherCodeWithoutSuccess)
 TEST(DeviceHttpResponseTest, DecodesJsonRepliesAndKeepsTextAsText)
 {
     EXPECT_EQ(DeviceHttpResponse::fromReply(200, "application/json; charset=utf-8", R"({"a": 1})").body(),
-              Json::parse(R"({"a": 1})"));
+        Json::parse(R"({"a": 1})"));
     EXPECT_EQ(DeviceHttpResponse::fromReply(200, "text/plain", R"({"a": 1})").body(), Json(R"({"a": 1})"));
     EXPECT_EQ(DeviceHttpResponse::fromReply(200, "application/json", "not json").body(), Json("not json"));
     EXPECT_FALSE(DeviceHttpResponse::fromReply(204, "", "").hasBody());
     EXPECT_EQ(DeviceHttpResponse::fromReply(200, "application/json", R"({"password": "p"})").toString(),
-              QStringLiteral(R"({"password":"***"})"));
+        QStringLiteral(R"({"password":"***"})"));
 }
 
 } // namespace

@@ -41,8 +41,8 @@ public:
     QCoro::Task<DeviceHttpResponse> post(QString path, QByteArray body) override
     {
         posts.append({path, body});
-        co_return DeviceHttpResponse::fromReply(200, "application/json",
-                                                R"({"code":"200","msg":"success","data":{"via":"platform"}})");
+        co_return DeviceHttpResponse::fromReply(
+            200, "application/json", R"({"code":"200","msg":"success","data":{"via":"platform"}})");
     }
 };
 
@@ -65,7 +65,7 @@ protected:
         options.dnsSd = false;
         sim = std::make_unique<DeviceSimulator>(options);
         ASSERT_NE(sim->start(), 0);
-        client = std::make_unique<WyApiClient>(WyApiClient::Options{5s, 4800ms});
+        client = std::make_unique<WyApiClient>(WyApiClient::Options {5s, 4800ms});
         client->rebase(sim->baseUrl());
         j3 = std::make_unique<J3WyApiClient>(*client);
         clearLogs();
@@ -99,13 +99,15 @@ struct EnvelopeCase {
 TEST_F(WyApiClientTest, EveryWrapperSendsItsExactEnvelope)
 {
     sim->setReply(QStringLiteral("reboot"), Json::parse(R"({"code":"200","msg":"success"})"));
-    const Json schedule = testsupport::readTestJson(QStringLiteral("device/get_measure_schedule.json"))["data"]["schedule"];
+    const Json schedule
+        = testsupport::readTestJson(QStringLiteral("device/get_measure_schedule.json"))["data"]["schedule"];
     const Json netParams = Json::parse(
         R"({"interface":"eth0","mode":"static","address":"192.0.2.9","netmask":"255.255.255.0","gateway":"192.0.2.1","dns1":"192.0.2.1","dns2":null,"applyImmediately":true})");
-    const Json wifiParams = Json::parse(R"({"wifi":true,"config":{"wlan0":{"enabled":true,"ssid":"site","password":"pw"}}})");
+    const Json wifiParams
+        = Json::parse(R"({"wifi":true,"config":{"wlan0":{"enabled":true,"ssid":"site","password":"pw"}}})");
 
     WyTestParams test;
-    test.cameraTargets = {WyTestCameraTarget{0, {WyTestTarget{QStringLiteral("T01"), ROI{1, 2, 3, 4, 1, 1}}}}};
+    test.cameraTargets = {WyTestCameraTarget {0, {WyTestTarget {QStringLiteral("T01"), ROI {1, 2, 3, 4, 1, 1}}}}};
     SetTargetCruisePath cruise;
     cruise.cruisingPath = 1;
     cruise.cruisingPoint = 0;
@@ -114,92 +116,130 @@ TEST_F(WyApiClientTest, EveryWrapperSendsItsExactEnvelope)
     RemoveTargetCruisePath remove;
     remove.cruisingPath = 1;
     remove.cruisingPoint = 0;
-    remove.targets = QList<QString>{QStringLiteral("T02")};
+    remove.targets = QList<QString> {QStringLiteral("T02")};
     SetCruisePathConfigItem item;
     item.cruisingPath = 2;
     item.order = 0;
     item.enabled = true;
     WyCalculateRefTargets720View view;
-    view.cameraTargets = {CameraTarget{}};
-    view.cameraTargets[0].targets = {WyCalculateRefTargets720ViewTarget{0, QStringLiteral("T01"), 20.0, ROI{1, 2, 3, 4, 1, 1}, false, true}};
+    view.cameraTargets = {CameraTarget {}};
+    view.cameraTargets[0].targets
+        = {WyCalculateRefTargets720ViewTarget {0, QStringLiteral("T01"), 20.0, ROI {1, 2, 3, 4, 1, 1}, false, true}};
     view.transitionPointDetectionCameraId = 0;
 
     const std::vector<EnvelopeCase> cases = {
-        {"getAttribute", [](WyApiClient& c, J3WyApiClient&) { return drop(c.getAttribute()); }, [] { return Json::object(); }},
-        {"getTargets", [](WyApiClient& c, J3WyApiClient&) { return drop(c.getTargets()); }, [] { return Json::object(); }},
-        {"setTarget",
-         [](WyApiClient& c, J3WyApiClient&) { return drop(c.setTargets({sampleTarget("T01")})); },
-         [] { return Json{{"targets", Json::array({sampleTarget("T01").convertToJson()})}}; }},
-        {"deleteTarget", [](WyApiClient& c, J3WyApiClient&) { return drop(c.deleteTarget({"T9", "T8"})); },
-         [] { return Json::parse(R"({"targetIds":["T9","T8"]})"); }},
+        {"getAttribute", [](WyApiClient& c, J3WyApiClient&) { return drop(c.getAttribute()); },
+            [] { return Json::object(); }},
+        {"getTargets", [](WyApiClient& c, J3WyApiClient&) { return drop(c.getTargets()); },
+            [] { return Json::object(); }},
+        {"setTarget", [](WyApiClient& c, J3WyApiClient&) { return drop(c.setTargets({sampleTarget("T01")})); },
+            [] {
+                return Json {{"targets", Json::array({sampleTarget("T01").convertToJson()})}};
+            }},
+        {"deleteTarget",
+            [](WyApiClient& c, J3WyApiClient&) {
+                return drop(c.deleteTarget({"T9", "T8"}));
+            },
+            [] { return Json::parse(R"({"targetIds":["T9","T8"]})"); }},
         {"addTarget", [](WyApiClient& c, J3WyApiClient&) { return drop(c.addTarget(sampleTarget("  "))); },
-         [] {
-             Json j = sampleTarget("  ").convertToJson();
-             j.erase("targetId");
-             return j;
-         }},
+            [] {
+                Json j = sampleTarget("  ").convertToJson();
+                j.erase("targetId");
+                return j;
+            }},
         {"addTarget", [](WyApiClient& c, J3WyApiClient&) { return drop(c.addTarget(sampleTarget("t1"))); },
-         [] { return sampleTarget("t1").convertToJson(); }},
+            [] { return sampleTarget("t1").convertToJson(); }},
         {"setDeviceName", [](WyApiClient& c, J3WyApiClient&) { return drop(c.setDeviceName("North")); },
-         [] { return Json::parse(R"({"deviceName":"North"})"); }},
+            [] { return Json::parse(R"({"deviceName":"North"})"); }},
         {"wyGetLatestPicture", [](WyApiClient& c, J3WyApiClient&) { return drop(c.getLatestPicture(0)); },
-         [] { return Json::parse(R"({"cameraId":0,"resizeX":640,"resizeY":480,"inverted":false,"showROI":false})"); }},
-        {"wySetAttributes", [](WyApiClient& c, J3WyApiClient&) { return drop(c.saveDeviceAttributes(Json::parse(R"({"pwm":3000,"showROI":true})"))); },
-         [] { return Json::parse(R"({"pwm":3000,"showROI":true})"); }},
+            [] {
+                return Json::parse(R"({"cameraId":0,"resizeX":640,"resizeY":480,"inverted":false,"showROI":false})");
+            }},
+        {"wySetAttributes",
+            [](WyApiClient& c, J3WyApiClient&) {
+                return drop(c.saveDeviceAttributes(Json::parse(R"({"pwm":3000,"showROI":true})")));
+            },
+            [] { return Json::parse(R"({"pwm":3000,"showROI":true})"); }},
         {"ispCtl", [](WyApiClient& c, J3WyApiClient&) { return drop(c.setIsp(0, 20000, 4)); },
-         [] { return Json::parse(R"({"action":"setConfig","isp":[{"cameraId":0,"expTime":20000,"gain":4}]})"); }},
-        {"setNetConfig", [netParams](WyApiClient& c, J3WyApiClient&) { return drop(c.setNetConfig(SetNetConfigParams::fromJson(netParams))); },
-         [netParams] { return SetNetConfigParams::fromJson(netParams).toJson(); }},
-        {"getNetConfig", [](WyApiClient& c, J3WyApiClient&) { return drop(c.getNetConfig()); }, [] { return Json::object(); }},
-        {"getSysTime", [](WyApiClient& c, J3WyApiClient&) { return drop(c.getSysTime()); }, [] { return Json::object(); }},
+            [] { return Json::parse(R"({"action":"setConfig","isp":[{"cameraId":0,"expTime":20000,"gain":4}]})"); }},
+        {"setNetConfig",
+            [netParams](WyApiClient& c, J3WyApiClient&) {
+                return drop(c.setNetConfig(SetNetConfigParams::fromJson(netParams)));
+            },
+            [netParams] { return SetNetConfigParams::fromJson(netParams).toJson(); }},
+        {"getNetConfig", [](WyApiClient& c, J3WyApiClient&) { return drop(c.getNetConfig()); },
+            [] { return Json::object(); }},
+        {"getSysTime", [](WyApiClient& c, J3WyApiClient&) { return drop(c.getSysTime()); },
+            [] { return Json::object(); }},
         {"setSysTime", [](WyApiClient& c, J3WyApiClient&) { return drop(c.setSysTime("2025-03-07 09:05:03")); },
-         [] { return Json::parse(R"({"dateTime":"2025-03-07 09:05:03"})"); }},
+            [] { return Json::parse(R"({"dateTime":"2025-03-07 09:05:03"})"); }},
         {"ntpTimeSync", [](WyApiClient& c, J3WyApiClient&) { return drop(c.setNtpServer(std::nullopt)); },
-         [] { return Json::parse(R"({"ntpServer":null})"); }},
+            [] { return Json::parse(R"({"ntpServer":null})"); }},
         {"setTimeZone", [](WyApiClient& c, J3WyApiClient&) { return drop(c.setTimeZone("UTC")); },
-         [] { return Json::parse(R"({"timezone":"UTC"})"); }},
+            [] { return Json::parse(R"({"timezone":"UTC"})"); }},
         {"getAvailableTimezones", [](WyApiClient& c, J3WyApiClient&) { return drop(c.getAvailableTimezones()); },
-         [] { return Json::object(); }},
+            [] { return Json::object(); }},
         {"getWifi", [](WyApiClient& c, J3WyApiClient&) { return drop(c.getWifi()); }, [] { return Json::object(); }},
-        {"setWifi", [wifiParams](WyApiClient& c, J3WyApiClient&) { return drop(c.setWifi(SetWifiParams::fromJson(wifiParams))); },
-         [wifiParams] { return wifiParams; }},
-        {"startMeasurement", [](WyApiClient& c, J3WyApiClient&) { return drop(c.startMeasurement("RoundRobin", 60, 5)); },
-         [] { return Json::parse(R"({"measureMode":"RoundRobin","syncMeasureDuration":60,"roundRobinInterval":5})"); }},
+        {"setWifi",
+            [wifiParams](
+                WyApiClient& c, J3WyApiClient&) { return drop(c.setWifi(SetWifiParams::fromJson(wifiParams))); },
+            [wifiParams] { return wifiParams; }},
+        {"startMeasurement",
+            [](WyApiClient& c, J3WyApiClient&) { return drop(c.startMeasurement("RoundRobin", 60, 5)); },
+            [] {
+                return Json::parse(R"({"measureMode":"RoundRobin","syncMeasureDuration":60,"roundRobinInterval":5})");
+            }},
         {"wyStopMeasure", [](WyApiClient& c, J3WyApiClient&) { return drop(c.wyStopMeasure(0)); },
-         [] { return Json::parse(R"({"cameraId":0})"); }},
+            [] { return Json::parse(R"({"cameraId":0})"); }},
         {"getMeasureSchedule", [](WyApiClient& c, J3WyApiClient&) { return drop(c.getMeasureSchedule()); },
-         [] { return Json::object(); }},
-        {"setMeasureSchedule", [schedule](WyApiClient& c, J3WyApiClient&) { return drop(c.setMeasureSchedule(MeasureSchedule::fromJson(schedule))); },
-         [schedule] { return Json{{"schedule", MeasureSchedule::fromJson(schedule).toJson()}}; }},
+            [] { return Json::object(); }},
+        {"setMeasureSchedule",
+            [schedule](WyApiClient& c, J3WyApiClient&) {
+                return drop(c.setMeasureSchedule(MeasureSchedule::fromJson(schedule)));
+            },
+            [schedule] {
+                return Json {{"schedule", MeasureSchedule::fromJson(schedule).toJson()}};
+            }},
         {"clearMeasureSchedule", [](WyApiClient& c, J3WyApiClient&) { return drop(c.clearMeasureSchedule()); },
-         [] { return Json::object(); }},
+            [] { return Json::object(); }},
         {"wake", [](WyApiClient& c, J3WyApiClient&) { return drop(c.wake()); }, [] { return Json::object(); }},
         {"shutdown", [](WyApiClient& c, J3WyApiClient&) { return drop(c.shutdown(600)); },
-         [] { return Json::parse(R"({"duration":600})"); }},
+            [] { return Json::parse(R"({"duration":600})"); }},
         {"reboot", [](WyApiClient& c, J3WyApiClient&) { return drop(c.reboot()); }, [] { return Json::object(); }},
         {"wyTest", [test](WyApiClient& c, J3WyApiClient&) { return drop(c.wyTest(test)); },
-         [test] { return test.toJson(); }},
-        {"getInfraRedPWM", [](WyApiClient& c, J3WyApiClient&) { return drop(c.getInfraRedPWM()); }, [] { return Json::object(); }},
+            [test] { return test.toJson(); }},
+        {"getInfraRedPWM", [](WyApiClient& c, J3WyApiClient&) { return drop(c.getInfraRedPWM()); },
+            [] { return Json::object(); }},
         {"setTargetRole",
-         [](WyApiClient&, J3WyApiClient& j) { return drop(j.setTargetRole({SetTargetRoleTarget{"T01", "RP", QStringLiteral("T02")}})); },
-         [] { return Json::parse(R"({"targets":[{"targetId":"T01","role":"RP","linkId":"T02"}]})"); }},
-        {"setTargetCruisePath", [cruise](WyApiClient&, J3WyApiClient& j) { return drop(j.setTargetCruisePath(cruise)); },
-         [cruise] { return cruise.toJson(); }},
-        {"removeTargetCruisePath", [remove](WyApiClient&, J3WyApiClient& j) { return drop(j.removeTargetCruisePath(remove)); },
-         [remove] { return remove.toJson(); }},
+            [](WyApiClient&, J3WyApiClient& j) {
+                return drop(j.setTargetRole({SetTargetRoleTarget {"T01", "RP", QStringLiteral("T02")}}));
+            },
+            [] { return Json::parse(R"({"targets":[{"targetId":"T01","role":"RP","linkId":"T02"}]})"); }},
+        {"setTargetCruisePath",
+            [cruise](WyApiClient&, J3WyApiClient& j) { return drop(j.setTargetCruisePath(cruise)); },
+            [cruise] { return cruise.toJson(); }},
+        {"removeTargetCruisePath",
+            [remove](WyApiClient&, J3WyApiClient& j) { return drop(j.removeTargetCruisePath(remove)); },
+            [remove] { return remove.toJson(); }},
         {"getCruisePaths", [](WyApiClient&, J3WyApiClient& j) { return drop(j.getCruisePaths()); },
-         [] { return Json::parse(R"({"includeTargets":false})"); }},
-        {"getAvailableCruisePathOptions", [](WyApiClient&, J3WyApiClient& j) { return drop(j.getAvailableCruisePathOptions()); },
-         [] { return Json::object(); }},
+            [] { return Json::parse(R"({"includeTargets":false})"); }},
+        {"getAvailableCruisePathOptions",
+            [](WyApiClient&, J3WyApiClient& j) { return drop(j.getAvailableCruisePathOptions()); },
+            [] { return Json::object(); }},
         {"setCruisePathConfig", [item](WyApiClient&, J3WyApiClient& j) { return drop(j.setCruisePathConfig({item})); },
-         [] { return Json::parse(R"([{"cruisingPath":2,"order":0,"enabled":true}])"); }},
-        {"getMotorAngle", [](WyApiClient&, J3WyApiClient& j) { return drop(j.getMotorAngle()); }, [] { return Json::object(); }},
+            [] { return Json::parse(R"([{"cruisingPath":2,"order":0,"enabled":true}])"); }},
+        {"getMotorAngle", [](WyApiClient&, J3WyApiClient& j) { return drop(j.getMotorAngle()); },
+            [] { return Json::object(); }},
         {"rebootMotor", [](WyApiClient&, J3WyApiClient& j) { return drop(j.rebootMotor()); },
-         [] { return Json::parse(R"({"motorId":null})"); }},
-        {"wySetZeroPointMotor", [](WyApiClient&, J3WyApiClient& j) { return drop(j.wySetZeroPointMotor({1, 2})); },
-         [] { return Json::parse(R"({"motorId":[1,2]})"); }},
-        {"wyCalculateRefTargets720View", [view](WyApiClient&, J3WyApiClient& j) { return drop(j.wyCalculateRefTargets720View(view)); },
-         [view] { return view.toJson(); }},
+            [] { return Json::parse(R"({"motorId":null})"); }},
+        {"wySetZeroPointMotor",
+            [](WyApiClient&, J3WyApiClient& j) {
+                return drop(j.wySetZeroPointMotor({1, 2}));
+            },
+            [] { return Json::parse(R"({"motorId":[1,2]})"); }},
+        {"wyCalculateRefTargets720View",
+            [view](WyApiClient&, J3WyApiClient& j) { return drop(j.wyCalculateRefTargets720View(view)); },
+            [view] { return view.toJson(); }},
     };
     for (const EnvelopeCase& c : cases) {
         SCOPED_TRACE(c.method);
@@ -214,9 +254,9 @@ TEST_F(WyApiClientTest, EveryWrapperSendsItsExactEnvelope)
 
 TEST_F(WyApiClientTest, MotorAnglesAreSentWithinAFullTurn)
 {
-    for (const auto& [given, sent] : std::vector<std::pair<double, double>>{{-30, 330}, {725, 5}, {360, 0}, {0, 0}}) {
-        EXPECT_TRUE(runTask(j3->wyMoveMotor(WyMoveMotor{1, given, 0})));
-        EXPECT_EQ(lastParams("wyMoveMotor").dump(), (Json{{"motorId", 1}, {"angle", sent}, {"vel", 0.0}}.dump()));
+    for (const auto& [given, sent] : std::vector<std::pair<double, double>> {{-30, 330}, {725, 5}, {360, 0}, {0, 0}}) {
+        EXPECT_TRUE(runTask(j3->wyMoveMotor(WyMoveMotor {1, given, 0})));
+        EXPECT_EQ(lastParams("wyMoveMotor").dump(), (Json {{"motorId", 1}, {"angle", sent}, {"vel", 0.0}}.dump()));
     }
 }
 
@@ -231,8 +271,9 @@ TEST_F(WyApiClientTest, ReadsEachResultKind)
     EXPECT_EQ(runTask(j3->getCruisePaths()).data.size(), 3);
     EXPECT_EQ(runTask(j3->getMotorAngle()).code, QStringLiteral("200"));
     EXPECT_EQ(runTask(client->startMeasurement("Sync", 0, 5)), std::nullopt);
-    EXPECT_EQ(runTask(j3->setTargetCruisePath(SetTargetCruisePath{2, 0, {QStringLiteral("T01")}})), std::nullopt);
-    EXPECT_TRUE(runTask(j3->removeTargetCruisePath(RemoveTargetCruisePath{2, 0, QList<QString>{QStringLiteral("T01")}})));
+    EXPECT_EQ(runTask(j3->setTargetCruisePath(SetTargetCruisePath {2, 0, {QStringLiteral("T01")}})), std::nullopt);
+    EXPECT_TRUE(
+        runTask(j3->removeTargetCruisePath(RemoveTargetCruisePath {2, 0, QList<QString> {QStringLiteral("T01")}})));
 }
 
 TEST_F(WyApiClientTest, BooleanWrappersReadTheirReplies)
@@ -258,14 +299,14 @@ TEST_F(WyApiClientTest, BooleanWrappersReadTheirReplies)
     EXPECT_TRUE(runTask(client->saveDeviceAttributes(Json::object())));
 
     sim->setReply(QStringLiteral("removeTargetCruisePath"), Json::parse(R"({"msg":"Success"})"));
-    EXPECT_FALSE(runTask(j3->removeTargetCruisePath(RemoveTargetCruisePath{1})));
+    EXPECT_FALSE(runTask(j3->removeTargetCruisePath(RemoveTargetCruisePath {1})));
     sim->setReply(QStringLiteral("setCruisePathConfig"), Json::parse(R"({"code":200,"msg":"success"})"));
     EXPECT_TRUE(runTask(j3->setCruisePathConfig({})));
 
     sim->setReply(QStringLiteral("setTargetCruisePath"), Json::parse(R"({"code":"200"})"));
     EXPECT_EQ(runTask(j3->setTargetCruisePath({})), std::nullopt);
     sim->setReply(QStringLiteral("setTargetCruisePath"), Json::parse(R"({"code":"500","msg":"no such point"})"));
-    EXPECT_EQ(runTask(j3->setTargetCruisePath({})), ApiError{});
+    EXPECT_EQ(runTask(j3->setTargetCruisePath({})), ApiError {});
 }
 
 TEST_F(WyApiClientTest, GetTargetsSkipsWhatItCannotReadAndNeedsADataObject)
@@ -294,11 +335,11 @@ TEST_F(WyApiClientTest, MeasurementCallsTurnFailuresIntoApiErrors)
 {
     sim->setReply(QStringLiteral("startMeasurement"), Json::parse(R"({"code":"0"})"));
     EXPECT_EQ(runTask(client->startMeasurement("Sync", 0, 5)), std::nullopt);
-    sim->setReply(QStringLiteral("startMeasurement"),
-                  Json::parse(R"({"code":"500","msg":" ","message":"","error":"busy"})"));
-    EXPECT_EQ(runTask(client->startMeasurement("Sync", 0, 5)), ApiError{QStringLiteral("busy")});
+    sim->setReply(
+        QStringLiteral("startMeasurement"), Json::parse(R"({"code":"500","msg":" ","message":"","error":"busy"})"));
+    EXPECT_EQ(runTask(client->startMeasurement("Sync", 0, 5)), ApiError {QStringLiteral("busy")});
     sim->setRawReply(QStringLiteral("wyStopMeasure"), "ok");
-    EXPECT_EQ(runTask(client->wyStopMeasure(0)), ApiError{});
+    EXPECT_EQ(runTask(client->wyStopMeasure(0)), ApiError {});
     sim->setReply(QStringLiteral("startMeasurement"), std::nullopt);
 
     // HTTP 500 with the text under "msg", "message" or "error".
@@ -306,15 +347,15 @@ TEST_F(WyApiClientTest, MeasurementCallsTurnFailuresIntoApiErrors)
         sim->faults().httpStatus = 500;
         sim->faults().errorKey = QString::fromLatin1(key);
         sim->faults().errorText = QStringLiteral("overheated");
-        EXPECT_EQ(runTask(client->startMeasurement("Sync", 0, 5)), ApiError{QStringLiteral("overheated")}) << key;
-        EXPECT_EQ(runTask(j3->setTargetCruisePath({})), ApiError{QStringLiteral("overheated")}) << key;
+        EXPECT_EQ(runTask(client->startMeasurement("Sync", 0, 5)), ApiError {QStringLiteral("overheated")}) << key;
+        EXPECT_EQ(runTask(j3->setTargetCruisePath({})), ApiError {QStringLiteral("overheated")}) << key;
     }
     EXPECT_TRUE(logged(QStringLiteral("Start measurement error: overheated")));
     EXPECT_TRUE(logged(QStringLiteral("setTargetCruisePath-error: ")));
 
     // No route at all: an ApiError with the no-route text.
     client->rebase(QString());
-    EXPECT_EQ(runTask(client->wyStopMeasure(0)), ApiError{QStringLiteral("没有可用的连接方式")});
+    EXPECT_EQ(runTask(client->wyStopMeasure(0)), ApiError {QStringLiteral("没有可用的连接方式")});
 }
 
 TEST_F(WyApiClientTest, TransportFailuresAreLoggedAndRaisedUnchanged)
@@ -342,12 +383,12 @@ TEST_F(WyApiClientTest, TransportFailuresAreLoggedAndRaisedUnchanged)
         EXPECT_EQ(e.kind(), DeviceTransportError::Kind::connectionFailed);
     }
     EXPECT_THROW(runTask(j3->setCruisePathConfig({})), DeviceTransportError); // a boolean that raises
-    EXPECT_FALSE(runTask(j3->wyMoveMotor(WyMoveMotor{1, 10, 5})));            // one that does not
+    EXPECT_FALSE(runTask(j3->wyMoveMotor(WyMoveMotor {1, 10, 5}))); // one that does not
     EXPECT_TRUE(logged(QStringLiteral("wyMoveMotor 异常: ")));
     sim->setRefuseConnections(false);
 
     // A device that never answers: the request's time-out.
-    WyApiClient impatient(WyApiClient::Options{300ms, 4800ms});
+    WyApiClient impatient(WyApiClient::Options {300ms, 4800ms});
     impatient.rebase(sim->baseUrl());
     sim->faults().noAnswer = true;
     try {
@@ -361,7 +402,8 @@ TEST_F(WyApiClientTest, TransportFailuresAreLoggedAndRaisedUnchanged)
 TEST_F(WyApiClientTest, NoWifiPassPhraseReachesALogLine)
 {
     const QString phrase = QStringLiteral("S3cret-Phrase!");
-    SetWifiParams params = SetWifiParams::fromJson(Json::parse(R"({"wifi":true,"config":{"wlan0":{"enabled":true,"ssid":"yard","password":"S3cret-Phrase!"}}})"));
+    SetWifiParams params = SetWifiParams::fromJson(
+        Json::parse(R"({"wifi":true,"config":{"wlan0":{"enabled":true,"ssid":"yard","password":"S3cret-Phrase!"}}})"));
     // Accepted: the device echoes its configuration, pass phrase included.
     const WifiInfo info = runTask(client->setWifi(params));
     EXPECT_EQ(info.config.wlan0->password, phrase);
@@ -371,9 +413,12 @@ TEST_F(WyApiClientTest, NoWifiPassPhraseReachesALogLine)
     sim->faults().errorText = QStringLiteral("bad psk S3cret-Phrase!");
     EXPECT_THROW(runTask(client->setWifi(params)), DeviceTransportError);
     sim->faults() = {};
-    sim->setReply(QStringLiteral("setWifi"), Json::parse(R"({"code":"200","data":{"config":{"wlan0":{"password":"S3cret-Phrase!","ssid":5}}}})"));
+    sim->setReply(QStringLiteral("setWifi"),
+        Json::parse(R"({"code":"200","data":{"config":{"wlan0":{"password":"S3cret-Phrase!","ssid":5}}}})"));
     EXPECT_THROW(runTask(client->setWifi(params)), JsonReadError);
-    sim->setReply(QStringLiteral("setWifi"), Json::parse(R"({"code":"200","msg":"joined with S3cret-Phrase!","data":{"wifi":true,"status":{},"config":{}}})"));
+    sim->setReply(QStringLiteral("setWifi"),
+        Json::parse(
+            R"({"code":"200","msg":"joined with S3cret-Phrase!","data":{"wifi":true,"status":{},"config":{}}})"));
     runTask(client->setWifi(params));
 
     ASSERT_TRUE(logged(QStringLiteral("setWifi: ")));
@@ -394,7 +439,7 @@ TEST_F(WyApiClientTest, TargetAndNameChangesRaiseTheDevicesRefusal)
     sim->faults().refusalCode = QStringLiteral("500");
     sim->faults().errorText = QStringLiteral("name too long");
     sim->faults().onlyMethods = {QStringLiteral("setDeviceName"), QStringLiteral("deleteTarget"),
-                                 QStringLiteral("setTarget"), QStringLiteral("setTargetRole")};
+        QStringLiteral("setTarget"), QStringLiteral("setTargetRole")};
     const auto refusalOf = [](QCoro::Task<> task) {
         try {
             runTask(std::move(task));
@@ -494,7 +539,7 @@ TEST_F(WyApiClientTest, PlainEndpointsWaitForABaseAddress)
     EXPECT_EQ(status.json(), Json::parse(R"({"cloud1":true,"cloud2":false})"));
 
     // No rebase: the wait ends and the call fails for want of an address.
-    WyApiClient waiting(WyApiClient::Options{5s, 200ms});
+    WyApiClient waiting(WyApiClient::Options {5s, 200ms});
     EXPECT_THROW(runTask(waiting.getDeviceProfile()), DeviceTransportError);
 }
 
@@ -503,7 +548,7 @@ TEST_F(WyApiClientTest, PlainEndpointsReadTheirReplies)
     EXPECT_EQ(runTask(client->getDeviceProfile()).body()["data"]["model"], "J3");
     runTask(client->setDeviceProfile(QStringLiteral("M4R")));
     EXPECT_EQ(sim->requests().constLast().json,
-              Json::parse(R"({"model":"M4R","serialNumber":"WY-CLIENT","manufacturer":"WY"})"));
+        Json::parse(R"({"model":"M4R","serialNumber":"WY-CLIENT","manufacturer":"WY"})"));
     EXPECT_EQ(sim->device().model(), QStringLiteral("M4R"));
 
     const JsonValue config = runTask(client->getCloudConfig());

@@ -19,9 +19,8 @@ namespace {
 int runsDone()
 {
     const QList<LogMessage> history = AppLog::historyLogs();
-    return static_cast<int>(std::count_if(history.begin(), history.end(), [](const LogMessage& m) {
-        return m.message.startsWith(QStringLiteral("loadCloudDevices-done-count:"));
-    }));
+    return static_cast<int>(std::count_if(history.begin(), history.end(),
+        [](const LogMessage& m) { return m.message.startsWith(QStringLiteral("loadCloudDevices-done-count:")); }));
 }
 
 class CloudPlatformTest : public ::testing::Test {
@@ -35,7 +34,7 @@ protected:
         loopback.platformBaseUrl = platform.sim.baseUrl();
         OutsideAddresses::setCurrent(loopback);
         QObject::connect(&source, &DiscoveryService::results, &source,
-                         [this](const QList<DiscoveredDevice>& batch) { batches.append(batch); });
+            [this](const QList<DiscoveredDevice>& batch) { batches.append(batch); });
     }
 
     void TearDown() override
@@ -74,7 +73,7 @@ protected:
     }
 
     SimulatedPlatform platform;
-    CloudPlatform source{*platform.login, fast()};
+    CloudPlatform source {*platform.login, fast()};
     QList<QList<DiscoveredDevice>> batches;
 
 private:
@@ -141,14 +140,14 @@ TEST_F(CloudPlatformTest, AFailingPageKeepsTheDevicesOfTheEarlierPages)
     int failingPage = 2;
     platformsim::SimResponse failure = platformsim::SimResponse::platformError(500, QStringLiteral("boom"), 2);
     QObject::connect(&platform.sim.http(), &platformsim::SimHttpServer::requestLogged, &source,
-                     [&](const QString&, const QString& path) {
-                         if (path == QStringLiteral("/api/entitiesQuery/find") && seen++ == failingPage) {
-                             platform.sim.failNext(QStringLiteral("POST"), path, failure);
-                         }
-                     });
+        [&](const QString&, const QString& path) {
+            if (path == QStringLiteral("/api/entitiesQuery/find") && seen++ == failingPage) {
+                platform.sim.failNext(QStringLiteral("POST"), path, failure);
+            }
+        });
     runTask(source.start());
     ASSERT_TRUE(waitUntil([] { return runsDone() == 1; }));
-    EXPECT_EQ(pagesAsked(), (QList<int>{0, 1, 2}));
+    EXPECT_EQ(pagesAsked(), (QList<int> {0, 1, 2}));
     ASSERT_EQ(batches.size(), 1);
     EXPECT_EQ(batches[0].size(), 100);
     // The platform's general error is logged at trace level, any other at debug level.
@@ -179,12 +178,12 @@ TEST_F(CloudPlatformTest, EachEntityGivesItsIdNameAndModel)
     const QString asked = QStringLiteral("e4000000-0000-4000-8000-000000000004");
     const QString offline = QStringLiteral("e5000000-0000-4000-8000-000000000005");
     platform.add({QStringLiteral("e1000000-0000-4000-8000-000000000001"), QStringLiteral("j3"), Json("D1"),
-                  Json("Deck"), Json("M4R"), std::nullopt});
+        Json("Deck"), Json("M4R"), std::nullopt});
     platform.add({QStringLiteral("e2000000-0000-4000-8000-000000000002"), QStringLiteral("default"), Json("D2"),
-                  std::nullopt, Json("M4R"), Json(true)});
+        std::nullopt, Json("M4R"), Json(true)});
     // No device id and not active: skipped without asking.
     platform.add({QStringLiteral("e3000000-0000-4000-8000-000000000003"), QStringLiteral("default"), Json(""),
-                  std::nullopt, std::nullopt, Json("false")});
+        std::nullopt, std::nullopt, Json("false")});
     platform.add({asked, QStringLiteral("default"), std::nullopt, std::nullopt, std::nullopt, Json(true)});
     platform.add({offline, QStringLiteral("default"), Json(""), std::nullopt, std::nullopt, Json("true")});
     platform.sim.setRpcForward(asked, device.baseUrl());
@@ -210,9 +209,8 @@ TEST_F(CloudPlatformTest, EachEntityGivesItsIdNameAndModel)
 
     // Only the two active entities without an id were asked, through the platform.
     const auto rpc = platform.sim.requests();
-    const auto twoWay = std::count_if(rpc.begin(), rpc.end(), [](const platformsim::SimRequest& r) {
-        return r.path.startsWith(QStringLiteral("/api/rpc/twoway/"));
-    });
+    const auto twoWay = std::count_if(rpc.begin(), rpc.end(),
+        [](const platformsim::SimRequest& r) { return r.path.startsWith(QStringLiteral("/api/rpc/twoway/")); });
     EXPECT_EQ(twoWay, 2);
     const QList<devicesim::DeviceSimRequest> calls = device.rpcRequests(QStringLiteral("getAttribute"));
     ASSERT_EQ(calls.size(), 1);

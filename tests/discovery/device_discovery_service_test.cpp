@@ -22,7 +22,7 @@ protected:
         sources.cloudPlatform = std::make_unique<ScriptedSource>(QStringLiteral("cloud"), &events);
         service = std::make_unique<DeviceDiscoveryService>(std::move(sources), watcher);
         QObject::connect(service.get(), &DeviceDiscoveryService::devicesStream,
-                         [this](const QList<DiscoveredDevice>& list) { published.append(list); });
+            [this](const QList<DiscoveredDevice>& list) { published.append(list); });
     }
 
     void TearDown() override
@@ -33,8 +33,8 @@ protected:
 
     ScriptedSource& source(int i) const
     {
-        DiscoveryService* all[] = {service->mdnsLookup(), service->httpConnect(), service->wifiHotspot(),
-                                   service->cloudPlatform()};
+        DiscoveryService* all[]
+            = {service->mdnsLookup(), service->httpConnect(), service->wifiHotspot(), service->cloudPlatform()};
         return *static_cast<ScriptedSource*>(all[i]);
     }
     ScriptedSource& dns() const { return source(0); }
@@ -68,15 +68,15 @@ TEST_F(DeviceDiscoveryServiceTest, StartShowsTheSavedDevicesFirstThenStartsEvery
 {
     exec(QStringLiteral("INSERT INTO devices (device_id, name, last_seen_time) VALUES ('OLD1', 'Old', 5)"));
     QObject::connect(service.get(), &DeviceDiscoveryService::devicesStream,
-                     [this](const QList<DiscoveredDevice>&) { events << QStringLiteral("published"); });
+        [this](const QList<DiscoveredDevice>&) { events << QStringLiteral("published"); });
     dns().failStart = true; // logged; the others start all the same
     runTask(service->startDiscovery());
 
     ASSERT_EQ(published.size(), 1);
-    EXPECT_EQ(idsOf(published[0]), QStringList{QStringLiteral("OLD1")});
-    EXPECT_EQ(events, (QStringList{"published", "dns.start", "gateway.start", "hotspot.start", "cloud.start"}));
-    EXPECT_TRUE(logLines(LogLevel::debug).contains(
-        QStringLiteral("启动 MdnsLookup 失败: no network interface to search on")));
+    EXPECT_EQ(idsOf(published[0]), QStringList {QStringLiteral("OLD1")});
+    EXPECT_EQ(events, (QStringList {"published", "dns.start", "gateway.start", "hotspot.start", "cloud.start"}));
+    EXPECT_TRUE(
+        logLines(LogLevel::debug).contains(QStringLiteral("启动 MdnsLookup 失败: no network interface to search on")));
     EXPECT_TRUE(service->isRunning());
 
     // Starting again while running reloads nothing and starts nothing.
@@ -90,9 +90,9 @@ TEST_F(DeviceDiscoveryServiceTest, StartShowsTheSavedDevicesFirstThenStartsEvery
 TEST_F(DeviceDiscoveryServiceTest, EachBatchIsSavedThenTheWholeTablePublishedOnce)
 {
     start();
-    const QList<DiscoveredDevice> list = merge(
-        gateway(), {found(QStringLiteral("A1"), QStringLiteral("Bridge")), found(QStringLiteral("B2")),
-                    found(QStringLiteral("C3"))});
+    const QList<DiscoveredDevice> list = merge(gateway(),
+        {found(QStringLiteral("A1"), QStringLiteral("Bridge")), found(QStringLiteral("B2")),
+            found(QStringLiteral("C3"))});
     drainDatabase();
     EXPECT_EQ(published.size(), 1);
     EXPECT_EQ(list.size(), 3);
@@ -119,17 +119,17 @@ TEST_F(DeviceDiscoveryServiceTest, TheListIsPinnedFirstThenByLastSightingThenByC
     runTask(service->loadSavedDevices());
     ASSERT_EQ(published.size(), 1);
     // A row with an empty id is never published.
-    EXPECT_EQ(idsOf(published.last()), (QStringList{"SEEN3", "SEEN2", "SAME_OLD", "SEEN1"}));
+    EXPECT_EQ(idsOf(published.last()), (QStringList {"SEEN3", "SEEN2", "SAME_OLD", "SEEN1"}));
 
     runTask(service->updateDevicePin(QStringLiteral("SEEN1"), true));
-    EXPECT_EQ(idsOf(published.last()), (QStringList{"SEEN1", "SEEN3", "SEEN2", "SAME_OLD"}));
+    EXPECT_EQ(idsOf(published.last()), (QStringList {"SEEN1", "SEEN3", "SEEN2", "SAME_OLD"}));
     exec(QStringLiteral("UPDATE devices SET pin_time = pin_time - 10 WHERE device_id = 'SEEN1'"));
     runTask(service->updateDevicePin(QStringLiteral("SAME_OLD"), true));
-    EXPECT_EQ(idsOf(published.last()), (QStringList{"SAME_OLD", "SEEN1", "SEEN3", "SEEN2"}));
+    EXPECT_EQ(idsOf(published.last()), (QStringList {"SAME_OLD", "SEEN1", "SEEN3", "SEEN2"}));
     EXPECT_TRUE(published.last()[0].pinTime.has_value());
 
     runTask(service->updateDevicePin(QStringLiteral("SAME_OLD"), false));
-    EXPECT_EQ(idsOf(published.last()), (QStringList{"SEEN1", "SEEN3", "SEEN2", "SAME_OLD"}));
+    EXPECT_EQ(idsOf(published.last()), (QStringList {"SEEN1", "SEEN3", "SEEN2", "SAME_OLD"}));
     EXPECT_FALSE(rows()[QStringLiteral("SAME_OLD")].pinTime.has_value());
 }
 
@@ -141,8 +141,8 @@ struct MergeCase {
 };
 
 DiscoveredDevice entry(const char* id, std::optional<QString> name = std::nullopt,
-                       std::optional<QString> ip = std::nullopt, std::optional<int> port = std::nullopt,
-                       std::optional<QString> model = std::nullopt, std::optional<QString> entity = std::nullopt)
+    std::optional<QString> ip = std::nullopt, std::optional<int> port = std::nullopt,
+    std::optional<QString> model = std::nullopt, std::optional<QString> entity = std::nullopt)
 {
     DiscoveredDevice d;
     d.id = QString::fromUtf8(id);
@@ -157,8 +157,8 @@ DiscoveredDevice entry(const char* id, std::optional<QString> name = std::nullop
 TEST_F(DeviceDiscoveryServiceTest, ASecondReportChangesOnlyWhatItCarries)
 {
     const QString kIp = QStringLiteral("127.0.0.5");
-    const SavedRow before{QStringLiteral("Saved name"), kIp, 8080, QStringLiteral("M4R"), QStringLiteral("e-1"),
-                          std::nullopt, 0};
+    const SavedRow before {
+        QStringLiteral("Saved name"), kIp, 8080, QStringLiteral("M4R"), QStringLiteral("e-1"), std::nullopt, 0};
     auto with = [&](auto change) {
         SavedRow r = before;
         change(r);
@@ -169,26 +169,26 @@ TEST_F(DeviceDiscoveryServiceTest, ASecondReportChangesOnlyWhatItCarries)
         {"no name", entry("A1"), before},
         {"name equal to the id", entry("A1", QStringLiteral("A1")), before},
         {"another name, trimmed", entry("A1", QStringLiteral(" Deck 2 ")),
-         with([](SavedRow& r) { r.name = QStringLiteral("Deck 2"); })},
+            with([](SavedRow& r) { r.name = QStringLiteral("Deck 2"); })},
         {"empty model and address", entry("A1", std::nullopt, QString(), std::nullopt, QString()), before},
         {"new address", entry("A1", std::nullopt, QStringLiteral("127.0.0.9")),
-         with([](SavedRow& r) { r.ipAddress = QStringLiteral("127.0.0.9"); })},
+            with([](SavedRow& r) { r.ipAddress = QStringLiteral("127.0.0.9"); })},
         {"new port", entry("A1", std::nullopt, std::nullopt, 9000), with([](SavedRow& r) { r.port = 9000; })},
         {"new model", entry("A1", std::nullopt, std::nullopt, std::nullopt, QStringLiteral("J3")),
-         with([](SavedRow& r) { r.model = QStringLiteral("J3"); })},
+            with([](SavedRow& r) { r.model = QStringLiteral("J3"); })},
         {"new entity id", entry("A1", std::nullopt, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("e-2")),
-         with([](SavedRow& r) { r.entityUuid = QStringLiteral("e-2"); })},
+            with([](SavedRow& r) { r.entityUuid = QStringLiteral("e-2"); })},
     };
     start();
     for (const MergeCase& c : cases) {
         SCOPED_TRACE(c.what);
         exec(QStringLiteral("DELETE FROM devices"));
-        merge(cloud(), {entry("A1", QStringLiteral("Saved name"), kIp, 8080, QStringLiteral("M4R"),
-                              QStringLiteral("e-1"))});
+        merge(cloud(),
+            {entry("A1", QStringLiteral("Saved name"), kIp, 8080, QStringLiteral("M4R"), QStringLiteral("e-1"))});
         exec(QStringLiteral("UPDATE devices SET last_seen_time = 0"));
         merge(dns(), {c.entry});
         const QMap<QString, SavedRow> saved = rows();
-        ASSERT_EQ(saved.keys(), QStringList{QStringLiteral("A1")});
+        ASSERT_EQ(saved.keys(), QStringList {QStringLiteral("A1")});
         EXPECT_EQ(saved.first(), c.expected);
     }
 }
@@ -214,7 +214,7 @@ TEST_F(DeviceDiscoveryServiceTest, BlankAndUnusableIdsChangeNothing)
 {
     start();
     merge(cloud(), {found(QStringLiteral("   ")), found(QStringLiteral("../evil")), found(QStringLiteral("OK1"))});
-    EXPECT_EQ(rows().keys(), QStringList{QStringLiteral("OK1")});
+    EXPECT_EQ(rows().keys(), QStringList {QStringLiteral("OK1")});
     EXPECT_TRUE(
         logged(LogLevel::error, QStringLiteral("Discovered device skipped, its id cannot name a folder: ../evil")));
 
@@ -235,7 +235,7 @@ TEST_F(DeviceDiscoveryServiceTest, EmptyBatchesAndBatchesAfterStopAreIgnored)
 
     service->stopDiscovery();
     EXPECT_FALSE(service->isRunning());
-    EXPECT_EQ(events, (QStringList{"dns.stop", "gateway.stop", "hotspot.stop", "cloud.stop"}));
+    EXPECT_EQ(events, (QStringList {"dns.stop", "gateway.stop", "hotspot.stop", "cloud.stop"}));
     dns().report({found(QStringLiteral("LATE"))});
     drainDatabase();
     EXPECT_TRUE(published.isEmpty());
@@ -251,7 +251,7 @@ TEST_F(DeviceDiscoveryServiceTest, AFailedSaveDropsTheRestOfItsBatchOnly)
     ASSERT_TRUE(waitUntil([] { return logged(LogLevel::error, QStringLiteral("Discovered devices not saved: ")); }));
     drainDatabase();
     EXPECT_TRUE(published.isEmpty());
-    EXPECT_EQ(rows().keys(), QStringList{QStringLiteral("A1")});
+    EXPECT_EQ(rows().keys(), QStringList {QStringLiteral("A1")});
 
     EXPECT_EQ(idsOf(merge(dns(), {found(QStringLiteral("C3"))})).size(), 2);
 }
@@ -262,8 +262,8 @@ TEST_F(DeviceDiscoveryServiceTest, AConnectivityChangeRestartsTheLocalSourcesAnd
     watcher.set({ConnectivityKind::ethernet});
     ASSERT_TRUE(waitUntil([&] { return events.size() >= 6; }));
     testsupport::spinEventLoop();
-    EXPECT_EQ(events, (QStringList{"dns.stop", "gateway.stop", "dns.start", "gateway.start", "hotspot.stop",
-                                   "hotspot.start"}));
+    EXPECT_EQ(events,
+        (QStringList {"dns.stop", "gateway.stop", "dns.start", "gateway.start", "hotspot.stop", "hotspot.start"}));
     EXPECT_TRUE(logLines(LogLevel::debug).contains(QStringLiteral("网络状态变化: [ethernet]")));
 
     // A source that fails to start again is logged under the restart.
@@ -271,8 +271,8 @@ TEST_F(DeviceDiscoveryServiceTest, AConnectivityChangeRestartsTheLocalSourcesAnd
     gateway().failStart = true;
     watcher.set({ConnectivityKind::wifi});
     ASSERT_TRUE(waitUntil([&] { return events.size() >= 6; }));
-    EXPECT_TRUE(logLines(LogLevel::debug).contains(
-        QStringLiteral("重启 LocalNetwork 失败: no network interface to search on")));
+    EXPECT_TRUE(logLines(LogLevel::debug)
+                    .contains(QStringLiteral("重启 LocalNetwork 失败: no network interface to search on")));
     EXPECT_FALSE(events.contains(QStringLiteral("cloud.stop")) || events.contains(QStringLiteral("cloud.start")));
 
     // Once stopped, changes restart nothing.
@@ -288,7 +288,7 @@ TEST_F(DeviceDiscoveryServiceTest, AStopWhileStartingWins)
     auto starting = service->startDiscovery(); // waits for the saved list first
     service->stopDiscovery();
     runTask(std::move(starting));
-    EXPECT_EQ(events, (QStringList{"dns.stop", "gateway.stop", "hotspot.stop", "cloud.stop"}));
+    EXPECT_EQ(events, (QStringList {"dns.stop", "gateway.stop", "hotspot.stop", "cloud.stop"}));
     EXPECT_FALSE(service->isRunning());
     watcher.set({ConnectivityKind::ethernet});
     testsupport::spinEventLoop(std::chrono::milliseconds(20));
@@ -305,13 +305,13 @@ TEST_F(DeviceDiscoveryServiceTest, ThePlatformSourcePausesAndResumesOnlyWhileRun
     EXPECT_FALSE(cloud().started);
     runTask(service->resumeCloudPlatform());
     EXPECT_TRUE(cloud().started);
-    EXPECT_EQ(events, (QStringList{"cloud.stop", "cloud.start"}));
+    EXPECT_EQ(events, (QStringList {"cloud.stop", "cloud.start"}));
 }
 
 TEST_F(DeviceDiscoveryServiceTest, EditsOfTheListPagePublishAfterSaving)
 {
-    runTask(service->saveDeviceAndUpdate(QStringLiteral("M1"), QStringLiteral("M1(manual)"), true,
-                                         QStringLiteral("127.0.0.7")));
+    runTask(service->saveDeviceAndUpdate(
+        QStringLiteral("M1"), QStringLiteral("M1(manual)"), true, QStringLiteral("127.0.0.7")));
     ASSERT_EQ(published.size(), 1);
     SavedRow m1 = rows()[QStringLiteral("M1")];
     EXPECT_EQ(m1.name, QStringLiteral("M1(manual)"));
@@ -326,7 +326,7 @@ TEST_F(DeviceDiscoveryServiceTest, EditsOfTheListPagePublishAfterSaving)
 
     // The id is taken as given, so one that cannot name a folder is refused.
     EXPECT_THROW(runTask(service->saveDeviceAndUpdate(QStringLiteral("a:b"), QStringLiteral("x"), true)),
-                 UnsafePathComponentError);
+        UnsafePathComponentError);
     runTask(service->removeDevice(QStringLiteral("M1")));
     EXPECT_TRUE(published.last().isEmpty());
     EXPECT_EQ(published.size(), 4);
@@ -344,8 +344,9 @@ TEST_F(DeviceDiscoveryServiceTest, DisposeStopsAndDisposesTheSourcesAndEndsPubli
 {
     start();
     service->dispose();
-    EXPECT_EQ(events, (QStringList{"dns.stop", "gateway.stop", "hotspot.stop", "cloud.stop", "dns.dispose",
-                                   "gateway.dispose", "hotspot.dispose", "cloud.dispose"}));
+    EXPECT_EQ(events,
+        (QStringList {"dns.stop", "gateway.stop", "hotspot.stop", "cloud.stop", "dns.dispose", "gateway.dispose",
+            "hotspot.dispose", "cloud.dispose"}));
     runTask(service->loadSavedDevices());
     EXPECT_TRUE(published.isEmpty());
     runTask(service->startDiscovery());
@@ -354,7 +355,7 @@ TEST_F(DeviceDiscoveryServiceTest, DisposeStopsAndDisposesTheSourcesAndEndsPubli
 
 TEST(DeviceDiscoveryServiceSources, TheChosenSourcesAreBuilt)
 {
-    DeviceDiscoveryService defaults(DeviceDiscoveryOptions{false, true, false});
+    DeviceDiscoveryService defaults(DeviceDiscoveryOptions {false, true, false});
     EXPECT_TRUE(defaults.mdnsLookup() && defaults.httpConnect());
     EXPECT_FALSE(defaults.wifiHotspot() || defaults.cloudPlatform());
 }

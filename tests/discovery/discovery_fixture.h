@@ -11,8 +11,8 @@
 #include "storage/device_database.h"
 #include "storage/sqlite_database.h"
 #include "support/coro_test.h"
-#include "support/temp_app_dirs.h"
 #include "support/log_lines.h"
+#include "support/temp_app_dirs.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +24,8 @@
 #include <optional>
 #include <stdexcept>
 
-using testsupport::logLines;
 using testsupport::logged;
+using testsupport::logLines;
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -36,7 +36,11 @@ inline void PrintTo(const QString& s, std::ostream* os)
 // a shared event list ("dns.start", "gateway.stop", ...).
 class ScriptedSource : public DiscoveryService {
 public:
-    ScriptedSource(QString name, QStringList* events) : m_name(std::move(name)), m_events(events) {}
+    ScriptedSource(QString name, QStringList* events)
+        : m_name(std::move(name))
+        , m_events(events)
+    {
+    }
 
     bool failStart = false;
     bool started = false;

@@ -23,7 +23,7 @@ namespace {
 
 WifiAccessPoint ap(const char* ssid)
 {
-    return WifiAccessPoint{QString::fromUtf8(ssid), {}, 50, 2412};
+    return WifiAccessPoint {QString::fromUtf8(ssid), {}, 50, 2412};
 }
 
 MdnsLookup::Options fastDnsSd()
@@ -80,7 +80,7 @@ protected:
     {
         auto s = std::make_unique<DeviceDiscoveryService>(std::move(sources), watcher);
         QObject::connect(s.get(), &DeviceDiscoveryService::devicesStream,
-                         [this](const QList<DiscoveredDevice>& list) { published.append(list); });
+            [this](const QList<DiscoveredDevice>& list) { published.append(list); });
         return s;
     }
 
@@ -128,10 +128,11 @@ TEST_F(DiscoverySourcesTest, AHotspotFindingIsCompletedByTheLocalNetworkSources)
         runTask(hotspotOnly->startDiscovery());
         scanner->deliver({ap("QDX-LM-WYSIM0000001"), ap("QDX-7f3a"), ap("Office")});
         ASSERT_TRUE(waitUntil([&] { return !published.isEmpty() && idsOf(published.last()).contains(id); }));
-        EXPECT_EQ(idsOf(published.last()), QStringList{id});
+        EXPECT_EQ(idsOf(published.last()), QStringList {id});
         // Saved under the SSID's id, named by it, at the gateway's address and port.
-        EXPECT_EQ(rows()[id], (SavedRow{id, QStringLiteral("127.0.0.2"), 9999, std::nullopt, std::nullopt,
-                                        std::nullopt, rows()[id].lastSeen}));
+        EXPECT_EQ(rows()[id],
+            (SavedRow {
+                id, QStringLiteral("127.0.0.2"), 9999, std::nullopt, std::nullopt, std::nullopt, rows()[id].lastSeen}));
         hotspotOnly->dispose();
     }
 
@@ -141,8 +142,9 @@ TEST_F(DiscoverySourcesTest, AHotspotFindingIsCompletedByTheLocalNetworkSources)
     ASSERT_TRUE(waitUntil([&] { return rows()[id].model == QStringLiteral("J3"); }));
     settle(*local);
     // DNS-SD brings the address, port, model and name; the gateway probe the same id.
-    EXPECT_EQ(rows()[id], (SavedRow{QStringLiteral("Deck north"), QStringLiteral("127.0.0.1"), device->port(),
-                                    QStringLiteral("J3"), std::nullopt, std::nullopt, rows()[id].lastSeen}));
+    EXPECT_EQ(rows()[id],
+        (SavedRow {QStringLiteral("Deck north"), QStringLiteral("127.0.0.1"), device->port(), QStringLiteral("J3"),
+            std::nullopt, std::nullopt, rows()[id].lastSeen}));
     EXPECT_GE(attributeProbes(), 1);
     EXPECT_EQ(rows().size(), 1);
     const DiscoveredDevice shown = published.last().value(0);
@@ -178,8 +180,9 @@ TEST_F(DiscoverySourcesTest, AGatewayFindingKeepsTheGatewayAddress)
     const QString id = QStringLiteral("GW0000000002");
     ASSERT_TRUE(waitUntil([&] { return rows().contains(id); }));
     settle(*local);
-    EXPECT_EQ(rows()[id], (SavedRow{QStringLiteral("Gate"), QStringLiteral("127.0.0.1"), device->port(),
-                                    QStringLiteral("M4R"), std::nullopt, std::nullopt, rows()[id].lastSeen}));
+    EXPECT_EQ(rows()[id],
+        (SavedRow {QStringLiteral("Gate"), QStringLiteral("127.0.0.1"), device->port(), QStringLiteral("M4R"),
+            std::nullopt, std::nullopt, rows()[id].lastSeen}));
     local->stopDiscovery();
     settle(*local);
 }

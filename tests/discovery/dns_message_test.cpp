@@ -68,7 +68,7 @@ TEST(DnsMessage, ParsesACompressedDeviceResponse)
 
     const DnsRecord& txt = m.additionals[1];
     ASSERT_NE(txt.txt(), nullptr);
-    EXPECT_EQ(txt.txt()->strings, QList<QByteArray>{"deviceId=A1"});
+    EXPECT_EQ(txt.txt()->strings, QList<QByteArray> {"deviceId=A1"});
 
     const DnsRecord& a = m.additionals[2];
     ASSERT_NE(a.a(), nullptr);
@@ -86,9 +86,9 @@ TEST(DnsMessage, RoundTripsQuestionsAndUnknownTypes)
 {
     DnsMessage m;
     m.id = 0xBEEF;
-    m.questions.append(DnsQuestion{name("_wydevice._tcp.local"), static_cast<std::uint16_t>(DnsType::PTR),
-                                   kDnsClassIn | kDnsClassTopBit});
-    m.answers.append(DnsRecord{name("x.local"), 99, kDnsClassIn, 5, DnsRawData{QByteArray("\x01\x02\x03", 3)}});
+    m.questions.append(DnsQuestion {
+        name("_wydevice._tcp.local"), static_cast<std::uint16_t>(DnsType::PTR), kDnsClassIn | kDnsClassTopBit});
+    m.answers.append(DnsRecord {name("x.local"), 99, kDnsClassIn, 5, DnsRawData {QByteArray("\x01\x02\x03", 3)}});
     m.authorities.append(DnsRecord::makeTxt(name("x.local"), {QByteArray(), QByteArray(255, 'v')}, 1));
     m.additionals.append(DnsRecord::makeA(name("X.LOCAL"), 0x0A000001, 7));
     const DnsMessage back = parseDnsMessage(encodeDnsMessage(m));
@@ -105,13 +105,12 @@ TEST(DnsMessage, RefusesWhatCannotBeEncoded)
     EXPECT_THROW(encodeDnsMessage(longTxt), DnsFormatError);
 
     DnsMessage longLabel;
-    longLabel.questions.append(DnsQuestion{DnsName({QByteArray(64, 'a')}), 1, kDnsClassIn});
+    longLabel.questions.append(DnsQuestion {DnsName({QByteArray(64, 'a')}), 1, kDnsClassIn});
     EXPECT_THROW(encodeDnsMessage(longLabel), DnsFormatError);
 
     DnsMessage longName;
-    longName.questions.append(
-        DnsQuestion{DnsName({QByteArray(63, 'a'), QByteArray(63, 'b'), QByteArray(63, 'c'), QByteArray(63, 'd')}), 1,
-                    kDnsClassIn});
+    longName.questions.append(DnsQuestion {
+        DnsName({QByteArray(63, 'a'), QByteArray(63, 'b'), QByteArray(63, 'c'), QByteArray(63, 'd')}), 1, kDnsClassIn});
     EXPECT_THROW(encodeDnsMessage(longName), DnsFormatError);
 }
 
@@ -156,25 +155,24 @@ TEST(DnsMessage, RefusesMalformedDatagrams)
         {"pointer to itself", header(1, 0) + bytes({0xC0, 0x0C, 0, 1, 0, 1})},
         {"pointer back into its own name", header(1, 0) + bytes({1, 'a', 0xC0, 0x0C, 0, 1, 0, 1})},
         {"pointer to the start of its own (second) name",
-         header(2, 0) + bytes({1, 'a', 0, 0, 1, 0, 1}) + bytes({1, 'b', 0xC0, 0x13, 0, 1, 0, 1})},
+            header(2, 0) + bytes({1, 'a', 0, 0, 1, 0, 1}) + bytes({1, 'b', 0xC0, 0x13, 0, 1, 0, 1})},
         {"pointer cut off", header(1, 0) + bytes({0xC0})},
         {"extended label type", header(1, 0) + bytes({0x41, 0, 0, 1, 0, 1})},
         {"reserved label type", header(1, 0) + bytes({0x81, 'a', 0, 0, 1, 0, 1})},
-        {"name over 255 bytes",
-         header(1, 0) + longLabel + longLabel + longLabel + longLabel + bytes({0, 0, 1, 0, 1})},
+        {"name over 255 bytes", header(1, 0) + longLabel + longLabel + longLabel + longLabel + bytes({0, 0, 1, 0, 1})},
         {"question without type", header(1, 0) + bytes({0, 0})},
         {"A record of 3 bytes", header(0, 1) + aRecord(3, bytes({127, 0, 1}))},
         {"A record of 5 bytes", header(0, 1) + aRecord(5, bytes({127, 0, 0, 1, 9}))},
         {"record data past the end", header(0, 1) + aRecord(4, bytes({127, 0}))},
         {"record cut in its header", header(0, 1) + label("h") + bytes({0, 0, 1, 0, 1, 0})},
         {"TXT string past its record",
-         header(0, 1) + label("t") + bytes({0, 0, 0x10, 0, 1, 0, 0, 0, 1, 0, 3, 5, 'a', 'b'})},
+            header(0, 1) + label("t") + bytes({0, 0, 0x10, 0, 1, 0, 0, 0, 1, 0, 3, 5, 'a', 'b'})},
         {"PTR name shorter than its data",
-         header(0, 1) + label("p") + bytes({0, 0, 0x0C, 0, 1, 0, 0, 0, 1, 0, 5, 1, 'x', 0, 0, 0})},
+            header(0, 1) + label("p") + bytes({0, 0, 0x0C, 0, 1, 0, 0, 0, 1, 0, 5, 1, 'x', 0, 0, 0})},
         {"PTR name longer than its data",
-         header(0, 1) + label("p") + bytes({0, 0, 0x0C, 0, 1, 0, 0, 0, 1, 0, 2, 1, 'x', 0})},
+            header(0, 1) + label("p") + bytes({0, 0, 0x0C, 0, 1, 0, 0, 0, 1, 0, 2, 1, 'x', 0})},
         {"SRV without its target",
-         header(0, 1) + label("s") + bytes({0, 0, 0x21, 0, 1, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0x27, 0x0F})},
+            header(0, 1) + label("s") + bytes({0, 0, 0x21, 0, 1, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0x27, 0x0F})},
         {"answer count beyond the records", header(0, 2) + aRecord(4, bytes({127, 0, 0, 1}))},
         {"additional count beyond the records", header(0, 0, 0, 1)},
     };

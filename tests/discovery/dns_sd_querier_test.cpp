@@ -81,7 +81,7 @@ TEST_F(DnsSdQuerierTest, ResolvesFromTheAdditionalRecordsOfOneBrowse)
     EXPECT_TRUE(texts[0].txt()->strings.contains("deviceId=A1"));
 
     // Everything after the browse came from the cache.
-    EXPECT_EQ(questionTypes(responder), QStringList{QStringLiteral("12 _wydevice._tcp.local")});
+    EXPECT_EQ(questionTypes(responder), QStringList {QStringLiteral("12 _wydevice._tcp.local")});
 }
 
 TEST_F(DnsSdQuerierTest, AsksEachQuestionWhenAnswersComeAlone)
@@ -97,8 +97,8 @@ TEST_F(DnsSdQuerierTest, AsksEachQuestionWhenAnswersComeAlone)
     EXPECT_EQ(runTask(querier.lookup(services[0].srv()->target, DnsType::A)).size(), 1);
     EXPECT_EQ(runTask(querier.lookup(instance, DnsType::TXT)).size(), 1);
     EXPECT_EQ(questionTypes(responder),
-              QStringList({QStringLiteral("12 _wydevice._tcp.local"), QStringLiteral("33 WY A1._wydevice._tcp.local"),
-                           QStringLiteral("1 wy-a1.local"), QStringLiteral("16 WY A1._wydevice._tcp.local")}));
+        QStringList({QStringLiteral("12 _wydevice._tcp.local"), QStringLiteral("33 WY A1._wydevice._tcp.local"),
+            QStringLiteral("1 wy-a1.local"), QStringLiteral("16 WY A1._wydevice._tcp.local")}));
 }
 
 TEST_F(DnsSdQuerierTest, BrowseAlwaysAsksAndExpiredAnswersAreAskedAgain)
@@ -129,9 +129,8 @@ TEST_F(DnsSdQuerierTest, TakesAnswersOnlyFromTheAskedAddressAndPort)
     forged.answers.append(DnsRecord::makePtr(kService, name("EVIL._wydevice._tcp.local"), 120));
     QUdpSocket rogue;
     ASSERT_TRUE(rogue.bind(QHostAddress::LocalHost, 0));
-    QTimer::singleShot(20ms, &rogue, [&] {
-        rogue.writeDatagram(encodeDnsMessage(forged), QHostAddress::LocalHost, querier.localPort());
-    });
+    QTimer::singleShot(20ms, &rogue,
+        [&] { rogue.writeDatagram(encodeDnsMessage(forged), QHostAddress::LocalHost, querier.localPort()); });
 
     const QList<DnsRecord> pointers = runTask(querier.lookup(kService, DnsType::PTR));
     ASSERT_EQ(pointers.size(), 1);

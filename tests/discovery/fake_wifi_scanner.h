@@ -14,7 +14,7 @@ public:
     CanStartScan answer = CanStartScan::yes;
     bool scanAccepted = true;
     bool failAsking = false;
-    std::chrono::milliseconds askDelay{0};
+    std::chrono::milliseconds askDelay {0};
 
     int asks = 0;
     bool lastAskPermissions = false;

@@ -57,8 +57,9 @@ TEST(HotspotName, BatchKeepsValidIdsInScanOrderAndLogs)
         lines << m.message;
         EXPECT_EQ(m.level, LogLevel::debug);
     }
-    EXPECT_EQ(lines, QStringList({QStringLiteral("QDX hotspot: ssid=QDX-LM-7F3A"), QStringLiteral("QDX hotspot: ssid=QDX-bad"),
-                                  QStringLiteral("QDX hotspot: ssid=QDX-00AA")}));
+    EXPECT_EQ(lines,
+        QStringList({QStringLiteral("QDX hotspot: ssid=QDX-LM-7F3A"), QStringLiteral("QDX hotspot: ssid=QDX-bad"),
+            QStringLiteral("QDX hotspot: ssid=QDX-00AA")}));
 
     clearLogs();
     EXPECT_TRUE(hotspotBatch({{QStringLiteral("qdx-7F3A"), {}, 1, 1}}).isEmpty());

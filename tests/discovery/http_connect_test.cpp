@@ -74,9 +74,10 @@ private:
 
     void answer(QTcpSocket* socket)
     {
-        socket->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\n"
-                      "Connection: close\r\nContent-Length: "
-                      + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        socket->write("HTTP/1.1 " + QByteArray::number(status)
+            + " X\r\nContent-Type: application/json\r\n"
+              "Connection: close\r\nContent-Length: "
+            + QByteArray::number(body.size()) + "\r\n\r\n" + body);
         socket->disconnectFromHost();
     }
 
@@ -120,7 +121,7 @@ protected:
     void listen(HttpConnect& probe)
     {
         QObject::connect(&probe, &DiscoveryService::results, &probe,
-                         [this](const QList<DiscoveredDevice>& batch) { batches.append(batch); });
+            [this](const QList<DiscoveredDevice>& batch) { batches.append(batch); });
     }
 
     // Starts the probe and waits until its first run has ended.
@@ -161,7 +162,7 @@ struct ReplyCase {
     int status;
     QByteArray body;
     std::optional<DiscoveredDevice> published; // id, name, model
-    const char* failure;                       // the start of the logged failure, or nullptr
+    const char* failure; // the start of the logged failure, or nullptr
 };
 
 DiscoveredDevice device(const char* id, const char* name, std::optional<QString> model)
@@ -177,18 +178,17 @@ TEST_F(HttpConnectTest, RepliesTable)
 {
     const std::vector<ReplyCase> cases = {
         {"without a name the id is the name", 200, R"({"data":{"client":{"deviceId":"GW2","model":"J3"}}})",
-         device("GW2", "GW2", QStringLiteral("J3")), nullptr},
+            device("GW2", "GW2", QStringLiteral("J3")), nullptr},
         {"without a model", 200, R"({"data":{"client":{"deviceId":"GW3","deviceName":null}}})",
-         device("GW3", "GW3", std::nullopt), nullptr},
+            device("GW3", "GW3", std::nullopt), nullptr},
         {"another status publishes nothing and logs nothing", 404, R"({"data":{"client":{"deviceId":"GW4"}}})",
-         std::nullopt, nullptr},
+            std::nullopt, nullptr},
         {"a server failure too", 500, "", std::nullopt, nullptr},
-        {"no device id", 200, R"({"data":{"client":{"model":"J3"}}})", std::nullopt,
-         "尝试直接通过http发现设备失败: "},
+        {"no device id", 200, R"({"data":{"client":{"model":"J3"}}})", std::nullopt, "尝试直接通过http发现设备失败: "},
         {"a device id that is not text", 200, R"({"data":{"client":{"deviceId":12}}})", std::nullopt,
-         "尝试直接通过http发现设备失败: "},
+            "尝试直接通过http发现设备失败: "},
         {"a name that is not text", 200, R"({"data":{"client":{"deviceId":"GW5","deviceName":[]}}})", std::nullopt,
-         "尝试直接通过http发现设备失败: "},
+            "尝试直接通过http发现设备失败: "},
         {"not JSON", 200, "<html>", std::nullopt, "尝试直接通过http发现设备失败: "},
         {"no client", 200, R"({"data":{}})", std::nullopt, "尝试直接通过http发现设备失败: "},
     };

@@ -80,7 +80,7 @@ protected:
     {
         QList<QList<DiscoveredDevice>> batches;
         QObject::connect(&lookup, &DiscoveryService::results, &lookup,
-                         [&](const QList<DiscoveredDevice>& batch) { batches.append(batch); });
+            [&](const QList<DiscoveredDevice>& batch) { batches.append(batch); });
         runTask(lookup.start());
         EXPECT_TRUE(waitUntil([&] { return runsStarted() >= 1 && !lookup.isBusy(); }));
         return batches;
@@ -127,14 +127,16 @@ TEST_F(MdnsLookupTest, PublishesOneBatchWithEveryDeviceOfARun)
     EXPECT_TRUE(trace.contains(
         QStringLiteral("mdns发现设备,deviceId:A1,deviceModel:J3,path:/api,deviceName:Bridge 1,ip:127.0.0.1")))
         << trace.join('\n').toStdString();
-    EXPECT_TRUE(trace.contains(QStringLiteral("mdns发现设备,deviceId:B2,deviceModel:,path:/api,deviceName:B2,ip:127.0.0.1")));
+    EXPECT_TRUE(
+        trace.contains(QStringLiteral("mdns发现设备,deviceId:B2,deviceModel:,path:/api,deviceName:B2,ip:127.0.0.1")));
 }
 
 TEST_F(MdnsLookupTest, AsksTheDeviceForItsIdWhenTheTxtHasNone)
 {
     AttributeServer http;
     ASSERT_NE(http.port, 0);
-    DnsSdResponderDevice d = device(QStringLiteral("IGNORED"), QStringLiteral("J3"), QStringLiteral("Bridge"), http.port);
+    DnsSdResponderDevice d
+        = device(QStringLiteral("IGNORED"), QStringLiteral("J3"), QStringLiteral("Bridge"), http.port);
     d.emptyDeviceId = true;
     responder.addDevice(d);
     MdnsLookup lookup(fast());
@@ -179,9 +181,8 @@ TEST_F(MdnsLookupTest, DropsTheDeviceWhenItsAnswerGivesNoId)
         EXPECT_TRUE(firstRun(lookup).isEmpty()) << c.what;
         EXPECT_EQ(http.requests, 1) << c.what;
         const QStringList trace = logLines(LogLevel::trace);
-        const bool logged = std::any_of(trace.cbegin(), trace.cend(), [](const QString& line) {
-            return line.startsWith(QStringLiteral("mdns HTTP fallback 失败: "));
-        });
+        const bool logged = std::any_of(trace.cbegin(), trace.cend(),
+            [](const QString& line) { return line.startsWith(QStringLiteral("mdns HTTP fallback 失败: ")); });
         EXPECT_EQ(logged, c.failureLogged) << c.what << "\n" << trace.join('\n').toStdString();
     }
 }
@@ -195,8 +196,8 @@ TEST_F(MdnsLookupTest, DropsTheDeviceWhenItCannotBeAsked)
     EXPECT_TRUE(firstRun(lookup).isEmpty());
     const QStringList trace = logLines(LogLevel::trace);
     EXPECT_EQ(std::count_if(trace.cbegin(), trace.cend(),
-                            [](const QString& l) { return l.startsWith(QStringLiteral("mdns HTTP fallback 失败: ")); }),
-              1)
+                  [](const QString& l) { return l.startsWith(QStringLiteral("mdns HTTP fallback 失败: ")); }),
+        1)
         << trace.join('\n').toStdString();
 }
 
@@ -281,7 +282,7 @@ TEST_F(MdnsLookupTest, RestartUsesANewClientAndTheAddressesInForce)
     MdnsLookup lookup(fast());
     QList<QList<DiscoveredDevice>> batches;
     QObject::connect(&lookup, &DiscoveryService::results, &lookup,
-                     [&](const QList<DiscoveredDevice>& batch) { batches.append(batch); });
+        [&](const QList<DiscoveredDevice>& batch) { batches.append(batch); });
     runTask(lookup.start());
     ASSERT_TRUE(waitUntil([&] { return batches.size() == 1; }));
     runTask(lookup.stop());

@@ -64,7 +64,7 @@ TEST(MdnsMulticastInNamespace, FindsADeviceOnTheGroup)
     MdnsLookup lookup(options);
     QList<QList<DiscoveredDevice>> batches;
     QObject::connect(&lookup, &DiscoveryService::results, &lookup,
-                     [&](const QList<DiscoveredDevice>& batch) { batches.append(batch); });
+        [&](const QList<DiscoveredDevice>& batch) { batches.append(batch); });
     runTask(lookup.start());
     ASSERT_NE(lookup.client(), nullptr);
     EXPECT_TRUE(lookup.client()->isMulticast());
@@ -104,8 +104,8 @@ TEST(MdnsMulticast, RunsInsideANetworkNamespace)
     if (insideTestNamespace()) {
         GTEST_SKIP() << "already inside the test namespace";
     }
-    const QStringList sbin = {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin"),
-                              QStringLiteral("/bin")};
+    const QStringList sbin
+        = {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/bin")};
     QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
     if (unshare.isEmpty()) {
         unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"), sbin);
@@ -119,8 +119,8 @@ TEST(MdnsMulticast, RunsInsideANetworkNamespace)
     }
     // As root a network namespace alone will do; otherwise a user namespace maps us to root.
     QStringList flags;
-    for (const QStringList& candidate : {QStringList{QStringLiteral("--net")}, QStringList{QStringLiteral("-rn")}}) {
-        if (QProcess::execute(unshare, candidate + QStringList{QStringLiteral("true")}) == 0) {
+    for (const QStringList& candidate : {QStringList {QStringLiteral("--net")}, QStringList {QStringLiteral("-rn")}}) {
+        if (QProcess::execute(unshare, candidate + QStringList {QStringLiteral("true")}) == 0) {
             flags = candidate;
             break;
         }
@@ -137,9 +137,10 @@ TEST(MdnsMulticast, RunsInsideANetworkNamespace)
     env.insert(QString::fromLatin1(kInsideVariable), QStringLiteral("1"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(unshare, flags + QStringList{QStringLiteral("sh"), QStringLiteral("-c"), setup, QStringLiteral("sh"), ip,
-                                             QCoreApplication::applicationFilePath(),
-                                             QStringLiteral("--gtest_filter=MdnsMulticastInNamespace.*")});
+    child.start(unshare,
+        flags
+            + QStringList {QStringLiteral("sh"), QStringLiteral("-c"), setup, QStringLiteral("sh"), ip,
+                QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=MdnsMulticastInNamespace.*")});
     ASSERT_TRUE(child.waitForStarted(10000));
     ASSERT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; }, 90s));
     const QString output = QString::fromUtf8(child.readAll());

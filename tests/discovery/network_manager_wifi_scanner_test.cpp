@@ -54,8 +54,8 @@ public:
         return true;
     }
 
-    void announceScan(const QDBusConnection& connection, const QString& devicePath, const QString& interface,
-                      const QString& property)
+    void announceScan(
+        const QDBusConnection& connection, const QString& devicePath, const QString& interface, const QString& property)
     {
         QDBusMessage signal = QDBusMessage::createSignal(devicePath, kProperties, QStringLiteral("PropertiesChanged"));
         QVariantMap changed;
@@ -85,7 +85,7 @@ private:
                     scanRequests << d.path;
                     if (refuseScans) {
                         return m.createErrorReply(QStringLiteral("org.freedesktop.NetworkManager.Device.NotAllowed"),
-                                                  QStringLiteral("Scanning not allowed"));
+                            QStringLiteral("Scanning not allowed"));
                     }
                     return m.createReply();
                 }
@@ -122,7 +122,8 @@ protected:
         if (daemon.isEmpty()) {
             GTEST_SKIP() << "dbus-daemon is not installed; the NetworkManager scanner test did not run";
         }
-        m_daemon.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        m_daemon.start(
+            daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
         ASSERT_TRUE(m_daemon.waitForStarted(5000));
         ASSERT_TRUE(waitUntil([&] { return m_daemon.canReadLine(); }, 10s));
         const QString address = QString::fromUtf8(m_daemon.readLine()).trimmed();
@@ -158,12 +159,9 @@ protected:
 
     static FakeDevice wifi(const QString& name, QList<FakeAccessPoint> accessPoints)
     {
-        return FakeDevice{kRoot + QStringLiteral("/Devices/") + name, 2, std::move(accessPoints)};
+        return FakeDevice {kRoot + QStringLiteral("/Devices/") + name, 2, std::move(accessPoints)};
     }
-    static FakeDevice ethernet()
-    {
-        return FakeDevice{kRoot + QStringLiteral("/Devices/eth0"), 1, {}};
-    }
+    static FakeDevice ethernet() { return FakeDevice {kRoot + QStringLiteral("/Devices/eth0"), 1, {}}; }
 
     FakeNetworkManager nm;
     std::unique_ptr<QDBusConnection> service;
@@ -198,7 +196,8 @@ TEST_F(NetworkManagerWifiScannerTest, RequestsAScanOnEveryWifiDevice)
     nm.devices = {ethernet(), wifi(QStringLiteral("wlan0"), {}), wifi(QStringLiteral("wlan1"), {})};
     NetworkManagerWifiScanner scanner(*client);
     EXPECT_TRUE(runTask(scanner.startScan()));
-    EXPECT_EQ(nm.scanRequests, QStringList({kRoot + QStringLiteral("/Devices/wlan0"), kRoot + QStringLiteral("/Devices/wlan1")}));
+    EXPECT_EQ(nm.scanRequests,
+        QStringList({kRoot + QStringLiteral("/Devices/wlan0"), kRoot + QStringLiteral("/Devices/wlan1")}));
     nm.refuseScans = true;
     EXPECT_FALSE(runTask(scanner.startScan()));
 }
@@ -207,25 +206,26 @@ TEST_F(NetworkManagerWifiScannerTest, DeliversTheAccessPointsOfANewScanResult)
 {
     publishService();
     nm.devices = {wifi(QStringLiteral("wlan0"),
-                       {{kRoot + QStringLiteral("/AccessPoint/1"), "QDX-LM-7F3A", QStringLiteral("AA:BB:CC:00:11:22"), 70, 2437},
-                        {kRoot + QStringLiteral("/AccessPoint/2"), "Office", QStringLiteral("AA:BB:CC:00:11:33"), 40, 5180}})};
+        {{kRoot + QStringLiteral("/AccessPoint/1"), "QDX-LM-7F3A", QStringLiteral("AA:BB:CC:00:11:22"), 70, 2437},
+            {kRoot + QStringLiteral("/AccessPoint/2"), "Office", QStringLiteral("AA:BB:CC:00:11:33"), 40, 5180}})};
     NetworkManagerWifiScanner scanner(*client);
     QList<QList<WifiAccessPoint>> results;
     QObject::connect(&scanner, &WifiScanner::scannedResults, &scanner,
-                     [&](const QList<WifiAccessPoint>& points) { results.append(points); });
+        [&](const QList<WifiAccessPoint>& points) { results.append(points); });
     // Make sure the scanner's signal subscription has reached the bus.
     ASSERT_EQ(runTask(scanner.canStartScan(true)), CanStartScan::yes);
 
     // Changes that are not a scan result are not delivered.
     nm.announceScan(*service, nm.devices[0].path, QStringLiteral("org.freedesktop.NetworkManager.Device"),
-                    QStringLiteral("LastScan"));
+        QStringLiteral("LastScan"));
     nm.announceScan(*service, nm.devices[0].path, kWireless, QStringLiteral("Bitrate"));
     nm.announceScan(*service, nm.devices[0].path, kWireless, QStringLiteral("LastScan"));
     ASSERT_TRUE(waitUntil([&] { return !results.isEmpty(); }));
     testsupport::spinEventLoop(200ms);
     ASSERT_EQ(results.size(), 1);
     ASSERT_EQ(results[0].size(), 2);
-    EXPECT_EQ(results[0][0], (WifiAccessPoint{QStringLiteral("QDX-LM-7F3A"), QStringLiteral("AA:BB:CC:00:11:22"), 70, 2437}));
+    EXPECT_EQ(results[0][0],
+        (WifiAccessPoint {QStringLiteral("QDX-LM-7F3A"), QStringLiteral("AA:BB:CC:00:11:22"), 70, 2437}));
     EXPECT_EQ(results[0][1].ssid, QStringLiteral("Office"));
 }
 

@@ -37,7 +37,7 @@ public:
         listening = sim.listen();
         storage = std::make_shared<brenmor_client::TokenStorage>(std::make_shared<brenmor_client::MemorySecretStore>());
         login = std::make_unique<brenmor_client::TbClientService>(
-            storage, brenmor_client::TbClientServiceOptions{sim.baseUrl(), {}});
+            storage, brenmor_client::TbClientServiceOptions {sim.baseUrl(), {}});
     }
 
     void signIn()
@@ -50,18 +50,18 @@ public:
     void add(const PlatformDevice& d)
     {
         Json record = Json::object();
-        record["id"] = Json{{"id", d.uuid.toStdString()}, {"entityType", "DEVICE"}};
+        record["id"] = Json {{"id", d.uuid.toStdString()}, {"entityType", "DEVICE"}};
         record["createdTime"] = 1735689600000;
-        record["tenantId"] = Json{{"id", sim.store().tenantId().toStdString()}, {"entityType", "TENANT"}};
+        record["tenantId"] = Json {{"id", sim.store().tenantId().toStdString()}, {"entityType", "TENANT"}};
         record["name"] = "entity " + d.uuid.toStdString();
         record["type"] = d.type.toStdString();
         sim.store().devices().push_back(record);
-        const std::pair<const char*, const std::optional<Json>*> attributes[] = {
-            {"deviceId", &d.deviceId}, {"deviceName", &d.deviceName}, {"model", &d.model}, {"active", &d.active}};
+        const std::pair<const char*, const std::optional<Json>*> attributes[]
+            = {{"deviceId", &d.deviceId}, {"deviceName", &d.deviceName}, {"model", &d.model}, {"active", &d.active}};
         for (const auto& [key, value] : attributes) {
             if (*value) {
-                sim.store().setAttribute(QStringLiteral("DEVICE"), d.uuid, QStringLiteral("CLIENT_SCOPE"), key, **value,
-                                         1735689600000);
+                sim.store().setAttribute(
+                    QStringLiteral("DEVICE"), d.uuid, QStringLiteral("CLIENT_SCOPE"), key, **value, 1735689600000);
             }
         }
     }

@@ -16,7 +16,7 @@ namespace {
 
 WifiAccessPoint ap(const char* ssid)
 {
-    return WifiAccessPoint{QString::fromUtf8(ssid), {}, 50, 2412};
+    return WifiAccessPoint {QString::fromUtf8(ssid), {}, 50, 2412};
 }
 
 class WifiHotspotTest : public ::testing::Test {
@@ -25,7 +25,7 @@ protected:
     {
         clearLogs();
         QObject::connect(&source, &DiscoveryService::results, &source,
-                         [this](const QList<DiscoveredDevice>& batch) { batches.append(batch); });
+            [this](const QList<DiscoveredDevice>& batch) { batches.append(batch); });
     }
     void TearDown() override { clearLogs(); }
 
@@ -39,7 +39,7 @@ protected:
     }
 
     std::shared_ptr<FakeWifiScanner> scanner = std::make_shared<FakeWifiScanner>();
-    WifiHotspot source{scanner};
+    WifiHotspot source {scanner};
     QList<QList<DiscoveredDevice>> batches;
 };
 
@@ -56,7 +56,7 @@ TEST_F(WifiHotspotTest, ScansOnceAndPublishesEveryResultWhileStarted)
     scanner->deliver({ap("Office")});
     ASSERT_EQ(batches.size(), 2);
     EXPECT_EQ(ids(0), QStringList({QStringLiteral("7F3A"), QStringLiteral("00AA")}));
-    EXPECT_EQ(ids(1), QStringList{QStringLiteral("B2")});
+    EXPECT_EQ(ids(1), QStringList {QStringLiteral("B2")});
     EXPECT_TRUE(logLines(LogLevel::debug).contains(QStringLiteral("no QDX- hotspot found")));
 }
 
@@ -68,14 +68,14 @@ TEST_F(WifiHotspotTest, AScannerThatCannotScanIsLeftAlone)
     EXPECT_FALSE(source.isSubscribed());
     scanner->deliver({ap("QDX-7F3A")});
     EXPECT_TRUE(batches.isEmpty());
-    EXPECT_EQ(logLines(LogLevel::debug), QStringList{QStringLiteral("wifi hotspot canStartScan: noPermission")});
+    EXPECT_EQ(logLines(LogLevel::debug), QStringList {QStringLiteral("wifi hotspot canStartScan: noPermission")});
 }
 
 TEST_F(WifiHotspotTest, ARefusedScanIsLoggedAndResultsStillCount)
 {
     scanner->scanAccepted = false;
     runTask(source.start());
-    EXPECT_EQ(logLines(LogLevel::error), QStringList{QStringLiteral("wifi hotspot startScan failed")});
+    EXPECT_EQ(logLines(LogLevel::error), QStringList {QStringLiteral("wifi hotspot startScan failed")});
     scanner->deliver({ap("QDX-7F3A")});
     EXPECT_EQ(batches.size(), 1);
 }
@@ -84,7 +84,7 @@ TEST_F(WifiHotspotTest, AFailingScannerIsLogged)
 {
     scanner->failAsking = true;
     EXPECT_NO_THROW(runTask(source.start()));
-    EXPECT_EQ(logLines(LogLevel::debug), QStringList{QStringLiteral("scan wifi failed: scanner gone")});
+    EXPECT_EQ(logLines(LogLevel::debug), QStringList {QStringLiteral("scan wifi failed: scanner gone")});
     EXPECT_FALSE(source.isSubscribed());
 }
 

@@ -1,8 +1,8 @@
 // The engine library driven through the bridge, against a record source on loopback.
+#include "device_simulator.h"
 #include "engine/engine_bridge.h"
 #include "record_source_server.h"
 #include "support/coro_test.h"
-#include "device_simulator.h"
 #include "support/free_port.h"
 #include "support/temp_app_dirs.h"
 #include "telemetry_fixture.h"
@@ -23,7 +23,7 @@ using testsupport::waitUntil;
 
 namespace {
 
-constexpr std::chrono::seconds kJobDeadline{60};
+constexpr std::chrono::seconds kJobDeadline {60};
 
 void startBridgeOnce()
 {
@@ -58,14 +58,14 @@ protected:
         useTestTimeZone();
         m_folder = dirs.appSupport() + QStringLiteral("/databases/dev1");
         QObject::connect(&SyncProgress::zoltSignalStream(), &SyncProgressStream::received, &m_context,
-                         [this](const SyncProgress& p, const QByteArray&) { syncMessages.push_back(p); });
+            [this](const SyncProgress& p, const QByteArray&) { syncMessages.push_back(p); });
         QObject::connect(&ExportProgress::zoltSignalStream(), &ExportProgressStream::received, &m_context,
-                         [this](const ExportProgress& p, const QByteArray&) { exportMessages.push_back(p); });
+            [this](const ExportProgress& p, const QByteArray&) { exportMessages.push_back(p); });
     }
 
     RecordSourceServer& serve(std::map<std::string, std::int64_t> counts, std::uint64_t seed = 7)
     {
-        RecordSource source(RecordSource::Options{seed, 1704067200000, 1000});
+        RecordSource source(RecordSource::Options {seed, 1704067200000, 1000});
         for (const auto& [id, n] : counts) {
             source.setRecordCount(id, n);
         }
@@ -87,16 +87,17 @@ protected:
     SyncProgress sync(const SyncRequest& request)
     {
         const std::size_t before = syncMessages.size();
-        SyncCommand(SyncCommandStart{request}).sendSignalToZolt();
-        EXPECT_TRUE(waitUntil([&] { return syncMessages.size() > before && syncMessages.back().state != SyncState::running; },
-                              kJobDeadline));
+        SyncCommand(SyncCommandStart {request}).sendSignalToZolt();
+        EXPECT_TRUE(
+            waitUntil([&] { return syncMessages.size() > before && syncMessages.back().state != SyncState::running; },
+                kJobDeadline));
         return syncMessages.back();
     }
 
     ExportProgress exportRecords(const ExportRequest& request)
     {
         const std::size_t before = exportMessages.size();
-        ExportCommand(ExportCommandStart{request}).sendSignalToZolt();
+        ExportCommand(ExportCommandStart {request}).sendSignalToZolt();
         EXPECT_TRUE(waitUntil(
             [&] { return exportMessages.size() > before && exportMessages.back().state != ExportState::running; },
             kJobDeadline));
@@ -111,7 +112,8 @@ protected:
             const std::int64_t count = server->source().recordCount(target);
             ASSERT_EQ(static_cast<std::int64_t>(stored.size()), count) << target;
             for (std::int64_t i = 0; i < count; ++i) {
-                ASSERT_EQ(stored[static_cast<std::size_t>(i)], server->source().record(target, i)) << target << " " << i;
+                ASSERT_EQ(stored[static_cast<std::size_t>(i)], server->source().record(target, i))
+                    << target << " " << i;
             }
         }
     }
@@ -124,12 +126,12 @@ protected:
     QObject m_context;
 };
 
-ExportRequest exportRequest(const QString& folder, const QString& output, ExportFormat format,
-                            std::vector<std::string> targets)
+ExportRequest exportRequest(
+    const QString& folder, const QString& output, ExportFormat format, std::vector<std::string> targets)
 {
     ExportRequest r;
     r.format = format;
-    r.fields = ExportFields{true, true, true, true, true};
+    r.fields = ExportFields {true, true, true, true, true};
     r.databasePath = folder.toStdString();
     r.outputPath = output.toStdString();
     r.targetIds = std::move(targets);
@@ -143,17 +145,18 @@ TEST(EngineBridgeLoading, AMissingLibraryFailsTheStartAndEverySendUntilItLoads)
 {
     // By default the library is taken from the application's own folder only.
     EngineBridge::setLibraryPath(QString());
-    EXPECT_EQ(EngineBridge::libraryPath(), QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libhub.so")));
+    EXPECT_EQ(EngineBridge::libraryPath(),
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libhub.so")));
 
     EngineBridge::setLibraryPath(QStringLiteral("/nonexistent/libhub.so"));
     EXPECT_THROW(EngineBridge::instance().start(), EngineLoadError);
-    EXPECT_THROW(SyncCommand(SyncCommandStop{}).sendSignalToZolt(), EngineLoadError);
+    EXPECT_THROW(SyncCommand(SyncCommandStop {}).sendSignalToZolt(), EngineLoadError);
 
     EngineBridge::setLibraryPath(QStringLiteral("libhub.so")); // never through the library search
-    EXPECT_THROW(SyncCommand(SyncCommandStop{}).sendSignalToZolt(), EngineLoadError);
+    EXPECT_THROW(SyncCommand(SyncCommandStop {}).sendSignalToZolt(), EngineLoadError);
 
     EngineBridge::setLibraryPath(QStringLiteral(WY_HUB_LIBRARY));
-    EXPECT_NO_THROW(SyncCommand(SyncCommandStop{}).sendSignalToZolt());
+    EXPECT_NO_THROW(SyncCommand(SyncCommandStop {}).sendSignalToZolt());
     EXPECT_NO_THROW(EngineBridge::instance().start());
 }
 
@@ -163,8 +166,8 @@ TEST(EngineBridgeStreams, MessagesBeforeTheFirstListenerAreHeldForIt)
     startBridgeOnce();
     testsupport::TempAppDirs dirs;
     const QString output = dirs.documents() + QStringLiteral("/dev1.csv");
-    ExportCommand(ExportCommandStart{exportRequest(dirs.appSupport() + QStringLiteral("/none"), output,
-                                                   ExportFormat::csv, {"T1"})})
+    ExportCommand(ExportCommandStart {
+                      exportRequest(dirs.appSupport() + QStringLiteral("/none"), output, ExportFormat::csv, {"T1"})})
         .sendSignalToZolt();
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(output); }));
     testsupport::spinEventLoop(std::chrono::milliseconds(300)); // the last messages arrive with nobody listening
@@ -172,13 +175,13 @@ TEST(EngineBridgeStreams, MessagesBeforeTheFirstListenerAreHeldForIt)
     QObject context;
     std::vector<ExportProgress> first, second;
     QObject::connect(&ExportProgress::zoltSignalStream(), &ExportProgressStream::received, &context,
-                     [&](const ExportProgress& p, const QByteArray&) { first.push_back(p); });
+        [&](const ExportProgress& p, const QByteArray&) { first.push_back(p); });
     EXPECT_TRUE(first.empty()); // handed over after the connection, not during it
     ASSERT_TRUE(waitUntil([&] { return !first.empty() && first.back().state == ExportState::finished; }));
     EXPECT_EQ(first.front().state, ExportState::running);
 
     QObject::connect(&ExportProgress::zoltSignalStream(), &ExportProgressStream::received, &context,
-                     [&](const ExportProgress& p, const QByteArray&) { second.push_back(p); });
+        [&](const ExportProgress& p, const QByteArray&) { second.push_back(p); });
     testsupport::spinEventLoop(std::chrono::milliseconds(100));
     EXPECT_TRUE(second.empty());
 }
@@ -188,27 +191,27 @@ TEST(EngineBridgeStreams, LaterMessagesWithoutListenerAreDroppedAndListenersShar
     ExportProgressStream stream;
     QObject context;
     std::vector<ExportProgress> a, b;
-    stream.publish(ExportProgress{ExportState::running, 2, 1, std::nullopt}, {});
+    stream.publish(ExportProgress {ExportState::running, 2, 1, std::nullopt}, {});
     QObject::connect(&stream, &ExportProgressStream::received, &context,
-                     [&](const ExportProgress& p, const QByteArray&) { a.push_back(p); });
+        [&](const ExportProgress& p, const QByteArray&) { a.push_back(p); });
     // A message published while the held ones wait comes after them.
-    stream.publish(ExportProgress{ExportState::finished, 2, 2, std::nullopt}, {});
+    stream.publish(ExportProgress {ExportState::finished, 2, 2, std::nullopt}, {});
     testsupport::spinEventLoop(std::chrono::milliseconds(20));
     ASSERT_EQ(a.size(), 2u);
     EXPECT_EQ(a[0].done, 1);
     EXPECT_EQ(a[1].state, ExportState::finished);
 
     QObject::connect(&stream, &ExportProgressStream::received, &context,
-                     [&](const ExportProgress& p, const QByteArray&) { b.push_back(p); });
-    stream.publish(ExportProgress{ExportState::stopped, 0, 0, std::nullopt}, {});
+        [&](const ExportProgress& p, const QByteArray&) { b.push_back(p); });
+    stream.publish(ExportProgress {ExportState::stopped, 0, 0, std::nullopt}, {});
     EXPECT_EQ(a.size(), 3u);
     EXPECT_EQ(b.size(), 1u);
 
     QObject::disconnect(&stream, nullptr, &context, nullptr);
-    stream.publish(ExportProgress{ExportState::failed, 0, 0, std::string("x")}, {});
+    stream.publish(ExportProgress {ExportState::failed, 0, 0, std::string("x")}, {});
     std::vector<ExportProgress> c;
     QObject::connect(&stream, &ExportProgressStream::received, &context,
-                     [&](const ExportProgress& p, const QByteArray&) { c.push_back(p); });
+        [&](const ExportProgress& p, const QByteArray&) { c.push_back(p); });
     testsupport::spinEventLoop(std::chrono::milliseconds(20));
     EXPECT_TRUE(c.empty());
 }
@@ -224,8 +227,8 @@ TEST(EngineBridgeLoading, UnknownOrUndecodableMessagesReachNoStreamAndTextOutput
     QObject context;
     int received = 0;
     QObject::connect(&SyncProgress::zoltSignalStream(), &SyncProgressStream::received, &context,
-                     [&](const SyncProgress&, const QByteArray&) { ++received; });
-    Bytes extra = SyncProgress{}.bincodeSerialize();
+        [&](const SyncProgress&, const QByteArray&) { ++received; });
+    Bytes extra = SyncProgress {}.bincodeSerialize();
     extra.push_back(0);
     const QByteArray extraBytes(reinterpret_cast<const char*>(extra.data()), static_cast<qsizetype>(extra.size()));
     EngineBridge::instance().dispatch(QStringLiteral("SyncProgress"), extraBytes, {});
@@ -324,20 +327,20 @@ TEST_F(EngineTest, StopEndsTheSyncConsistentlyAndAStartWhileRunningIsRefused)
 {
     serve({{"T1", 12000}, {"T2", 12000}});
     server->setDelay(std::chrono::milliseconds(150));
-    SyncCommand(SyncCommandStart{syncRequest({"T1", "T2"})}).sendSignalToZolt();
+    SyncCommand(SyncCommandStart {syncRequest({"T1", "T2"})}).sendSignalToZolt();
     ASSERT_TRUE(waitUntil([&] { return !syncMessages.empty() && syncMessages.back().done > 0; }, kJobDeadline));
 
-    SyncCommand(SyncCommandStart{syncRequest({"T1"})}).sendSignalToZolt();
+    SyncCommand(SyncCommandStart {syncRequest({"T1"})}).sendSignalToZolt();
     ASSERT_TRUE(waitUntil([&] {
         return std::any_of(syncMessages.begin(), syncMessages.end(), [](const SyncProgress& p) {
             return p.state == SyncState::failed && p.error == std::string("A sync is already running");
         });
     }));
 
-    SyncCommand(SyncCommandStop{}).sendSignalToZolt();
+    SyncCommand(SyncCommandStop {}).sendSignalToZolt();
     ASSERT_TRUE(waitUntil([&] { return syncMessages.back().state == SyncState::stopped; }, kJobDeadline));
-    const std::int64_t stored = static_cast<std::int64_t>(storedRecords(m_folder, "T1").size()
-                                                          + storedRecords(m_folder, "T2").size());
+    const std::int64_t stored
+        = static_cast<std::int64_t>(storedRecords(m_folder, "T1").size() + storedRecords(m_folder, "T2").size());
     EXPECT_LT(stored, 24000);
     EXPECT_EQ(syncMessages.back().done, stored);
 
@@ -364,14 +367,14 @@ TEST_F(EngineTest, AnUnreachableDeviceFailsTheSyncWithItsReason)
 
 TEST_F(EngineTest, CsvExportWritesTheChosenColumnsInLocalTime)
 {
-    RecordSource source(RecordSource::Options{3, 1704067200000, 1000});
+    RecordSource source(RecordSource::Options {3, 1704067200000, 1000});
     source.setRecordCount("T1", 3000);
     source.setRecordCount("T,2", 3000);
     fillTelemetry(m_folder, source);
 
     const QString output = dirs.documents() + QStringLiteral("/dev1.csv");
     ExportRequest request = exportRequest(m_folder, output, ExportFormat::csv, {"T,2", "T1"});
-    request.fields = ExportFields{true, false, true, false, true};
+    request.fields = ExportFields {true, false, true, false, true};
     request.startTime = source.record("T1", 10).ts;
     request.endTime = source.record("T1", 2009).ts;
     const ExportProgress done = exportRecords(request);
@@ -397,12 +400,12 @@ TEST_F(EngineTest, CsvExportWritesTheChosenColumnsInLocalTime)
         EXPECT_EQ(std::stod(cells[2].toStdString()), m.x);
         EXPECT_EQ(std::stod(cells[3].toStdString()), m.r);
     }
-    EXPECT_EQ(QDir(dirs.documents()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("dev1.csv")});
+    EXPECT_EQ(QDir(dirs.documents()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("dev1.csv")});
 }
 
 TEST_F(EngineTest, XlsxExportReadsBackInASpreadsheetReader)
 {
-    RecordSource source(RecordSource::Options{5, 1704067200000, 1000});
+    RecordSource source(RecordSource::Options {5, 1704067200000, 1000});
     source.setRecordCount("T1", 300);
     source.setRecordCount("T2", 200);
     fillTelemetry(m_folder, source);
@@ -439,9 +442,9 @@ TEST_F(EngineTest, AStoppedExportLeavesNoFile)
     source.setRecordCount("T1", 300000);
     fillTelemetry(m_folder, source);
     const QString output = dirs.documents() + QStringLiteral("/dev1.xlsx");
-    ExportCommand(ExportCommandStart{exportRequest(m_folder, output, ExportFormat::xlsx, {"T1"})}).sendSignalToZolt();
+    ExportCommand(ExportCommandStart {exportRequest(m_folder, output, ExportFormat::xlsx, {"T1"})}).sendSignalToZolt();
     ASSERT_TRUE(waitUntil([&] { return !exportMessages.empty() && exportMessages.back().done > 0; }, kJobDeadline));
-    ExportCommand(ExportCommandStop{}).sendSignalToZolt();
+    ExportCommand(ExportCommandStop {}).sendSignalToZolt();
     ASSERT_TRUE(waitUntil([&] { return exportMessages.back().state != ExportState::running; }, kJobDeadline));
     EXPECT_EQ(exportMessages.back().state, ExportState::stopped);
     EXPECT_LT(exportMessages.back().done, 300000);

@@ -28,12 +28,12 @@ ExportCommand workedExportStart()
 {
     ExportRequest r;
     r.format = ExportFormat::csv;
-    r.fields = ExportFields{}.copyWith(true, true);
+    r.fields = ExportFields {}.copyWith(true, true);
     r.databasePath = "D";
     r.outputPath = "O.csv";
     r.targetIds = {"T1"};
     r.endTime = 1000;
-    return ExportCommandStart{r};
+    return ExportCommandStart {r};
 }
 
 const char* kExportStartHex = "00 00 00 00, 00 00 00 00, 01 01 00 00 00, 01 00 00 00 00 00 00 00 44, "
@@ -57,14 +57,14 @@ std::string decodeError(const std::function<void()>& decode)
 
 TEST(EngineCodec, WorkedExamplesEncodeByteForByte)
 {
-    EXPECT_EQ(ExportCommand(ExportCommandStop{}).bincodeSerialize(), hex("01 00 00 00"));
-    EXPECT_EQ(SyncCommand(SyncCommandStop{}).bincodeSerialize(), hex("01 00 00 00"));
+    EXPECT_EQ(ExportCommand(ExportCommandStop {}).bincodeSerialize(), hex("01 00 00 00"));
+    EXPECT_EQ(SyncCommand(SyncCommandStop {}).bincodeSerialize(), hex("01 00 00 00"));
 
     const Bytes start = workedExportStart().bincodeSerialize();
     EXPECT_EQ(start.size(), 63u);
     EXPECT_EQ(start, hex(kExportStartHex));
 
-    const SyncProgress progress{SyncState::running, 10, 4, 40.0, std::string("T1"), std::nullopt};
+    const SyncProgress progress {SyncState::running, 10, 4, 40.0, std::string("T1"), std::nullopt};
     EXPECT_EQ(progress.bincodeSerialize().size(), 40u);
     EXPECT_EQ(progress.bincodeSerialize(), hex(kSyncProgressHex));
 }
@@ -72,21 +72,21 @@ TEST(EngineCodec, WorkedExamplesEncodeByteForByte)
 TEST(EngineCodec, WorkedExamplesDecodeToTheirValues)
 {
     EXPECT_EQ(ExportCommand::bincodeDeserialize(hex(kExportStartHex)), workedExportStart());
-    EXPECT_EQ(ExportCommand::bincodeDeserialize(hex("01 00 00 00")), ExportCommand(ExportCommandStop{}));
-    EXPECT_EQ(SyncCommand::bincodeDeserialize(hex("01 00 00 00")), SyncCommand(SyncCommandStop{}));
-    const SyncProgress expected{SyncState::running, 10, 4, 40.0, std::string("T1"), std::nullopt};
+    EXPECT_EQ(ExportCommand::bincodeDeserialize(hex("01 00 00 00")), ExportCommand(ExportCommandStop {}));
+    EXPECT_EQ(SyncCommand::bincodeDeserialize(hex("01 00 00 00")), SyncCommand(SyncCommandStop {}));
+    const SyncProgress expected {SyncState::running, 10, 4, 40.0, std::string("T1"), std::nullopt};
     const SyncProgress decoded = SyncProgress::bincodeDeserialize(hex(kSyncProgressHex));
     EXPECT_EQ(decoded, expected);
-    EXPECT_EQ(std::hash<SyncProgress>{}(decoded), std::hash<SyncProgress>{}(expected));
+    EXPECT_EQ(std::hash<SyncProgress> {}(decoded), std::hash<SyncProgress> {}(expected));
 }
 
 TEST(EngineCodec, EveryMessageRoundTrips)
 {
-    SyncRequest sync{"http://127.0.0.1:9999", "/db/dev", {"T1", "标靶2", ""}, -5, std::nullopt};
-    EXPECT_EQ(SyncCommand::bincodeDeserialize(SyncCommand(SyncCommandStart{sync}).bincodeSerialize()),
-              SyncCommand(SyncCommandStart{sync}));
+    SyncRequest sync {"http://127.0.0.1:9999", "/db/dev", {"T1", "标靶2", ""}, -5, std::nullopt};
+    EXPECT_EQ(SyncCommand::bincodeDeserialize(SyncCommand(SyncCommandStart {sync}).bincodeSerialize()),
+        SyncCommand(SyncCommandStart {sync}));
 
-    const ExportProgress exportProgress{ExportState::failed, 500, 120, std::string("disk full")};
+    const ExportProgress exportProgress {ExportState::failed, 500, 120, std::string("disk full")};
     EXPECT_EQ(ExportProgress::bincodeDeserialize(exportProgress.bincodeSerialize()), exportProgress);
 
     DisplacementRecord records;
@@ -97,7 +97,7 @@ TEST(EngineCodec, EveryMessageRoundTrips)
 
 TEST(EngineCodec, DecodingFailuresCarryTheirTexts)
 {
-    const ExportProgress progress{ExportState::running, 1, 0, std::nullopt};
+    const ExportProgress progress {ExportState::running, 1, 0, std::nullopt};
     Bytes extra = progress.bincodeSerialize();
     extra.push_back(0);
 
@@ -106,7 +106,7 @@ TEST(EngineCodec, DecodingFailuresCarryTheirTexts)
 
     Bytes exportState4 = progress.bincodeSerialize();
     exportState4[0] = 4;
-    Bytes syncState7 = SyncProgress{}.bincodeSerialize();
+    Bytes syncState7 = SyncProgress {}.bincodeSerialize();
     syncState7[0] = 7;
 
     // A text count of 2^32 + 1, and one of 2^64 - 1 (read as 2^63 - 1).
@@ -120,10 +120,10 @@ TEST(EngineCodec, DecodingFailuresCarryTheirTexts)
         s.serializeLength(count);
         return s.takeBytes();
     };
-    const Bytes longText = progressWithTextCount((std::uint64_t{1} << 32) + 1);
-    const Bytes hugeText = progressWithTextCount(~std::uint64_t{0});
+    const Bytes longText = progressWithTextCount((std::uint64_t {1} << 32) + 1);
+    const Bytes hugeText = progressWithTextCount(~std::uint64_t {0});
 
-    Bytes badUtf8 = SyncProgress{SyncState::running, 0, 0, 0, std::string("ab"), std::nullopt}.bincodeSerialize();
+    Bytes badUtf8 = SyncProgress {SyncState::running, 0, 0, 0, std::string("ab"), std::nullopt}.bincodeSerialize();
     badUtf8[badUtf8.size() - 3] = 0xC0;
 
     // A list that claims 2^63 records with none following: read item by item, never reserved.
@@ -137,21 +137,21 @@ TEST(EngineCodec, DecodingFailuresCarryTheirTexts)
     const Case cases[] = {
         {"extra byte", [&] { ExportProgress::bincodeDeserialize(extra); }, "Some input bytes were not read"},
         {"boolean 2", [&] { ExportProgress::bincodeDeserialize(badTag); },
-         "Invalid boolean: expected 0 or 1, but got 2"},
+            "Invalid boolean: expected 0 or 1, but got 2"},
         {"export state 4", [&] { ExportProgress::bincodeDeserialize(exportState4); },
-         "Unknown variant index for ExportState: 4"},
+            "Unknown variant index for ExportState: 4"},
         {"sync state 7", [&] { SyncProgress::bincodeDeserialize(syncState7); },
-         "Unknown variant index for SyncState: 7"},
+            "Unknown variant index for SyncState: 7"},
         {"text over 2^32", [&] { SyncProgress::bincodeDeserialize(longText); },
-         "The length of an array cannot exceed MAXINT"},
+            "The length of an array cannot exceed MAXINT"},
         {"text count 2^64-1", [&] { SyncProgress::bincodeDeserialize(hugeText); },
-         "The length of an array cannot exceed MAXINT"},
+            "The length of an array cannot exceed MAXINT"},
         {"malformed UTF-8", [&] { SyncProgress::bincodeDeserialize(badUtf8); }, "Invalid UTF-8 in text"},
         {"cut short", [&] { SyncProgress::bincodeDeserialize(hex("00 00 00 00 0A")); }, "Unexpected end of input"},
-        {"empty", [&] { ExportProgress::bincodeDeserialize(Bytes{}); }, "Unexpected end of input"},
+        {"empty", [&] { ExportProgress::bincodeDeserialize(Bytes {}); }, "Unexpected end of input"},
         {"records promised", [&] { DisplacementRecord::bincodeDeserialize(manyRecords); }, "Unexpected end of input"},
         {"unknown command", [&] { SyncCommand::bincodeDeserialize(hex("02 00 00 00")); },
-         "Unknown variant index for SyncCommand: 2"},
+            "Unknown variant index for SyncCommand: 2"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(decodeError(c.decode), c.error) << c.name;
@@ -172,13 +172,13 @@ TEST(EngineCodec, ContainerDepthAndVariantWidthAreChecked)
         },
         BincodeError);
 
-    const Bytes bytes = ExportProgress{}.bincodeSerialize();
+    const Bytes bytes = ExportProgress {}.bincodeSerialize();
     BincodeDeserializer flat(bytes, 0);
     EXPECT_EQ(decodeError([&] { ExportProgress::deserialize(flat); }), "exceeded maximum container depth");
 
     BincodeSerializer s;
     EXPECT_EQ(decodeError([&] { s.serializeUint32(4294967296ULL); }),
-              "The integer literal 4294967296 can't be represented in 32 bits.");
+        "The integer literal 4294967296 can't be represented in 32 bits.");
 }
 
 TEST(EngineCodec, TextsAndListsCarryByteCounts)
@@ -195,7 +195,7 @@ TEST(EngineCodec, TextsAndListsCarryByteCounts)
     EXPECT_EQ(wide.bytes()[0], 6);
     EXPECT_EQ(wide.bytes().size(), 14u);
 
-    const Bytes both = SyncProgress{SyncState::finished, 1, 1, 100, std::nullopt, std::nullopt}.bincodeSerialize();
+    const Bytes both = SyncProgress {SyncState::finished, 1, 1, 100, std::nullopt, std::nullopt}.bincodeSerialize();
     ASSERT_GE(both.size(), 2u);
     EXPECT_EQ(both[both.size() - 2], 0);
     EXPECT_EQ(both[both.size() - 1], 0);

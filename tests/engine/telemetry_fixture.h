@@ -74,9 +74,9 @@ inline std::vector<DisplacementRecordModel> storedRecords(const QString& folder,
     Sqlite db(telemetryPath(folder));
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db.get(),
-                       "SELECT ts, sigma_x, sigma_y, x, y, r, filtered, inserted FROM displacement "
-                       "WHERE target_id = ? ORDER BY ts",
-                       -1, &st, nullptr);
+        "SELECT ts, sigma_x, sigma_y, x, y, r, filtered, inserted FROM displacement "
+        "WHERE target_id = ? ORDER BY ts",
+        -1, &st, nullptr);
     sqlite3_bind_text(st, 1, target.c_str(), -1, SQLITE_TRANSIENT);
     std::vector<DisplacementRecordModel> out;
     while (sqlite3_step(st) == SQLITE_ROW) {
@@ -101,12 +101,12 @@ inline std::vector<std::tuple<std::string, std::int64_t, std::int64_t>> chainRow
 {
     Sqlite db(telemetryPath(folder));
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db.get(), "SELECT target_id, start_ts, end_ts FROM sync_chain ORDER BY target_id, start_ts",
-                       -1, &st, nullptr);
+    sqlite3_prepare_v2(
+        db.get(), "SELECT target_id, start_ts, end_ts FROM sync_chain ORDER BY target_id, start_ts", -1, &st, nullptr);
     std::vector<std::tuple<std::string, std::int64_t, std::int64_t>> out;
     while (sqlite3_step(st) == SQLITE_ROW) {
         out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_int64(st, 1),
-                         sqlite3_column_int64(st, 2));
+            sqlite3_column_int64(st, 2));
     }
     sqlite3_finalize(st);
     return out;
@@ -147,8 +147,9 @@ inline void fillTelemetry(const QString& folder, const RecordSource& source)
 inline Json readSpreadsheet(const QString& path)
 {
     // Debian's interpreter, which has python3-openpyxl, before any other on the path.
-    const QString interpreter = QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                                     : QStringLiteral("python3");
+    const QString interpreter = QFileInfo::exists(QStringLiteral("/usr/bin/python3"))
+        ? QStringLiteral("/usr/bin/python3")
+        : QStringLiteral("python3");
     QProcess python;
     python.start(interpreter, {testsupport::testDataDir() + QStringLiteral("/read_xlsx.py"), path});
     if (!python.waitForFinished(120000) || python.exitCode() != 0) {

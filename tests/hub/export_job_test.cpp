@@ -13,8 +13,9 @@ namespace {
 
 ExportProgress exportNow(const ExportRequest& request, const hub::ExportOptions& options = {})
 {
-    std::atomic<bool> stop{false};
-    return hub::runExport(request, stop, [](const ExportProgress&) {}, options);
+    std::atomic<bool> stop {false};
+    return hub::runExport(
+        request, stop, [](const ExportProgress&) {}, options);
 }
 
 } // namespace
@@ -30,7 +31,7 @@ TEST(ExportJob, RowsPastTheSheetLimitContinueOnFurtherSheetsWithTheirHeader)
     const QString output = dirs.documents() + QStringLiteral("/dev.xlsx");
     ExportRequest request;
     request.format = ExportFormat::xlsx;
-    request.fields = ExportFields{}.copyWith(std::nullopt, true);
+    request.fields = ExportFields {}.copyWith(std::nullopt, true);
     request.databasePath = folder.toStdString();
     request.outputPath = output.toStdString();
     request.targetIds = {"T1", "T2"};
@@ -59,7 +60,7 @@ TEST(ExportJob, ADeviceWithoutRecordsGivesAHeaderOnlyFile)
     testsupport::TempAppDirs dirs;
     const QString output = dirs.documents() + QStringLiteral("/dev.csv");
     ExportRequest request;
-    request.fields = ExportFields{true, true, true, true, true};
+    request.fields = ExportFields {true, true, true, true, true};
     request.databasePath = (dirs.appSupport() + QStringLiteral("/never-synced")).toStdString();
     request.outputPath = output.toStdString();
     request.targetIds = {"T1"};

@@ -31,7 +31,7 @@ TEST(HttpAddress, BaseAddressesAreTakenApart)
         EXPECT_EQ(a.pathPrefix, c.prefix) << c.url;
     }
     for (const char* bad : {"https://127.0.0.1", "127.0.0.1:9999", "http://:80", "http://h:0", "http://h:65536",
-                            "http://h:9x", "http://user@h", "http://[::1", "http://h/a b", "http://h/?q"}) {
+             "http://h:9x", "http://user@h", "http://[::1", "http://h/a b", "http://h/?q"}) {
         EXPECT_THROW(hub::HttpAddress::parse(bad), hub::HttpError) << bad;
     }
 }
@@ -57,8 +57,9 @@ TEST(RecordPage, PagesAreReadWhateverElseTheyCarry)
 
 TEST(RecordPage, TimesOutsideTheIntegerRangeAreRefused)
 {
-    EXPECT_THROW(hub::parseRecordPage(R"({"code":"200","data":{"total":1,"records":[[18446744073709551615,0,0,0,0,0,0,0]]}})"),
-                 hub::RecordPageError);
+    EXPECT_THROW(
+        hub::parseRecordPage(R"({"code":"200","data":{"total":1,"records":[[18446744073709551615,0,0,0,0,0,0,0]]}})"),
+        hub::RecordPageError);
 }
 
 TEST(LocalTime, TimesCarryTheOffsetInForceAtThatInstant)

@@ -24,7 +24,8 @@ namespace {
 // canned reply body, in the transfer form asked for.
 class CannedDevice : public QObject {
 public:
-    explicit CannedDevice(bool chunked) : m_chunked(chunked)
+    explicit CannedDevice(bool chunked)
+        : m_chunked(chunked)
     {
         m_server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
@@ -82,13 +83,14 @@ private:
 
 SyncProgress runInThread(const SyncRequest& request)
 {
-    std::atomic<bool> stop{false};
-    std::atomic<bool> done{false};
+    std::atomic<bool> stop {false};
+    std::atomic<bool> done {false};
     SyncProgress last;
     hub::SyncOptions options;
     options.retries = 0;
     std::thread worker([&] {
-        last = hub::runSync(request, stop, [](const SyncProgress&) {}, options);
+        last = hub::runSync(
+            request, stop, [](const SyncProgress&) {}, options);
         done = true;
     });
     testsupport::waitUntil([&] { return done.load(); }, std::chrono::seconds(60));
@@ -106,7 +108,7 @@ class SyncJobTest : public ::testing::Test {
 protected:
     SyncRequest request(quint16 port) const
     {
-        return SyncRequest{"http://127.0.0.1:" + std::to_string(port), folder.toStdString(), {"T1"}, {}, {}};
+        return SyncRequest {"http://127.0.0.1:" + std::to_string(port), folder.toStdString(), {"T1"}, {}, {}};
     }
 
     testsupport::TempAppDirs dirs;
@@ -125,10 +127,11 @@ TEST_F(SyncJobTest, ChunkedRepliesAreRead)
     EXPECT_EQ(end.state, SyncState::finished) << end.error.value_or("");
     const auto stored = storedRecords(folder, "T1");
     ASSERT_EQ(stored.size(), 3u);
-    EXPECT_EQ(stored[1], (DisplacementRecordModel{"T1", 2000, -0.5, 1, 2, 3, 4, true, false}));
+    EXPECT_EQ(stored[1], (DisplacementRecordModel {"T1", 2000, -0.5, 1, 2, 3, 4, true, false}));
     EXPECT_EQ(stored[2].sigmaX, 0.001);
-    EXPECT_EQ(chainRows(folder), (std::vector<std::tuple<std::string, std::int64_t, std::int64_t>>{
-                                     {"T1", std::numeric_limits<std::int64_t>::min(), 3000}}));
+    EXPECT_EQ(chainRows(folder),
+        (std::vector<std::tuple<std::string, std::int64_t, std::int64_t>> {
+            {"T1", std::numeric_limits<std::int64_t>::min(), 3000}}));
 }
 
 TEST_F(SyncJobTest, BadPagesFailTheSyncWithoutStoringThem)
@@ -139,21 +142,18 @@ TEST_F(SyncJobTest, BadPagesFailTheSyncWithoutStoringThem)
         std::string error;
     };
     const Case cases[] = {
-        {"refusal",
-         {R"({"code":"500","msg":"busy","data":null})"},
-         "The device refused the record request: busy"},
-        {"out of order",
-         {page(2, ""), page(2, "[2000,0,0,0,0,0,0,0],[1000,0,0,0,0,0,0,0]")},
-         "The device sent records out of order or outside the range"},
+        {"refusal", {R"({"code":"500","msg":"busy","data":null})"}, "The device refused the record request: busy"},
+        {"out of order", {page(2, ""), page(2, "[2000,0,0,0,0,0,0,0],[1000,0,0,0,0,0,0,0]")},
+            "The device sent records out of order or outside the range"},
         {"cursor stuck", {page(2, ""), page(2, "", "\"1\"")}, "The device did not advance its record cursor"},
         {"short record", {page(1, ""), page(1, "[1000,0,0,0,0,0,0]")},
-         "Malformed record page from the device: a record must have 8 fields"},
+            "Malformed record page from the device: a record must have 8 fields"},
         {"flag 2", {page(1, ""), page(1, "[1000,0,0,0,0,0,2,0]")},
-         "Malformed record page from the device: a record flag must be 0 or 1"},
+            "Malformed record page from the device: a record flag must be 0 or 1"},
         {"real time", {page(1, ""), page(1, "[1000.5,0,0,0,0,0,0,0]")},
-         "Malformed record page from the device: a record's time must be an integer"},
+            "Malformed record page from the device: a record's time must be an integer"},
         {"text value", {page(1, ""), page(1, R"([1000,"0",0,0,0,0,0,0])")},
-         "Malformed record page from the device: unexpected text"},
+            "Malformed record page from the device: unexpected text"},
         {"no total", {R"({"code":"200","data":{"records":[]}})"}, "Malformed record page from the device: no total"},
         {"not JSON", {"{\"code\":\"200\",\"data\":{\"total\":1,"}, ""},
     };

@@ -17,8 +17,10 @@ Json J(const char* text)
 
 QString tokenWith(const Json& claims)
 {
-    const QByteArray header = QByteArray(R"({"alg":"none"})").toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-    const QByteArray payload = dumpJsonBytes(claims).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    const QByteArray header
+        = QByteArray(R"({"alg":"none"})").toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    const QByteArray payload
+        = dumpJsonBytes(claims).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     return QString::fromLatin1(header + '.' + payload + ".sig");
 }
 
@@ -64,7 +66,8 @@ TEST(AuthUserTest, ClaimsGiveTheUserWithAuthorityFromTheFirstScopeThatNamesOne)
         "sub": "  ", "userId": " u-1 ", "email": "a@b", "enabled": "yes", "isPublic": false, "tenantId": 12,
         "authority": "CUSTOMER_USER", "scope": "openid  TENANT_ADMIN SYS_ADMIN", "exp": 5, "iss": "x"})"));
     EXPECT_EQ(u.sub, QStringLiteral("u-1"));
-    EXPECT_EQ(u.scopes, (QStringList{QStringLiteral("openid"), QStringLiteral("TENANT_ADMIN"), QStringLiteral("SYS_ADMIN")}));
+    EXPECT_EQ(u.scopes,
+        (QStringList {QStringLiteral("openid"), QStringLiteral("TENANT_ADMIN"), QStringLiteral("SYS_ADMIN")}));
     EXPECT_EQ(u.authority, Authority::TENANT_ADMIN);
     EXPECT_FALSE(u.enabled.has_value());
     EXPECT_EQ(u.isPublic, false);
@@ -75,7 +78,7 @@ TEST(AuthUserTest, ClaimsGiveTheUserWithAuthorityFromTheFirstScopeThatNamesOne)
     EXPECT_EQ(AuthUser::fromClaims(J(R"({})")).sub, QString());
     EXPECT_EQ(AuthUser::fromClaims(J(R"({"authority": "sys_admin"})")).authority, Authority::SYS_ADMIN);
     EXPECT_EQ(AuthUser::fromClaims(J(R"({"authority": "ROOT", "scope": ["TENANT_ADMIN"]})")).authority,
-              Authority::CUSTOMER_USER);
+        Authority::CUSTOMER_USER);
     EXPECT_THROW(AuthUser::fromToken(QStringLiteral("x.y")), JwtError);
 }
 
@@ -87,7 +90,7 @@ TEST(AuthUserTest, LoginResponseNeedsATextTokenAndAScopeThatNamesAnAuthority)
     EXPECT_THROW(LoginResponse::fromJson(J(R"({"token": 5})")), JsonReadError);
     EXPECT_THROW(LoginResponse::fromJson(J(R"({"refreshToken": "r"})")), JsonReadError);
     EXPECT_THROW(LoginResponse::fromJson(J(R"({"token": "t", "scope": "OPERATOR"})")), JsonReadError);
-    EXPECT_EQ(RefreshTokenRequest{QStringLiteral("r")}.toJson(), J(R"({"refreshToken": "r"})"));
+    EXPECT_EQ(RefreshTokenRequest {QStringLiteral("r")}.toJson(), J(R"({"refreshToken": "r"})"));
 }
 
 TEST(UserTest, ReadsTheSignedInUserStrictly)
@@ -101,14 +104,18 @@ TEST(UserTest, ReadsTheSignedInUserStrictly)
     EXPECT_EQ(u.department->deptId, QStringLiteral("d-1"));
     EXPECT_FALSE(u.permissions.has_value());
     EXPECT_EQ(dumpJson(u.toJson()),
-              R"({"id":{"id":"u-1","entityType":"USER"},"additionalInfo":{"lang":"en"},"email":"",)"
-              R"("authority":"TENANT_ADMIN","department":{"deptId":"d-1"},"roles":["nop-admin"],)"
-              R"("roleInfos":[{"roleId":"r"}]})");
+        R"({"id":{"id":"u-1","entityType":"USER"},"additionalInfo":{"lang":"en"},"email":"",)"
+        R"("authority":"TENANT_ADMIN","department":{"deptId":"d-1"},"roles":["nop-admin"],)"
+        R"("roleInfos":[{"roleId":"r"}]})");
     EXPECT_EQ(User::fromJson(J("{}")).authority, Authority::CUSTOMER_USER);
 
     const char* const bad[] = {
-        R"({"authority": "OPERATOR"})", R"({"roles": ["a", 1]})", R"({"permissions": "all"})",
-        R"({"roleInfos": ["r"]})",      R"({"department": "d"})", R"({"phone": 5551234})",
+        R"({"authority": "OPERATOR"})",
+        R"({"roles": ["a", 1]})",
+        R"({"permissions": "all"})",
+        R"({"roleInfos": ["r"]})",
+        R"({"department": "d"})",
+        R"({"phone": 5551234})",
         R"({"tenantId": {"id": "c", "entityType": "CUSTOMER"}})",
     };
     for (const char* json : bad) {

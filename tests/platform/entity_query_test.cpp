@@ -21,47 +21,49 @@ TEST(EntityQueryTest, QueriesWriteEveryListAndOnlyThePresentPageLinkKeys)
     query.entityFilter = std::make_shared<EntityTypeFilter>(EntityType::DEVICE);
     query.pageLink.pageSize = 50;
     EXPECT_EQ(dumpJson(query.toJson()),
-              R"({"entityFilter":{"type":"entityType","entityType":"DEVICE"},"keyFilters":[],)"
-              R"("pageLink":{"pageSize":50,"page":0,"dynamic":false},"entityFields":[],"latestValues":[]})");
+        R"({"entityFilter":{"type":"entityType","entityType":"DEVICE"},"keyFilters":[],)"
+        R"("pageLink":{"pageSize":50,"page":0,"dynamic":false},"entityFields":[],"latestValues":[]})");
 }
 
 TEST(EntityQueryTest, TheProjectListQueryIsWrittenInFull)
 {
     EntityDataQuery query;
-    query.entityFilter = std::make_shared<AssetTypeFilter>(QStringList{QStringLiteral("MonitoringProject")});
-    const FilterPredicateValue value{QString(), DynamicValue{DynamicValueSourceType::CURRENT_USER,
-                                                             QStringLiteral("temperatureThreshold"), false}};
-    query.keyFilters = std::vector<KeyFilter>{
-        KeyFilter{EntityKey{EntityKeyType::ATTRIBUTE, QStringLiteral("monitoringType")}, EntityKeyValueType::STRING,
-                  std::make_shared<StringFilterPredicate>(StringOperation::EQUAL, value, false)}};
-    query.entityFields = std::vector<EntityKey>{{EntityKeyType::ENTITY_FIELD, QStringLiteral("label")}};
-    query.latestValues = std::vector<EntityKey>{{EntityKeyType::ATTRIBUTE, QStringLiteral("projectCode")}};
+    query.entityFilter = std::make_shared<AssetTypeFilter>(QStringList {QStringLiteral("MonitoringProject")});
+    const FilterPredicateValue value {
+        QString(), DynamicValue {DynamicValueSourceType::CURRENT_USER, QStringLiteral("temperatureThreshold"), false}};
+    query.keyFilters
+        = std::vector<KeyFilter> {KeyFilter {EntityKey {EntityKeyType::ATTRIBUTE, QStringLiteral("monitoringType")},
+            EntityKeyValueType::STRING, std::make_shared<StringFilterPredicate>(StringOperation::EQUAL, value, false)}};
+    query.entityFields = std::vector<EntityKey> {{EntityKeyType::ENTITY_FIELD, QStringLiteral("label")}};
+    query.latestValues = std::vector<EntityKey> {{EntityKeyType::ATTRIBUTE, QStringLiteral("projectCode")}};
     query.pageLink.pageSize = 20;
     query.pageLink.page = 1;
     query.pageLink.textSearch = QStringLiteral("bri");
-    query.pageLink.sortOrder
-        = EntityDataSortOrder{{EntityKeyType::ENTITY_FIELD, QStringLiteral("label")}, EntityDataSortOrderDirection::ASC};
+    query.pageLink.sortOrder = EntityDataSortOrder {
+        {EntityKeyType::ENTITY_FIELD, QStringLiteral("label")}, EntityDataSortOrderDirection::ASC};
     EXPECT_EQ(dumpJson(query.toJson()),
-              R"({"entityFilter":{"type":"assetType","assetTypes":["MonitoringProject"]},)"
-              R"("keyFilters":[{"key":{"type":"ATTRIBUTE","key":"monitoringType"},"valueType":"STRING",)"
-              R"("predicate":{"type":"STRING","operation":"EQUAL","value":{"defaultValue":"",)"
-              R"("dynamicValue":{"sourceType":"CURRENT_USER","sourceAttribute":"temperatureThreshold","inherit":false}},)"
-              R"("ignoreCase":false}}],)"
-              R"("pageLink":{"pageSize":20,"page":1,"textSearch":"bri","sortOrder":{"key":{"type":"ENTITY_FIELD","key":"label"},)"
-              R"("direction":"ASC"},"dynamic":false},)"
-              R"("entityFields":[{"type":"ENTITY_FIELD","key":"label"}],"latestValues":[{"type":"ATTRIBUTE","key":"projectCode"}]})");
+        R"({"entityFilter":{"type":"assetType","assetTypes":["MonitoringProject"]},)"
+        R"("keyFilters":[{"key":{"type":"ATTRIBUTE","key":"monitoringType"},"valueType":"STRING",)"
+        R"("predicate":{"type":"STRING","operation":"EQUAL","value":{"defaultValue":"",)"
+        R"("dynamicValue":{"sourceType":"CURRENT_USER","sourceAttribute":"temperatureThreshold","inherit":false}},)"
+        R"("ignoreCase":false}}],)"
+        R"("pageLink":{"pageSize":20,"page":1,"textSearch":"bri","sortOrder":{"key":{"type":"ENTITY_FIELD","key":"label"},)"
+        R"("direction":"ASC"},"dynamic":false},)"
+        R"("entityFields":[{"type":"ENTITY_FIELD","key":"label"}],"latestValues":[{"type":"ATTRIBUTE","key":"projectCode"}]})");
 }
 
 TEST(EntityQueryTest, FiltersWriteTheirTypeFirst)
 {
     EXPECT_EQ(dumpJson(AssetTypeFilter({QStringLiteral("SysDict")}, QString()).toJson()),
-              R"({"type":"assetType","assetNameFilter":"","assetTypes":["SysDict"]})");
+        R"({"type":"assetType","assetNameFilter":"","assetTypes":["SysDict"]})");
     EXPECT_EQ(dumpJson(EntityNameFilter(EntityType::DEVICE, QStringLiteral("WY-1")).toJson()),
-              R"({"type":"entityName","entityType":"DEVICE","entityNameFilter":"WY-1"})");
-    EXPECT_EQ(dumpJson(DeviceTypeFilter({QStringLiteral("M4R")}).toJson()), R"({"type":"deviceType","deviceTypes":["M4R"]})");
-    EXPECT_EQ(dumpJson(RelationsQueryFilter(AssetId(QStringLiteral("p")), EntitySearchDirection::FROM, 1, false).toJson()),
-              R"({"type":"relationsQuery","rootEntity":{"id":"p","entityType":"ASSET"},"direction":"FROM",)"
-              R"("maxLevel":1,"fetchLastLevelOnly":false})");
+        R"({"type":"entityName","entityType":"DEVICE","entityNameFilter":"WY-1"})");
+    EXPECT_EQ(
+        dumpJson(DeviceTypeFilter({QStringLiteral("M4R")}).toJson()), R"({"type":"deviceType","deviceTypes":["M4R"]})");
+    EXPECT_EQ(
+        dumpJson(RelationsQueryFilter(AssetId(QStringLiteral("p")), EntitySearchDirection::FROM, 1, false).toJson()),
+        R"({"type":"relationsQuery","rootEntity":{"id":"p","entityType":"ASSET"},"direction":"FROM",)"
+        R"("maxLevel":1,"fetchLastLevelOnly":false})");
 }
 
 TEST(EntityQueryTest, AlarmPageLinksCarryStatusesAndFollowTheirNextPage)
@@ -79,7 +81,7 @@ TEST(EntityQueryTest, AlarmPageLinksCarryStatusesAndFollowTheirNextPage)
     AlarmDataPageLink any;
     any.statusList = {AlarmSearchStatus::ANY};
     EXPECT_EQ(dumpJson(any.toJson()), R"({"pageSize":10,"page":0,"dynamic":false,"statusList":["ANY"]})");
-    any.severityList = std::vector<AlarmSeverity>{AlarmSeverity::CRITICAL};
+    any.severityList = std::vector<AlarmSeverity> {AlarmSeverity::CRITICAL};
     EXPECT_EQ(any.toJson()["severityList"], J(R"(["CRITICAL"])"));
 
     AlarmDataQuery query;
@@ -102,7 +104,8 @@ TEST(EntityQueryTest, RowsReadLatestValuesWithKeyTypesInAnyCase)
     EXPECT_FALSE(row.field(QStringLiteral("label")).has_value());
     EXPECT_EQ(row.timeseries.at(QStringLiteral("x"))[0].value, QStringLiteral("1.0"));
     EXPECT_EQ(row.aggLatest.at(7).current.ts, 4);
-    EXPECT_FALSE(EntityData::fromJson(J(R"({"entityId": {"id": "d", "entityType": "DEVICE"}})")).field(QStringLiteral("name")));
+    EXPECT_FALSE(
+        EntityData::fromJson(J(R"({"entityId": {"id": "d", "entityType": "DEVICE"}})")).field(QStringLiteral("name")));
 
     const char* const bad[] = {
         R"({"latest": {}})",

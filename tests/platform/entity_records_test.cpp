@@ -33,7 +33,8 @@ Json deviceJson()
 
 Json alarmJson()
 {
-    return J(R"({"id": {"id": "a-1", "entityType": "ALARM"}, "type": "High", "originator": {"id": "d-1", "entityType": "DEVICE"},
+    return J(
+        R"({"id": {"id": "a-1", "entityType": "ALARM"}, "type": "High", "originator": {"id": "d-1", "entityType": "DEVICE"},
                  "severity": "minor", "status": "ACTIVE_UNACK", "acknowledged": false, "cleared": false,
                  "propagateRelationTypes": null})");
 }
@@ -48,11 +49,11 @@ TEST(EntityIdTest, ReadsTypesWithoutRegardToCaseAndWritesThemUpperCase)
     EXPECT_EQ(id.toString(), QStringLiteral("DeviceId {id: u-1}"));
     EXPECT_EQ(id.toJson(), J(R"({"id": "u-1", "entityType": "DEVICE"})"));
     EXPECT_EQ(EntityId::fromTypeAndUuid(EntityType::REPORT_TEMPLATE, QStringLiteral("r")).className(),
-              QStringLiteral("ReportTemplateId"));
+        QStringLiteral("ReportTemplateId"));
     EXPECT_EQ(EntityId::fromTypeAndUuid(EntityType::OAUTH2_CLIENT, QStringLiteral("o")).className(),
-              QStringLiteral("Oauth2ClientId"));
+        QStringLiteral("Oauth2ClientId"));
     EXPECT_EQ(EntityId::fromJson(J(R"({"id": "n", "entityType": "notification_rule"})")).entityType(),
-              EntityType::NOTIFICATION_RULE);
+        EntityType::NOTIFICATION_RULE);
 }
 
 TEST(EntityIdTest, RefusesMalformedIdObjects)
@@ -104,13 +105,10 @@ TEST(AssetTest, ReadsStrictlyAndWritesANewAssetWithItsOwnKeysOnly)
         const char* value;
     } bad[] = {
         {"id", R"({"id": "x", "entityType": "DEVICE"})"}, // another entity type
-        {"id", R"({"entityType": "ASSET"})"},             // no "id" key
-        {"id", R"({"id": "x"})"},                         // no "entityType"
-        {"createdTime", "5.0"},                           // a real is no integer
-        {"createdTime", R"("5")"},
-        {"name", "null"},
-        {"label", "3"},
-        {"additionalInfo", "[]"},
+        {"id", R"({"entityType": "ASSET"})"}, // no "id" key
+        {"id", R"({"id": "x"})"}, // no "entityType"
+        {"createdTime", "5.0"}, // a real is no integer
+        {"createdTime", R"("5")"}, {"name", "null"}, {"label", "3"}, {"additionalInfo", "[]"},
         {"customerId", R"("c-1")"}, // a bare UUID text
     };
     for (const auto& b : bad) {
@@ -138,13 +136,14 @@ TEST(DeviceTest, ReadDeviceGoesBackWithEveryKnownFieldAndANewFirmware)
     expected.erase("unknownKey");
     // Written in the writer's order: base keys, then the table's.
     Json ordered = Json::object();
-    for (const char* key : {"id", "createdTime", "additionalInfo", "tenantId", "customerId", "name", "type", "label",
-                            "deviceProfileId"}) {
+    for (const char* key :
+        {"id", "createdTime", "additionalInfo", "tenantId", "customerId", "name", "type", "label", "deviceProfileId"}) {
         ordered[key] = expected[key];
     }
     ordered["firmwareId"] = J(R"({"id": "f-9", "entityType": "OTA_PACKAGE"})");
     ordered["softwareId"] = expected["softwareId"];
-    ordered["deviceData"] = J(R"({"configuration": {"type": "DEFAULT"}, "transportConfiguration": {"type": "DEFAULT"}})");
+    ordered["deviceData"]
+        = J(R"({"configuration": {"type": "DEFAULT"}, "transportConfiguration": {"type": "DEFAULT"}})");
     ordered["externalId"] = expected["externalId"];
     EXPECT_EQ(dumpJson(written), dumpJson(ordered));
 
@@ -164,7 +163,7 @@ TEST(DeviceTest, TransportConfigurationKeepsItsObjectAndOwnTypeText)
     const Device device = Device::fromJson(d);
     EXPECT_EQ(device.deviceData.transportConfiguration.getType(), DeviceTransportType::MQTT);
     EXPECT_EQ(dumpJson(device.toJson()["deviceData"]),
-              R"({"configuration":{"type":"DEFAULT"},"transportConfiguration":{"type":"mqtt","x":1}})");
+        R"({"configuration":{"type":"DEFAULT"},"transportConfiguration":{"type":"mqtt","x":1}})");
 
     const char* const bad[] = {
         R"({"configuration": {}, "transportConfiguration": {"type": "DEFAULT"}})",
@@ -268,13 +267,14 @@ TEST(AlarmTest, AlarmInfoReadsAssigneeAndIsWrittenAsAnAlarm)
 
 TEST(OtaPackageInfoTest, ReadsChecksumAlgorithmWithoutCaseAndLeavesAbsentFieldsOut)
 {
-    Json json = J(R"({"id": {"id": "f-1", "entityType": "OTA_PACKAGE"}, "deviceProfileId": {"id": "p-1", "entityType": "DEVICE_PROFILE"},
+    Json json = J(
+        R"({"id": {"id": "f-1", "entityType": "OTA_PACKAGE"}, "deviceProfileId": {"id": "p-1", "entityType": "DEVICE_PROFILE"},
                       "type": "FIRMWARE", "title": "fw", "version": "1.0", "checksumAlgorithm": "sha256", "dataSize": 12})");
     const OtaPackageInfo p = OtaPackageInfo::fromJson(json);
     EXPECT_EQ(p.checksumAlgorithm, ChecksumAlgorithm::SHA256);
     EXPECT_EQ(dumpJson(p.toJson()),
-              R"({"id":{"id":"f-1","entityType":"OTA_PACKAGE"},"deviceProfileId":{"id":"p-1","entityType":"DEVICE_PROFILE"},)"
-              R"("type":"FIRMWARE","title":"fw","version":"1.0","checksumAlgorithm":"SHA256","dataSize":12})");
+        R"({"id":{"id":"f-1","entityType":"OTA_PACKAGE"},"deviceProfileId":{"id":"p-1","entityType":"DEVICE_PROFILE"},)"
+        R"("type":"FIRMWARE","title":"fw","version":"1.0","checksumAlgorithm":"SHA256","dataSize":12})");
     json["type"] = "BOOTLOADER";
     EXPECT_THROW(OtaPackageInfo::fromJson(json), JsonReadError);
     (void)kProfile;
@@ -286,21 +286,19 @@ TEST(PageDataTest, ReadsPagesStrictlyAndFormsFirmwarePageQueries)
     const auto page = PageData<QString>::fromJson(
         J(R"({"data": ["a", "b"], "totalPages": 1, "totalElements": 2, "hasNext": false})"), readText);
     EXPECT_EQ(page.data.size(), 2u);
-    EXPECT_TRUE(PageData<QString>::fromJson(J(R"({"data": [], "totalPages": 0, "totalElements": 0, "hasNext": false})"),
-                                            readText)
+    EXPECT_TRUE(PageData<QString>::fromJson(
+        J(R"({"data": [], "totalPages": 0, "totalElements": 0, "hasNext": false})"), readText)
                     .data.empty());
     EXPECT_THROW(PageData<QString>::fromJson(J(R"({"data": [], "totalPages": 0, "totalElements": 0})"), readText),
-                 JsonReadError);
-    EXPECT_THROW(
-        PageData<QString>::fromJson(J(R"({"data": ["a", 1], "totalPages": 1, "totalElements": 2, "hasNext": false})"),
-                                    readText),
+        JsonReadError);
+    EXPECT_THROW(PageData<QString>::fromJson(
+                     J(R"({"data": ["a", 1], "totalPages": 1, "totalElements": 2, "hasNext": false})"), readText),
         JsonReadError);
 
-    PageLink link{20, 2, SortOrder{QStringLiteral("createdTime"), Direction::DESC}};
-    const QueryParams expected{{QStringLiteral("pageSize"), QStringLiteral("20")},
-                               {QStringLiteral("page"), QStringLiteral("2")},
-                               {QStringLiteral("sortProperty"), QStringLiteral("createdTime")},
-                               {QStringLiteral("sortOrder"), QStringLiteral("DESC")}};
+    PageLink link {20, 2, SortOrder {QStringLiteral("createdTime"), Direction::DESC}};
+    const QueryParams expected {{QStringLiteral("pageSize"), QStringLiteral("20")},
+        {QStringLiteral("page"), QStringLiteral("2")}, {QStringLiteral("sortProperty"), QStringLiteral("createdTime")},
+        {QStringLiteral("sortOrder"), QStringLiteral("DESC")}};
     EXPECT_EQ(link.toQueryParameters(), expected);
 }
 
@@ -316,5 +314,6 @@ TEST(RecordTextFormTest, NamesClassAndFieldsAndMasksSecrets)
     PageData<Asset> page;
     page.data = {asset};
     EXPECT_TRUE(page.toString().startsWith(QStringLiteral("PageData{data: \nAsset{")));
-    EXPECT_EQ(PageData<Asset>().toString(), QStringLiteral("PageData{data: , totalPages: 0, totalElements: 0, hasNext: false}"));
+    EXPECT_EQ(PageData<Asset>().toString(),
+        QStringLiteral("PageData{data: , totalPages: 0, totalElements: 0, hasNext: false}"));
 }

@@ -15,9 +15,8 @@ HttpRequest oddRequest()
 {
     HttpRequest request;
     request.path = QStringLiteral("/api/asset/") + encodePathSegment(QStringLiteral("a/b?c #%"));
-    request.query = {{QStringLiteral("accessToken"), std::nullopt},
-                     {QStringLiteral("keys"), QString()},
-                     {QStringLiteral("k"), QStringLiteral("a,b&c=d")}};
+    request.query = {{QStringLiteral("accessToken"), std::nullopt}, {QStringLiteral("keys"), QString()},
+        {QStringLiteral("k"), QStringLiteral("a,b&c=d")}};
     return request;
 }
 

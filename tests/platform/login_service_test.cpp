@@ -41,21 +41,20 @@ protected:
     void SetUp() override
     {
         SimClientTest::SetUp();
-        service = std::make_unique<TbClientService>(storage, TbClientServiceOptions{sim.baseUrl(), {}});
+        service = std::make_unique<TbClientService>(storage, TbClientServiceOptions {sim.baseUrl(), {}});
         QObject::connect(service.get(), &TbClientService::authenticatedChanged,
-                         [this](bool value) { authenticatedSeen.push_back(value); });
-        QObject::connect(service.get(), &TbClientService::currentUserChanged, [this](const std::optional<User>& user) {
-            usersSeen << (user ? user->email : QStringLiteral("none"));
-        });
+            [this](bool value) { authenticatedSeen.push_back(value); });
+        QObject::connect(service.get(), &TbClientService::currentUserChanged,
+            [this](const std::optional<User>& user) { usersSeen << (user ? user->email : QStringLiteral("none")); });
         QObject::connect(service.get(), &TbClientService::dictionariesChanged,
-                         [this](const SysDictionaries&) { ++dictionaryChanges; });
+            [this](const SysDictionaries&) { ++dictionaryChanges; });
         AppLog::clearLogs();
     }
 
     void storePair(const PlatformSim::TokenPair& pair)
     {
         secrets->setContents({{QStringLiteral("tb_client.jwt_token"), pair.token},
-                              {QStringLiteral("tb_client.refresh_token"), pair.refreshToken}});
+            {QStringLiteral("tb_client.refresh_token"), pair.refreshToken}});
     }
 
     // The text of the sign-on failure of a scripted exchange reply.
@@ -90,22 +89,23 @@ TEST_F(LoginServiceTest, AScriptedSessionPublishesEachChangeOnce)
     sim.delayNext(QStringLiteral("GET"), kUserPath, 300);
     runTask(loadThenLogout(service.get()));
     testsupport::spinEventLoop(std::chrono::milliseconds(400));
-    EXPECT_EQ(sim.requestsTo(QStringLiteral("GET"), kUserPath).size(), 3u) << "sign-in, two shared loads, the dropped one";
+    EXPECT_EQ(sim.requestsTo(QStringLiteral("GET"), kUserPath).size(), 3u)
+        << "sign-in, two shared loads, the dropped one";
 
     // A second start with the stored session of a new sign-in, then a sign-out.
     const auto pair = sim.signIn();
     storePair(pair);
-    TbClientService restarted(storage, TbClientServiceOptions{sim.baseUrl(), {}});
-    QObject::connect(&restarted, &TbClientService::authenticatedChanged,
-                     [this](bool value) { authenticatedSeen.push_back(value); });
+    TbClientService restarted(storage, TbClientServiceOptions {sim.baseUrl(), {}});
+    QObject::connect(
+        &restarted, &TbClientService::authenticatedChanged, [this](bool value) { authenticatedSeen.push_back(value); });
     runTask(restarted.initialize());
     EXPECT_TRUE(restarted.currentUser().has_value());
     runTask(restarted.logout());
     testsupport::spinEventLoop(std::chrono::milliseconds(20));
     EXPECT_FALSE(restarted.currentUser().has_value());
 
-    EXPECT_EQ(authenticatedSeen, (std::vector<bool>{true, false, true, false}));
-    EXPECT_EQ(usersSeen, (QStringList{QStringLiteral("operator@example.com"), QStringLiteral("none")}));
+    EXPECT_EQ(authenticatedSeen, (std::vector<bool> {true, false, true, false}));
+    EXPECT_EQ(usersSeen, (QStringList {QStringLiteral("operator@example.com"), QStringLiteral("none")}));
     for (const LogMessage& m : AppLog::historyLogs()) {
         EXPECT_FALSE(m.message.contains(pair.token.section(QLatin1Char('.'), 2))) << m.message.toStdString();
     }
@@ -129,31 +129,32 @@ TEST_F(LoginServiceTest, InitializeRestoresTheSessionAndLoadsUserAndDictionaries
 {
     storePair(sim.signInExpired());
     runTask(service->initialize());
-    EXPECT_EQ(sentRequests(), (QStringList{QStringLiteral("POST /api/auth/token"), QStringLiteral("GET ") + kUserPath,
-                                           QStringLiteral("POST /api/entitiesQuery/find")}));
+    EXPECT_EQ(sentRequests(),
+        (QStringList {QStringLiteral("POST /api/auth/token"), QStringLiteral("GET ") + kUserPath,
+            QStringLiteral("POST /api/entitiesQuery/find")}));
     EXPECT_TRUE(service->authenticated());
     EXPECT_EQ(service->currentUser()->email, QStringLiteral("operator@example.com"));
     EXPECT_TRUE(service->isPlatformAdmin());
-    EXPECT_EQ(authenticatedSeen, std::vector<bool>{true});
-    EXPECT_EQ(usersSeen, QStringList{QStringLiteral("operator@example.com")});
+    EXPECT_EQ(authenticatedSeen, std::vector<bool> {true});
+    EXPECT_EQ(usersSeen, QStringList {QStringLiteral("operator@example.com")});
 
     const Json query = sim.requests().back().json();
     EXPECT_EQ(dumpJson(query["entityFilter"]), R"({"type":"assetType","assetNameFilter":"","assetTypes":["SysDict"]})");
     EXPECT_EQ(query["pageLink"]["pageSize"], 100);
     EXPECT_EQ(dumpJson(query["latestValues"]),
-              R"([{"type":"ATTRIBUTE","key":"dictCode"},{"type":"ATTRIBUTE","key":"dictOptions"}])");
+        R"([{"type":"ATTRIBUTE","key":"dictCode"},{"type":"ATTRIBUTE","key":"dictOptions"}])");
     const SysDictionaries& dictionaries = service->dictionaries();
     ASSERT_EQ(dictionaries.size(), 2u);
     EXPECT_EQ(dictionaries.at(QStringLiteral("alarm-level")).size(), 2);
     const SysDictOption& metric = dictionaries.at(QStringLiteral("monitoring-metric")).at(0);
     EXPECT_EQ(metric.code, QStringLiteral("displacementX"));
-    EXPECT_EQ(metric.metadata->deviceTypes, QStringList{QStringLiteral("M4R")});
+    EXPECT_EQ(metric.metadata->deviceTypes, QStringList {QStringLiteral("M4R")});
     EXPECT_EQ(dictionaryChanges, 1);
     EXPECT_TRUE(logged(QStringLiteral("SysDicts loaded: alarm-level, monitoring-metric")));
 
     // The user-loaded step that follows the renewal changes nothing.
     testsupport::spinEventLoop(std::chrono::milliseconds(20));
-    EXPECT_EQ(authenticatedSeen, std::vector<bool>{true});
+    EXPECT_EQ(authenticatedSeen, std::vector<bool> {true});
     runTask(service->syncCurrentUser());
     EXPECT_EQ(sim.requestsTo(QStringLiteral("GET"), kUserPath).size(), 1u) << "a loaded user is not fetched again";
 }
@@ -176,8 +177,8 @@ TEST_F(LoginServiceTest, ConcurrentLoadsShareOneRequestAndASignOutDropsALoadInFl
     testsupport::spinEventLoop(std::chrono::milliseconds(400));
     EXPECT_FALSE(service->currentUser().has_value());
     EXPECT_FALSE(service->authenticated());
-    EXPECT_EQ(usersSeen, (QStringList{QStringLiteral("operator@example.com"), QStringLiteral("none")}));
-    EXPECT_EQ(authenticatedSeen, (std::vector<bool>{true, false}));
+    EXPECT_EQ(usersSeen, (QStringList {QStringLiteral("operator@example.com"), QStringLiteral("none")}));
+    EXPECT_EQ(authenticatedSeen, (std::vector<bool> {true, false}));
     EXPECT_TRUE(secrets->contents().isEmpty());
 }
 
@@ -218,7 +219,7 @@ TEST_F(LoginServiceTest, SingleSignOnExchangeAndItsErrorTexts)
         {SimResponse::json(blankRefresh), QStringLiteral("SSO 登录响应缺少 token")},
         {SimResponse::json(Json::parse(R"({"msg": " bad code "})"), 400), QStringLiteral("bad code")},
         {SimResponse::json(Json::parse(R"({"message": null, "error": "invalid_grant"})"), 401),
-         QStringLiteral("invalid_grant")},
+            QStringLiteral("invalid_grant")},
         {SimResponse::json(Json::parse(R"({"message": " "})"), 500), QStringLiteral("SSO 请求失败")},
         {SimResponse::raw(400, "Bad Request"), QStringLiteral("SSO 请求失败")},
         {SimResponse::raw(502, "Bad Gateway", "[\"down\"]"), QStringLiteral("SSO 请求失败")},
@@ -244,10 +245,10 @@ TEST_F(LoginServiceTest, SingleSignOnExchangeAndItsErrorTexts)
 TEST_F(LoginServiceTest, SignOnSettings)
 {
     EXPECT_EQ(runTask(service->getSsoLoginConfig()),
-              (SsoLoginConfig{sim.baseUrl() + QStringLiteral("/sso/authorize"), QStringLiteral("wyclient")}));
+        (SsoLoginConfig {sim.baseUrl() + QStringLiteral("/sso/authorize"), QStringLiteral("wyclient")}));
     EXPECT_FALSE(sim.requests().back().hasHeader("X-Authorization"));
     sim.failNext(QStringLiteral("GET"), QStringLiteral("/api/auth/sso-config"),
-                 SimResponse::json(Json::parse(R"({"authUrl": "https://idp/auth", "clientId": "  "})")));
+        SimResponse::json(Json::parse(R"({"authUrl": "https://idp/auth", "clientId": "  "})")));
     EXPECT_EQ(expectFailure(service->getSsoLoginConfig()).message, QStringLiteral("SSO 配置缺少 authUrl 或 clientId"));
 }
 
@@ -272,11 +273,11 @@ TEST_F(LoginServiceTest, DisplayNameAndAdministrator)
         {R"({"displayName": " Olga O. "})", QStringLiteral("Olga O."), QStringLiteral("Olga O.")},
         {R"({"displayName": " ", "userName": "op"})", QStringLiteral("op"), QStringLiteral("op")},
         {R"({"displayName": "", "userName": "", "firstName": " Ann ", "lastName": "Lee"})", QStringLiteral("Ann Lee"),
-         QStringLiteral("Lee Ann")},
+            QStringLiteral("Lee Ann")},
         {R"({"displayName": "", "userName": "", "firstName": null, "lastName": "Lee"})", QStringLiteral("Lee"),
-         QStringLiteral("Lee")},
+            QStringLiteral("Lee")},
         {R"({"displayName": "", "userName": "", "firstName": "", "lastName": "", "email": " a@b.c "})",
-         QStringLiteral("a@b.c"), QStringLiteral("a@b.c")},
+            QStringLiteral("a@b.c"), QStringLiteral("a@b.c")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.patch);
@@ -312,11 +313,12 @@ TEST(SysDictOptionTest, OptionsAreReadLeniently)
     ASSERT_EQ(typed.size(), 2);
     EXPECT_EQ(typed[0].code, QStringLiteral("7"));
     EXPECT_TRUE(typed[0].enabled);
-    EXPECT_EQ(typed[0].metadata->deviceTypes, (QStringList{QStringLiteral("M4R"), QStringLiteral("J4R")}));
+    EXPECT_EQ(typed[0].metadata->deviceTypes, (QStringList {QStringLiteral("M4R"), QStringLiteral("J4R")}));
     EXPECT_FALSE(typed[1].enabled);
     EXPECT_FALSE(typed[1].metadata->deviceTypes.has_value());
 
-    EXPECT_TRUE(SysDictOption::parseOptions(QStringLiteral(R"([{"code": "A"}, {"code": "B", "metadata": {}}])")).isEmpty())
+    EXPECT_TRUE(
+        SysDictOption::parseOptions(QStringLiteral(R"([{"code": "A"}, {"code": "B", "metadata": {}}])")).isEmpty())
         << "metadata without a unit empties the dictionary";
     EXPECT_TRUE(SysDictOption::parseOptions(QStringLiteral(R"([{"code": "A", "metadata": "mm"}])")).isEmpty());
     EXPECT_TRUE(SysDictOption::parseOptions(QStringLiteral("not json")).isEmpty());
@@ -330,13 +332,13 @@ TEST_F(LoginServiceTest, DictionariesKeepOnlyTheTwoCodesAndSurviveAFailure)
     const SysDictionaries before = service->dictionaries();
     ASSERT_EQ(before.size(), 2u);
     sim.store().setAttribute(QStringLiteral("ASSET"), QStringLiteral("a3000000-0000-4000-8000-000000000001"),
-                             QStringLiteral("SERVER_SCOPE"), "dictCode", Json("colors"), 1);
+        QStringLiteral("SERVER_SCOPE"), "dictCode", Json("colors"), 1);
     const SysDictionaries after = runTask(service->loadSysDictionaries());
     EXPECT_EQ(after.size(), 1u);
     EXPECT_EQ(after.count(QStringLiteral("colors")), 0u);
 
     sim.failNext(QStringLiteral("POST"), QStringLiteral("/api/entitiesQuery/find"),
-                 SimResponse::platformError(500, QStringLiteral("down"), 2));
+        SimResponse::platformError(500, QStringLiteral("down"), 2));
     expectFailure(service->loadSysDictionaries());
     EXPECT_EQ(service->dictionaries(), after) << "a failed load keeps the dictionaries";
 }

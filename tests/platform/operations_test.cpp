@@ -81,8 +81,8 @@ TEST_F(OperationsTest, CallsPostTheirParametersAndUnwrapTheEnvelope)
     EXPECT_EQ(runTask(nop().call(QStringLiteral("Test__op"), Json::object())), Json(""));
 
     reply = SimResponse::raw(200, "OK", "<html>");
-    EXPECT_EQ(expectFailure(nop().call(QStringLiteral("Test__op"), Json::object())).errorCode,
-              ThingsBoardErrorCode::general)
+    EXPECT_EQ(
+        expectFailure(nop().call(QStringLiteral("Test__op"), Json::object())).errorCode, ThingsBoardErrorCode::general)
         << "a reply that is not JSON fails the call";
 
     reply = PlatformSim::nopError(403, QStringLiteral("nop.err.denied"), QStringLiteral(" Not allowed "));
@@ -98,19 +98,19 @@ TEST_F(OperationsTest, CallsPostTheirParametersAndUnwrapTheEnvelope)
 
 TEST(NopDepartmentTest, TreeOrderLevelsAndPickerTexts)
 {
-    const std::vector<NopDepartment> tree = buildDepartmentTreeList(
-        {department("1", "A"), department("2", "b", QStringLiteral("1")), department("3", "a", QStringLiteral("1")),
-         department("4", "D", QStringLiteral("9"))});
+    const std::vector<NopDepartment> tree
+        = buildDepartmentTreeList({department("1", "A"), department("2", "b", QStringLiteral("1")),
+            department("3", "a", QStringLiteral("1")), department("4", "D", QStringLiteral("9"))});
     ASSERT_EQ(tree.size(), 4u);
-    EXPECT_EQ(pickerTexts(tree), (QStringList{QStringLiteral("A"), QStringLiteral("  a"), QStringLiteral("  b"),
-                                              QStringLiteral("D")}));
+    EXPECT_EQ(pickerTexts(tree),
+        (QStringList {QStringLiteral("A"), QStringLiteral("  a"), QStringLiteral("  b"), QStringLiteral("D")}));
     EXPECT_EQ(tree[1].id, QStringLiteral("3"));
     EXPECT_EQ(tree[3].parentId, QStringLiteral("9")) << "a root whose parent is not listed keeps its parent id";
 
     // Repeated ids (one its own parent's twin) end the walk instead of looping.
     const std::vector<NopDepartment> twins
         = buildDepartmentTreeList({department("1", "A"), department("1", "B", QStringLiteral("1"))});
-    EXPECT_EQ(pickerTexts(twins), (QStringList{QStringLiteral("A"), QStringLiteral("  B")}));
+    EXPECT_EQ(pickerTexts(twins), (QStringList {QStringLiteral("A"), QStringLiteral("  B")}));
 
     const Json owner = Json::parse(R"({"id": 12, "name": " Survey ", "deptName": "Other", "parentId": ""})");
     const NopDepartment fromOwner = NopDepartment::fromOwnerOrg(owner);
@@ -125,8 +125,9 @@ TEST_F(OperationsTest, DepartmentsOwnersAndAssignment)
     // The fixture: a root, a child, a grandchild with a numeric id, a department whose
     // parent is missing, a two-department cycle and one with a blank name.
     const std::vector<NopDepartment> tree = runTask(nop().getDepartments());
-    EXPECT_EQ(pickerTexts(tree), (QStringList{QStringLiteral("Field"), QStringLiteral("Head office"),
-                                              QStringLiteral("  Survey"), QStringLiteral("    Bridges")}));
+    EXPECT_EQ(pickerTexts(tree),
+        (QStringList {QStringLiteral("Field"), QStringLiteral("Head office"), QStringLiteral("  Survey"),
+            QStringLiteral("    Bridges")}));
     EXPECT_EQ(tree[3].id, QStringLiteral("3"));
     EXPECT_EQ(sim.requests().back().body, R"({"query":{"offset":0,"limit":500}})");
 
@@ -145,14 +146,15 @@ TEST_F(OperationsTest, DepartmentsOwnersAndAssignment)
 
     runTask(nop().assignEntitiesToDepartment({kDevice}, EntityType::DEVICE, QStringLiteral("3")));
     EXPECT_EQ(sim.requests().back().body,
-              R"({"tbEntityType":"DEVICE","targetDeptId":"3","tbEntityIds":[")" + kDevice.toUtf8() + R"("]})");
+        R"({"tbEntityType":"DEVICE","targetDeptId":"3","tbEntityIds":[")" + kDevice.toUtf8() + R"("]})");
     EXPECT_EQ(runTask(nop().getEntityOwnerDepartment(DeviceId(kDevice)))->name, QStringLiteral("Bridges"));
-    EXPECT_EQ(expectFailure(nop().assignEntitiesToDepartment({kDevice}, EntityType::DEVICE, QStringLiteral("99"))).message,
-              QStringLiteral("Department not found"));
+    EXPECT_EQ(
+        expectFailure(nop().assignEntitiesToDepartment({kDevice}, EntityType::DEVICE, QStringLiteral("99"))).message,
+        QStringLiteral("Department not found"));
 
     // Malformed data gives an empty list, not a failure.
     sim.failNext(QStringLiteral("POST"), QStringLiteral("/r/NopAuthDept__findPage"),
-                 PlatformSim::nopOk(Json::parse(R"({"items": "none"})")));
+        PlatformSim::nopOk(Json::parse(R"({"items": "none"})")));
     EXPECT_TRUE(runTask(nop().getDepartments()).empty());
 }
 
@@ -177,7 +179,7 @@ TEST(NopPageDataTest, ItemsAndTotalAreReadLeniently)
 TEST(WorkorderQueryTest, FiltersFollowTheArguments)
 {
     const auto filterOf = [](std::optional<QString> search, std::optional<QString> status,
-                             std::optional<QStringList> statuses, std::optional<QString> type) {
+                              std::optional<QStringList> statuses, std::optional<QString> type) {
         const Json query = WorkorderService::buildFindQuery(search, 40, status, statuses, type);
         EXPECT_EQ(query["offset"], 40);
         EXPECT_EQ(query["limit"], 20);
@@ -185,33 +187,34 @@ TEST(WorkorderQueryTest, FiltersFollowTheArguments)
         return query.contains("filter") ? dumpJson(query["filter"]) : std::string("none");
     };
     EXPECT_EQ(filterOf(std::nullopt, std::nullopt, std::nullopt, std::nullopt), "none");
-    EXPECT_EQ(filterOf(QStringLiteral("  "), QStringLiteral(""), QStringList{}, QStringLiteral(" ")), "none");
+    EXPECT_EQ(filterOf(QStringLiteral("  "), QStringLiteral(""), QStringList {}, QStringLiteral(" ")), "none");
     EXPECT_EQ(filterOf(std::nullopt, std::nullopt, std::nullopt, QStringLiteral("GENERAL")),
-              R"({"$type":"eq","name":"workorderType","value":"GENERAL"})");
+        R"({"$type":"eq","name":"workorderType","value":"GENERAL"})");
     EXPECT_EQ(filterOf(QStringLiteral(" pier "), QStringLiteral("OPEN"), std::nullopt, std::nullopt),
-              R"({"$type":"and","$body":[{"$type":"or","$body":[)"
-              R"({"$type":"contains","name":"title","value":" pier "},)"
-              R"({"$type":"contains","name":"description","value":" pier "},)"
-              R"({"$type":"contains","name":"id","value":" pier "}]},)"
-              R"({"$type":"eq","name":"status","value":"OPEN"}]})");
-    EXPECT_EQ(filterOf(std::nullopt, QStringLiteral("CLOSED"), QStringList{QStringLiteral(" "), QStringLiteral("OPEN")},
-                       std::nullopt),
-              R"({"$type":"eq","name":"status","value":"OPEN"})")
+        R"({"$type":"and","$body":[{"$type":"or","$body":[)"
+        R"({"$type":"contains","name":"title","value":" pier "},)"
+        R"({"$type":"contains","name":"description","value":" pier "},)"
+        R"({"$type":"contains","name":"id","value":" pier "}]},)"
+        R"({"$type":"eq","name":"status","value":"OPEN"}]})");
+    EXPECT_EQ(filterOf(std::nullopt, QStringLiteral("CLOSED"),
+                  QStringList {QStringLiteral(" "), QStringLiteral("OPEN")}, std::nullopt),
+        R"({"$type":"eq","name":"status","value":"OPEN"})")
         << "one real status stands alone and the single status is ignored";
-    EXPECT_EQ(filterOf(std::nullopt, QStringLiteral("CLOSED"), QStringList{QStringLiteral(""), QStringLiteral(" ")},
-                       std::nullopt),
-              R"({"$type":"eq","name":"status","value":"CLOSED"})")
+    EXPECT_EQ(filterOf(std::nullopt, QStringLiteral("CLOSED"), QStringList {QStringLiteral(""), QStringLiteral(" ")},
+                  std::nullopt),
+        R"({"$type":"eq","name":"status","value":"CLOSED"})")
         << "blank statuses fall back to the single status";
-    EXPECT_EQ(filterOf(std::nullopt, std::nullopt, QStringList{QStringLiteral("OPEN"), QStringLiteral("PROCESSING")},
-                       QStringLiteral("GENERAL")),
-              R"({"$type":"and","$body":[{"$type":"or","$body":[{"$type":"eq","name":"status","value":"OPEN"},)"
-              R"({"$type":"eq","name":"status","value":"PROCESSING"}]},)"
-              R"({"$type":"eq","name":"workorderType","value":"GENERAL"}]})");
+    EXPECT_EQ(filterOf(std::nullopt, std::nullopt, QStringList {QStringLiteral("OPEN"), QStringLiteral("PROCESSING")},
+                  QStringLiteral("GENERAL")),
+        R"({"$type":"and","$body":[{"$type":"or","$body":[{"$type":"eq","name":"status","value":"OPEN"},)"
+        R"({"$type":"eq","name":"status","value":"PROCESSING"}]},)"
+        R"({"$type":"eq","name":"workorderType","value":"GENERAL"}]})");
 }
 
 TEST(WorkorderRecordsTest, ReadersAreLenient)
 {
-    const Workorder bare = Workorder::fromJson(Json::parse(R"({"id": 17, "title": " T ", "createdBy": {"id": {"id": "u1"}},
+    const Workorder bare
+        = Workorder::fromJson(Json::parse(R"({"id": 17, "title": " T ", "createdBy": {"id": {"id": "u1"}},
         "createTime": 1735689600000.9, "closedTime": "2025-01-02 03:04:05", "description": null})"));
     EXPECT_EQ(bare.id, QStringLiteral("17"));
     EXPECT_EQ(bare.title, QStringLiteral("T"));
@@ -232,7 +235,8 @@ TEST(WorkorderRecordsTest, ReadersAreLenient)
     EXPECT_EQ(detail.assignees[1].label(), QStringLiteral("u9"));
     EXPECT_TRUE(detail.refs.empty());
 
-    const WorkorderEvent wrapped = WorkorderEvent::fromJson(Json::parse(R"({"event": {"id": "e1", "eventType": "COMMENT",
+    const WorkorderEvent wrapped
+        = WorkorderEvent::fromJson(Json::parse(R"({"event": {"id": "e1", "eventType": "COMMENT",
         "comment": "from the event"}, "detailJson": "{\"comment\": \"ignored\"}"})"));
     EXPECT_EQ(wrapped.id, QStringLiteral("e1"));
     EXPECT_EQ(wrapped.comment, QStringLiteral("from the event"));
@@ -250,12 +254,12 @@ TEST(WorkorderRecordsTest, ReadersAreLenient)
     WorkorderCreateRequest create;
     create.title = QStringLiteral("T");
     EXPECT_EQ(dumpJson(create.toJson()), R"({"workorderType":null,"title":"T","description":null})");
-    EXPECT_EQ(dumpJson(WorkorderCommentRequest{}.toJson()), "{}");
+    EXPECT_EQ(dumpJson(WorkorderCommentRequest {}.toJson()), "{}");
 }
 
 TEST_F(OperationsTest, WorkOrdersAreListedReadAndChanged)
 {
-    const QStringList open{QStringLiteral("OPEN"), QStringLiteral("PROCESSING"), QStringLiteral("WAIT_ACCEPTANCE")};
+    const QStringList open {QStringLiteral("OPEN"), QStringLiteral("PROCESSING"), QStringLiteral("WAIT_ACCEPTANCE")};
     const NopPageData<WorkorderView> page = runTask(workorders().findWorkorders(std::nullopt, 0, std::nullopt, open));
     ASSERT_EQ(page.items.size(), 2u);
     EXPECT_EQ(page.total, 2);
@@ -284,15 +288,16 @@ TEST_F(OperationsTest, WorkOrdersAreListedReadAndChanged)
     EXPECT_EQ(runTask(workorders().updateWorkorder(id, update)).title, QStringLiteral("Replace battery now"));
     EXPECT_EQ(runTask(workorders().setStatus(id, {QStringLiteral("CLOSED")})).status, QStringLiteral("CLOSED"));
     EXPECT_EQ(expectFailure(workorders().setStatus(id, {QStringLiteral("LOST")})).message,
-              QStringLiteral("Unknown status LOST"));
+        QStringLiteral("Unknown status LOST"));
 
     WorkorderCommentRequest comment;
     comment.comment = QStringLiteral("Done");
     comment.attachment = WorkorderAttachmentRequest::fromBytes(QStringLiteral("report.txt"), QByteArray("all good"));
     runTask(workorders().addComment(id, comment));
     EXPECT_EQ(sim.requests().back().json()["data"]["attachment"]["contentBase64"], "YWxsIGdvb2Q=");
-    runTask(workorders().applyRefAction(id, {QStringLiteral("ADD"), QStringLiteral("ASSIGNEE"), QStringLiteral("USER"),
-                                             QStringLiteral("6a000000-0000-4000-8000-000000000002")}));
+    runTask(workorders().applyRefAction(id,
+        {QStringLiteral("ADD"), QStringLiteral("ASSIGNEE"), QStringLiteral("USER"),
+            QStringLiteral("6a000000-0000-4000-8000-000000000002")}));
 
     const WorkorderView view = runTask(workorders().getWorkorderDetail(id));
     EXPECT_EQ(view.workorder.title, QStringLiteral("Replace battery now"));
@@ -316,9 +321,8 @@ TEST_F(OperationsTest, WorkOrdersAreListedReadAndChanged)
 
 TEST_F(OperationsTest, AttachmentDownloadsAreBoundedAndCarryNoCredentials)
 {
-    const auto download = [this] {
-        return workorders().downloadAttachment(QStringLiteral("WO-1001"), QStringLiteral("ev-2"));
-    };
+    const auto download
+        = [this] { return workorders().downloadAttachment(QStringLiteral("WO-1001"), QStringLiteral("ev-2")); };
     const WorkorderAttachmentFile file = runTask(download());
     EXPECT_EQ(file.bytes, "demo photo bytes");
     EXPECT_EQ(file.fileName, QStringLiteral("pier-1.jpg"));
@@ -365,15 +369,15 @@ TEST(InboxRecordsTest, ItemsAndPagesAreReadLeniently)
     EXPECT_EQ(item(R"({"createdAt": "yesterday"})").createdAt, 0);
     EXPECT_EQ(item(R"({"createdTime": 12.7})").createdAt, 12);
     EXPECT_EQ(item(R"({"title": null, "level": 3})").title, QString());
-    for (const char* yes : {R"({"readFlag": 1})", R"({"readFlag": "1"})", R"({"readFlag": "TRUE"})",
-                            R"({"readFlag": true})"}) {
+    for (const char* yes :
+        {R"({"readFlag": 1})", R"({"readFlag": "1"})", R"({"readFlag": "TRUE"})", R"({"readFlag": true})"}) {
         EXPECT_TRUE(item(yes).readFlag) << yes;
     }
     EXPECT_FALSE(item(R"({"readFlag": "no"})").readFlag);
 
-    EXPECT_EQ(UmsInboxPage::fromJson(Json::parse("[1]")), UmsInboxPage{});
-    const UmsInboxPage page
-        = UmsInboxPage::fromJson(Json::parse(R"({"items": [{"inboxId": "a"}, {"title": "no id"}, 7], "hasMore": "true"})"));
+    EXPECT_EQ(UmsInboxPage::fromJson(Json::parse("[1]")), UmsInboxPage {});
+    const UmsInboxPage page = UmsInboxPage::fromJson(
+        Json::parse(R"({"items": [{"inboxId": "a"}, {"title": "no id"}, 7], "hasMore": "true"})"));
     ASSERT_EQ(page.items.size(), 1u);
     EXPECT_TRUE(page.hasMore);
 }
@@ -396,10 +400,10 @@ TEST_F(OperationsTest, InboxAndPreferences)
     EXPECT_EQ(runTask(inbox.getUnreadCount()), 0);
 
     sim.failNext(QStringLiteral("POST"), QStringLiteral("/r/QorUmsInbox__getInboxConnectInfo"),
-                 PlatformSim::nopOk(Json::parse(R"({"unreadCount": "5"})")));
+        PlatformSim::nopOk(Json::parse(R"({"unreadCount": "5"})")));
     EXPECT_EQ(runTask(inbox.getUnreadCount()), 5);
     sim.failNext(QStringLiteral("POST"), QStringLiteral("/r/QorUmsInbox__getInboxConnectInfo"),
-                 PlatformSim::nopOk(Json::parse(R"({"other": 1})")));
+        PlatformSim::nopOk(Json::parse(R"({"other": 1})")));
     EXPECT_EQ(runTask(inbox.getUnreadCount()), 0);
 
     UserPreferenceService preferences(calls);
@@ -413,14 +417,14 @@ TEST_F(OperationsTest, InboxAndPreferences)
         Json data;
         bool deleted;
     } answers[] = {{Json(1), true}, {Json(nullptr), false}, {Json(" TRUE "), true}, {Json(0), false},
-                   {Json(false), false}, {Json(1.0), false}};
+        {Json(false), false}, {Json(1.0), false}};
     for (const auto& a : answers) {
         SCOPED_TRACE(dumpJson(a.data));
         sim.failNext(QStringLiteral("POST"), QStringLiteral("/r/QorUserPreference__qor_deleteMyPreference"),
-                     PlatformSim::nopOk(a.data));
+            PlatformSim::nopOk(a.data));
         EXPECT_EQ(runTask(preferences.deleteMyPreference(QStringLiteral("x"))), a.deleted);
     }
     sim.failNext(QStringLiteral("POST"), QStringLiteral("/r/QorUserPreference__qor_getMyPreferences"),
-                 PlatformSim::nopOk(Json::parse("[1]")));
+        PlatformSim::nopOk(Json::parse("[1]")));
     EXPECT_EQ(runTask(preferences.getMyPreferences()), Json::object());
 }

@@ -91,10 +91,10 @@ TEST_F(ProjectsTest, TheProjectListAsksPageByPageWhileAPageIsFull)
     const Json query = asked[0].json();
     EXPECT_EQ(dumpJson(query["entityFilter"]), R"({"type":"assetType","assetTypes":["MonitoringProject"]})");
     EXPECT_EQ(dumpJson(query["keyFilters"]),
-              R"([{"key":{"type":"ATTRIBUTE","key":"monitoringType"},"valueType":"STRING","predicate":)"
-              R"({"type":"STRING","operation":"EQUAL","value":{"defaultValue":"","dynamicValue":)"
-              R"({"sourceType":"CURRENT_USER","sourceAttribute":"temperatureThreshold","inherit":false}},)"
-              R"("ignoreCase":false}}])");
+        R"([{"key":{"type":"ATTRIBUTE","key":"monitoringType"},"valueType":"STRING","predicate":)"
+        R"({"type":"STRING","operation":"EQUAL","value":{"defaultValue":"","dynamicValue":)"
+        R"({"sourceType":"CURRENT_USER","sourceAttribute":"temperatureThreshold","inherit":false}},)"
+        R"("ignoreCase":false}}])");
     EXPECT_EQ(dumpJson(query["pageLink"]), R"({"pageSize":20,"page":0,"dynamic":false})");
     EXPECT_EQ(dumpJson(query["entityFields"]), R"([{"type":"ENTITY_FIELD","key":"label"}])");
     EXPECT_EQ(query["latestValues"].size(), 8u);
@@ -107,7 +107,7 @@ TEST_F(ProjectsTest, TheProjectListAsksPageByPageWhileAPageIsFull)
     EXPECT_EQ((*demo.floorPlans)[0].imageWidth, 1600);
     ASSERT_EQ(demo.externalAlarmContacts->size(), 1u);
     EXPECT_EQ((*demo.externalAlarmContacts)[0].alarmSeverities,
-              (std::vector<AlarmSeverity>{AlarmSeverity::CRITICAL, AlarmSeverity::MAJOR}));
+        (std::vector<AlarmSeverity> {AlarmSeverity::CRITICAL, AlarmSeverity::MAJOR}));
     EXPECT_TRUE(projects[1].floorPlans->empty()) << "no floor plans: an empty list from the list loader";
 
     sim.clearRequests();
@@ -154,7 +154,7 @@ TEST_F(ProjectsTest, OneProjectAndItsUnreadableValues)
 
     // A contact whose severity is written in lower case.
     setAttribute(QStringLiteral("ASSET"), kProject, "externalAlarmContacts",
-                 Json::parse(R"([{"name": "A", "alarmSeverities": ["critical"]}])"));
+        Json::parse(R"([{"name": "A", "alarmSeverities": ["critical"]}])"));
     setAttribute(QStringLiteral("ASSET"), kProject, "floorPlans", Json("not json"));
     const ProjectInfo broken = runTask(ProjectInfo::queryById(*client, AssetId(kProject)));
     EXPECT_FALSE(broken.externalAlarmContacts.has_value());
@@ -171,7 +171,7 @@ TEST_F(ProjectsTest, OneProjectAndItsUnreadableValues)
     EXPECT_FALSE(bare.floorPlans.has_value()) << "a missing attribute is no list";
     EXPECT_FALSE(bare.externalAlarmContacts.has_value());
     sim.failNext(QStringLiteral("GET"), QStringLiteral("/api/plugins/telemetry/*"),
-                 SimResponse::platformError(500, QStringLiteral("down"), 2));
+        SimResponse::platformError(500, QStringLiteral("down"), 2));
     EXPECT_THROW(runTask(ProjectInfo::queryById(*client, AssetId(kProject))), ThingsboardError);
 }
 
@@ -179,13 +179,14 @@ TEST_F(ProjectsTest, AlarmContactsAreReadStrictlyAndAFailedReadRaises)
 {
     const AlarmContact empty = AlarmContact::fromJson(Json::parse(R"({"alarmSeverities": [], "enabled": null})"));
     EXPECT_FALSE(empty.alarmSeverities.has_value());
-    EXPECT_EQ(dumpJson(empty.toJson()), R"({"createdTime":null,"name":null,"phone":null,"email":null,)"
-                                        R"("enabled":null,"alarmSeverities":null,"id":null})");
+    EXPECT_EQ(dumpJson(empty.toJson()),
+        R"({"createdTime":null,"name":null,"phone":null,"email":null,)"
+        R"("enabled":null,"alarmSeverities":null,"id":null})");
     EXPECT_EQ(AlarmContact::fromJson(Json::parse(R"({"alarmSeverities": [1, "MINOR", null]})")).alarmSeverities,
-              std::vector<AlarmSeverity>{AlarmSeverity::MINOR});
+        std::vector<AlarmSeverity> {AlarmSeverity::MINOR});
     EXPECT_FALSE(AlarmContact::fromJson(Json::parse(R"({"alarmSeverities": "MINOR"})")).alarmSeverities.has_value());
-    for (const char* bad : {R"({"alarmSeverities": ["Minor"]})", R"({"createdTime": 1.5})", R"({"enabled": "yes"})",
-                            R"({"name": 5})"}) {
+    for (const char* bad :
+        {R"({"alarmSeverities": ["Minor"]})", R"({"createdTime": 1.5})", R"({"enabled": "yes"})", R"({"name": 5})"}) {
         EXPECT_THROW(AlarmContact::fromJson(Json::parse(bad)), JsonReadError) << bad;
     }
     EXPECT_THROW(FloorPlan::fromJson(Json::parse(R"({"displayOrder": 10.0})")), JsonReadError);
@@ -197,7 +198,7 @@ TEST_F(ProjectsTest, AlarmContactsAreReadStrictlyAndAFailedReadRaises)
         "alarmSeverities": ["WARNING"]})")));
     EXPECT_TRUE(runTask(AlarmContact::save(*client, AssetId(kProject), contacts)));
     EXPECT_EQ(sim.requests().back().path,
-              QStringLiteral("/api/plugins/telemetry/ASSET/") + kProject + QStringLiteral("/attributes/SERVER_SCOPE"));
+        QStringLiteral("/api/plugins/telemetry/ASSET/") + kProject + QStringLiteral("/attributes/SERVER_SCOPE"));
     const std::vector<AlarmContact> saved = runTask(AlarmContact::queryByAssetId(*client, AssetId(kProject)));
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_EQ(saved[1].toJson(), contacts[1].toJson());
@@ -208,32 +209,33 @@ TEST_F(ProjectsTest, AlarmContactsAreReadStrictlyAndAFailedReadRaises)
 
     // A failed read must not look like "no contacts": the next save would wipe them.
     sim.failNext(QStringLiteral("GET"), QStringLiteral("/api/plugins/telemetry/*"),
-                 SimResponse::platformError(503, QStringLiteral("busy"), 2));
+        SimResponse::platformError(503, QStringLiteral("busy"), 2));
     EXPECT_EQ(expectFailure(AlarmContact::queryByAssetId(*client, AssetId(kProject))).status, 503);
     setAttribute(QStringLiteral("ASSET"), kProject, "externalAlarmContacts",
-                 Json::parse(R"([{"name": "A", "alarmSeverities": ["critical"]}])"));
+        Json::parse(R"([{"name": "A", "alarmSeverities": ["critical"]}])"));
     expectFailure(AlarmContact::queryByAssetId(*client, AssetId(kProject)));
     EXPECT_TRUE(logged(LogLevel::debug, QStringLiteral("解析 externalAlarmContacts 失败: ")));
 
     sim.failNext(QStringLiteral("POST"), QStringLiteral("/api/plugins/telemetry/*"),
-                 SimResponse::platformError(403, QStringLiteral("denied"), 20));
+        SimResponse::platformError(403, QStringLiteral("denied"), 20));
     EXPECT_FALSE(runTask(AlarmContact::save(*client, AssetId(kProject), contacts)));
 }
 
 TEST_F(ProjectsTest, PointsOfAProjectWithTheirDeviceNames)
 {
-    TbClientService login(storage, TbClientServiceOptions{sim.baseUrl(), {}});
+    TbClientService login(storage, TbClientServiceOptions {sim.baseUrl(), {}});
     const auto pair = sim.signIn();
     runTask(login.loginFromToken(pair.token, pair.refreshToken));
     sim.clearRequests();
 
-    const std::vector<MonitoringPoint> points = runTask(MonitoringPoint::loadPointsForProject(AssetId(kProject), login));
+    const std::vector<MonitoringPoint> points
+        = runTask(MonitoringPoint::loadPointsForProject(AssetId(kProject), login));
     ASSERT_EQ(points.size(), 2u);
     EXPECT_EQ(points[0].label, QStringLiteral("Pier 1"));
-    EXPECT_EQ(points[0].fields, (QStringList{QStringLiteral("displacementX"), QStringLiteral("displacementY")}));
+    EXPECT_EQ(points[0].fields, (QStringList {QStringLiteral("displacementX"), QStringLiteral("displacementY")}));
     EXPECT_EQ(points[0].deviceName, QStringLiteral("WY-M4R-0001")) << "a blank deviceLabel gives way to deviceName";
     EXPECT_EQ(points[0].createdTime, 1735689601000);
-    EXPECT_EQ(points[1].fields, QStringList{QStringLiteral("displacementX")}) << "a plain word";
+    EXPECT_EQ(points[1].fields, QStringList {QStringLiteral("displacementX")}) << "a plain word";
     EXPECT_EQ(points[1].deviceName, QStringLiteral("Camera south"));
     EXPECT_TRUE(sim.requestsTo(QStringLiteral("GET"), QStringLiteral("/api/device/*")).empty())
         << "no device look-up when an attribute names the device";
@@ -241,7 +243,7 @@ TEST_F(ProjectsTest, PointsOfAProjectWithTheirDeviceNames)
     // The bound device's id as the JSON text of an id object, then the measuring device.
     sim.store().attributes()["ASSET:" + kPier1.toStdString()]["SERVER_SCOPE"].erase("deviceName");
     setAttribute(QStringLiteral("ASSET"), kPier1, "boundDeviceId",
-                 Json(R"({"entityType": "DEVICE", "id": ")" + kDevice2.toStdString() + R"("})"));
+        Json(R"({"entityType": "DEVICE", "id": ")" + kDevice2.toStdString() + R"("})"));
     EXPECT_EQ(runTask(MonitoringPoint::loadPoint(AssetId(kPier1), login))->deviceName, QStringLiteral("WY-M4R-0002"));
     setAttribute(QStringLiteral("ASSET"), kPier1, "boundDeviceId", Json("no-such-device"));
     EXPECT_EQ(runTask(MonitoringPoint::loadPoint(AssetId(kPier1), login))->deviceName, QStringLiteral("WY-M4R-0001"))
@@ -251,17 +253,18 @@ TEST_F(ProjectsTest, PointsOfAProjectWithTheirDeviceNames)
     setAttribute(QStringLiteral("ASSET"), kPier1, "fields", Json(R"(["a", 2])"));
     const std::optional<MonitoringPoint> unlabelled = runTask(MonitoringPoint::loadPoint(AssetId(kPier1), login));
     EXPECT_EQ(unlabelled->label, QStringLiteral("Pier 1"));
-    EXPECT_EQ(unlabelled->fields, (QStringList{QStringLiteral("a"), QStringLiteral("2")}));
+    EXPECT_EQ(unlabelled->fields, (QStringList {QStringLiteral("a"), QStringLiteral("2")}));
 
     EXPECT_FALSE(runTask(MonitoringPoint::loadPoint(AssetId(kProject), login)).has_value()) << "not a point";
     EXPECT_FALSE(runTask(MonitoringPoint::loadPoint(AssetId(kDevice), login)).has_value()) << "no such asset";
     sim.failNext(QStringLiteral("GET"), QStringLiteral("/api/plugins/telemetry/*"),
-                 SimResponse::platformError(500, QStringLiteral("down"), 2));
+        SimResponse::platformError(500, QStringLiteral("down"), 2));
     EXPECT_FALSE(runTask(MonitoringPoint::loadPoint(AssetId(kPier2), login)).has_value());
-    EXPECT_TRUE(logged(LogLevel::debug, QStringLiteral("Error loading monitoring point ") + kPier2 + QStringLiteral(": ")));
+    EXPECT_TRUE(
+        logged(LogLevel::debug, QStringLiteral("Error loading monitoring point ") + kPier2 + QStringLiteral(": ")));
 
     sim.failNext(QStringLiteral("GET"), QStringLiteral("/api/relations"),
-                 SimResponse::platformError(500, QStringLiteral("down"), 2));
+        SimResponse::platformError(500, QStringLiteral("down"), 2));
     EXPECT_THROW(runTask(MonitoringPoint::loadPointsForProject(AssetId(kProject), login)), ThingsboardError);
     EXPECT_TRUE(runTask(MonitoringPoint::loadPointsForProject(AssetId(kPier2), login)).empty());
 }
@@ -272,7 +275,7 @@ TEST_F(ProjectsTest, DeviceBindingsOfAPoint)
     ASSERT_EQ(bindings.size(), 1u);
     EXPECT_EQ(bindings[0].deviceId, DeviceId(kDevice));
     EXPECT_EQ(bindings[0].key, QStringLiteral("T1"));
-    EXPECT_EQ(bindings[0].fields, (QStringList{QStringLiteral("displacementX"), QStringLiteral("displacementY")}));
+    EXPECT_EQ(bindings[0].fields, (QStringList {QStringLiteral("displacementX"), QStringLiteral("displacementY")}));
 
     Json relation = sim.store().relations().back();
     relation["from"]["id"] = kDevice2.toStdString();
@@ -283,7 +286,7 @@ TEST_F(ProjectsTest, DeviceBindingsOfAPoint)
     const auto more = runTask(MonitoringPoint::loadDevicesFormMonitoringPoint(AssetId(kPier1), *client));
     ASSERT_EQ(more.size(), 2u) << "only devices feed a point";
     EXPECT_EQ(more[1].key, QString());
-    EXPECT_EQ(more[1].fields, (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
+    EXPECT_EQ(more[1].fields, (QStringList {QStringLiteral("x"), QStringLiteral("y")}));
 }
 
 TEST_F(ProjectsTest, TheScheduleCopyOnThePlatform)
@@ -293,14 +296,14 @@ TEST_F(ProjectsTest, TheScheduleCopyOnThePlatform)
     ASSERT_TRUE(schedule.has_value());
     EXPECT_EQ(schedule->trigger.type, MeasureScheduleTriggerType::interval);
     EXPECT_EQ(schedule->windows.size(), 1);
-    EXPECT_EQ(sim.requests().back().path, QStringLiteral("/api/plugins/telemetry/DEVICE/") + kDevice
-                                              + QStringLiteral("/values/attributes/SHARED_SCOPE"));
+    EXPECT_EQ(sim.requests().back().path,
+        QStringLiteral("/api/plugins/telemetry/DEVICE/") + kDevice + QStringLiteral("/values/attributes/SHARED_SCOPE"));
     EXPECT_EQ(sim.requests().back().rawQuery, "keys=measureSchedule");
 
     EXPECT_FALSE(runTask(MeasureSchedulePlatform::queryByPlatform(*client, DeviceId(kDevice2))).has_value());
     const auto shared = [this](const Json& value) {
-        sim.store().setAttribute(QStringLiteral("DEVICE"), kDevice2, QStringLiteral("SHARED_SCOPE"), "measureSchedule",
-                                 value, 1);
+        sim.store().setAttribute(
+            QStringLiteral("DEVICE"), kDevice2, QStringLiteral("SHARED_SCOPE"), "measureSchedule", value, 1);
         return runTask(MeasureSchedulePlatform::queryByPlatform(*client, DeviceId(kDevice2)));
     };
     EXPECT_FALSE(shared(Json("{not json")).has_value());

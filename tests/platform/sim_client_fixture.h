@@ -21,8 +21,7 @@ inline void PrintTo(const QString& s, std::ostream* os)
 }
 
 // The ThingsboardError a platform call fails with (a test failure when it succeeds).
-template <typename T>
-brenmor_client::ThingsboardError expectFailure(QCoro::Task<T> task)
+template <typename T> brenmor_client::ThingsboardError expectFailure(QCoro::Task<T> task)
 {
     try {
         testsupport::runTask(std::move(task), std::chrono::seconds(10));
@@ -52,11 +51,11 @@ protected:
         client = makeClient(sim.baseUrl());
     }
 
-    std::unique_ptr<brenmor_client::ThingsboardClient> makeClient(const QString& baseUrl,
-                                                                  brenmor_client::HttpTimeouts timeouts = {})
+    std::unique_ptr<brenmor_client::ThingsboardClient> makeClient(
+        const QString& baseUrl, brenmor_client::HttpTimeouts timeouts = {})
     {
-        return std::make_unique<brenmor_client::ThingsboardClient>([this] { ++userLoadedCalls; }, storage,
-                                                                   brenmor_client::ThingsboardClientOptions{baseUrl, timeouts});
+        return std::make_unique<brenmor_client::ThingsboardClient>(
+            [this] { ++userLoadedCalls; }, storage, brenmor_client::ThingsboardClientOptions {baseUrl, timeouts});
     }
 
     platformsim::PlatformSim::TokenPair signIn()

@@ -50,10 +50,10 @@ TEST(TelemetryValuesTest, ANullOrUnrepresentableAttributeFailsTheWholeReply)
         const char* message;
     } cases[] = {
         {R"([{"key": "a", "value": 1, "lastUpdateTs": 1}, {"key": "b", "value": null, "lastUpdateTs": 1}])",
-         "Can't parse value: null"},
+            "Can't parse value: null"},
         {R"([{"key": "b", "lastUpdateTs": 1}])", "Can't parse value: null"},
         {R"([{"key": "big", "value": 18446744073709551615, "lastUpdateTs": 1}])",
-         "Can't parse value: 18446744073709551615"},
+            "Can't parse value: 18446744073709551615"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -65,7 +65,8 @@ TEST(TelemetryValuesTest, ANullOrUnrepresentableAttributeFailsTheWholeReply)
             EXPECT_EQ(e.errorCode, ThingsBoardErrorCode::invalidArguments);
         }
     }
-    EXPECT_THROW(RestJsonConverter::toAttributes(J(R"([{"key": "a", "value": 1, "lastUpdateTs": "1"}])")), JsonReadError);
+    EXPECT_THROW(
+        RestJsonConverter::toAttributes(J(R"([{"key": "a", "value": 1, "lastUpdateTs": "1"}])")), JsonReadError);
     EXPECT_THROW(RestJsonConverter::toAttributes(J(R"([{"value": 1, "lastUpdateTs": 1}])")), JsonReadError);
 }
 
@@ -83,7 +84,7 @@ TEST(TelemetryValuesTest, TimeseriesAreFlatKeyByKeyAndSkipNullValues)
     EXPECT_TRUE(RestJsonConverter::toTimeseries(J("{}")).empty());
     EXPECT_THROW(RestJsonConverter::toTimeseries(J(R"({"x": {"ts": 1}})")), JsonReadError);
     EXPECT_EQ(entries[0].toString(),
-              QStringLiteral("BasicTsKvEntry{ts: 3, kv: DoubleDataEntry{value: 1.5} BasicKvEntry{key: x}}"));
+        QStringLiteral("BasicTsKvEntry{ts: 3, kv: DoubleDataEntry{value: 1.5} BasicKvEntry{key: x}}"));
 }
 
 TEST(TelemetryValuesTest, TsValuesKeepTheirValueAsText)
@@ -92,8 +93,12 @@ TEST(TelemetryValuesTest, TsValuesKeepTheirValueAsText)
         const char* value;
         std::optional<QString> text;
     } cases[] = {
-        {"12.0", QStringLiteral("12.0")}, {"7", QStringLiteral("7")},           {"false", QStringLiteral("false")},
-        {R"("t")", QStringLiteral("t")},  {R"({"a": [1]})", QStringLiteral(R"({"a":[1]})")}, {"null", std::nullopt},
+        {"12.0", QStringLiteral("12.0")},
+        {"7", QStringLiteral("7")},
+        {"false", QStringLiteral("false")},
+        {R"("t")", QStringLiteral("t")},
+        {R"({"a": [1]})", QStringLiteral(R"({"a":[1]})")},
+        {"null", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -105,7 +110,8 @@ TEST(TelemetryValuesTest, TsValuesKeepTheirValueAsText)
         EXPECT_EQ(TsValue::fromJsonList(list).value, c.text);
     }
     EXPECT_THROW(TsValue::fromJson(J(R"({"value": 1})")), JsonReadError);
-    const ComparisonTsValue pair = ComparisonTsValue::fromJson(J(R"({"current": {"ts": 2, "value": 1}, "previous": null})"));
+    const ComparisonTsValue pair
+        = ComparisonTsValue::fromJson(J(R"({"current": {"ts": 2, "value": 1}, "previous": null})"));
     EXPECT_EQ(pair.current.value, QStringLiteral("1"));
     EXPECT_FALSE(pair.previous.has_value());
     EXPECT_EQ(pair.current.toString(), QStringLiteral("TsValue{ts: 2, value: 1}"));

@@ -19,8 +19,8 @@ namespace {
 
 const QString kDevice = QStringLiteral("d1000000-0000-4000-8000-000000000001");
 const QString kLatest = QStringLiteral("LATEST_TELEMETRY");
-const QStringList kLinkKeys{QStringLiteral("displacement"), QStringLiteral("wyChildId"), QStringLiteral("wyParentId"),
-                            QStringLiteral("cruiseMeasureState"), QStringLiteral("image"), QStringLiteral("Event")};
+const QStringList kLinkKeys {QStringLiteral("displacement"), QStringLiteral("wyChildId"), QStringLiteral("wyParentId"),
+    QStringLiteral("cruiseMeasureState"), QStringLiteral("image"), QStringLiteral("Event")};
 
 // Captures what is written to standard output meanwhile.
 class ConsoleCapture {
@@ -102,18 +102,21 @@ protected:
         auto s = TelemetrySubscriber::createEntityAttributesSubscription(kLatest, DeviceId(kDevice), keys, *service);
         auto received = std::make_shared<Received>();
         QObject::connect(s.get(), &TelemetrySubscriber::dataStream,
-                         [received](const SubscriptionUpdate& u) { received->updates.push_back(u); });
-        QObject::connect(s.get(), &TelemetrySubscriber::dataStreamError,
-                         [received](const QString& e) { received->errors << e; });
+            [received](const SubscriptionUpdate& u) { received->updates.push_back(u); });
+        QObject::connect(
+            s.get(), &TelemetrySubscriber::dataStreamError, [received](const QString& e) { received->errors << e; });
         QObject::connect(s.get(), &TelemetrySubscriber::reconnectStream, [received] { ++received->reconnects; });
         QObject::connect(s.get(), &TelemetrySubscriber::updateStreamError,
-                         [received](TelemetryChannel, const QString&) { ++received->updateChannelErrors; });
+            [received](TelemetryChannel, const QString&) { ++received->updateChannelErrors; });
         QObject::connect(s.get(), &TelemetrySubscriber::streamsClosed, [received] { received->closed = true; });
         seen.push_back(received);
         return s;
     }
 
-    bool framesReach(std::size_t count) { return waitUntil([&] { return sim.wsFrames().size() >= count; }); }
+    bool framesReach(std::size_t count)
+    {
+        return waitUntil([&] { return sim.wsFrames().size() >= count; });
+    }
 
     platformsim::PlatformSim::TokenPair tokens;
     TelemetryWebsocketService* service = nullptr;
@@ -124,14 +127,16 @@ TEST(TelemetryCommandsTest, CommandsAndFramesAreWrittenInOrder)
 {
     TimeseriesSubscriptionCmd ts(EntityType::DEVICE, QStringLiteral("u1"), QStringLiteral("a,b"));
     ts.cmdId = 3;
-    EXPECT_EQ(dumpJson(ts.toJson()), R"({"cmdId":3,"type":"TIMESERIES","keys":"a,b","entityType":"DEVICE",)"
-                                     R"("entityId":"u1","unsubscribe":false,"interval":1000,"agg":"NONE"})");
-    AttributesSubscriptionCmd attributes(EntityType::ASSET, QStringLiteral("u2"), QStringLiteral("k"),
-                                         AttributeScope::SHARED_SCOPE);
+    EXPECT_EQ(dumpJson(ts.toJson()),
+        R"({"cmdId":3,"type":"TIMESERIES","keys":"a,b","entityType":"DEVICE",)"
+        R"("entityId":"u1","unsubscribe":false,"interval":1000,"agg":"NONE"})");
+    AttributesSubscriptionCmd attributes(
+        EntityType::ASSET, QStringLiteral("u2"), QStringLiteral("k"), AttributeScope::SHARED_SCOPE);
     attributes.cmdId = 4;
     attributes.unsubscribe = true;
-    EXPECT_EQ(dumpJson(attributes.toJson()), R"({"cmdId":4,"type":"ATTRIBUTES","keys":"k","entityType":"ASSET",)"
-                                             R"("entityId":"u2","scope":"SHARED_SCOPE","unsubscribe":true})");
+    EXPECT_EQ(dumpJson(attributes.toJson()),
+        R"({"cmdId":4,"type":"ATTRIBUTES","keys":"k","entityType":"ASSET",)"
+        R"("entityId":"u2","scope":"SHARED_SCOPE","unsubscribe":true})");
 
     TelemetryPluginCmdsWrapper pending;
     for (int i = 0; i < 12; ++i) {
@@ -190,7 +195,8 @@ TEST(TelemetryFramesTest, FramesAreReadByKind)
         {R"({"cmdUpdateType": "ALARM_DATA", "cmdId": 1, "totalEntities": "9"})", ""},
         {R"({"cmdUpdateType": "NOTIFICATIONS", "cmdId": 1, "totalUnreadCount": 0, "notifications": [{"requestId":
             {"entityType": "NOTIFICATION_REQUEST", "id": "r"}, "recipientId": {"entityType": "USER", "id": "u"},
-            "subject": "S", "text": "T", "type": "GENERAL", "status": "UNREAD"}]})", ""},
+            "subject": "S", "text": "T", "type": "GENERAL", "status": "UNREAD"}]})",
+            ""},
         {R"([1])", ""},
     };
     for (const auto& b : bad) {
@@ -233,8 +239,8 @@ TEST(PushNotificationTest, TypesStatusesAndRecipients)
 
 TEST_F(TelemetryWsTest, SubscribersBeforeOpenGoOutTenCommandsAFrameWithTheAuthCommandFirst)
 {
-    EXPECT_EQ(service->telemetryUri().toString(), sim.baseUrl().replace(QStringLiteral("http:"), QStringLiteral("ws:"))
-                                                      + QStringLiteral("/api/ws"));
+    EXPECT_EQ(service->telemetryUri().toString(),
+        sim.baseUrl().replace(QStringLiteral("http:"), QStringLiteral("ws:")) + QStringLiteral("/api/ws"));
     std::vector<std::shared_ptr<TelemetrySubscriber>> subscribers;
     for (int i = 0; i < 12; ++i) {
         subscribers.push_back(subscriber());
@@ -247,8 +253,8 @@ TEST_F(TelemetryWsTest, SubscribersBeforeOpenGoOutTenCommandsAFrameWithTheAuthCo
     EXPECT_EQ(sim.wsConnectionsAccepted(), 1);
     const Json first = sim.wsFrames()[0].frame;
     const Json second = sim.wsFrames()[1].frame;
-    EXPECT_EQ(cmdIds(first), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
-    EXPECT_EQ(cmdIds(second), (std::vector<int>{11, 12}));
+    EXPECT_EQ(cmdIds(first), (std::vector<int> {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(cmdIds(second), (std::vector<int> {11, 12}));
     EXPECT_EQ(first["authCmd"]["cmdId"], 0);
     EXPECT_EQ(first["authCmd"]["token"], tokens.token.toStdString());
     EXPECT_FALSE(second.contains("authCmd"));
@@ -294,7 +300,8 @@ TEST_F(TelemetryWsTest, AServerCloseIsReportedOnceAndTheSubscriptionsComeBackTwo
     const Json again = framesOf(sim.wsFrames(), 2);
     ASSERT_GE(again.size(), 1u);
     EXPECT_EQ(again[0]["authCmd"]["cmdId"], 0);
-    EXPECT_EQ(cmdIds(again[0]), std::vector<int>{1}) << "ids restart at 1, the first subscriber's command with the auth";
+    EXPECT_EQ(cmdIds(again[0]), std::vector<int> {1})
+        << "ids restart at 1, the first subscriber's command with the auth";
     EXPECT_EQ(seen[0]->reconnects, 1);
     EXPECT_EQ(seen[1]->reconnects, 1);
     EXPECT_EQ(seen[0]->errors.size(), 1u) << "one error event per loss";
@@ -428,7 +435,7 @@ TEST_F(TelemetryWsTest, AnExpiredTokenIsRenewedBeforeConnectingAndARefusedRenewa
     auto a = subscriber();
     a->subscribe();
     ASSERT_TRUE(waitUntil([&] { return sim.wsSubscriptions().size() == 1; }));
-    EXPECT_EQ(sentRequests(), (QStringList{QStringLiteral("POST /api/auth/token"), QStringLiteral("GET /api/ws")}));
+    EXPECT_EQ(sentRequests(), (QStringList {QStringLiteral("POST /api/auth/token"), QStringLiteral("GET /api/ws")}));
     EXPECT_EQ(sim.wsFrames().back().frame["authCmd"]["token"], client->jwtToken()->toStdString());
     a->unsubscribe();
 
@@ -472,12 +479,12 @@ TEST_F(TelemetryWsTest, NoTokenTextReachesTheConsoleOrTheLog)
     sim.pushWsText(QStringLiteral("{\"token\": \"") + tokens.token + QStringLiteral("\"}"));
     sim.closeWebSockets(4003, QStringLiteral("bye"));
     ASSERT_TRUE(waitUntil([&] { return sim.wsConnectionsAccepted() == 2 && sim.wsSubscriptions().size() == 1; },
-                          std::chrono::seconds(5)));
+        std::chrono::seconds(5)));
     runTask(client->logout());
     const QString printed = console.text();
     console.restore();
     EXPECT_TRUE(printed.contains(QStringLiteral("Failed to process websocket message content")));
-    QStringList secrets{tokens.token, tokens.refreshToken};
+    QStringList secrets {tokens.token, tokens.refreshToken};
     for (const auto& frame : sim.wsFrames()) {
         if (frame.frame.contains("authCmd")) {
             secrets << QString::fromStdString(frame.frame["authCmd"]["token"].get<std::string>());
@@ -494,9 +501,9 @@ TEST_F(TelemetryWsTest, NoTokenTextReachesTheConsoleOrTheLog)
 
 TEST_F(TelemetryWsTest, AttributeScopesAndNotificationMerging)
 {
-    EXPECT_THROW(TelemetrySubscriber::createEntityAttributesSubscription(QStringLiteral("LATEST"), DeviceId(kDevice),
-                                                                        kLinkKeys, *service),
-                 JsonReadError);
+    EXPECT_THROW(TelemetrySubscriber::createEntityAttributesSubscription(
+                     QStringLiteral("LATEST"), DeviceId(kDevice), kLinkKeys, *service),
+        JsonReadError);
     auto attributes = TelemetrySubscriber::createEntityAttributesSubscription(
         QStringLiteral("server_scope"), DeviceId(kDevice), {QStringLiteral("active")}, *service);
     const auto* cmd = dynamic_cast<const AttributesSubscriptionCmd*>(attributes->commands()[0].get());
@@ -506,9 +513,9 @@ TEST_F(TelemetryWsTest, AttributeScopesAndNotificationMerging)
     std::vector<NotificationsUpdate> delivered;
     int counts = 0;
     QObject::connect(attributes.get(), &TelemetrySubscriber::notificationsStream,
-                     [&](const NotificationsUpdate& u) { delivered.push_back(u); });
+        [&](const NotificationsUpdate& u) { delivered.push_back(u); });
     QObject::connect(attributes.get(), &TelemetrySubscriber::notificationCountStream,
-                     [&](const NotificationCountUpdate&) { ++counts; });
+        [&](const NotificationCountUpdate&) { ++counts; });
     const auto notification = [](const char* id) {
         Json n = Json::parse(R"({"requestId": {"entityType": "NOTIFICATION_REQUEST", "id": "r"},
             "recipientId": {"entityType": "USER", "id": "u"}, "subject": "S", "text": "T", "type": "GENERAL",
@@ -519,7 +526,7 @@ TEST_F(TelemetryWsTest, AttributeScopesAndNotificationMerging)
     };
     NotificationsUpdate all;
     all.totalUnreadCount = 1;
-    all.notifications = std::vector<PushNotification>{notification("n1")};
+    all.notifications = std::vector<PushNotification> {notification("n1")};
     attributes->onCmdUpdate(all);
     NotificationsUpdate one;
     one.totalUnreadCount = 2;
@@ -533,7 +540,7 @@ TEST_F(TelemetryWsTest, AttributeScopesAndNotificationMerging)
     // Attribute subscriptions get their current values from the platform.
     auto received = std::make_shared<std::vector<SubscriptionUpdate>>();
     QObject::connect(attributes.get(), &TelemetrySubscriber::dataStream,
-                     [received](const SubscriptionUpdate& u) { received->push_back(u); });
+        [received](const SubscriptionUpdate& u) { received->push_back(u); });
     attributes->subscribe();
     ASSERT_TRUE(waitUntil([&] { return received->size() == 1; }));
     EXPECT_EQ(received->at(0).data.at(QStringLiteral("active"))[0].value, QStringLiteral("true"));

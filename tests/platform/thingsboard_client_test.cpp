@@ -63,7 +63,7 @@ QString refreshTokenSent(const platformsim::SimRequest& r)
 TEST_F(SimClientTest, TheTokenGoesOnlyToPathsThatNeedIt)
 {
     for (const QString& path : {QStringLiteral("/api/noauth/ping"), QStringLiteral("/api/auth/login/x"),
-                                QStringLiteral("/api/custom/x"), QStringLiteral("/r/Op__call"), QStringLiteral("/other")}) {
+             QStringLiteral("/api/custom/x"), QStringLiteral("/r/Op__call"), QStringLiteral("/other")}) {
         sim.endpoint(QStringLiteral("GET"), path, [](SimCall&) { return SimResponse::empty(200); });
     }
     const auto pair = signIn();
@@ -71,8 +71,10 @@ TEST_F(SimClientTest, TheTokenGoesOnlyToPathsThatNeedIt)
         QString path;
         bool carriesToken;
     } cases[] = {
-        {QStringLiteral("/api/noauth/ping"), false}, {QStringLiteral("/api/auth/login/x"), false},
-        {QStringLiteral("/other"), false},           {QStringLiteral("/api/custom/x"), true},
+        {QStringLiteral("/api/noauth/ping"), false},
+        {QStringLiteral("/api/auth/login/x"), false},
+        {QStringLiteral("/other"), false},
+        {QStringLiteral("/api/custom/x"), true},
         {QStringLiteral("/r/Op__call"), true},
     };
     for (const auto& c : cases) {
@@ -91,8 +93,10 @@ TEST_F(SimClientTest, TheTokenGoesOnlyToPathsThatNeedIt)
 
 TEST_F(SimClientTest, WithoutATokenACallThatNeedsOneFailsBeforeAnythingIsSent)
 {
-    sim.endpoint(QStringLiteral("GET"), QStringLiteral("/api/noauth/ping"), [](SimCall&) { return SimResponse::empty(204); });
-    const ThingsboardError error = failureOf(client->post(QStringLiteral("/r/NopAuthDept__findPage"), QByteArray("{}")));
+    sim.endpoint(
+        QStringLiteral("GET"), QStringLiteral("/api/noauth/ping"), [](SimCall&) { return SimResponse::empty(204); });
+    const ThingsboardError error
+        = failureOf(client->post(QStringLiteral("/r/NopAuthDept__findPage"), QByteArray("{}")));
     EXPECT_EQ(error.message, QStringLiteral("Unauthorized!"));
     EXPECT_FALSE(error.errorCode.has_value());
     EXPECT_FALSE(error.status.has_value());
@@ -112,7 +116,7 @@ TEST_F(SimClientTest, AnExpiredAccessTokenIsRenewedFirstThenTheCallGoesOutOnceWi
 
     const User user = runTask(client->getUserService().getUser());
     EXPECT_EQ(user.email, QStringLiteral("operator@example.com"));
-    EXPECT_EQ(sentRequests(), (QStringList{QStringLiteral("POST ") + kToken, QStringLiteral("GET ") + kUser}));
+    EXPECT_EQ(sentRequests(), (QStringList {QStringLiteral("POST ") + kToken, QStringLiteral("GET ") + kUser}));
     EXPECT_EQ(refreshTokenSent(sim.requests()[0]), old.refreshToken);
     EXPECT_FALSE(sim.requests()[0].hasHeader("X-Authorization"));
     const QByteArray used = sim.requests()[1].header("X-Authorization");
@@ -130,8 +134,9 @@ TEST_F(SimClientTest, A401WithCode11IsRenewedAndReplayedExactlyOnce)
     const auto old = signIn();
     sim.failNext(QStringLiteral("GET"), kUser, PlatformSim::unauthorized(11));
     runTask(client->getUserService().getUser());
-    EXPECT_EQ(sentRequests(), (QStringList{QStringLiteral("GET ") + kUser, QStringLiteral("POST ") + kToken,
-                                           QStringLiteral("GET ") + kUser}));
+    EXPECT_EQ(sentRequests(),
+        (QStringList {
+            QStringLiteral("GET ") + kUser, QStringLiteral("POST ") + kToken, QStringLiteral("GET ") + kUser}));
     EXPECT_EQ(sim.requests()[0].header("X-Authorization"), bearer(old.token));
     EXPECT_EQ(sim.requests()[2].header("X-Authorization"), bearer(*client->jwtToken()));
     EXPECT_NE(*client->jwtToken(), old.token);
@@ -145,8 +150,9 @@ TEST_F(SimClientTest, AFailingReplayIsFinalAndLeavesTheErrorStageFree)
     EXPECT_EQ(error.errorCode, ThingsBoardErrorCode::jwtTokenExpired);
     EXPECT_EQ(error.status, 401);
     EXPECT_EQ(error.message, QStringLiteral("Token has expired"));
-    EXPECT_EQ(sentRequests(), (QStringList{QStringLiteral("GET ") + kUser, QStringLiteral("POST ") + kToken,
-                                           QStringLiteral("GET ") + kUser}));
+    EXPECT_EQ(sentRequests(),
+        (QStringList {
+            QStringLiteral("GET ") + kUser, QStringLiteral("POST ") + kToken, QStringLiteral("GET ") + kUser}));
     // Later requests pass the error stage as before.
     sim.failNext(QStringLiteral("GET"), kUser, PlatformSim::unauthorized(11));
     EXPECT_NO_THROW(runTask(client->get(kUser, defaultHttpOptions()), std::chrono::seconds(5)));
@@ -160,7 +166,7 @@ TEST_F(SimClientTest, A401WithCode10ReachesTheCallerAsIsAndKeepsTheTokens)
     EXPECT_EQ(error.errorCode, ThingsBoardErrorCode::authentication);
     EXPECT_EQ(error.status, 401);
     EXPECT_EQ(error.message, QStringLiteral("Authentication failed"));
-    EXPECT_EQ(sentRequests(), QStringList{QStringLiteral("GET ") + kUser});
+    EXPECT_EQ(sentRequests(), QStringList {QStringLiteral("GET ") + kUser});
     EXPECT_EQ(client->jwtToken(), pair.token);
 }
 
@@ -171,7 +177,7 @@ TEST_F(SimClientTest, ConcurrentExpiredCallsRenewOneAfterAnotherEachWithTheLates
     for (const auto& error : results) {
         EXPECT_FALSE(error.has_value()) << error->toString().toStdString();
     }
-    const QStringList pairStep{QStringLiteral("POST ") + kToken, QStringLiteral("GET ") + kUser};
+    const QStringList pairStep {QStringLiteral("POST ") + kToken, QStringLiteral("GET ") + kUser};
     EXPECT_EQ(sentRequests(), pairStep + pairStep + pairStep) << "renewals never overlap";
     const QStringList issued = sim.issuedRefreshTokens(); // the signed-in pair's first, then one per renewal
     ASSERT_EQ(issued.size(), 4);
@@ -190,7 +196,7 @@ TEST_F(SimClientTest, ARefusedRenewalSignsOutAndFailsTheCallWithTheRefusal)
     const ThingsboardError error = failureOf(client->get(kUser, defaultHttpOptions()));
     EXPECT_EQ(error.message, QStringLiteral("Invalid refresh token"));
     EXPECT_EQ(error.errorCode, ThingsBoardErrorCode::authentication);
-    EXPECT_EQ(sentRequests(), QStringList{QStringLiteral("POST ") + kToken});
+    EXPECT_EQ(sentRequests(), QStringList {QStringLiteral("POST ") + kToken});
     EXPECT_FALSE(client->jwtToken().has_value());
     EXPECT_FALSE(client->authUser().has_value());
     EXPECT_TRUE(secrets->contents().isEmpty());
@@ -203,7 +209,7 @@ TEST_F(SimClientTest, ARenewalRefusedWith401Code11FailsWithoutWaitingOnItself)
     sim.failNext(QStringLiteral("POST"), kToken, PlatformSim::unauthorized(11));
     const ThingsboardError error = failureOf(client->get(kUser, defaultHttpOptions()));
     EXPECT_EQ(error.errorCode, ThingsBoardErrorCode::jwtTokenExpired);
-    EXPECT_EQ(sentRequests(), QStringList{QStringLiteral("POST ") + kToken});
+    EXPECT_EQ(sentRequests(), QStringList {QStringLiteral("POST ") + kToken});
 }
 
 TEST_F(SimClientTest, AnExpiredRefreshTokenEndsTheSessionWithoutARequest)
@@ -250,7 +256,7 @@ TEST_F(SimClientTest, InitRestoresTheStoredSession)
     // A valid stored pair is installed without a request.
     const auto pair = sim.signIn();
     secrets->setContents({{QStringLiteral("tb_client.jwt_token"), pair.token},
-                          {QStringLiteral("tb_client.refresh_token"), pair.refreshToken}});
+        {QStringLiteral("tb_client.refresh_token"), pair.refreshToken}});
     auto restored = makeClient(sim.baseUrl());
     runTask(restored->init());
     EXPECT_EQ(restored->jwtToken(), pair.token);
@@ -260,16 +266,16 @@ TEST_F(SimClientTest, InitRestoresTheStoredSession)
     // An expired access token is renewed with the stored refresh token.
     const auto expired = sim.signInExpired();
     secrets->setContents({{QStringLiteral("tb_client.jwt_token"), expired.token},
-                          {QStringLiteral("tb_client.refresh_token"), expired.refreshToken}});
+        {QStringLiteral("tb_client.refresh_token"), expired.refreshToken}});
     auto renewed = makeClient(sim.baseUrl());
     runTask(renewed->init());
     EXPECT_TRUE(renewed->isJwtTokenValid());
-    EXPECT_EQ(sentRequests(), QStringList{QStringLiteral("POST ") + kToken});
+    EXPECT_EQ(sentRequests(), QStringList {QStringLiteral("POST ") + kToken});
 
     // A stored pair that does not decode reads as absent and is cleared.
     sim.clearRequests();
     secrets->setContents({{QStringLiteral("tb_client.jwt_token"), QStringLiteral("garbage")},
-                          {QStringLiteral("tb_client.refresh_token"), QStringLiteral("also.garbage")}});
+        {QStringLiteral("tb_client.refresh_token"), QStringLiteral("also.garbage")}});
     auto broken = makeClient(sim.baseUrl());
     runTask(broken->init());
     EXPECT_FALSE(broken->jwtToken().has_value());
@@ -301,8 +307,9 @@ TEST_F(SimClientTest, ASignInWhoseTokensCannotBeSavedLastsThisRunOnly)
     EXPECT_TRUE(secrets->contents().isEmpty());
     bool logged = false;
     for (const LogMessage& m : AppLog::historyLogs()) {
-        logged = logged || (m.level == LogLevel::error && m.message.startsWith(QStringLiteral("Token storage write"))
-                            && !m.message.contains(pair.token));
+        logged = logged
+            || (m.level == LogLevel::error && m.message.startsWith(QStringLiteral("Token storage write"))
+                && !m.message.contains(pair.token));
     }
     EXPECT_TRUE(logged);
 
@@ -372,12 +379,12 @@ TEST_F(SimClientTest, RepliesAreNotFollowedElsewhere)
     signIn();
     const ThingsboardError error = failureOf(client->get(QStringLiteral("/api/moved")));
     EXPECT_EQ(error.status, 302);
-    EXPECT_EQ(sentRequests(), QStringList{QStringLiteral("GET /api/moved")});
+    EXPECT_EQ(sentRequests(), QStringList {QStringLiteral("GET /api/moved")});
 }
 
 TEST_F(SimClientTest, EveryRequestHasATimeOut)
 {
-    client = makeClient(sim.baseUrl(), HttpTimeouts{std::chrono::seconds(15), std::chrono::milliseconds(300)});
+    client = makeClient(sim.baseUrl(), HttpTimeouts {std::chrono::seconds(15), std::chrono::milliseconds(300)});
     signIn();
     sim.delayNext(QStringLiteral("GET"), kUser, 3000);
     const ThingsboardError error = failureOf(client->get(kUser, defaultHttpOptions()));

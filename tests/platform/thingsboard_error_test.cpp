@@ -9,8 +9,8 @@ using namespace brenmor_client;
 
 namespace {
 
-std::exception_ptr replyFailure(int status, QString statusText, HttpResponse::BodyKind kind = HttpResponse::BodyKind::none,
-                                const QString& body = {})
+std::exception_ptr replyFailure(int status, QString statusText,
+    HttpResponse::BodyKind kind = HttpResponse::BodyKind::none, const QString& body = {})
 {
     HttpResponse response;
     response.statusCode = status;
@@ -30,7 +30,7 @@ std::exception_ptr transportFailure(TransportError::Kind kind, const QString& te
 {
     HttpRequest request;
     request.path = QStringLiteral("/api/x");
-    return std::make_exception_ptr(HttpFailure(request, std::nullopt, TransportError{kind, text}));
+    return std::make_exception_ptr(HttpFailure(request, std::nullopt, TransportError {kind, text}));
 }
 
 } // namespace
@@ -57,13 +57,13 @@ TEST(ThingsboardErrorTest, ErrorBodiesAreReadLeniently)
     } cases[] = {
         {R"({"errorCode": 35})", QStringLiteral("Unknown error"), ThingsBoardErrorCode::versionConflict, {}},
         {R"({"errorCode": "11", "message": "Token has expired"})", QStringLiteral("Token has expired"),
-         ThingsBoardErrorCode::jwtTokenExpired, {}},
+            ThingsBoardErrorCode::jwtTokenExpired, {}},
         {R"({"errorCode": 999, "msg": " x "})", QStringLiteral("x"), ThingsBoardErrorCode::general, {}},
         {R"({"errorCode": "abc"})", QStringLiteral("Unknown error"), ThingsBoardErrorCode::general, {}},
         {R"({"errorCode": null, "status": 404.7})", QStringLiteral("Unknown error"), std::nullopt, 404},
         {R"({"status": "500", "message": "  ", "msg": "from msg"})", QStringLiteral("from msg"), std::nullopt, 500},
         {R"({"error": "Bad Request", "path": " /api/x "})", QStringLiteral("Path '/api/x': Bad Request"), std::nullopt,
-         {}},
+            {}},
         {R"({"path": "/api/y"})", QStringLiteral("Path '/api/y': Unknown error"), std::nullopt, {}},
         {R"({"message": 42})", QStringLiteral("42"), std::nullopt, {}},
     };
@@ -89,30 +89,31 @@ TEST(ThingsboardErrorTest, FailedRepliesConvertFromBodyThenStatus)
         std::optional<int> status;
     } cases[] = {
         {"502 without body", replyFailure(502, QStringLiteral("Bad Gateway")), QStringLiteral("502: Bad Gateway"),
-         ThingsBoardErrorCode::general, 502},
+            ThingsBoardErrorCode::general, 502},
         {"502 without status text", replyFailure(502, QString()), QStringLiteral("502: Unknown"),
-         ThingsBoardErrorCode::general, 502},
-        {"401 error body", replyFailure(401, QStringLiteral("Unauthorized"), Kind::json,
-                                        QStringLiteral(R"({"message": "Authentication failed", "errorCode": 10})")),
-         QStringLiteral("Authentication failed"), ThingsBoardErrorCode::authentication, 401},
-        {"404 body with status only", replyFailure(404, QStringLiteral("Not Found"), Kind::json,
-                                                   QStringLiteral(R"({"status": 404})")),
-         QStringLiteral("Unknown error"), ThingsBoardErrorCode::itemNotFound, 404},
+            ThingsBoardErrorCode::general, 502},
+        {"401 error body",
+            replyFailure(401, QStringLiteral("Unauthorized"), Kind::json,
+                QStringLiteral(R"({"message": "Authentication failed", "errorCode": 10})")),
+            QStringLiteral("Authentication failed"), ThingsBoardErrorCode::authentication, 401},
+        {"404 body with status only",
+            replyFailure(404, QStringLiteral("Not Found"), Kind::json, QStringLiteral(R"({"status": 404})")),
+            QStringLiteral("Unknown error"), ThingsBoardErrorCode::itemNotFound, 404},
         {"plain text body", replyFailure(500, QStringLiteral("Internal"), Kind::text, QStringLiteral("  it broke \n")),
-         QStringLiteral("it broke"), ThingsBoardErrorCode::general, 500},
-        {"text holding an error object", replyFailure(403, QStringLiteral("Forbidden"), Kind::text,
-                                                      QStringLiteral(R"( {"message": "No access"} )")),
-         QStringLiteral("No access"), ThingsBoardErrorCode::permissionDenied, 403},
+            QStringLiteral("it broke"), ThingsBoardErrorCode::general, 500},
+        {"text holding an error object",
+            replyFailure(403, QStringLiteral("Forbidden"), Kind::text, QStringLiteral(R"( {"message": "No access"} )")),
+            QStringLiteral("No access"), ThingsBoardErrorCode::permissionDenied, 403},
         {"blank text", replyFailure(400, QStringLiteral("Bad Request"), Kind::text, QStringLiteral("   ")),
-         QStringLiteral("400: Bad Request"), ThingsBoardErrorCode::badRequestParams, 400},
+            QStringLiteral("400: Bad Request"), ThingsBoardErrorCode::badRequestParams, 400},
         {"JSON list body", replyFailure(429, QStringLiteral("Too Many Requests"), Kind::json, QStringLiteral("[1]")),
-         QStringLiteral("429: Too Many Requests"), ThingsBoardErrorCode::tooManyRequests, 429},
+            QStringLiteral("429: Too Many Requests"), ThingsBoardErrorCode::tooManyRequests, 429},
         {"refused connection", transportFailure(TransportError::Kind::connectionFailed, QStringLiteral("refused")),
-         QStringLiteral("Unable to connect"), ThingsBoardErrorCode::general, std::nullopt},
+            QStringLiteral("Unable to connect"), ThingsBoardErrorCode::general, std::nullopt},
         {"time-out", transportFailure(TransportError::Kind::timedOut, QStringLiteral("Request timed out after 5 ms")),
-         QStringLiteral("Request timed out after 5 ms"), ThingsBoardErrorCode::general, std::nullopt},
+            QStringLiteral("Request timed out after 5 ms"), ThingsBoardErrorCode::general, std::nullopt},
         {"other failure", std::make_exception_ptr(std::runtime_error("boom")), QStringLiteral("boom"),
-         ThingsBoardErrorCode::general, std::nullopt},
+            ThingsBoardErrorCode::general, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,14 +132,16 @@ TEST(ThingsboardErrorTest, AThingsboardErrorConvertsToItselfAndPrintsItsTextForm
     EXPECT_EQ(same.message, original.message);
     EXPECT_FALSE(same.errorCode.has_value());
     EXPECT_TRUE(same.expiredAtSend);
-    EXPECT_EQ(same.toString(), QStringLiteral("ThingsboardError: message: [Unauthorized!], errorCode: null, status: null"));
+    EXPECT_EQ(
+        same.toString(), QStringLiteral("ThingsboardError: message: [Unauthorized!], errorCode: null, status: null"));
     EXPECT_EQ(ThingsboardError(QStringLiteral("gone"), ThingsBoardErrorCode::itemNotFound, 404).toString(),
-              QStringLiteral("ThingsboardError: message: [gone], errorCode: ThingsBoardErrorCode.itemNotFound, status: 404"));
+        QStringLiteral("ThingsboardError: message: [gone], errorCode: ThingsBoardErrorCode.itemNotFound, status: 404"));
 }
 
 TEST(ThingsboardErrorTest, SecretsInMessagesAreMasked)
 {
-    const ThingsboardError e = ThingsboardError::fromJson(Json::parse(R"({"message": "bad refreshToken=abc.def.ghi"})"));
+    const ThingsboardError e
+        = ThingsboardError::fromJson(Json::parse(R"({"message": "bad refreshToken=abc.def.ghi"})"));
     EXPECT_FALSE(e.toString().contains(QStringLiteral("abc.def.ghi")));
     EXPECT_FALSE(QString::fromUtf8(e.what()).contains(QStringLiteral("abc.def.ghi")));
 }

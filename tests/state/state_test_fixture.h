@@ -11,8 +11,8 @@
 #include "storage/database_worker.h"
 #include "storage/wy_device_repository.h"
 #include "support/coro_test.h"
-#include "support/temp_app_dirs.h"
 #include "support/log_lines.h"
+#include "support/temp_app_dirs.h"
 
 #include <nlohmann/json.hpp>
 
@@ -25,8 +25,8 @@
 #include <chrono>
 #include <memory>
 
-using testsupport::logLines;
 using testsupport::logged;
+using testsupport::logLines;
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {

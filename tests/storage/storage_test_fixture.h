@@ -3,15 +3,15 @@
 #include "core/log.h"
 #include "storage/database_worker.h"
 #include "support/coro_test.h"
-#include "support/temp_app_dirs.h"
 #include "support/log_lines.h"
+#include "support/temp_app_dirs.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
-using testsupport::logLines;
 using testsupport::logged;
+using testsupport::logLines;
 
 // Every storage test gets fresh folders; the handles it opened are closed before
 // the folders go.

@@ -15,21 +15,22 @@ namespace testsupport {
 
 class DeadlineExceeded : public std::runtime_error {
 public:
-    DeadlineExceeded() : std::runtime_error("the coroutine did not finish before its deadline") {}
+    DeadlineExceeded()
+        : std::runtime_error("the coroutine did not finish before its deadline")
+    {
+    }
 };
 
 namespace detail {
 
-template <typename T>
-struct TaskState {
+template <typename T> struct TaskState {
     QEventLoop* loop = nullptr;
     bool done = false;
     std::exception_ptr error;
-    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value {};
 };
 
-template <typename T>
-QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<TaskState<T>> state)
+template <typename T> QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<TaskState<T>> state)
 {
     try {
         if constexpr (std::is_void_v<T>) {
@@ -51,8 +52,7 @@ QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<TaskState<T>> state)
 // Runs a coroutine to completion in a nested event loop and returns its result,
 // rethrowing what it threw. Throws DeadlineExceeded when it takes longer than
 // `deadline`; the coroutine then goes on by itself but no longer touches the caller.
-template <typename T>
-T runTask(QCoro::Task<T> task, std::chrono::milliseconds deadline = std::chrono::seconds(20))
+template <typename T> T runTask(QCoro::Task<T> task, std::chrono::milliseconds deadline = std::chrono::seconds(20))
 {
     auto state = std::make_shared<detail::TaskState<T>>();
     QEventLoop loop;

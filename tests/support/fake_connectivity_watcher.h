@@ -6,7 +6,8 @@
 // change like the system watcher does (only when the kinds differ).
 class FakeConnectivityWatcher : public ConnectivityWatcher {
 public:
-    explicit FakeConnectivityWatcher(QList<ConnectivityKind> kinds = {ConnectivityKind::wifi}) : m_kinds(std::move(kinds))
+    explicit FakeConnectivityWatcher(QList<ConnectivityKind> kinds = {ConnectivityKind::wifi})
+        : m_kinds(std::move(kinds))
     {
     }
 

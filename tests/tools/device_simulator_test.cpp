@@ -36,7 +36,7 @@ QCoro::Task<HttpResult> request(QString url, QByteArray verb, QByteArray body, i
 {
     QNetworkAccessManager network;
     network.setProxy(QNetworkProxy::NoProxy);
-    QNetworkRequest req{QUrl(url)};
+    QNetworkRequest req {QUrl(url)};
     req.setTransferTimeout(timeoutMs);
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     std::unique_ptr<QNetworkReply> reply(verb == "GET" ? network.get(req) : network.sendCustomRequest(req, verb, body));
@@ -88,7 +88,7 @@ QStringList targetIds(const Json& reply)
 TEST_F(DeviceSimulatorTest, KeepsItsTargetsAndSettingsAcrossCalls)
 {
     start(QStringLiteral("M4R"));
-    EXPECT_EQ(targetIds(rpc("getTargets")), (QStringList{"T01", "T02", "T03", "T04"}));
+    EXPECT_EQ(targetIds(rpc("getTargets")), (QStringList {"T01", "T02", "T03", "T04"}));
 
     // A target without id gets one; an existing id is refused with the device's message.
     const Json added = rpc("addTarget", R"({"name":"new","cameraId":1,"roi":{"x":1,"y":2,"width":3,"height":4}})");
@@ -96,9 +96,9 @@ TEST_F(DeviceSimulatorTest, KeepsItsTargetsAndSettingsAcrossCalls)
     EXPECT_EQ(rpc("addTarget", R"({"targetId":"T01","cameraId":0})")["code"], "409");
     EXPECT_EQ(rpc("addTarget", R"({"targetId":"T9","cameraId":2})")["code"], "400"); // no third camera
     EXPECT_EQ(rpc("deleteTarget", R"({"targetIds":["T02","T03"]})")["code"], "200");
-    EXPECT_EQ(targetIds(rpc("getTargets")), (QStringList{"T01", "T04", "5"}));
+    EXPECT_EQ(targetIds(rpc("getTargets")), (QStringList {"T01", "T04", "5"}));
     EXPECT_EQ(rpc("setTarget", R"({"targets":[{"targetId":"A","cameraId":0}]})")["code"], "200");
-    EXPECT_EQ(targetIds(rpc("getTargets")), (QStringList{"A"}));
+    EXPECT_EQ(targetIds(rpc("getTargets")), (QStringList {"A"}));
 
     EXPECT_EQ(rpc("setDeviceName", R"({"deviceName":"Pier 4"})")["code"], "200");
     EXPECT_EQ(rpc("wySetAttributes", R"({"pwm":3100,"showROI":false})")["code"], "200");
@@ -113,10 +113,13 @@ TEST_F(DeviceSimulatorTest, KeepsItsTargetsAndSettingsAcrossCalls)
     EXPECT_EQ(rpc("setInfraRedPWM", R"({"lights":[{"lightNum":1,"dutyCycle":7000}]})")["code"], "200");
     EXPECT_EQ(rpc("getInfraRedPWM")["data"]["lights"][1]["dutyCycle"], 7000);
 
-    const Json wifi = rpc("setWifi", R"({"wifi":true,"config":{"wlan0":{"enabled":true,"ssid":"yard","password":"p4ss"}}})");
+    const Json wifi
+        = rpc("setWifi", R"({"wifi":true,"config":{"wlan0":{"enabled":true,"ssid":"yard","password":"p4ss"}}})");
     EXPECT_EQ(wifi["data"]["config"]["wlan0"]["ssid"], "yard");
     EXPECT_EQ(rpc("getWifi")["data"]["config"]["wlan0"]["password"], "p4ss");
-    EXPECT_EQ(rpc("setNetConfig", R"({"interface":"eth0","mode":"dhcp","applyImmediately":true})")["data"]["config"]["mode"], "dhcp");
+    EXPECT_EQ(
+        rpc("setNetConfig", R"({"interface":"eth0","mode":"dhcp","applyImmediately":true})")["data"]["config"]["mode"],
+        "dhcp");
     EXPECT_EQ(rpc("getNetConfig")["data"]["config"]["mode"], "dhcp");
     EXPECT_EQ(rpc("setNetConfig", R"({"interface":"eth0","mode":"auto"})")["code"], "400");
 
@@ -132,7 +135,9 @@ TEST_F(DeviceSimulatorTest, KeepsItsTargetsAndSettingsAcrossCalls)
     // Run state.
     EXPECT_EQ(rpc("wyStopMeasure", R"({"cameraId":0})")["code"], "200");
     EXPECT_EQ(sim->device().status(), QStringLiteral("2"));
-    EXPECT_EQ(rpc("startMeasurement", R"({"measureMode":"Sync","syncMeasureDuration":0,"roundRobinInterval":5})")["code"], "200");
+    EXPECT_EQ(
+        rpc("startMeasurement", R"({"measureMode":"Sync","syncMeasureDuration":0,"roundRobinInterval":5})")["code"],
+        "200");
     EXPECT_TRUE(sim->device().measuring());
 
     EXPECT_EQ(rpc("noSuchMethod")["code"], "404");
@@ -174,7 +179,11 @@ TEST_F(DeviceSimulatorTest, MotorisedModelsTurnAndKeepCruisePaths)
 
     // A new point on path 2 takes the motor angles; the target leaves its old point.
     sim->device().call(QStringLiteral("wyMoveMotor"), Json::parse(R"({"motorId":1,"angle":15,"vel":0})"));
-    EXPECT_EQ(rpc("setTargetCruisePath", R"({"cruisingPath":2,"cruisingPoint":0,"targets":["T01"],"basePointTarget":"T01","fallbackFor":null,"order":null,"setting":null})")["code"], "200");
+    EXPECT_EQ(
+        rpc("setTargetCruisePath",
+            R"({"cruisingPath":2,"cruisingPoint":0,"targets":["T01"],"basePointTarget":"T01","fallbackFor":null,"order":null,"setting":null})")
+            ["code"],
+        "200");
     Json paths = rpc("getCruisePaths", R"({"includeTargets":false})")["data"];
     EXPECT_EQ(paths[0]["cruisePoints"][0]["targets"], Json::array());
     EXPECT_EQ(paths[1]["cruisePoints"][0]["targets"], Json::parse(R"(["T01"])"));
@@ -186,9 +195,11 @@ TEST_F(DeviceSimulatorTest, MotorisedModelsTurnAndKeepCruisePaths)
 
     EXPECT_EQ(rpc("setCruisePathConfig", R"([{"cruisingPath":2,"order":7,"enabled":false}])")["code"], "200");
     EXPECT_EQ(rpc("getCruisePaths")["data"][1]["order"], 7);
-    EXPECT_EQ(rpc("removeTargetCruisePath", R"({"cruisingPath":2,"cruisingPoint":0,"targets":["T01"]})")["code"], "200");
+    EXPECT_EQ(
+        rpc("removeTargetCruisePath", R"({"cruisingPath":2,"cruisingPoint":0,"targets":["T01"]})")["code"], "200");
     EXPECT_TRUE(rpc("getTargets")["data"]["targets"][0]["cruisingPath"].is_null());
-    EXPECT_EQ(rpc("removeTargetCruisePath", R"({"cruisingPath":2,"cruisingPoint":null,"targets":null})")["code"], "200");
+    EXPECT_EQ(
+        rpc("removeTargetCruisePath", R"({"cruisingPath":2,"cruisingPoint":null,"targets":null})")["code"], "200");
     EXPECT_EQ(rpc("getCruisePaths")["data"].size(), 2u);
     EXPECT_EQ(rpc("rebootMotor", R"({"motorId":null})")["code"], "200");
 }
@@ -198,7 +209,7 @@ TEST_F(DeviceSimulatorTest, AnotherModelRebuildsCamerasTargetsAndLights)
     start(QStringLiteral("M4R"));
     sim->setModel(QStringLiteral("m3"));
     EXPECT_EQ(sim->device().model(), QStringLiteral("M3"));
-    EXPECT_EQ(targetIds(rpc("getTargets")), (QStringList{"T01", "T02"}));
+    EXPECT_EQ(targetIds(rpc("getTargets")), (QStringList {"T01", "T02"}));
     EXPECT_EQ(rpc("getInfraRedPWM")["data"]["lights"].size(), 1u);
     EXPECT_EQ(rpc("getAttribute")["data"]["client"]["cameraFactoryCalibrations"].size(), 1u);
 
@@ -207,7 +218,8 @@ TEST_F(DeviceSimulatorTest, AnotherModelRebuildsCamerasTargetsAndLights)
     EXPECT_EQ(rpc("getMotorAngle")["code"], "200");
     EXPECT_EQ(sim->device().pictureSize(), QSize(2560, 1440));
     sim->setDeviceId(QStringLiteral("WYNEW"));
-    EXPECT_EQ(http(QStringLiteral("GET"), QStringLiteral("/api/attribute")).json()["data"]["client"]["deviceId"], "WYNEW");
+    EXPECT_EQ(
+        http(QStringLiteral("GET"), QStringLiteral("/api/attribute")).json()["data"]["client"]["deviceId"], "WYNEW");
     EXPECT_EQ(http(QStringLiteral("GET"), QStringLiteral("/api/device_profile")).json()["data"]["model"], "J4R8Q");
 }
 
@@ -220,8 +232,8 @@ TEST_F(DeviceSimulatorTest, AnswersDnsSdAndRecordQueriesOnItsPort)
     options.window = 300ms;
     DnsSdQuerier querier(options);
     querier.start();
-    const QList<DnsRecord> answers =
-        runTask(querier.lookup(DnsName::fromText(QStringLiteral("_wydevice._tcp.local")), DnsType::PTR));
+    const QList<DnsRecord> answers
+        = runTask(querier.lookup(DnsName::fromText(QStringLiteral("_wydevice._tcp.local")), DnsType::PTR));
     ASSERT_FALSE(answers.isEmpty());
     const QList<DnsRecord> srv = runTask(querier.lookup(answers[0].ptr()->target, DnsType::SRV));
     ASSERT_FALSE(srv.isEmpty());
@@ -267,19 +279,21 @@ TEST_F(DeviceSimulatorTest, FaultSwitches)
 
     sim->faults().noAnswer = true;
     EXPECT_EQ(http(QStringLiteral("GET"), QStringLiteral("/api/cloud/status"), {}, 300).error,
-              QNetworkReply::OperationCanceledError);
+        QNetworkReply::OperationCanceledError);
     sim->faults() = {};
 
     sim->setReply(QStringLiteral("getWifi"), Json::parse(R"({"code":"200","data":null})"));
     EXPECT_TRUE(rpc("getWifi")["data"].is_null());
     sim->setRawReply(QStringLiteral("getWifi"), "not json");
-    const HttpResult text = http(QStringLiteral("POST"), QStringLiteral("/api/rpc"), R"({"method":"getWifi","params":{}})");
+    const HttpResult text
+        = http(QStringLiteral("POST"), QStringLiteral("/api/rpc"), R"({"method":"getWifi","params":{}})");
     EXPECT_EQ(text.body, QByteArray("not json"));
     EXPECT_TRUE(text.contentType.startsWith("text/plain"));
     sim->setReply(QStringLiteral("getWifi"), std::nullopt);
 
     sim->setRefuseConnections(true);
-    EXPECT_EQ(http(QStringLiteral("GET"), QStringLiteral("/api/attribute")).error, QNetworkReply::ConnectionRefusedError);
+    EXPECT_EQ(
+        http(QStringLiteral("GET"), QStringLiteral("/api/attribute")).error, QNetworkReply::ConnectionRefusedError);
     sim->setRefuseConnections(false);
     EXPECT_EQ(http(QStringLiteral("GET"), QStringLiteral("/api/attribute")).status, 200);
 
@@ -287,7 +301,8 @@ TEST_F(DeviceSimulatorTest, FaultSwitches)
     EXPECT_EQ(rpc("wyReboot")["code"], "200");
     EXPECT_TRUE(testsupport::waitUntil([&] { return sim->refusingConnections(); }, 1s));
     EXPECT_TRUE(testsupport::waitUntil([&] { return !sim->refusingConnections(); }, 2s));
-    EXPECT_EQ(http(QStringLiteral("GET"), QStringLiteral("/api/attribute")).json()["data"]["client"]["wyDeviceStatus"], "2");
+    EXPECT_EQ(
+        http(QStringLiteral("GET"), QStringLiteral("/api/attribute")).json()["data"]["client"]["wyDeviceStatus"], "2");
 
     EXPECT_EQ(sim->rpcRequests(QStringLiteral("getWifi")).size(), 5);
 }
@@ -296,16 +311,16 @@ TEST(DeviceSimProgram, ServesOnTheGivenPortWithTheGivenModel)
 {
     QProcess program;
     program.setProgram(QStringLiteral(WY_DEVICE_SIM_EXE));
-    program.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--model"), QStringLiteral("J4R"),
-                          QStringLiteral("--device-id"), QStringLiteral("WYPROC1"), QStringLiteral("--no-dnssd")});
+    program.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--model"),
+        QStringLiteral("J4R"), QStringLiteral("--device-id"), QStringLiteral("WYPROC1"), QStringLiteral("--no-dnssd")});
     program.start();
     ASSERT_TRUE(program.waitForStarted(5000));
     ASSERT_TRUE(testsupport::waitUntil([&] { return program.canReadLine(); }, 20s));
     const QString line = QString::fromUtf8(program.readLine()).trimmed();
     ASSERT_TRUE(line.startsWith(QStringLiteral("device-sim listening on 127.0.0.1:"))) << line.toStdString();
     const QString port = line.section(QLatin1Char(':'), 1).section(QLatin1Char(' '), 0, 0);
-    const HttpResult reply =
-        runTask(request(QStringLiteral("http://127.0.0.1:%1/api/attribute").arg(port), "GET", {}, 5000));
+    const HttpResult reply
+        = runTask(request(QStringLiteral("http://127.0.0.1:%1/api/attribute").arg(port), "GET", {}, 5000));
     const Json client = reply.json()["data"]["client"];
     EXPECT_EQ(client["deviceId"], "WYPROC1");
     EXPECT_EQ(client["model"], "J4R");

@@ -21,8 +21,8 @@ struct Reply {
     Json body;
 };
 
-QCoro::Task<Reply> exchange(QNetworkAccessManager* network, QByteArray method, QUrl url, QByteArray token,
-                            QByteArray body)
+QCoro::Task<Reply> exchange(
+    QNetworkAccessManager* network, QByteArray method, QUrl url, QByteArray token, QByteArray body)
 {
     QNetworkRequest request(url);
     request.setRawHeader("Content-Type", "application/json");
@@ -51,8 +51,8 @@ protected:
         token = sim.signIn().token.toLatin1();
     }
 
-    Reply call(const QByteArray& method, const QString& pathAndQuery, const QByteArray& bearer,
-               const QByteArray& body = {})
+    Reply call(
+        const QByteArray& method, const QString& pathAndQuery, const QByteArray& bearer, const QByteArray& body = {})
     {
         return runTask(exchange(&network, method, QUrl(sim.baseUrl() + pathAndQuery), bearer, body));
     }
@@ -83,10 +83,9 @@ TEST_F(PlatformSimTest, TheRequestLogKeepsMethodPathQueryHeadersAndBody)
     EXPECT_EQ(r.method, QStringLiteral("POST"));
     EXPECT_EQ(r.path, QStringLiteral("/api/device"));
     EXPECT_EQ(r.rawQuery, "b=2&accessToken&c=&k=a%2Cb");
-    const QList<QueryItem> expected{{QStringLiteral("b"), QStringLiteral("2")},
-                                    {QStringLiteral("accessToken"), std::nullopt},
-                                    {QStringLiteral("c"), QString()},
-                                    {QStringLiteral("k"), QStringLiteral("a,b")}};
+    const QList<QueryItem> expected {{QStringLiteral("b"), QStringLiteral("2")},
+        {QStringLiteral("accessToken"), std::nullopt}, {QStringLiteral("c"), QString()},
+        {QStringLiteral("k"), QStringLiteral("a,b")}};
     EXPECT_EQ(r.query, expected);
     EXPECT_EQ(r.header("x-authorization"), "Bearer " + token);
     EXPECT_EQ(r.body, R"({"name": "x"})");
@@ -125,29 +124,31 @@ TEST_F(PlatformSimTest, RenewalHandsOutANewPairForAValidRefreshTokenOnly)
 {
     const auto pair = sim.signIn();
     const Reply renewed = call("POST", QStringLiteral("/api/auth/token"), {},
-                               dumpJsonBytes(Json{{"refreshToken", pair.refreshToken.toStdString()}}));
+        dumpJsonBytes(Json {{"refreshToken", pair.refreshToken.toStdString()}}));
     ASSERT_EQ(renewed.status, 200);
     EXPECT_NE(renewed.body["token"].get<std::string>(), pair.token.toStdString());
     Json claims;
     EXPECT_EQ(sim.checkToken(QString::fromStdString(renewed.body["token"].get<std::string>()), &claims),
-              SimTokens::Check::valid);
+        SimTokens::Check::valid);
     EXPECT_EQ(claims["scope"], "TENANT_ADMIN");
 
     const Reply withAccess = call("POST", QStringLiteral("/api/auth/token"), {},
-                                  dumpJsonBytes(Json{{"refreshToken", pair.token.toStdString()}}));
+        dumpJsonBytes(Json {{"refreshToken", pair.token.toStdString()}}));
     EXPECT_EQ(withAccess.body["errorCode"], 10);
     sim.refuseRefresh(1);
     EXPECT_EQ(call("POST", QStringLiteral("/api/auth/token"), {},
-                   dumpJsonBytes(Json{{"refreshToken", pair.refreshToken.toStdString()}}))
+                  dumpJsonBytes(Json {{"refreshToken", pair.refreshToken.toStdString()}}))
                   .status,
-              401);
+        401);
 }
 
 TEST_F(PlatformSimTest, InjectedFailuresHitTheirCountOfMatchingRequests)
 {
-    sim.failNext(QStringLiteral("GET"), QStringLiteral("/api/plugins/telemetry/*"), SimResponse::raw(502, "Bad Gateway"), 2);
+    sim.failNext(
+        QStringLiteral("GET"), QStringLiteral("/api/plugins/telemetry/*"), SimResponse::raw(502, "Bad Gateway"), 2);
     sim.failNext(QString(), QStringLiteral("/api/auth/user"), SimResponse::raw(503, ""));
-    const QString path = QStringLiteral("/api/plugins/telemetry/DEVICE/d1000000-0000-4000-8000-000000000001/values/attributes");
+    const QString path
+        = QStringLiteral("/api/plugins/telemetry/DEVICE/d1000000-0000-4000-8000-000000000001/values/attributes");
     EXPECT_EQ(call("GET", path, token).statusText, "Bad Gateway");
     EXPECT_EQ(call("GET", path, token).status, 502);
     EXPECT_EQ(call("GET", path, token).status, 200);
@@ -165,7 +166,7 @@ TEST_F(PlatformSimTest, EntityQueriesFilterSortAndPage)
         "pageLink": {"pageSize": 1, "page": 0, "sortOrder": {"key": {"type": "ENTITY_FIELD", "key": "name"}, "direction": "DESC"}},
         "entityFields": [{"type": "ENTITY_FIELD", "key": "name"}], "latestValues": [{"type": "ATTRIBUTE", "key": "deviceName"}]})");
     ASSERT_EQ(first.status, 200);
-    EXPECT_EQ(names(first.body), QStringList{QStringLiteral("Pier 2")});
+    EXPECT_EQ(names(first.body), QStringList {QStringLiteral("Pier 2")});
     EXPECT_EQ(first.body["totalElements"], 2);
     EXPECT_EQ(first.body["hasNext"], true);
 
@@ -173,23 +174,26 @@ TEST_F(PlatformSimTest, EntityQueriesFilterSortAndPage)
         "rootEntity": {"id": "a1000000-0000-4000-8000-000000000001", "entityType": "ASSET"},
         "direction": "FROM", "maxLevel": 1, "fetchLastLevelOnly": false},
         "pageLink": {"pageSize": 10, "page": 0, "textSearch": "pier"}, "entityFields": [{"type": "ENTITY_FIELD", "key": "name"}]})");
-    EXPECT_EQ(names(related.body), (QStringList{QStringLiteral("Pier 1"), QStringLiteral("Pier 2")}));
+    EXPECT_EQ(names(related.body), (QStringList {QStringLiteral("Pier 1"), QStringLiteral("Pier 2")}));
 
-    const Reply keyFiltered = query(R"({"entityFilter": {"type": "assetType", "assetTypes": ["MonitoringProject", "SysDict"]},
+    const Reply keyFiltered
+        = query(R"({"entityFilter": {"type": "assetType", "assetTypes": ["MonitoringProject", "SysDict"]},
         "keyFilters": [{"key": {"type": "ATTRIBUTE", "key": "monitoringType"}, "valueType": "STRING",
           "predicate": {"type": "STRING", "operation": "EQUAL", "ignoreCase": true,
             "value": {"defaultValue": "BRIDGE", "dynamicValue": null}}}],
         "pageLink": {"pageSize": 10, "page": 0}, "entityFields": [{"type": "ENTITY_FIELD", "key": "name"}]})");
-    EXPECT_EQ(names(keyFiltered.body), QStringList{QStringLiteral("Bridge North")});
+    EXPECT_EQ(names(keyFiltered.body), QStringList {QStringLiteral("Bridge North")});
 }
 
 TEST_F(PlatformSimTest, AlarmQueriesFollowTheStatusList)
 {
     const auto count = [this](const char* statuses) {
         const QByteArray body = QByteArray(R"({"entityFilter": {"type": "entityType", "entityType": "DEVICE"},
-            "pageLink": {"pageSize": 10, "page": 0, "statusList": )") + statuses + "}, \"alarmFields\": []}";
+            "pageLink": {"pageSize": 10, "page": 0, "statusList": )")
+            + statuses + "}, \"alarmFields\": []}";
         const QByteArray body2 = QByteArray(R"({"entityFilter": {"type": "entityType", "entityType": "ASSET"},
-            "pageLink": {"pageSize": 10, "page": 0, "statusList": )") + statuses + "}, \"alarmFields\": []}";
+            "pageLink": {"pageSize": 10, "page": 0, "statusList": )")
+            + statuses + "}, \"alarmFields\": []}";
         return call("POST", QStringLiteral("/api/alarmsQuery/find"), token, body).body["totalElements"].get<int>()
             + call("POST", QStringLiteral("/api/alarmsQuery/find"), token, body2).body["totalElements"].get<int>();
     };
@@ -204,14 +208,14 @@ TEST(PlatformSimProgramTest, ServesAFixtureOnTheGivenPort)
     const quint16 port = testsupport::freeLoopbackPort();
     QProcess program;
     program.start(QStringLiteral(WY_PLATFORM_SIM_EXE),
-                  {QStringLiteral("--port"), QString::number(port), QStringLiteral("--fixture"),
-                   QStringLiteral(WY_PLATFORM_SIM_FIXTURE)});
+        {QStringLiteral("--port"), QString::number(port), QStringLiteral("--fixture"),
+            QStringLiteral(WY_PLATFORM_SIM_FIXTURE)});
     ASSERT_TRUE(program.waitForStarted());
     ASSERT_TRUE(testsupport::waitUntil([&] { return program.canReadLine(); }));
     EXPECT_EQ(program.readLine().trimmed(), "platform-sim listening on http://127.0.0.1:" + QByteArray::number(port));
     QNetworkAccessManager network;
-    const Reply reply = runTask(exchange(&network, "GET", QUrl(QStringLiteral("http://127.0.0.1:%1/api/auth/user").arg(port)),
-                                         {}, {}));
+    const Reply reply = runTask(
+        exchange(&network, "GET", QUrl(QStringLiteral("http://127.0.0.1:%1/api/auth/user").arg(port)), {}, {}));
     EXPECT_EQ(reply.status, 401);
     program.kill();
     program.waitForFinished();

@@ -10,7 +10,7 @@ namespace {
 
 RecordSource source(std::uint64_t seed)
 {
-    RecordSource s(RecordSource::Options{seed, 1000000, 1000});
+    RecordSource s(RecordSource::Options {seed, 1000000, 1000});
     s.setRecordCount("T1", 25);
     return s;
 }
@@ -58,16 +58,18 @@ TEST(RecordSource, PagesWalkTheTimeRangeByCursor)
     EXPECT_EQ(count["data"]["total"], 25);
     EXPECT_TRUE(count["data"]["records"].empty());
     EXPECT_EQ(call(s, R"({"targetId":"nobody"})")["data"]["total"], 0);
-    EXPECT_EQ(call(s, R"({"targetId":"T1","startTime":-9223372036854775808,"endTime":9223372036854775807})")["data"]["total"], 25);
+    EXPECT_EQ(
+        call(s, R"({"targetId":"T1","startTime":-9223372036854775808,"endTime":9223372036854775807})")["data"]["total"],
+        25);
     EXPECT_EQ(call(s, R"({"targetId":"T1","startTime":5000000,"endTime":0})")["data"]["total"], 0);
 }
 
 TEST(RecordSource, MalformedRequestsAreRefused)
 {
     const RecordSource s = source(1);
-    for (const char* params : {R"({})", R"({"targetId":1})", R"({"targetId":"T1","limit":10001})",
-                               R"({"targetId":"T1","limit":-1})", R"({"targetId":"T1","cursor":"x"})",
-                               R"({"targetId":"T1","startTime":1.5})", R"([])"}) {
+    for (const char* params :
+        {R"({})", R"({"targetId":1})", R"({"targetId":"T1","limit":10001})", R"({"targetId":"T1","limit":-1})",
+            R"({"targetId":"T1","cursor":"x"})", R"({"targetId":"T1","startTime":1.5})", R"([])"}) {
         const Json reply = call(s, params);
         EXPECT_EQ(reply["code"], "400") << params;
         EXPECT_TRUE(reply["data"].is_null());

@@ -55,7 +55,10 @@ void numericCode(Json& reply)
 // and the faults; WebSocket upgrades on "/ws" go to the WebSocket server.
 class DeviceSimulator::Server : public QAbstractHttpServer {
 public:
-    explicit Server(DeviceSimulator* sim) : m_sim(sim) {}
+    explicit Server(DeviceSimulator* sim)
+        : m_sim(sim)
+    {
+    }
 
     // Closes every HTTP connection; what was already answered is still delivered.
     void closeConnections()
@@ -97,9 +100,8 @@ protected:
             return true;
         }
         // The socket is the timer's context: a connection closed meanwhile gets nothing.
-        QTimer::singleShot(reply.delay, socket, [responder, body, type, status] {
-            responder->write(body, type, status);
-        });
+        QTimer::singleShot(
+            reply.delay, socket, [responder, body, type, status] { responder->write(body, type, status); });
         return true;
     }
 
@@ -111,7 +113,10 @@ private:
 };
 
 DeviceSimulator::DeviceSimulator(DeviceSimOptions options, QObject* parent)
-    : QObject(parent), m_options(options), m_device(options), m_server(std::make_unique<Server>(this))
+    : QObject(parent)
+    , m_options(options)
+    , m_device(options)
+    , m_server(std::make_unique<Server>(this))
 {
     connect(m_server.get(), &QAbstractHttpServer::newWebSocketConnection, this, &DeviceSimulator::acceptWebSockets);
     m_pushTimer = new QTimer(this);
@@ -156,7 +161,7 @@ quint16 DeviceSimulator::start(quint16 port)
         m_dnsSd = new DnsSdResponder(this);
         if (!m_dnsSd->listenUnicast(QHostAddress(QHostAddress::LocalHost), m_port)) {
             std::fprintf(stderr, "device-sim: DNS-SD port %u (UDP) is taken; no DNS-SD answers\n",
-                         static_cast<unsigned>(m_port));
+                static_cast<unsigned>(m_port));
             delete m_dnsSd;
             m_dnsSd = nullptr;
         }
@@ -302,7 +307,7 @@ DeviceSimulator::Reply DeviceSimulator::handle(const QString& method, const QStr
         if (m_faults.httpStatus != 0) {
             reply.status = m_faults.httpStatus;
             reply.body = QByteArray::fromStdString(
-                Json{{m_faults.errorKey.toStdString(), m_faults.errorText.toStdString()}}.dump());
+                Json {{m_faults.errorKey.toStdString(), m_faults.errorText.toStdString()}}.dump());
             return reply;
         }
         if (m_faults.refusalCode) {

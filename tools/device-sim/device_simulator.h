@@ -34,8 +34,8 @@
 
 #include "core/json.h"
 
-#include <nlohmann/json.hpp>
 #include "sim_device.h"
+#include <nlohmann/json.hpp>
 
 #include <QByteArray>
 #include <QList>
@@ -58,18 +58,18 @@ namespace devicesim {
 // One request as it arrived.
 struct DeviceSimRequest {
     QString httpMethod; // "GET", "POST", ...
-    QString path;       // "/api/rpc"
+    QString path; // "/api/rpc"
     QByteArray body;
-    Json json;          // the body as JSON; null when it is not JSON
-    QString rpcMethod;  // "method" of an "/api/rpc" body; empty otherwise
-    Json params;        // "params" of an "/api/rpc" body
+    Json json; // the body as JSON; null when it is not JSON
+    QString rpcMethod; // "method" of an "/api/rpc" body; empty otherwise
+    Json params; // "params" of an "/api/rpc" body
     std::int64_t receivedAtMs = 0;
 };
 
 // Fault switches. They take effect on the next request or frame.
 struct DeviceSimFaults {
     // Every HTTP reply waits this long.
-    std::chrono::milliseconds delay{0};
+    std::chrono::milliseconds delay {0};
     // Requests are accepted and never answered (the connection stays open).
     bool noAnswer = false;
     // Non-zero: the reply gets this HTTP status with a JSON body holding `errorText`
@@ -96,10 +96,10 @@ struct DeviceSimFaults {
 };
 
 struct DeviceSimOptions : SimDeviceOptions {
-    std::chrono::milliseconds pushInterval{1000};        // displacement frames while measuring
-    std::chrono::milliseconds environmentInterval{10000}; // environment and resource frames
-    std::chrono::milliseconds rebootDowntime{2000};       // refused connections after a reboot
-    bool dnsSd = true;                                     // answer DNS-SD on the same port (UDP)
+    std::chrono::milliseconds pushInterval {1000}; // displacement frames while measuring
+    std::chrono::milliseconds environmentInterval {10000}; // environment and resource frames
+    std::chrono::milliseconds rebootDowntime {2000}; // refused connections after a reboot
+    bool dnsSd = true; // answer DNS-SD on the same port (UDP)
     // DNS-SD faults: the TXT record says "deviceId=" (the client must ask the device
     // itself), and/or it holds odd lines (no "=", an empty key, a duplicate key, a
     // 255-byte string).
@@ -145,10 +145,10 @@ public:
     // Push stream.
     void setPushInterval(std::chrono::milliseconds interval);
     void setEnvironmentInterval(std::chrono::milliseconds interval);
-    void pushFrame(const Json& frame);      // a JSON text frame to every connection
-    void pushText(const QByteArray& text);  // any text frame
+    void pushFrame(const Json& frame); // a JSON text frame to every connection
+    void pushText(const QByteArray& text); // any text frame
     void pushBinary(const QByteArray& data);
-    void dropPushConnections();             // closes every push socket abruptly
+    void dropPushConnections(); // closes every push socket abruptly
     int pushConnectionCount() const;
     int framesSent() const { return m_framesSent; }
 
@@ -168,9 +168,9 @@ private:
     struct Reply {
         int status = 200;
         QByteArray body;
-        bool drop = false;   // close the connection without a reply
+        bool drop = false; // close the connection without a reply
         bool silent = false; // never answer
-        std::chrono::milliseconds delay{0};
+        std::chrono::milliseconds delay {0};
         QByteArray contentType = "application/json";
     };
     struct ScriptedReply {

@@ -56,9 +56,8 @@ int main(int argc, char** argv)
     const QCommandLineOption refuseMs("refuse-ms", "Refuse connections for the first MS.", "ms", "0");
     const QCommandLineOption onlyMethods("only-methods", "Apply the request faults to these RPC methods.", "a,b");
     parser.addOptions({port, model, deviceId, name, status, seed, records, pushInterval, envInterval, drift, noDnsSd,
-                       dnsSdNoId, dnsSdOdd,
-                       log, delay, noAnswer, httpStatus, errorKey, errorText, refusalCode, numeric, reported,
-                       malformed, binary, dropEvery, refuseMs, onlyMethods});
+        dnsSdNoId, dnsSdOdd, log, delay, noAnswer, httpStatus, errorKey, errorText, refusalCode, numeric, reported,
+        malformed, binary, dropEvery, refuseMs, onlyMethods});
     parser.process(app);
 
     devicesim::DeviceSimOptions options;
@@ -107,17 +106,15 @@ int main(int argc, char** argv)
     }
     if (parser.isSet(log)) {
         QObject::connect(&sim, &devicesim::DeviceSimulator::requestReceived, &sim,
-                         [&sim](const QString& method, const QString& path, const QString&) {
-                             const devicesim::DeviceSimRequest& r = sim.requests().constLast();
-                             const QString body = r.json.is_null()
-                                 ? QString()
-                                 : QString::fromStdString(maskSecrets(r.json).dump());
-                             std::printf("%s %s %s\n", qPrintable(method), qPrintable(path), qPrintable(body));
-                             std::fflush(stdout);
-                         });
+            [&sim](const QString& method, const QString& path, const QString&) {
+                const devicesim::DeviceSimRequest& r = sim.requests().constLast();
+                const QString body = r.json.is_null() ? QString() : QString::fromStdString(maskSecrets(r.json).dump());
+                std::printf("%s %s %s\n", qPrintable(method), qPrintable(path), qPrintable(body));
+                std::fflush(stdout);
+            });
     }
     std::printf("device-sim listening on 127.0.0.1:%u (id %s, model %s)\n", static_cast<unsigned>(listening),
-                qPrintable(sim.device().deviceId()), qPrintable(sim.device().model()));
+        qPrintable(sim.device().deviceId()), qPrintable(sim.device().model()));
     std::fflush(stdout);
     return app.exec();
 }

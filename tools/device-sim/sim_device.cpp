@@ -119,13 +119,13 @@ Json deviceFixture(const QString& fileName)
 }
 
 SimDevice::SimDevice(SimDeviceOptions options)
-    : m_options(std::move(options)),
-      m_now([] { return QDateTime::currentMSecsSinceEpoch(); }),
-      m_deviceId(m_options.deviceId),
-      m_model(m_options.model.toUpper()),
-      m_deviceName(m_options.deviceName),
-      m_status(m_options.status),
-      m_records(RecordSource::Options{m_options.seed, 1704067200000, 1000})
+    : m_options(std::move(options))
+    , m_now([] { return QDateTime::currentMSecsSinceEpoch(); })
+    , m_deviceId(m_options.deviceId)
+    , m_model(m_options.model.toUpper())
+    , m_deviceName(m_options.deviceName)
+    , m_status(m_options.status)
+    , m_records(RecordSource::Options {m_options.seed, 1704067200000, 1000})
 {
     const Json attributes = deviceFixture(QStringLiteral("get_attribute.json"))["data"];
     m_client = attributes["client"];
@@ -138,11 +138,11 @@ SimDevice::SimDevice(SimDeviceOptions options)
     m_scheduleStatus = schedule["status"];
     m_scheduleStatus["timezone"] = str(m_timezone);
     m_cloudConfig = Json::object();
-    m_cloudConfig["cloud1"] = Json{{"platform_connect", "Tarvelin"}, {"enabled", true}, {"host", "127.0.0.1"},
-                                   {"port", 1883}, {"client_id", str(m_deviceId)}, {"username", "device"},
-                                   {"password", "sim-mqtt-pass"}, {"qos", 1}};
-    m_cloudConfig["cloud2"] = Json{{"platform_connect", "StdMqtt"}, {"enabled", false}, {"host", "127.0.0.1"},
-                                   {"port", 1883}};
+    m_cloudConfig["cloud1"]
+        = Json {{"platform_connect", "Tarvelin"}, {"enabled", true}, {"host", "127.0.0.1"}, {"port", 1883},
+            {"client_id", str(m_deviceId)}, {"username", "device"}, {"password", "sim-mqtt-pass"}, {"qos", 1}};
+    m_cloudConfig["cloud2"]
+        = Json {{"platform_connect", "StdMqtt"}, {"enabled", false}, {"host", "127.0.0.1"}, {"port", 1883}};
     rebuildForModel();
 }
 
@@ -158,7 +158,8 @@ bool SimDevice::motorised() const
 
 QSize SimDevice::pictureSize() const
 {
-    static const QStringList eightMegapixel = {QStringLiteral("M4R8Q"), QStringLiteral("M4F8Q"), QStringLiteral("J4R8Q")};
+    static const QStringList eightMegapixel
+        = {QStringLiteral("M4R8Q"), QStringLiteral("M4F8Q"), QStringLiteral("J4R8Q")};
     return eightMegapixel.contains(m_model) ? QSize(2560, 1440) : QSize(3840, 2160);
 }
 
@@ -176,7 +177,8 @@ void SimDevice::setModel(const QString& model)
 void SimDevice::rebuildForModel()
 {
     const int cameras = cameraCount();
-    const Json fixtureCalibrations = deviceFixture(QStringLiteral("get_attribute.json"))["data"]["client"]["cameraFactoryCalibrations"];
+    const Json fixtureCalibrations
+        = deviceFixture(QStringLiteral("get_attribute.json"))["data"]["client"]["cameraFactoryCalibrations"];
     const Json fixtureIsp = deviceFixture(QStringLiteral("get_attribute.json"))["data"]["client"]["isp"];
     m_calibrations = Json::array();
     m_isp = Json::array();
@@ -189,7 +191,7 @@ void SimDevice::rebuildForModel()
 
     m_lights = Json::array();
     for (int n = 0; n < DeviceSpec::getLightCount(m_model); ++n) {
-        m_lights.push_back(Json{{"lightNum", n}, {"dutyCycle", 2000}});
+        m_lights.push_back(Json {{"lightNum", n}, {"dutyCycle", 2000}});
     }
 
     // Two targets per camera, in the device's own form.
@@ -203,9 +205,9 @@ void SimDevice::rebuildForModel()
             t["targetId"] = "T" + str(twoDigits(index));
             t["name"] = "Target " + std::to_string(index);
             t["cameraId"] = c;
-            t["roi"] = Json{{"x", 900 + k * 1200}, {"y", 800 + c * 200}, {"width", 300}, {"height", 300},
-                            {"factorX", 1}, {"factorY", 1}};
-            t["refPoint"] = Json{{"x", 1050.0 + k * 1200}, {"y", 950.0 + c * 200}, {"r", 30.0}};
+            t["roi"] = Json {{"x", 900 + k * 1200}, {"y", 800 + c * 200}, {"width", 300}, {"height", 300},
+                {"factorX", 1}, {"factorY", 1}};
+            t["refPoint"] = Json {{"x", 1050.0 + k * 1200}, {"y", 950.0 + c * 200}, {"r", 30.0}};
             t["linkId"] = nullptr;
             t["role"] = k == 0 ? "MP" : "RP";
             m_targets.push_back(t);
@@ -269,7 +271,7 @@ void SimDevice::setCloudConnected(int slot, bool connected)
 
 Json SimDevice::ok(Json data)
 {
-    Json reply = Json{{"code", "200"}, {"msg", "success"}};
+    Json reply = Json {{"code", "200"}, {"msg", "success"}};
     if (!data.is_null()) {
         reply["data"] = std::move(data);
     }
@@ -278,7 +280,7 @@ Json SimDevice::ok(Json data)
 
 Json SimDevice::failure(const QString& code, const QString& message)
 {
-    return Json{{"code", str(code)}, {"msg", str(message)}, {"data", nullptr}};
+    return Json {{"code", str(code)}, {"msg", str(message)}, {"data", nullptr}};
 }
 
 Json* SimDevice::findTarget(const QString& id)
@@ -313,12 +315,11 @@ QString SimDevice::nextTargetId() const
 
 RpcResult SimDevice::call(const QString& method, const Json& params)
 {
-    static const QStringList motorMethods = {
-        QStringLiteral("setTargetRole"), QStringLiteral("setTargetCruisePath"), QStringLiteral("removeTargetCruisePath"),
-        QStringLiteral("getCruisePaths"), QStringLiteral("getAvailableCruisePathOptions"),
-        QStringLiteral("setCruisePathConfig"), QStringLiteral("wyMoveMotor"), QStringLiteral("getMotorAngle"),
-        QStringLiteral("rebootMotor"), QStringLiteral("wySetZeroPointMotor"),
-        QStringLiteral("wyCalculateRefTargets720View")};
+    static const QStringList motorMethods = {QStringLiteral("setTargetRole"), QStringLiteral("setTargetCruisePath"),
+        QStringLiteral("removeTargetCruisePath"), QStringLiteral("getCruisePaths"),
+        QStringLiteral("getAvailableCruisePathOptions"), QStringLiteral("setCruisePathConfig"),
+        QStringLiteral("wyMoveMotor"), QStringLiteral("getMotorAngle"), QStringLiteral("rebootMotor"),
+        QStringLiteral("wySetZeroPointMotor"), QStringLiteral("wyCalculateRefTargets720View")};
     try {
         if (motorMethods.contains(method) && !motorised()) {
             return {failure(QStringLiteral("501"), QStringLiteral("not supported by model ") + m_model), {}, false};
@@ -327,7 +328,7 @@ RpcResult SimDevice::call(const QString& method, const Json& params)
             return getAttribute(params);
         }
         if (method == QLatin1String("getTargets")) {
-            return {ok(Json{{"targets", m_targets}}), {}, false};
+            return {ok(Json {{"targets", m_targets}}), {}, false};
         }
         if (method == QLatin1String("addTarget")) {
             return addTarget(params);
@@ -354,7 +355,7 @@ RpcResult SimDevice::call(const QString& method, const Json& params)
             return ispControl(params);
         }
         if (method == QLatin1String("getNetConfig")) {
-            return {ok(Json{{"config", m_netConfig}}), {}, false};
+            return {ok(Json {{"config", m_netConfig}}), {}, false};
         }
         if (method == QLatin1String("setNetConfig")) {
             return setNetConfig(params);
@@ -396,7 +397,7 @@ RpcResult SimDevice::call(const QString& method, const Json& params)
             return clearMeasureSchedule();
         }
         if (method == QLatin1String("wake")) {
-            return {ok(Json{{"success", true}}), {}, false};
+            return {ok(Json {{"success", true}}), {}, false};
         }
         if (method == QLatin1String("shutdown")) {
             requireInt(params, "duration");
@@ -409,7 +410,7 @@ RpcResult SimDevice::call(const QString& method, const Json& params)
             return wyTest(params);
         }
         if (method == QLatin1String("getInfraRedPWM")) {
-            return {ok(Json{{"lights", m_lights}}), {}, false};
+            return {ok(Json {{"lights", m_lights}}), {}, false};
         }
         if (method == QLatin1String("setInfraRedPWM")) {
             return setInfraRedPwm(params);
@@ -439,10 +440,10 @@ RpcResult SimDevice::call(const QString& method, const Json& params)
             return moveMotor(params);
         }
         if (method == QLatin1String("getMotorAngle")) {
-            return {ok(Json{{"motorId1Angle", m_motorAngle[0]}, {"motorId2Angle", m_motorAngle[1]}}), {}, false};
+            return {ok(Json {{"motorId1Angle", m_motorAngle[0]}, {"motorId2Angle", m_motorAngle[1]}}), {}, false};
         }
         if (method == QLatin1String("rebootMotor")) {
-            return {Json{{"code", "200"}, {"msg", "motor rebooted"}}, {}, false};
+            return {Json {{"code", "200"}, {"msg", "motor rebooted"}}, {}, false};
         }
         if (method == QLatin1String("wySetZeroPointMotor")) {
             return setZeroPointMotor(params);
@@ -474,7 +475,7 @@ Json SimDevice::attributeReply(const QString& reportedId) const
     shared["wyID"] = str(reportedId);
     shared["deviceName"] = str(m_deviceName);
     shared["wyDeviceStatus"] = str(m_status);
-    return ok(Json{{"client", client}, {"shared", shared}});
+    return ok(Json {{"client", client}, {"shared", shared}});
 }
 
 RpcResult SimDevice::getAttribute(const Json& params) const
@@ -488,7 +489,7 @@ RpcResult SimDevice::getAttribute(const Json& params) const
                 client[key.get<std::string>()] = all[key.get<std::string>()];
             }
         }
-        return {ok(Json{{"client", client}}), {}, false};
+        return {ok(Json {{"client", client}}), {}, false};
     }
     return {attributeReply(m_deviceId), {}, false};
 }
@@ -498,7 +499,7 @@ RpcResult SimDevice::setAttributes(const Json& params)
     for (auto it = requireObject(params).begin(); it != params.end(); ++it) {
         m_shared[it.key()] = it.value();
     }
-    return {Json{{"code", "200"}, {"msg", "success"}}, {}, false};
+    return {Json {{"code", "200"}, {"msg", "success"}}, {}, false};
 }
 
 RpcResult SimDevice::setDeviceNameCall(const Json& params)
@@ -509,8 +510,8 @@ RpcResult SimDevice::setDeviceNameCall(const Json& params)
 
 Json SimDevice::deviceProfileReply() const
 {
-    return ok(Json{{"model", str(m_model)}, {"serialNumber", str(m_serialNumber)},
-                   {"manufacturer", str(m_manufacturer)}});
+    return ok(
+        Json {{"model", str(m_model)}, {"serialNumber", str(m_serialNumber)}, {"manufacturer", str(m_manufacturer)}});
 }
 
 Json SimDevice::setDeviceProfile(const Json& body)
@@ -534,7 +535,7 @@ Json SimDevice::setCloudConfig(const Json& body)
     if (!body.is_object() || !body.value("cloud1", Json()).is_object() || !body.value("cloud2", Json()).is_object()) {
         return failure(QStringLiteral("400"), QStringLiteral("cloud1 and cloud2 must be objects"));
     }
-    m_cloudConfig = Json{{"cloud1", body["cloud1"]}, {"cloud2", body["cloud2"]}};
+    m_cloudConfig = Json {{"cloud1", body["cloud1"]}, {"cloud2", body["cloud2"]}};
     m_cloud1Connected = body["cloud1"].value("enabled", false) == true;
     m_cloud2Connected = body["cloud2"].value("enabled", false) == true;
     return ok();
@@ -542,7 +543,7 @@ Json SimDevice::setCloudConfig(const Json& body)
 
 Json SimDevice::cloudStatusReply() const
 {
-    return ok(Json{{"cloud1", m_cloud1Connected}, {"cloud2", m_cloud2Connected}});
+    return ok(Json {{"cloud1", m_cloud1Connected}, {"cloud2", m_cloud2Connected}});
 }
 
 // ---- targets -----------------------------------------------------------------------
@@ -568,7 +569,7 @@ RpcResult SimDevice::addTarget(const Json& params)
     target["targetId"] = str(id);
     m_targets.push_back(target);
     syncRecordCounts();
-    return {ok(Json{{"targetId", str(id)}}), {{targetsFrame(), 0}}, false};
+    return {ok(Json {{"targetId", str(id)}}), {{targetsFrame(), 0}}, false};
 }
 
 RpcResult SimDevice::setTarget(const Json& params)
@@ -657,21 +658,23 @@ RpcResult SimDevice::initRefTargets(const Json& params)
         const Json roi = (*target)["roi"];
         const double cx = roi.value("x", 0.0) + roi.value("width", 0.0) / 2;
         const double cy = roi.value("y", 0.0) + roi.value("height", 0.0) / 2;
-        (*target)["refPoint"] = Json{{"x", cx}, {"y", cy}, {"r", 30.0}};
+        (*target)["refPoint"] = Json {{"x", cx}, {"y", cy}, {"r", 30.0}};
         (*target)["initTs"] = deviceNowMs();
-        succeeded.push_back(Json{{"target_id", str(id)}});
+        succeeded.push_back(Json {{"target_id", str(id)}});
     }
-    RpcResult result{ok(), {}, false};
+    RpcResult result {ok(), {}, false};
     const std::int64_t ts = deviceNowMs();
-    result.pushes.push_back({Json{{"Event", Json{{"eventType", "TargetCalcRefPointResult"}, {"ts", ts},
-                                                   {"data", Json{{"successfulTargets", succeeded}}}}}},
-                             m_options.eventDelayMs});
+    result.pushes.push_back({Json {{"Event",
+                                 Json {{"eventType", "TargetCalcRefPointResult"}, {"ts", ts},
+                                     {"data", Json {{"successfulTargets", succeeded}}}}}},
+        m_options.eventDelayMs});
     if (!failed.isEmpty()) {
         result.pushes.push_back(
-            {Json{{"Event", Json{{"eventType", "RefPointCalcError"}, {"ts", ts},
-                                 {"msg", str(QStringLiteral("unknown targets: ") + failed.join(QLatin1Char(',')))},
-                                 {"data", Json::object()}}}},
-             m_options.eventDelayMs});
+            {Json {{"Event",
+                 Json {{"eventType", "RefPointCalcError"}, {"ts", ts},
+                     {"msg", str(QStringLiteral("unknown targets: ") + failed.join(QLatin1Char(',')))},
+                     {"data", Json::object()}}}},
+                m_options.eventDelayMs});
     }
     return result;
 }
@@ -694,16 +697,17 @@ RpcResult SimDevice::factoryCalibration(const Json& params)
     const double w = roi.value("width", 0.0);
     cal["isCalibrated"] = true;
     cal["ts"] = deviceNowMs();
-    cal["pixelPosition"] = Json{{"x1", x + w * 0.2}, {"y1", y}, {"r1", 18.5}, {"x2", x + w * 0.5}, {"y2", y},
-                                {"r2", 18.5}, {"x3", x + w * 0.8}, {"y3", y}, {"r3", 18.5}};
-    RpcResult result{ok(), {}, false};
+    cal["pixelPosition"] = Json {{"x1", x + w * 0.2}, {"y1", y}, {"r1", 18.5}, {"x2", x + w * 0.5}, {"y2", y},
+        {"r2", 18.5}, {"x3", x + w * 0.8}, {"y3", y}, {"r3", 18.5}};
+    RpcResult result {ok(), {}, false};
     const std::int64_t ts = deviceNowMs();
-    result.pushes.push_back({Json{{"Event", Json{{"eventType", "FactoryCalibration"}, {"ts", ts}, {"msg", "done"},
-                                                   {"data", Json{{"camera", camera}, {"status", true},
-                                                                 {"accuracy", 0.02}, {"error", nullptr}}}}}},
-                             m_options.eventDelayMs});
-    result.pushes.push_back({Json{{"Attributes", Json{{"accuracyCalibrated", true}, {"cameraId", camera}}}},
-                             m_options.eventDelayMs});
+    result.pushes.push_back(
+        {Json {{"Event",
+             Json {{"eventType", "FactoryCalibration"}, {"ts", ts}, {"msg", "done"},
+                 {"data", Json {{"camera", camera}, {"status", true}, {"accuracy", 0.02}, {"error", nullptr}}}}}},
+            m_options.eventDelayMs});
+    result.pushes.push_back(
+        {Json {{"Attributes", Json {{"accuracyCalibrated", true}, {"cameraId", camera}}}}, m_options.eventDelayMs});
     return result;
 }
 
@@ -755,12 +759,9 @@ Json SimDevice::deviceTimeInfo() const
                                    .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
                                    .arg(twoDigits(absOffset / 3600))
                                    .arg(twoDigits((absOffset % 3600) / 60));
-    return Json{{"dateTime", str(local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + offsetText)},
-                {"timestamp", ms / 1000},
-                {"timestampMillis", ms},
-                {"timezone", str(m_timezone)},
-                {"timezoneOffsetSeconds", offset},
-                {"timezoneOffset", str(offsetText)}};
+    return Json {{"dateTime", str(local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + offsetText)},
+        {"timestamp", ms / 1000}, {"timestampMillis", ms}, {"timezone", str(m_timezone)},
+        {"timezoneOffsetSeconds", offset}, {"timezoneOffset", str(offsetText)}};
 }
 
 RpcResult SimDevice::setSysTime(const Json& params)
@@ -781,7 +782,7 @@ RpcResult SimDevice::setSysTime(const Json& params)
         target = parsed.toMSecsSinceEpoch();
     }
     m_clockDriftMs = target - m_now();
-    return {ok(Json{{"applied", true}, {"rtcSynced", 1}}), {}, false};
+    return {ok(Json {{"applied", true}, {"rtcSynced", 1}}), {}, false};
 }
 
 RpcResult SimDevice::ntpTimeSync(const Json& params)
@@ -795,7 +796,7 @@ RpcResult SimDevice::ntpTimeSync(const Json& params)
         m_shared["ntpServer"] = server;
     }
     m_clockDriftMs = 0;
-    return {ok(Json{{"synced", true}}), {}, false};
+    return {ok(Json {{"synced", true}}), {}, false};
 }
 
 RpcResult SimDevice::setTimeZone(const Json& params)
@@ -807,7 +808,7 @@ RpcResult SimDevice::setTimeZone(const Json& params)
     }
     m_timezone = zone;
     m_scheduleStatus["timezone"] = str(zone);
-    return {ok(Json{{"timezone", str(zone)}, {"deviceTime", deviceTimeInfo()}}), {}, false};
+    return {ok(Json {{"timezone", str(zone)}, {"deviceTime", deviceTimeInfo()}}), {}, false};
 }
 
 RpcResult SimDevice::setWifi(const Json& params)
@@ -858,19 +859,19 @@ RpcResult SimDevice::startMeasurement(const Json& params)
     requireInt(params, "syncMeasureDuration");
     requireInt(params, "roundRobinInterval");
     m_status = QStringLiteral("1");
-    return {Json{{"code", "200"}, {"msg", "success"}}, {{statusFrame(), 0}}, false};
+    return {Json {{"code", "200"}, {"msg", "success"}}, {{statusFrame(), 0}}, false};
 }
 
 RpcResult SimDevice::stopMeasure(const Json& params)
 {
     requireInt(params, "cameraId");
     m_status = QStringLiteral("2");
-    return {Json{{"code", "200"}, {"msg", "success"}}, {{statusFrame(), 0}}, false};
+    return {Json {{"code", "200"}, {"msg", "success"}}, {{statusFrame(), 0}}, false};
 }
 
 RpcResult SimDevice::scheduleReply() const
 {
-    return {ok(Json{{"schedule", m_schedule}, {"status", m_scheduleStatus}}), {}, false};
+    return {ok(Json {{"schedule", m_schedule}, {"status", m_scheduleStatus}}), {}, false};
 }
 
 RpcResult SimDevice::setMeasureSchedule(const Json& params)
@@ -935,21 +936,20 @@ Json SimDevice::availableCruisePathOptions() const
     std::int64_t nextPath = 1;
     Json paths = Json::array();
     for (const Json& path : m_cruisePaths) {
-        const std::int64_t id = path.value("id", std::int64_t{0});
+        const std::int64_t id = path.value("id", std::int64_t {0});
         nextPath = std::max(nextPath, id + 1);
         std::int64_t nextPoint = 0;
         Json points = Json::array();
         for (const Json& point : path["cruisePoints"]) {
-            const std::int64_t pid = point.value("id", std::int64_t{0});
+            const std::int64_t pid = point.value("id", std::int64_t {0});
             nextPoint = std::max(nextPoint, pid + 1);
             const auto count = static_cast<std::int64_t>(point["targets"].size());
-            points.push_back(Json{{"id", pid}, {"isPlaceholder", count == 0}, {"targetCount", count}});
+            points.push_back(Json {{"id", pid}, {"isPlaceholder", count == 0}, {"targetCount", count}});
         }
-        paths.push_back(Json{{"enabled", path.value("enabled", true)}, {"id", id},
-                             {"fallbackFor", path.value("fallbackFor", Json())}, {"nextPointId", nextPoint},
-                             {"points", points}});
+        paths.push_back(Json {{"enabled", path.value("enabled", true)}, {"id", id},
+            {"fallbackFor", path.value("fallbackFor", Json())}, {"nextPointId", nextPoint}, {"points", points}});
     }
-    return Json{{"nextPathId", nextPath}, {"paths", paths}};
+    return Json {{"nextPathId", nextPath}, {"paths", paths}};
 }
 
 RpcResult SimDevice::setTargetCruisePath(const Json& params)
@@ -959,19 +959,19 @@ RpcResult SimDevice::setTargetCruisePath(const Json& params)
     const Json& ids = requireArray(params, "targets");
     for (const Json& id : ids) {
         if (!id.is_string() || !findTarget(textOf(id))) {
-            return {failure(QStringLiteral("404"), QStringLiteral("no such target: ") + QString::fromStdString(id.dump())),
-                    {}, false};
+            return {
+                failure(QStringLiteral("404"), QStringLiteral("no such target: ") + QString::fromStdString(id.dump())),
+                {}, false};
         }
     }
     Json* path = findPath(pathId);
     if (!path) {
         std::int64_t order = 0;
         for (const Json& p : m_cruisePaths) {
-            order = std::max(order, p.value("order", std::int64_t{0}) + 1);
+            order = std::max(order, p.value("order", std::int64_t {0}) + 1);
         }
-        m_cruisePaths.push_back(Json{{"id", pathId}, {"enabled", true}, {"order", order},
-                                     {"fallbackFor", params.value("fallbackFor", Json())},
-                                     {"cruisePoints", Json::array()}});
+        m_cruisePaths.push_back(Json {{"id", pathId}, {"enabled", true}, {"order", order},
+            {"fallbackFor", params.value("fallbackFor", Json())}, {"cruisePoints", Json::array()}});
         path = &m_cruisePaths.back();
     } else if (params.contains("fallbackFor") && !params["fallbackFor"].is_null()) {
         (*path)["fallbackFor"] = params["fallbackFor"];
@@ -981,10 +981,9 @@ RpcResult SimDevice::setTargetCruisePath(const Json& params)
     }
     Json* point = findPoint(*path, pointId);
     if (!point) {
-        (*path)["cruisePoints"].push_back(Json{{"id", pointId}, {"targets", Json::array()},
-                                               {"transitionTarget", nullptr}, {"xAngle", m_motorAngle[1]},
-                                               {"yAngle", m_motorAngle[0]}, {"basePointTarget", nullptr},
-                                               {"setting", nullptr}});
+        (*path)["cruisePoints"].push_back(Json {{"id", pointId}, {"targets", Json::array()},
+            {"transitionTarget", nullptr}, {"xAngle", m_motorAngle[1]}, {"yAngle", m_motorAngle[0]},
+            {"basePointTarget", nullptr}, {"setting", nullptr}});
         point = &(*path)["cruisePoints"].back();
     }
     for (const Json& id : ids) {
@@ -1130,12 +1129,12 @@ RpcResult SimDevice::calculateRefTargets720View(const Json& params) const
     Json refTargets = Json::array();
     for (const Json& camera : requireArray(params, "cameraTargets")) {
         for (const Json& target : requireArray(camera, "targets")) {
-            refTargets.push_back(Json{{"targetId", target.value("targetId", Json())}, {"xAngle", m_motorAngle[1]},
-                                      {"yAngle", m_motorAngle[0]}, {"score", 0.9}});
+            refTargets.push_back(Json {{"targetId", target.value("targetId", Json())}, {"xAngle", m_motorAngle[1]},
+                {"yAngle", m_motorAngle[0]}, {"score", 0.9}});
         }
     }
     requireInt(params, "transitionPointDetectionCameraId");
-    return {ok(Json{{"cruisingPathIndex", 1}, {"cruisingPointIndex", 0}, {"refTargets", refTargets}}), {}, false};
+    return {ok(Json {{"cruisingPathIndex", 1}, {"cruisingPointIndex", 0}, {"refTargets", refTargets}}), {}, false};
 }
 
 bool SimDevice::motorsMoving() const
@@ -1162,17 +1161,18 @@ bool SimDevice::stepMotors(double seconds)
 
 Json SimDevice::statusFrame() const
 {
-    return Json{{"Attributes", Json{{"wyDeviceStatus", str(m_status)}}}};
+    return Json {{"Attributes", Json {{"wyDeviceStatus", str(m_status)}}}};
 }
 
 Json SimDevice::targetsFrame() const
 {
-    return Json{{"Attributes", Json{{"targets", m_targets}}}};
+    return Json {{"Attributes", Json {{"targets", m_targets}}}};
 }
 
 Json SimDevice::motorFrame() const
 {
-    return Json{{"Attributes", Json{{"motor1Angle", round3(m_motorAngle[0])}, {"motor2Angle", round3(m_motorAngle[1])}}}};
+    return Json {
+        {"Attributes", Json {{"motor1Angle", round3(m_motorAngle[0])}, {"motor2Angle", round3(m_motorAngle[1])}}}};
 }
 
 Json SimDevice::displacementFrame(std::int64_t tsMs) const
@@ -1186,24 +1186,21 @@ Json SimDevice::displacementFrame(std::int64_t tsMs) const
             continue;
         }
         const double k = static_cast<double>(index);
-        const double sigmaX = 0.8 * std::sin(t / 47.0 + k) + 0.05 * noise(m_options.seed, index, static_cast<std::uint64_t>(tsMs));
-        const double sigmaY = 0.5 * std::cos(t / 61.0 + k) + 0.05 * noise(m_options.seed, index + 100, static_cast<std::uint64_t>(tsMs));
+        const double sigmaX
+            = 0.8 * std::sin(t / 47.0 + k) + 0.05 * noise(m_options.seed, index, static_cast<std::uint64_t>(tsMs));
+        const double sigmaY = 0.5 * std::cos(t / 61.0 + k)
+            + 0.05 * noise(m_options.seed, index + 100, static_cast<std::uint64_t>(tsMs));
         const Json roi = target.value("roi", Json::object());
         const double cx = roi.value("x", 0.0) + roi.value("width", 0.0) / 2;
         const double cy = roi.value("y", 0.0) + roi.value("height", 0.0) / 2;
-        list.push_back(Json{{"targetId", target.value("targetId", Json())},
-                            {"cameraId", target.value("cameraId", Json(0))},
-                            {"ts", tsMs},
-                            {"sigmaX", round3(sigmaX)},
-                            {"sigmaY", round3(sigmaY)},
-                            {"x", round3(cx + sigmaX * 10)},
-                            {"y", round3(cy + sigmaY * 10)},
-                            {"r", 30.0}});
+        list.push_back(Json {{"targetId", target.value("targetId", Json())},
+            {"cameraId", target.value("cameraId", Json(0))}, {"ts", tsMs}, {"sigmaX", round3(sigmaX)},
+            {"sigmaY", round3(sigmaY)}, {"x", round3(cx + sigmaX * 10)}, {"y", round3(cy + sigmaY * 10)}, {"r", 30.0}});
     }
     if (list.empty()) {
         return nullptr;
     }
-    return Json{{"Telemetry", Json{{"Displacements", list}}}};
+    return Json {{"Telemetry", Json {{"Displacements", list}}}};
 }
 
 Json SimDevice::environmentFrame(std::int64_t tsMs) const
@@ -1211,27 +1208,24 @@ Json SimDevice::environmentFrame(std::int64_t tsMs) const
     const double t = static_cast<double>(tsMs) / 1000.0;
     const double day = std::sin(t / 13751.0); // one cycle a day, roughly
     const auto n = [&](std::uint64_t k) { return noise(m_options.seed, 1000 + k, static_cast<std::uint64_t>(tsMs)); };
-    return Json{{"Telemetry",
-                 Json{{"DeviceEnvStatus",
-                       Json{{"ts", tsMs},
-                            {"wyBottomTemp", round3(26 + 3 * day + 0.2 * n(1))},
-                            {"outSideTemp", round3(18 + 6 * day + 0.2 * n(2))},
-                            {"outSideWet", round3(60 - 10 * day + n(3))},
-                            {"wyBottomPressure", round3(1013 + 2 * day + 0.1 * n(4))},
-                            {"wyBat", round3(12.4 + 0.05 * n(5))},
-                            {"cpuTemp", round3(48 + 4 * day + 0.5 * n(6))},
-                            {"alsLx", static_cast<std::int64_t>(800 + 700 * day)},
-                            {"alsC", static_cast<std::int64_t>(1200 + 900 * day)},
-                            {"alsR", static_cast<std::int64_t>(400 + 300 * day)},
-                            {"alsG", static_cast<std::int64_t>(450 + 320 * day)},
-                            {"alsB", static_cast<std::int64_t>(350 + 250 * day)},
-                            {"alsIr", static_cast<std::int64_t>(90 + 40 * day)}}}}}};
+    return Json {{"Telemetry",
+        Json {{"DeviceEnvStatus",
+            Json {{"ts", tsMs}, {"wyBottomTemp", round3(26 + 3 * day + 0.2 * n(1))},
+                {"outSideTemp", round3(18 + 6 * day + 0.2 * n(2))}, {"outSideWet", round3(60 - 10 * day + n(3))},
+                {"wyBottomPressure", round3(1013 + 2 * day + 0.1 * n(4))}, {"wyBat", round3(12.4 + 0.05 * n(5))},
+                {"cpuTemp", round3(48 + 4 * day + 0.5 * n(6))}, {"alsLx", static_cast<std::int64_t>(800 + 700 * day)},
+                {"alsC", static_cast<std::int64_t>(1200 + 900 * day)},
+                {"alsR", static_cast<std::int64_t>(400 + 300 * day)},
+                {"alsG", static_cast<std::int64_t>(450 + 320 * day)},
+                {"alsB", static_cast<std::int64_t>(350 + 250 * day)},
+                {"alsIr", static_cast<std::int64_t>(90 + 40 * day)}}}}}};
 }
 
 Json SimDevice::resourceFrame() const
 {
-    return Json{{"Telemetry", Json{{"ResourceStatus", Json{{"cpuUsage", 23.5}, {"diskUsage", 41.2},
-                                                             {"memoryUsage", 37.8}, {"threadCount", 42}}}}}};
+    return Json {{"Telemetry",
+        Json {{"ResourceStatus",
+            Json {{"cpuUsage", 23.5}, {"diskUsage", 41.2}, {"memoryUsage", 37.8}, {"threadCount", 42}}}}}};
 }
 
 Json SimDevice::pictureFrame(int cameraId) const
@@ -1240,11 +1234,10 @@ Json SimDevice::pictureFrame(int cameraId) const
         QFile file(QStringLiteral(":/device-sim/picture.jpg"));
         return file.open(QIODevice::ReadOnly) ? file.readAll().toBase64() : QByteArray();
     }();
-    return Json{{"Telemetry", Json{{"ImageData", Json{{"base64", base64.toStdString()},
-                                                        {"cameraId", cameraId},
-                                                        {"width", 640},
-                                                        {"height", 480},
-                                                        {"ts", deviceNowMs()}}}}}};
+    return Json {{"Telemetry",
+        Json {{"ImageData",
+            Json {{"base64", base64.toStdString()}, {"cameraId", cameraId}, {"width", 640}, {"height", 480},
+                {"ts", deviceNowMs()}}}}}};
 }
 
 } // namespace devicesim

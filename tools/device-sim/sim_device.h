@@ -6,8 +6,8 @@
 
 #include "core/json.h"
 
-#include <nlohmann/json.hpp>
 #include "record_source.h"
+#include <nlohmann/json.hpp>
 
 #include <QList>
 #include <QSize>
@@ -27,9 +27,9 @@ struct SimPush {
 
 // The outcome of one RPC call.
 struct RpcResult {
-    Json reply;            // the reply body {"code", "msg", "data"?}
+    Json reply; // the reply body {"code", "msg", "data"?}
     QList<SimPush> pushes; // frames that follow the call
-    bool reboot = false;   // the device restarts once it has answered
+    bool reboot = false; // the device restarts once it has answered
 };
 
 struct SimDeviceOptions {
@@ -39,7 +39,7 @@ struct SimDeviceOptions {
     QString status = QStringLiteral("1"); // run state on the wire: "0".."4"
     std::uint64_t seed = 1;
     std::int64_t recordsPerTarget = 3600; // stored displacement records of each target
-    int eventDelayMs = 300;               // from a call to the event it causes
+    int eventDelayMs = 300; // from a call to the event it causes
 };
 
 class SimDevice {
@@ -177,18 +177,18 @@ private:
     QString m_manufacturer = QStringLiteral("Simulated");
     std::int64_t m_clockDriftMs = 0;
     QString m_timezone = QStringLiteral("Asia/Shanghai");
-    Json m_client;       // the client half of the attribute reply, identity left out
-    Json m_shared;       // the attribute set
-    Json m_targets;      // array of device target objects
+    Json m_client; // the client half of the attribute reply, identity left out
+    Json m_shared; // the attribute set
+    Json m_targets; // array of device target objects
     Json m_calibrations; // array, one per camera
-    Json m_isp;          // array, one per camera
-    Json m_lights;       // array of {lightNum, dutyCycle}
+    Json m_isp; // array, one per camera
+    Json m_lights; // array of {lightNum, dutyCycle}
     Json m_wifi;
     Json m_netConfig;
     Json m_schedule;
     Json m_scheduleStatus;
-    Json m_cruisePaths;  // array in the "getCruisePaths" form
-    Json m_cloudConfig;  // {"cloud1": {...}, "cloud2": {...}}
+    Json m_cruisePaths; // array in the "getCruisePaths" form
+    Json m_cloudConfig; // {"cloud1": {...}, "cloud2": {...}}
     bool m_cloud1Connected = true;
     bool m_cloud2Connected = false;
     double m_motorAngle[2] = {0, 0};

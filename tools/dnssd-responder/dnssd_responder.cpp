@@ -71,7 +71,8 @@ QList<QByteArray> DnsSdResponderDevice::txtStrings() const
     return strings;
 }
 
-DnsSdResponder::DnsSdResponder(QObject* parent) : QObject(parent)
+DnsSdResponder::DnsSdResponder(QObject* parent)
+    : QObject(parent)
 {
 }
 
@@ -146,7 +147,7 @@ QList<DnsRecord> DnsSdResponder::answer(const DnsQuestion& question, QList<DnsRe
         const DnsName instance = device.instanceName();
         const DnsName host = device.hostName();
         const DnsRecord ptr = DnsRecord::makePtr(serviceName(), instance, ttl);
-        const DnsRecord srv = uniqueRecord(DnsRecord::makeSrv(instance, DnsSrvData{0, 0, device.port, host}, ttl));
+        const DnsRecord srv = uniqueRecord(DnsRecord::makeSrv(instance, DnsSrvData {0, 0, device.port, host}, ttl));
         const DnsRecord txt = uniqueRecord(DnsRecord::makeTxt(instance, device.txtStrings(), ttl));
         const DnsRecord a = uniqueRecord(DnsRecord::makeA(host, device.address.toIPv4Address(), ttl));
         if (question.name == serviceName() && asks(question, DnsType::PTR)) {

@@ -12,12 +12,12 @@ class QUdpSocket;
 // One device as the responder advertises it.
 struct DnsSdResponderDevice {
     QString deviceId;
-    QString model;        // "deviceModel"; left out of the TXT record when empty
-    QString name;         // "deviceName"; left out when empty
+    QString model; // "deviceModel"; left out of the TXT record when empty
+    QString name; // "deviceName"; left out when empty
     QString path = QStringLiteral("/api");
-    quint16 port = 9999;  // the device's HTTP port (SRV)
+    quint16 port = 9999; // the device's HTTP port (SRV)
     QHostAddress address = QHostAddress(QHostAddress::LocalHost); // the A record
-    QString instance;     // service instance label; empty: "WY " + the device id (or "device")
+    QString instance; // service instance label; empty: "WY " + the device id (or "device")
 
     // Faults: the TXT record says "deviceId=" (the client must ask the device), or it
     // also holds odd lines (a line without "=", one with an empty key, a duplicate
@@ -26,7 +26,7 @@ struct DnsSdResponderDevice {
     bool oddTxtLines = false;
 
     DnsName instanceName() const; // <instance>._wydevice._tcp.local
-    DnsName hostName() const;     // wy-<id>.local
+    DnsName hostName() const; // wy-<id>.local
     QList<QByteArray> txtStrings() const;
 };
 

@@ -19,13 +19,12 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral("A simulated cloud platform on 127.0.0.1."));
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any)."),
-                                        QStringLiteral("port"), QStringLiteral("0"));
-    const QCommandLineOption fixtureOption(QStringLiteral("fixture"), QStringLiteral("JSON fixture to load."),
-                                           QStringLiteral("file"));
-    const QCommandLineOption tokenOption(QStringLiteral("print-tokens"),
-                                         QStringLiteral("Print a token pair for the fixture's first user."));
-    const QCommandLineOption forwardOption(
-        QStringLiteral("forward-rpc"),
+        QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption fixtureOption(
+        QStringLiteral("fixture"), QStringLiteral("JSON fixture to load."), QStringLiteral("file"));
+    const QCommandLineOption tokenOption(
+        QStringLiteral("print-tokens"), QStringLiteral("Print a token pair for the fixture's first user."));
+    const QCommandLineOption forwardOption(QStringLiteral("forward-rpc"),
         QStringLiteral("Pass the two-way RPC of a device (entity id or name) to a simulated device at URL."),
         QStringLiteral("device=url"));
     parser.addOptions({portOption, fixtureOption, tokenOption, forwardOption});

@@ -100,7 +100,7 @@ bool PlatformSim::needsToken(const QString& path)
 void PlatformSim::endpoint(const QString& method, const QString& pattern, Endpoint handler)
 {
     m_http->route(method, pattern, [this, handler = std::move(handler)](SimRequest& request) {
-        SimCall call{request, *this, m_store, Json::object()};
+        SimCall call {request, *this, m_store, Json::object()};
         if (needsToken(request.path)) {
             const QByteArray header = request.header("X-Authorization");
             if (!header.startsWith("Bearer ")) {
@@ -203,25 +203,24 @@ PlatformSim::TokenPair PlatformSim::signInExpired(const QString& user, qint64 se
 
 void PlatformSim::failNext(const QString& method, const QString& path, SimResponse response, int times)
 {
-    m_http->addFailure(FailureRule{method, path, times, std::move(response), 0});
+    m_http->addFailure(FailureRule {method, path, times, std::move(response), 0});
 }
 
 void PlatformSim::delayNext(const QString& method, const QString& path, int delayMs, int times)
 {
-    m_http->addFailure(FailureRule{method, path, times, std::nullopt, delayMs});
+    m_http->addFailure(FailureRule {method, path, times, std::nullopt, delayMs});
 }
 
 void PlatformSim::refuseRefresh(int times)
 {
     failNext(QStringLiteral("POST"), QStringLiteral("/api/auth/token"),
-             SimResponse::platformError(401, QStringLiteral("Invalid refresh token"), 10), times);
+        SimResponse::platformError(401, QStringLiteral("Invalid refresh token"), 10), times);
 }
 
 SimResponse PlatformSim::unauthorized(int errorCode)
 {
-    return SimResponse::platformError(
-        401, errorCode == 11 ? QStringLiteral("Token has expired") : QStringLiteral("Authentication failed"),
-        errorCode);
+    return SimResponse::platformError(401,
+        errorCode == 11 ? QStringLiteral("Token has expired") : QStringLiteral("Authentication failed"), errorCode);
 }
 
 SimResponse PlatformSim::notFound()
@@ -254,8 +253,8 @@ void PlatformSim::addAuthEndpoints()
         return call.sim.tokenReply(*user);
     });
 
-    endpoint(QStringLiteral("POST"), QStringLiteral("/api/auth/logout"),
-             [](SimCall&) { return SimResponse::empty(200); });
+    endpoint(
+        QStringLiteral("POST"), QStringLiteral("/api/auth/logout"), [](SimCall&) { return SimResponse::empty(200); });
 
     endpoint(QStringLiteral("GET"), QStringLiteral("/api/auth/user"), [](SimCall& call) {
         const Json* user = call.store.findUser(call.userId());
@@ -412,8 +411,10 @@ void PlatformSim::addRelationEndpoints()
 
     endpoint(QStringLiteral("DELETE"), QStringLiteral("/api/relation"), [](SimCall& call) {
         const SimRequest& r = call.request;
-        const auto q = [&r](const char* key) { return r.queryValue(QLatin1String(key)).value_or(QString()).toStdString(); };
-        const std::string group = r.hasQueryKey(QStringLiteral("relationTypeGroup")) ? q("relationTypeGroup") : "COMMON";
+        const auto q
+            = [&r](const char* key) { return r.queryValue(QLatin1String(key)).value_or(QString()).toStdString(); };
+        const std::string group
+            = r.hasQueryKey(QStringLiteral("relationTypeGroup")) ? q("relationTypeGroup") : "COMMON";
         Json& list = call.store.relations();
         for (auto it = list.begin(); it != list.end(); ++it) {
             const Json& rel = *it;
@@ -436,7 +437,7 @@ namespace {
 // Attribute entries of one entity ({scope: {key: {"value", "lastUpdateTs"}}}), as the
 // platform lists them: [{"lastUpdateTs", "key", "value"}].
 Json attributeList(SimStore& store, const QString& type, const QString& id, const std::optional<QString>& scope,
-                   const QStringList& keys)
+    const QStringList& keys)
 {
     Json out = Json::array();
     const std::string entity = SimStore::entityKey(type, id).toStdString();
@@ -581,18 +582,18 @@ void PlatformSim::addTelemetryEndpoints()
     const auto listAttributes = [](SimCall& call, std::optional<QString> scope) {
         const SimRequest& r = call.request;
         return SimResponse::json(attributeList(call.store, r.params.value(QStringLiteral("type")),
-                                               r.params.value(QStringLiteral("id")), scope,
-                                               splitKeys(r.queryValue(QStringLiteral("keys")))));
+            r.params.value(QStringLiteral("id")), scope, splitKeys(r.queryValue(QStringLiteral("keys")))));
     };
     endpoint(QStringLiteral("GET"), base + QStringLiteral("/values/attributes"),
-             [listAttributes](SimCall& call) { return listAttributes(call, std::nullopt); });
-    endpoint(QStringLiteral("GET"), base + QStringLiteral("/values/attributes/{scope}"), [listAttributes](SimCall& call) {
-        return listAttributes(call, call.request.params.value(QStringLiteral("scope")));
-    });
+        [listAttributes](SimCall& call) { return listAttributes(call, std::nullopt); });
+    endpoint(
+        QStringLiteral("GET"), base + QStringLiteral("/values/attributes/{scope}"), [listAttributes](SimCall& call) {
+            return listAttributes(call, call.request.params.value(QStringLiteral("scope")));
+        });
     endpoint(QStringLiteral("GET"), base + QStringLiteral("/values/timeseries"), [](SimCall& call) {
         const SimRequest& r = call.request;
-        return SimResponse::json(
-            timeseriesReply(call.store, r.params.value(QStringLiteral("type")), r.params.value(QStringLiteral("id")), r));
+        return SimResponse::json(timeseriesReply(
+            call.store, r.params.value(QStringLiteral("type")), r.params.value(QStringLiteral("id")), r));
     });
     endpoint(QStringLiteral("POST"), base + QStringLiteral("/attributes/{scope}"), [](SimCall& call) {
         const SimRequest& r = call.request;
@@ -603,7 +604,7 @@ void PlatformSim::addTelemetryEndpoints()
         const std::int64_t ts = nowMs();
         for (auto kv = body.begin(); kv != body.end(); ++kv) {
             call.store.setAttribute(r.params.value(QStringLiteral("type")), r.params.value(QStringLiteral("id")),
-                                    r.params.value(QStringLiteral("scope")), kv.key(), kv.value(), ts);
+                r.params.value(QStringLiteral("scope")), kv.key(), kv.value(), ts);
         }
         return SimResponse::empty(200);
     });
@@ -617,11 +618,11 @@ void PlatformSim::addTelemetryEndpoints()
         const std::int64_t ts = stamped ? body["ts"].get<std::int64_t>() : nowMs();
         const Json& values = stamped ? body["values"] : body;
         for (auto kv = values.begin(); kv != values.end(); ++kv) {
-            call.store.addTimeseries(r.params.value(QStringLiteral("type")), r.params.value(QStringLiteral("id")),
-                                     kv.key(), kv.value(), ts);
+            call.store.addTimeseries(
+                r.params.value(QStringLiteral("type")), r.params.value(QStringLiteral("id")), kv.key(), kv.value(), ts);
         }
-        call.sim.notifyTelemetry(r.params.value(QStringLiteral("type")), r.params.value(QStringLiteral("id")), values,
-                                 ts);
+        call.sim.notifyTelemetry(
+            r.params.value(QStringLiteral("type")), r.params.value(QStringLiteral("id")), values, ts);
         return SimResponse::empty(200);
     });
 }
@@ -651,14 +652,16 @@ void PlatformSim::addAlarmAndPackageEndpoints()
                 matches.push_back(p);
             }
         }
-        const std::string property = r.queryValue(QStringLiteral("sortProperty")).value_or(QStringLiteral("createdTime")).toStdString();
+        const std::string property
+            = r.queryValue(QStringLiteral("sortProperty")).value_or(QStringLiteral("createdTime")).toStdString();
         const bool descending = r.queryValue(QStringLiteral("sortOrder")).value_or(QString()) == QLatin1String("DESC");
         std::stable_sort(matches.begin(), matches.end(), [&](const Json& a, const Json& b) {
             const Json av = a.value(property, Json());
             const Json bv = b.value(property, Json());
             return descending ? bv < av : av < bv;
         });
-        const int pageSize = std::max(1, r.queryValue(QStringLiteral("pageSize")).value_or(QStringLiteral("10")).toInt());
+        const int pageSize
+            = std::max(1, r.queryValue(QStringLiteral("pageSize")).value_or(QStringLiteral("10")).toInt());
         const int page = std::max(0, r.queryValue(QStringLiteral("page")).value_or(QStringLiteral("0")).toInt());
         Json data = Json::array();
         for (std::size_t i = static_cast<std::size_t>(page) * pageSize;

@@ -141,7 +141,7 @@ public:
     // valid "authCmd" (else the connection is closed with 1008); it is acknowledged with
     // {"cmdId": 0, "success": true}. A time-series subscription gets the latest values
     // of its keys at once and every new value afterwards.
-    int wsConnectionCount() const;    // open now
+    int wsConnectionCount() const; // open now
     int wsConnectionsAccepted() const; // since the start
     // The close code a connection ended with (nothing while it is open).
     std::optional<int> wsCloseCode(int connection) const;
@@ -205,8 +205,8 @@ signals:
 // Shared by the endpoint sources.
 namespace detail {
 Json idObject(const QString& entityType, const QString& id);
-QString idOf(const Json& record);           // record["id"]["id"]
-QString textOf(const Json& value);          // the value's text form
+QString idOf(const Json& record); // record["id"]["id"]
+QString textOf(const Json& value); // the value's text form
 std::int64_t nowMs();
 QStringList splitKeys(const std::optional<QString>& keys);
 } // namespace detail

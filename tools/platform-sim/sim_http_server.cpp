@@ -271,8 +271,8 @@ SimResponse SimHttpServer::dispatch(SimRequest& request)
             return SimResponse::platformError(400, QString::fromUtf8(e.what()), 31);
         }
     }
-    return SimResponse::platformError(501, QStringLiteral("No simulated endpoint for ") + request.method
-                                               + QLatin1Char(' ') + request.path, 2);
+    return SimResponse::platformError(
+        501, QStringLiteral("No simulated endpoint for ") + request.method + QLatin1Char(' ') + request.path, 2);
 }
 
 bool SimHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)

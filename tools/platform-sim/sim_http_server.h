@@ -32,11 +32,11 @@ struct QueryItem {
 
 // One request as it arrived.
 struct SimRequest {
-    QString method;             // "GET", "POST", ...
-    QString path;               // percent-decoded per segment
-    QByteArray rawPath;         // as sent
-    QByteArray rawQuery;        // as sent, without "?"
-    QList<QueryItem> query;     // decoded, in the order sent
+    QString method; // "GET", "POST", ...
+    QString path; // percent-decoded per segment
+    QByteArray rawPath; // as sent
+    QByteArray rawQuery; // as sent, without "?"
+    QList<QueryItem> query; // decoded, in the order sent
     Headers headers;
     QByteArray body;
     QMap<QString, QString> params; // the "{name}" segments of the matched route
@@ -77,8 +77,8 @@ using SimHandler = std::function<SimResponse(SimRequest& request)>;
 // reply, `delayMs` delays whatever is answered. `times` counts matching requests
 // (-1: all of them).
 struct FailureRule {
-    QString method;  // empty: any method
-    QString path;    // exact path, or a prefix ending in "*"
+    QString method; // empty: any method
+    QString path; // exact path, or a prefix ending in "*"
     int times = 1;
     std::optional<SimResponse> response;
     int delayMs = 0;

@@ -265,7 +265,8 @@ void PlatformSim::addOperationEndpoints()
             }
         }
         std::stable_sort(rows.begin(), rows.end(), [](const Json& a, const Json& b) {
-            return timeOf(a["workorder"].value("createTime", Json())) > timeOf(b["workorder"].value("createTime", Json()));
+            return timeOf(a["workorder"].value("createTime", Json()))
+                > timeOf(b["workorder"].value("createTime", Json()));
         });
         Json page = Json::object();
         page["items"] = slice(Json(rows), intParam(query, "offset", 0), intParam(query, "limit", 20));
@@ -346,7 +347,7 @@ void PlatformSim::addOperationEndpoints()
         const std::string target = params.value("data", Json::object()).value("targetStatus", std::string());
         if (std::find(std::begin(kStatuses), std::end(kStatuses), target) == std::end(kStatuses)) {
             return nopError(400, QStringLiteral("workorder.invalid-status"),
-                            QStringLiteral("Unknown status %1").arg(QString::fromStdString(target)));
+                QStringLiteral("Unknown status %1").arg(QString::fromStdString(target)));
         }
         (*view)["workorder"]["status"] = target;
         if (target == "CLOSED") {
@@ -385,8 +386,9 @@ void PlatformSim::addOperationEndpoints()
             return nopError(400, QStringLiteral("workorder.invalid-ref"), QStringLiteral("Invalid reference action"));
         }
         const QString entityId = textOf(data.value("entityId", Json()));
-        Json& list = role == "ASSIGNEE" ? (*view)["assignees"] : role == "COLLABORATOR" ? (*view)["collaborators"]
-                                                                                        : (*view)["refs"];
+        Json& list = role == "ASSIGNEE" ? (*view)["assignees"]
+            : role == "COLLABORATOR"    ? (*view)["collaborators"]
+                                        : (*view)["refs"];
         const char* idKey = role == "RELATED" ? "entityId" : "userId";
         for (auto it = list.begin(); it != list.end(); ++it) {
             if (textOf(it->value(idKey, Json())) == entityId) {
@@ -422,17 +424,18 @@ void PlatformSim::addOperationEndpoints()
             for (const Json& item : (*view)["events"]) {
                 const Json& event = item.contains("event") ? item["event"] : item;
                 const Json detail = item.value("detailJson", event.value("detailJson", Json::object()));
-                if (textOf(event.value("id", Json())) != eventId || !detail.is_object() || !detail.contains("attachment")) {
+                if (textOf(event.value("id", Json())) != eventId || !detail.is_object()
+                    || !detail.contains("attachment")) {
                     continue;
                 }
                 const Json& attachment = detail["attachment"];
-                const Json file = mapOf(call.store, "files").value(attachment.value("attachmentId", std::string()),
-                                                                    Json::object());
+                const Json file
+                    = mapOf(call.store, "files").value(attachment.value("attachmentId", std::string()), Json::object());
                 Json reply = Json::object();
                 reply["downloadUrl"] = file.contains("downloadUrl")
                     ? file["downloadUrl"]
                     : Json((call.sim.baseUrl() + QStringLiteral("/files/")
-                            + QString::fromStdString(attachment.value("attachmentId", std::string())))
+                        + QString::fromStdString(attachment.value("attachmentId", std::string())))
                                .toStdString());
                 reply["fileName"] = attachment.value("fileName", Json());
                 reply["contentType"] = "application/octet-stream";
@@ -509,7 +512,7 @@ void PlatformSim::addOperationEndpoints()
 
     // Preferences.
     operation(QStringLiteral("QorUserPreference__qor_getMyPreferences"),
-              [](SimCall& call, const Json&) { return nopOk(mapOf(call.store, "preferences")); });
+        [](SimCall& call, const Json&) { return nopOk(mapOf(call.store, "preferences")); });
     operation(QStringLiteral("QorUserPreference__qor_putMyPreference"), [](SimCall& call, const Json& params) {
         const QString key = textParam(params, "key");
         if (key.isEmpty()) {
@@ -530,10 +533,12 @@ void PlatformSim::addOperationEndpoints()
         const std::string email = user ? user->value("email", std::string()) : std::string();
         Json& passwords = mapOf(call.store, "passwords");
         if (passwords.contains(email) && passwords[email] != data.value("oldPassword", Json())) {
-            return nopError(400, QStringLiteral("nop.err.auth.wrong-password"), QStringLiteral("Old password is wrong"));
+            return nopError(
+                400, QStringLiteral("nop.err.auth.wrong-password"), QStringLiteral("Old password is wrong"));
         }
         if (textOf(data.value("newPassword", Json())).size() < 6) {
-            return nopError(400, QStringLiteral("nop.err.auth.weak-password"), QStringLiteral("New password is too short"));
+            return nopError(
+                400, QStringLiteral("nop.err.auth.weak-password"), QStringLiteral("New password is too short"));
         }
         passwords[email] = data["newPassword"];
         return nopOk(Json());

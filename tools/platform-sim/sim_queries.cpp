@@ -45,7 +45,7 @@ std::vector<EntityRef> relatedEntities(SimStore& store, const Json& filter)
     const bool lastOnly = filter.value("fetchLastLevelOnly", false);
     std::vector<EntityRef> out;
     std::set<std::string> seen;
-    std::vector<Json> frontier{root};
+    std::vector<Json> frontier {root};
     for (int level = 1; level <= maxLevel && !frontier.empty(); ++level) {
         std::vector<Json> next;
         for (const Json& node : frontier) {
@@ -115,8 +115,7 @@ const Json* attributeOf(SimStore& store, const EntityRef& e, const std::string& 
         return nullptr;
     }
     static const std::map<std::string, std::string> kScopes = {{"CLIENT_ATTRIBUTE", "CLIENT_SCOPE"},
-                                                                {"SHARED_ATTRIBUTE", "SHARED_SCOPE"},
-                                                                {"SERVER_ATTRIBUTE", "SERVER_SCOPE"}};
+        {"SHARED_ATTRIBUTE", "SHARED_SCOPE"}, {"SERVER_ATTRIBUTE", "SERVER_SCOPE"}};
     auto wantedScope = kScopes.find(keyType);
     for (auto scope = byEntity->begin(); scope != byEntity->end(); ++scope) {
         if (wantedScope != kScopes.end() && scope.key() != wantedScope->second) {
@@ -166,16 +165,18 @@ bool keyFiltersMatch(SimStore& store, const EntityRef& e, const Json& keyFilters
 {
     for (const Json& filter : keyFilters) {
         const Json& predicate = filter.at("predicate");
-        if (predicate.value("type", std::string()) != "STRING" || predicate.value("operation", std::string()) != "EQUAL") {
+        if (predicate.value("type", std::string()) != "STRING"
+            || predicate.value("operation", std::string()) != "EQUAL") {
             continue;
         }
         const Json& value = predicate.at("value");
         QString wanted = QString::fromStdString(value.value("defaultValue", std::string()));
         if (value.contains("dynamicValue") && value["dynamicValue"].is_object() && !userId.isEmpty()) {
             const Json& dynamic = value["dynamicValue"];
-            EntityRef user{QStringLiteral("USER"), store.findUser(userId)};
+            EntityRef user {QStringLiteral("USER"), store.findUser(userId)};
             if (user.record) {
-                if (const Json* a = attributeOf(store, user, dynamic.value("sourceAttribute", std::string()), "ATTRIBUTE")) {
+                if (const Json* a
+                    = attributeOf(store, user, dynamic.value("sourceAttribute", std::string()), "ATTRIBUTE")) {
                     wanted = textOf((*a)["value"]);
                 }
             }
@@ -199,7 +200,8 @@ bool textMatches(const EntityRef& e, const QString& search)
     }
     for (const char* key : {"name", "label", "type"}) {
         const Json* v = e.record->contains(key) ? &(*e.record)[key] : nullptr;
-        if (v && v->is_string() && QString::fromStdString(v->get<std::string>()).contains(search, Qt::CaseInsensitive)) {
+        if (v && v->is_string()
+            && QString::fromStdString(v->get<std::string>()).contains(search, Qt::CaseInsensitive)) {
             return true;
         }
     }
@@ -253,7 +255,7 @@ bool alarmStatusMatches(const Json& alarm, const Json& statusList)
     const bool cleared = alarm.value("cleared", false);
     const bool acked = alarm.value("acknowledged", false);
     bool clearedWanted[2] = {true, true}; // [active, cleared]
-    bool ackWanted[2] = {true, true};     // [unack, ack]
+    bool ackWanted[2] = {true, true}; // [unack, ack]
     std::set<std::string> statuses;
     for (const Json& s : statusList) {
         statuses.insert(s.get<std::string>());
@@ -332,8 +334,8 @@ void PlatformSim::addQueryEndpoints()
                 rows.push_back({e, &alarm});
             }
         }
-        const bool ascending = pageLink.contains("sortOrder")
-            && pageLink["sortOrder"].value("direction", std::string("DESC")) == "ASC";
+        const bool ascending
+            = pageLink.contains("sortOrder") && pageLink["sortOrder"].value("direction", std::string("DESC")) == "ASC";
         std::stable_sort(rows.begin(), rows.end(), [ascending](const AlarmRow& a, const AlarmRow& b) {
             const auto at = a.alarm->value("createdTime", std::int64_t(0));
             const auto bt = b.alarm->value("createdTime", std::int64_t(0));

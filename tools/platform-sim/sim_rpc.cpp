@@ -71,8 +71,8 @@ void PlatformSim::addRpcEndpoints()
                     return;
                 }
                 SimResponse answer;
-                answer.headers.append(qMakePair(QByteArray("Content-Type"),
-                                                forwarded->header(QNetworkRequest::ContentTypeHeader).toByteArray()));
+                answer.headers.append(qMakePair(
+                    QByteArray("Content-Type"), forwarded->header(QNetworkRequest::ContentTypeHeader).toByteArray()));
                 answer.body = forwarded->readAll();
                 reply(answer);
             });

@@ -189,7 +189,7 @@ Json* SimStore::findUserOrFirst(const QString& userIdOrEmail)
 }
 
 void SimStore::setAttribute(const QString& entityType, const QString& id, const QString& scope, const std::string& key,
-                            const Json& value, std::int64_t ts)
+    const Json& value, std::int64_t ts)
 {
     Json entry = Json::object();
     entry["value"] = value;
@@ -197,8 +197,8 @@ void SimStore::setAttribute(const QString& entityType, const QString& id, const 
     attributes()[entityKey(entityType, id).toStdString()][scope.toStdString()][key] = std::move(entry);
 }
 
-void SimStore::addTimeseries(const QString& entityType, const QString& id, const std::string& key, const Json& value,
-                             std::int64_t ts)
+void SimStore::addTimeseries(
+    const QString& entityType, const QString& id, const std::string& key, const Json& value, std::int64_t ts)
 {
     Json& series = timeseries()[entityKey(entityType, id).toStdString()][key];
     if (!series.is_array()) {
@@ -209,7 +209,7 @@ void SimStore::addTimeseries(const QString& entityType, const QString& id, const
     point["value"] = value;
     series.push_back(std::move(point));
     std::stable_sort(series.begin(), series.end(),
-                     [](const Json& a, const Json& b) { return a["ts"].get<std::int64_t>() > b["ts"].get<std::int64_t>(); });
+        [](const Json& a, const Json& b) { return a["ts"].get<std::int64_t>() > b["ts"].get<std::int64_t>(); });
 }
 
 QString SimStore::entityKey(const QString& entityType, const QString& id)

@@ -58,9 +58,9 @@ public:
     Json* findUserOrFirst(const QString& userIdOrEmail);
 
     void setAttribute(const QString& entityType, const QString& id, const QString& scope, const std::string& key,
-                      const Json& value, std::int64_t ts);
-    void addTimeseries(const QString& entityType, const QString& id, const std::string& key, const Json& value,
-                       std::int64_t ts);
+        const Json& value, std::int64_t ts);
+    void addTimeseries(
+        const QString& entityType, const QString& id, const std::string& key, const Json& value, std::int64_t ts);
 
     static QString entityKey(const QString& entityType, const QString& id);
     static QString newUuid();

@@ -36,8 +36,7 @@ QString SimTokens::mint(const Json& claims) const
     const QByteArray header = base64Url(R"({"alg":"HS256","typ":"JWT"})");
     const QByteArray payload = base64Url(dumpJsonBytes(claims));
     const QByteArray signingInput = header + '.' + payload;
-    const QByteArray signature
-        = QMessageAuthenticationCode::hash(signingInput, m_key, QCryptographicHash::Sha256);
+    const QByteArray signature = QMessageAuthenticationCode::hash(signingInput, m_key, QCryptographicHash::Sha256);
     return QString::fromLatin1(signingInput + '.' + base64Url(signature));
 }
 
@@ -48,8 +47,8 @@ SimTokens::Check SimTokens::check(const QString& token, Json* claims) const
         return Check::malformed;
     }
     const QByteArray signingInput = (parts[0] + QLatin1Char('.') + parts[1]).toLatin1();
-    const QByteArray expected = base64Url(
-        QMessageAuthenticationCode::hash(signingInput, m_key, QCryptographicHash::Sha256));
+    const QByteArray expected
+        = base64Url(QMessageAuthenticationCode::hash(signingInput, m_key, QCryptographicHash::Sha256));
     if (expected != parts[2].toLatin1()) {
         return Check::badSignature;
     }

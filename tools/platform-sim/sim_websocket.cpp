@@ -38,7 +38,7 @@ void PlatformSim::acceptWebSocket()
         QWebSocket* socket = connection->socket.get();
         const int index = connection->index;
         connect(socket, &QWebSocket::textMessageReceived, this,
-                [this, index](const QString& text) { onWsText(index, text); });
+            [this, index](const QString& text) { onWsText(index, text); });
         connect(socket, &QWebSocket::disconnected, this, [this, index] {
             WsConnection& c = *m_ws[static_cast<std::size_t>(index - 1)];
             c.closed = true;
@@ -162,7 +162,8 @@ void PlatformSim::onWsText(int index, const QString& text)
             const Json& values = scopes.value(sub.scope.toStdString(), Json::object());
             for (auto kv = values.begin(); kv != values.end(); ++kv) {
                 if (sub.keys.isEmpty() || sub.keys.contains(QString::fromStdString(kv.key()))) {
-                    data[kv.key()] = Json::array({pointPair((*kv)["lastUpdateTs"].get<std::int64_t>(), (*kv)["value"])});
+                    data[kv.key()]
+                        = Json::array({pointPair((*kv)["lastUpdateTs"].get<std::int64_t>(), (*kv)["value"])});
                 }
             }
         }
@@ -181,8 +182,8 @@ void PlatformSim::pushTelemetry(const QString& entityType, const QString& entity
     notifyTelemetry(entityType, entityId, values, at);
 }
 
-void PlatformSim::notifyTelemetry(const QString& entityType, const QString& entityId, const Json& values,
-                                  std::int64_t at)
+void PlatformSim::notifyTelemetry(
+    const QString& entityType, const QString& entityId, const Json& values, std::int64_t at)
 {
     for (const auto& c : m_ws) {
         if (c->closed || !c->authenticated) {

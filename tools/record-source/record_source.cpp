@@ -55,10 +55,10 @@ std::optional<std::int64_t> optionalInt(const Json& params, const char* key)
         return std::nullopt;
     }
     if (!it->is_number_integer()) {
-        throw BadRequest{std::string(key) + " must be an integer"};
+        throw BadRequest {std::string(key) + " must be an integer"};
     }
     if (it->is_number_unsigned() && it->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
-        throw BadRequest{std::string(key) + " is out of range"};
+        throw BadRequest {std::string(key) + " is out of range"};
     }
     return it->get<std::int64_t>();
 }
@@ -101,7 +101,8 @@ void appendInt(std::string& out, std::int64_t value)
 
 } // namespace
 
-RecordSource::RecordSource(Options options) : m_options(options)
+RecordSource::RecordSource(Options options)
+    : m_options(options)
 {
     if (m_options.intervalMs <= 0) {
         m_options.intervalMs = 1;
@@ -169,31 +170,31 @@ std::string RecordSource::handle(const Json& params, std::int64_t* recordsInRepl
     int limit = record_protocol::kDefaultLimit;
     try {
         if (!params.is_object()) {
-            throw BadRequest{"params must be an object"};
+            throw BadRequest {"params must be an object"};
         }
         auto target = params.find("targetId");
         if (target == params.end() || !target->is_string()) {
-            throw BadRequest{"targetId must be text"};
+            throw BadRequest {"targetId must be text"};
         }
         targetId = target->get<std::string>();
         startTime = optionalInt(params, "startTime");
         endTime = optionalInt(params, "endTime");
         if (auto l = optionalInt(params, "limit")) {
             if (*l < 0 || *l > record_protocol::kMaxLimit) {
-                throw BadRequest{"limit must lie in 0.." + std::to_string(record_protocol::kMaxLimit)};
+                throw BadRequest {"limit must lie in 0.." + std::to_string(record_protocol::kMaxLimit)};
             }
             limit = static_cast<int>(*l);
         }
         auto cursor = params.find("cursor");
         if (cursor != params.end() && !cursor->is_null()) {
             if (!cursor->is_string()) {
-                throw BadRequest{"cursor must be text"};
+                throw BadRequest {"cursor must be text"};
             }
             const std::string text = cursor->get<std::string>();
             std::int64_t value = 0;
             auto r = std::from_chars(text.data(), text.data() + text.size(), value);
             if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size()) {
-                throw BadRequest{"invalid cursor"};
+                throw BadRequest {"invalid cursor"};
             }
             cursorTs = value;
         }

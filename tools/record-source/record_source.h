@@ -18,7 +18,7 @@ public:
     struct Options {
         std::uint64_t seed = 1;
         std::int64_t firstTs = 1704067200000; // 2024-01-01T00:00:00Z
-        std::int64_t intervalMs = 1000;        // one record per target per interval
+        std::int64_t intervalMs = 1000; // one record per target per interval
     };
 
     RecordSource() = default;

@@ -40,7 +40,7 @@ private:
     RecordSource m_source;
     std::unique_ptr<QHttpServer> m_server;
     quint16 m_port = 0;
-    std::chrono::milliseconds m_delay{0};
+    std::chrono::milliseconds m_delay {0};
     int m_dropAfter = -1;
     int m_dropTimes = -1;
     int m_pagesServed = 0;

@@ -3,7 +3,6 @@
 #include "app/l10n/app_l10n.h"
 #include "ui/kit/kit_resources.h"
 
-
 AppLocalizer::AppLocalizer()
 {
     AppL10n::setCurrent(m_language);
@@ -55,10 +54,10 @@ KitTexts kitTextsFor(const AppL10n& t)
     k.yearSuffix = t.calendarYearSuffix();
     k.switchOn = t.switchOn();
     k.switchOff = t.switchOff();
-    k.weekdays = {t.weekdaySun(), t.weekdayMon(), t.weekdayTue(), t.weekdayWed(),
-                  t.weekdayThu(), t.weekdayFri(), t.weekdaySat()};
-    k.months = {t.monthJan(), t.monthFeb(), t.monthMar(), t.monthApr(), t.monthMay(), t.monthJun(),
-                t.monthJul(), t.monthAug(), t.monthSep(), t.monthOct(), t.monthNov(), t.monthDec()};
+    k.weekdays = {
+        t.weekdaySun(), t.weekdayMon(), t.weekdayTue(), t.weekdayWed(), t.weekdayThu(), t.weekdayFri(), t.weekdaySat()};
+    k.months = {t.monthJan(), t.monthFeb(), t.monthMar(), t.monthApr(), t.monthMay(), t.monthJun(), t.monthJul(),
+        t.monthAug(), t.monthSep(), t.monthOct(), t.monthNov(), t.monthDec()};
     return k;
 }
 
@@ -79,6 +78,5 @@ const AppL10n& lookupAppL10n(const QString& languageCode, const QString& country
         return AppL10n::of(Language::zh_CN);
     }
     throw UnsupportedLocaleError("AppL10n.delegate failed to load unsupported locale \"" + languageCode.toStdString()
-                                 + (countryCode.isEmpty() ? std::string() : "_" + countryCode.toStdString())
-                                 + "\"");
+        + (countryCode.isEmpty() ? std::string() : "_" + countryCode.toStdString()) + "\"");
 }

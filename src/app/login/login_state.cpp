@@ -17,9 +17,15 @@ LoginState& LoginState::instance()
     return *g_instance;
 }
 
-void LoginState::setInstance(LoginState* state) { g_instance = state; }
+void LoginState::setInstance(LoginState* state)
+{
+    g_instance = state;
+}
 
-QCoro::Task<void> SignedOutLoginState::initialize() { co_return; }
+QCoro::Task<void> SignedOutLoginState::initialize()
+{
+    co_return;
+}
 
 QCoro::Task<void> ManualLoginState::initialize()
 {

@@ -5,7 +5,8 @@
 using brenmor_client::TbClientService;
 
 PlatformLoginState::PlatformLoginState(TbClientService& service, QObject* parent)
-    : LoginState(parent), m_service(service)
+    : LoginState(parent)
+    , m_service(service)
 {
     connect(&service, &TbClientService::authenticatedChanged, this, &LoginState::authenticatedChanged);
     connect(&service, &TbClientService::currentUserChanged, this, [this] { emit currentUserChanged(); });

@@ -88,9 +88,9 @@ protected:
         if (!m_banner.isNull()) {
             const QSize scaled = m_banner.size().scaled(target.size(), Qt::KeepAspectRatioByExpanding);
             const QRect source((scaled.width() - target.width()) / 2 * m_banner.width() / qMax(1, scaled.width()),
-                               (scaled.height() - target.height()) / 2 * m_banner.height() / qMax(1, scaled.height()),
-                               target.width() * m_banner.width() / qMax(1, scaled.width()),
-                               target.height() * m_banner.height() / qMax(1, scaled.height()));
+                (scaled.height() - target.height()) / 2 * m_banner.height() / qMax(1, scaled.height()),
+                target.width() * m_banner.width() / qMax(1, scaled.width()),
+                target.height() * m_banner.height() / qMax(1, scaled.height()));
             p.setRenderHint(QPainter::SmoothPixmapTransform);
             p.drawPixmap(target, m_banner, source);
         }
@@ -125,7 +125,9 @@ QScrollArea* scrollArea(QWidget* content, QWidget* parent)
 
 } // namespace
 
-InfoPanel::InfoPanel(QWidget* content, QWidget* parent) : QWidget(parent), m_title(new QLabel(this))
+InfoPanel::InfoPanel(QWidget* content, QWidget* parent)
+    : QWidget(parent)
+    , m_title(new QLabel(this))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 8);
@@ -151,13 +153,20 @@ InfoPanel::InfoPanel(QWidget* content, QWidget* parent) : QWidget(parent), m_tit
     });
 }
 
-void InfoPanel::setTitle(const QString& title) { m_title->setText(title); }
+void InfoPanel::setTitle(const QString& title)
+{
+    m_title->setText(title);
+}
 
-QString InfoPanel::title() const { return m_title->text(); }
+QString InfoPanel::title() const
+{
+    return m_title->text();
+}
 
 // ---------------------------------------------------------------------------
 
-AboutAppPage::AboutAppPage(QWidget* parent) : QWidget(parent)
+AboutAppPage::AboutAppPage(QWidget* parent)
+    : QWidget(parent)
 {
     useLightLook(this);
     auto* column = new QVBoxLayout(this);
@@ -209,8 +218,9 @@ AboutAppPage::AboutAppPage(QWidget* parent) : QWidget(parent)
         introText->setText(t.appIntroText());
         clientNote->setText(t.appClientNote());
         const QString url = MakerInfo::current().productPageUrl;
-        visitLine->setText(t.moreProductInfo().toHtmlEscaped() + QStringLiteral(" <a href=\"%1\" style=\"color:#1E88E5\">%2</a>")
-                                                                      .arg(url.toHtmlEscaped(), url.toHtmlEscaped()));
+        visitLine->setText(t.moreProductInfo().toHtmlEscaped()
+            + QStringLiteral(" <a href=\"%1\" style=\"color:#1E88E5\">%2</a>")
+                  .arg(url.toHtmlEscaped(), url.toHtmlEscaped()));
         copyrightPanel->setTitle(t.copyrightInformation());
         copyright->setText(t.copyrightNotice());
         m_version->setText(versionLine());
@@ -239,8 +249,8 @@ void AboutAppPage::readVersion()
 
 namespace {
 
-QWidget* linkButton(KitIcon icon, const QColor& color, int gap, QLabel*& label, std::function<void()> action,
-                    QWidget* parent)
+QWidget* linkButton(
+    KitIcon icon, const QColor& color, int gap, QLabel*& label, std::function<void()> action, QWidget* parent)
 {
     auto* box = new QWidget();
     auto* column = new QVBoxLayout(box);
@@ -266,7 +276,8 @@ void openOrReport(const QString& address)
 
 } // namespace
 
-AboutMePage::AboutMePage(QWidget* parent) : QWidget(parent)
+AboutMePage::AboutMePage(QWidget* parent)
+    : QWidget(parent)
 {
     useLightLook(this);
     auto* column = new QVBoxLayout(this);
@@ -282,11 +293,12 @@ AboutMePage::AboutMePage(QWidget* parent) : QWidget(parent)
     QLabel* websiteLabel = nullptr;
     QLabel* emailLabel = nullptr;
     const MakerInfo& maker = MakerInfo::current();
-    topRow->addWidget(linkButton(KitIcon::web, QColor(0xFF1E88E5), 0, websiteLabel,
-                                 [url = maker.websiteUrl] { openOrReport(url); }, this));
+    topRow->addWidget(linkButton(
+        KitIcon::web, QColor(0xFF1E88E5), 0, websiteLabel, [url = maker.websiteUrl] { openOrReport(url); }, this));
     topRow->addSpacing(20);
-    topRow->addWidget(linkButton(KitIcon::email, QColor(0xFF43A047), 4, emailLabel,
-                                 [mail = maker.salesEmail] { openOrReport(QStringLiteral("mailto:") + mail); }, this));
+    topRow->addWidget(linkButton(
+        KitIcon::email, QColor(0xFF43A047), 4, emailLabel,
+        [mail = maker.salesEmail] { openOrReport(QStringLiteral("mailto:") + mail); }, this));
     body->addLayout(topRow);
     body->addSpacing(20);
     body->addWidget(new KitDivider(Qt::Horizontal, this));
@@ -323,7 +335,8 @@ AboutMePage::AboutMePage(QWidget* parent) : QWidget(parent)
 
 // ---------------------------------------------------------------------------
 
-VersionShower::VersionShower(QWidget* parent) : QLabel(parent)
+VersionShower::VersionShower(QWidget* parent)
+    : QLabel(parent)
 {
     setAlignment(Qt::AlignCenter);
     AppLocalizer::bind(this, [this] { setText(AppL10n::current().versionWithName(m_version)); });
@@ -341,7 +354,8 @@ void VersionShower::readVersion()
     });
 }
 
-VersionInfoPage::VersionInfoPage(QWidget* parent) : QWidget(parent)
+VersionInfoPage::VersionInfoPage(QWidget* parent)
+    : QWidget(parent)
 {
     setAutoFillBackground(true);
     auto* column = new QVBoxLayout(this);
@@ -400,7 +414,8 @@ VersionInfoPage::VersionInfoPage(QWidget* parent) : QWidget(parent)
 
 // ---------------------------------------------------------------------------
 
-PlaceholderPage::PlaceholderPage(std::function<QString()> title, QWidget* parent) : QWidget(parent)
+PlaceholderPage::PlaceholderPage(std::function<QString()> title, QWidget* parent)
+    : QWidget(parent)
 {
     const pageparts::Scaffold s = pageparts::makeScaffold(this, false);
     auto* note = new QLabel(this);

@@ -5,8 +5,6 @@
 
 #include <functional>
 
-
-
 // A heading with a small filled circle, over a panel in the primary colour at alpha 33.
 class InfoPanel : public QWidget {
     Q_OBJECT

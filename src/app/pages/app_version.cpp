@@ -9,11 +9,14 @@
 
 AppVersionInfo buildVersionInfo()
 {
-    return AppVersionInfo{QStringLiteral(WY_VERSION_NAME), QStringLiteral(WY_BUILD_NUMBER)};
+    return AppVersionInfo {QStringLiteral(WY_VERSION_NAME), QStringLiteral(WY_BUILD_NUMBER)};
 }
 
 namespace {
-QCoro::Task<AppVersionInfo> readBuildVersion() { co_return buildVersionInfo(); }
+QCoro::Task<AppVersionInfo> readBuildVersion()
+{
+    co_return buildVersionInfo();
+}
 } // namespace
 
 AppVersionReader& appVersionReader()
@@ -22,4 +25,7 @@ AppVersionReader& appVersionReader()
     return reader;
 }
 
-QString buildVersionInfoName() { return buildVersionInfo().versionName; }
+QString buildVersionInfoName()
+{
+    return buildVersionInfo().versionName;
+}

@@ -19,4 +19,7 @@ bool openExternalUrl(const QUrl& url)
     return opener()(url);
 }
 
-void setExternalUrlOpener(std::function<bool(const QUrl&)> o) { opener() = std::move(o); }
+void setExternalUrlOpener(std::function<bool(const QUrl&)> o)
+{
+    opener() = std::move(o);
+}

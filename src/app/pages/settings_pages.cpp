@@ -63,14 +63,20 @@ LanguageSwitchTile::LanguageSwitchTile(AppConfigBloc& bloc, QWidget* parent)
     m_cell->setTitleFont(16, false);
     connect(m_cell, &KitCell::clicked, this, &LanguageSwitchTile::openSheet);
     AppLocalizer::bind(this, [this] { m_cell->setTitle(AppL10n::current().settingLanguage()); });
-    bloc.watch(this, [](const AppConfig& c) { return c.language; }, [this](const AppConfig& c) {
-        m_cell->setSubtitle(languageLabel(c.language) + QStringLiteral(": ") + languageLocaleTag(c.language));
-    });
+    bloc.watch(
+        this, [](const AppConfig& c) { return c.language; },
+        [this](const AppConfig& c) {
+            m_cell->setSubtitle(languageLabel(c.language) + QStringLiteral(": ") + languageLocaleTag(c.language));
+        });
 }
 
-void LanguageSwitchTile::openSheet() { KitBottomSheet::open(this, new LanguageSettingPage(m_bloc)); }
+void LanguageSwitchTile::openSheet()
+{
+    KitBottomSheet::open(this, new LanguageSettingPage(m_bloc));
+}
 
-LanguageSetting::LanguageSetting(AppConfigBloc& bloc, QWidget* parent) : QWidget(parent)
+LanguageSetting::LanguageSetting(AppConfigBloc& bloc, QWidget* parent)
+    : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -85,11 +91,13 @@ LanguageSetting::LanguageSetting(AppConfigBloc& bloc, QWidget* parent) : QWidget
         m_rows.append(row);
     }
     column->addStretch();
-    bloc.watch(this, [](const AppConfig& c) { return c.language; }, [this](const AppConfig& c) {
-        for (int i = 0; i < m_rows.size(); ++i) {
-            m_rows[i]->setChecked(kAllLanguages[static_cast<std::size_t>(i)] == c.language);
-        }
-    });
+    bloc.watch(
+        this, [](const AppConfig& c) { return c.language; },
+        [this](const AppConfig& c) {
+            for (int i = 0; i < m_rows.size(); ++i) {
+                m_rows[i]->setChecked(kAllLanguages[static_cast<std::size_t>(i)] == c.language);
+            }
+        });
 }
 
 LanguageSettingPage::LanguageSettingPage(AppConfigBloc& bloc, QWidget* parent)
@@ -108,7 +116,8 @@ LanguageSettingPage::LanguageSettingPage(AppConfigBloc& bloc, QWidget* parent)
 
 // ---------------------------------------------------------------------------
 
-SettingPage::SettingPage(AppConfigBloc& bloc, QWidget* parent) : QWidget(parent)
+SettingPage::SettingPage(AppConfigBloc& bloc, QWidget* parent)
+    : QWidget(parent)
 {
     const pageparts::Scaffold s = pageparts::makeScaffold(this, false);
     m_bar = s.bar;
@@ -143,7 +152,8 @@ namespace {
 // of 30 and a body below it.
 class GridCell : public QWidget {
 public:
-    explicit GridCell(QWidget* parent) : QWidget(parent)
+    explicit GridCell(QWidget* parent)
+        : QWidget(parent)
     {
         setMinimumSize(120, 80);
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -298,7 +308,9 @@ QScrollArea* scrolled(QWidget* content, QWidget* parent)
 
 } // namespace
 
-FontSettingPage::FontSettingPage(AppConfigBloc& bloc, QWidget* parent) : QWidget(parent), m_bloc(bloc)
+FontSettingPage::FontSettingPage(AppConfigBloc& bloc, QWidget* parent)
+    : QWidget(parent)
+    , m_bloc(bloc)
 {
     const pageparts::Scaffold s = pageparts::makeScaffold(this, true);
     m_bar = s.bar;
@@ -310,7 +322,10 @@ FontSettingPage::FontSettingPage(AppConfigBloc& bloc, QWidget* parent) : QWidget
     AppLocalizer::bind(this, [this] { rebuild(m_bloc.state()); });
 }
 
-QString FontSettingPage::title() const { return m_bar->title(); }
+QString FontSettingPage::title() const
+{
+    return m_bar->title();
+}
 
 void FontSettingPage::rebuild(const AppConfig& config)
 {
@@ -328,7 +343,9 @@ void FontSettingPage::rebuild(const AppConfig& config)
     }
 }
 
-ThemeColorSettingPage::ThemeColorSettingPage(AppConfigBloc& bloc, QWidget* parent) : QWidget(parent), m_bloc(bloc)
+ThemeColorSettingPage::ThemeColorSettingPage(AppConfigBloc& bloc, QWidget* parent)
+    : QWidget(parent)
+    , m_bloc(bloc)
 {
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -365,7 +382,8 @@ void ThemeColorSettingPage::rebuild(const AppConfig& config)
 
 // ---------------------------------------------------------------------------
 
-ThemeModelSetting::ThemeModelSetting(AppConfigBloc& bloc, QWidget* parent) : QWidget(parent)
+ThemeModelSetting::ThemeModelSetting(AppConfigBloc& bloc, QWidget* parent)
+    : QWidget(parent)
 {
     const pageparts::Scaffold s = pageparts::makeScaffold(this, true);
     m_bar = s.bar;
@@ -407,16 +425,17 @@ ThemeModelSetting::ThemeModelSetting(AppConfigBloc& bloc, QWidget* parent) : QWi
     s.body->addWidget(m_dark);
     s.body->addStretch();
 
-    connect(m_follow, &KitSwitch::clicked, this, [&bloc](bool on) {
-        bloc.changeThemeMode(on ? AppThemeMode::system : AppThemeMode::light);
-    });
+    connect(m_follow, &KitSwitch::clicked, this,
+        [&bloc](bool on) { bloc.changeThemeMode(on ? AppThemeMode::system : AppThemeMode::light); });
     connect(m_light, &KitCell::clicked, this, [&bloc] { bloc.changeThemeMode(AppThemeMode::light); });
     connect(m_dark, &KitCell::clicked, this, [&bloc] { bloc.changeThemeMode(AppThemeMode::dark); });
-    bloc.watch(this, [](const AppConfig& c) { return c.themeMode; }, [this](const AppConfig& c) {
-        m_follow->setChecked(c.themeMode == AppThemeMode::system);
-        m_light->setChecked(c.themeMode == AppThemeMode::light);
-        m_dark->setChecked(c.themeMode == AppThemeMode::dark);
-    });
+    bloc.watch(
+        this, [](const AppConfig& c) { return c.themeMode; },
+        [this](const AppConfig& c) {
+            m_follow->setChecked(c.themeMode == AppThemeMode::system);
+            m_light->setChecked(c.themeMode == AppThemeMode::light);
+            m_dark->setChecked(c.themeMode == AppThemeMode::dark);
+        });
     KitResources::followStyle(this, [followRow, followNote, heading] {
         const KitStyle& st = KitResources::style();
         QPalette pal = followRow->palette();

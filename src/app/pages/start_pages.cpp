@@ -38,7 +38,9 @@ const QString kProductName = QStringLiteral("卢梅塔");
 // maker's logo drawn over it in blue.
 class ColorfulText : public QWidget {
 public:
-    explicit ColorfulText(QWidget* parent) : QWidget(parent), m_source(QStringLiteral(":/assets/images/tarvelin.png"))
+    explicit ColorfulText(QWidget* parent)
+        : QWidget(parent)
+        , m_source(QStringLiteral(":/assets/images/tarvelin.png"))
     {
         setFixedSize(72, 72);
     }
@@ -83,7 +85,8 @@ private:
         }
         m_tinted = true;
         const qreal dpr = devicePixelRatioF();
-        const QPixmap logo = m_source.pixmap().scaled(QSize(60, 60) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const QPixmap logo
+            = m_source.pixmap().scaled(QSize(60, 60) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         m_source = PendingPicture();
         if (!logo.isNull()) {
             m_logo = QPixmap(logo.size());
@@ -107,7 +110,9 @@ private:
 // growing from 0 to 6 degrees over 800 ms on the curve (x - 1)^5 + 1.
 class QuenloText : public QWidget {
 public:
-    QuenloText(const QString& text, QWidget* parent) : QWidget(parent), m_text(text)
+    QuenloText(const QString& text, QWidget* parent)
+        : QWidget(parent)
+        , m_text(text)
     {
         // The first text that start-up measures: the font configuration that main() began
         // to read on a worker thread has to be complete first.
@@ -157,7 +162,8 @@ private:
 
 } // namespace
 
-QuenloSplash::QuenloSplash(QWidget* parent) : QWidget(parent)
+QuenloSplash::QuenloSplash(QWidget* parent)
+    : QWidget(parent)
 {
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -302,7 +308,9 @@ void AgreementPage::retranslate()
     m_agree->setText(t.agreeAndContinue());
 }
 
-AppStartErrorPage::AppStartErrorPage(const QString& value, QWidget* parent) : QWidget(parent), m_value(new QLabel(value, this))
+AppStartErrorPage::AppStartErrorPage(const QString& value, QWidget* parent)
+    : QWidget(parent)
+    , m_value(new QLabel(value, this))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -327,4 +335,7 @@ AppStartErrorPage::AppStartErrorPage(const QString& value, QWidget* parent) : QW
     column->addStretch();
 }
 
-QString AppStartErrorPage::valueText() const { return m_value->text(); }
+QString AppStartErrorPage::valueText() const
+{
+    return m_value->text();
+}

@@ -34,7 +34,10 @@ public:
         std::function<void(int)> exitProcess;
     };
 
-    explicit AgreementModel(Deps deps) : m_deps(std::move(deps)) {}
+    explicit AgreementModel(Deps deps)
+        : m_deps(std::move(deps))
+    {
+    }
 
     // Loads the terms, then the policy; a failure leaves both empty.
     void load();

@@ -8,9 +8,15 @@ PageRegistry& PageRegistry::instance()
     return registry;
 }
 
-void PageRegistry::set(const QString& routeKey, PageFactory factory) { m_factories.insert(routeKey, std::move(factory)); }
+void PageRegistry::set(const QString& routeKey, PageFactory factory)
+{
+    m_factories.insert(routeKey, std::move(factory));
+}
 
-bool PageRegistry::has(const QString& routeKey) const { return m_factories.contains(routeKey); }
+bool PageRegistry::has(const QString& routeKey) const
+{
+    return m_factories.contains(routeKey);
+}
 
 QWidget* PageRegistry::create(const QString& routeKey, const RouteMatch& match) const
 {
@@ -23,6 +29,12 @@ QWidget* PageRegistry::create(const QString& routeKey, const RouteMatch& match) 
     return new QWidget();
 }
 
-void PageRegistry::setPlaceholderFactory(PageFactory factory) { m_placeholder = std::move(factory); }
+void PageRegistry::setPlaceholderFactory(PageFactory factory)
+{
+    m_placeholder = std::move(factory);
+}
 
-QString PageRegistry::keyOf(const QStringList& chain, int depth) { return chain.mid(0, depth).join(u'/'); }
+QString PageRegistry::keyOf(const QStringList& chain, int depth)
+{
+    return chain.mid(0, depth).join(u'/');
+}

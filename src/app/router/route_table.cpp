@@ -2,10 +2,10 @@
 
 namespace {
 
-RouteDef route(const char* segment, RouteGuard guard = RouteGuard::none, bool inShell = true,
-               QList<RouteDef> children = {})
+RouteDef route(
+    const char* segment, RouteGuard guard = RouteGuard::none, bool inShell = true, QList<RouteDef> children = {})
 {
-    return RouteDef{QString::fromLatin1(segment), guard, inShell, std::move(children)};
+    return RouteDef {QString::fromLatin1(segment), guard, inShell, std::move(children)};
 }
 
 } // namespace
@@ -13,33 +13,26 @@ RouteDef route(const char* segment, RouteGuard guard = RouteGuard::none, bool in
 QList<RouteDef> globalRoutes()
 {
     return {route("user_agreement", RouteGuard::none, false), route("splash", RouteGuard::none, false),
-            route("start_error", RouteGuard::none, false), route("404", RouteGuard::none, false)};
+        route("start_error", RouteGuard::none, false), route("404", RouteGuard::none, false)};
 }
 
-QList<RouteDef> widgetsRoute() { return {route("widget")}; }
+QList<RouteDef> widgetsRoute()
+{
+    return {route("widget")};
+}
 
 QList<RouteDef> settingsRoute()
 {
     return {route("settings", RouteGuard::none, true,
-                  {route("dark_mode"), route("theme_color"), route("font_setting"), route("version")})};
+        {route("dark_mode"), route("theme_color"), route("font_setting"), route("version")})};
 }
 
 QList<RouteDef> systemRoutes()
 {
-    return {route("account"),
-            route("about_app"),
-            route("about_me"),
-            route("term_of_service"),
-            route("privacy_policy"),
-            route("manual"),
-            route("app_log"),
-            route("user_preference_keys", RouteGuard::signedInAndDebug),
-            route("notification"),
-            route("workorder", RouteGuard::signedIn),
-            route("project_list", RouteGuard::signedIn),
-            route("data_center"),
-            route("wy_home"),
-            route("wy_device_video")};
+    return {route("account"), route("about_app"), route("about_me"), route("term_of_service"), route("privacy_policy"),
+        route("manual"), route("app_log"), route("user_preference_keys", RouteGuard::signedInAndDebug),
+        route("notification"), route("workorder", RouteGuard::signedIn), route("project_list", RouteGuard::signedIn),
+        route("data_center"), route("wy_home"), route("wy_device_video")};
 }
 
 const QList<RouteDef>& appRoutes()

@@ -6,8 +6,8 @@
 // Who may open a route.
 enum class RouteGuard {
     none,
-    signedIn,          // else "/account"
-    signedInAndDebug,  // signed in and debug mode on, else "/account"
+    signedIn, // else "/account"
+    signedInAndDebug, // signed in and debug mode on, else "/account"
 };
 
 // One route of the tree: a path segment, the page it shows (by name), its guard and its
@@ -25,10 +25,10 @@ struct RouteDef {
 const QList<RouteDef>& appRoutes();
 
 // Groups of the tree, as named in the route definitions.
-QList<RouteDef> globalRoutes();   // user_agreement, splash, start_error, 404
-QList<RouteDef> widgetsRoute();   // widget
-QList<RouteDef> settingsRoute();  // settings with dark_mode, theme_color, font_setting, version
-QList<RouteDef> systemRoutes();   // account ... wy_device_video
+QList<RouteDef> globalRoutes(); // user_agreement, splash, start_error, 404
+QList<RouteDef> widgetsRoute(); // widget
+QList<RouteDef> settingsRoute(); // settings with dark_mode, theme_color, font_setting, version
+QList<RouteDef> systemRoutes(); // account ... wy_device_video
 
 namespace paths {
 inline const QString splash = QStringLiteral("/splash");

@@ -45,11 +45,20 @@ Router::Router(Guards guards, QList<RouteDef> routes, QObject* parent)
 {
 }
 
-Router* Router::instance() { return g_instance; }
+Router* Router::instance()
+{
+    return g_instance;
+}
 
-void Router::setInstance(Router* router) { g_instance = router; }
+void Router::setInstance(Router* router)
+{
+    g_instance = router;
+}
 
-std::optional<RouteMatch> Router::match(const QString& location) const { return resolve(location, nullptr); }
+std::optional<RouteMatch> Router::match(const QString& location) const
+{
+    return resolve(location, nullptr);
+}
 
 std::optional<RouteMatch> Router::resolve(const QString& location, QList<const RouteDef*>* defs) const
 {
@@ -147,6 +156,12 @@ bool Router::pop()
     return true;
 }
 
-void Router::pushPage(QWidget* page) { emit pagePushRequested(page); }
+void Router::pushPage(QWidget* page)
+{
+    emit pagePushRequested(page);
+}
 
-void Router::popPage() { emit pagePopRequested(); }
+void Router::popPage()
+{
+    emit pagePopRequested();
+}

@@ -17,7 +17,7 @@ class QWidget;
 // extra value.
 struct RouteMatch {
     QString location;
-    QStringList chain;   // route segments from the root's child to the leaf
+    QStringList chain; // route segments from the root's child to the leaf
     QVariant extra;
     bool inShell = false;
 

@@ -43,9 +43,15 @@ RouterView::RouterView(Router& router, ShellFactory shellFactory, QWidget* paren
     }
 }
 
-RouterView* RouterView::instance() { return g_view; }
+RouterView* RouterView::instance()
+{
+    return g_view;
+}
 
-void RouterView::setInstance(RouterView* view) { g_view = view; }
+void RouterView::setInstance(RouterView* view)
+{
+    g_view = view;
+}
 
 QWidget* RouterView::currentPage() const
 {
@@ -135,7 +141,7 @@ void RouterView::show(const RouteMatch& match)
         QWidget* page = PageRegistry::instance().create(key, match);
         page->setObjectName(key);
         host->addWidget(page);
-        m_routePages.append(Entry{key, depth == match.chain.size() ? match.extra : QVariant(), page});
+        m_routePages.append(Entry {key, depth == match.chain.size() ? match.extra : QVariant(), page});
     }
     m_stack->setCurrentWidget(m_inShell && m_shell ? static_cast<QWidget*>(m_shell.data()) : m_global);
     showTop();

@@ -35,7 +35,10 @@ Json AppConfigPo::toJson() const
     return j;
 }
 
-QByteArray AppConfigPo::toJsonText() const { return dumpJsonBytes(toJson()); }
+QByteArray AppConfigPo::toJsonText() const
+{
+    return dumpJsonBytes(toJson());
+}
 
 AppConfig AppConfig::fromPo(const AppConfigPo& po)
 {
@@ -111,8 +114,14 @@ AppConfig AppConfig::copyWith(const Changes& changes) const
 
 namespace {
 
-QString flagText(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
-QString modeText(const std::optional<bool>& v) { return v ? flagText(*v) : QStringLiteral("null"); }
+QString flagText(bool v)
+{
+    return v ? QStringLiteral("true") : QStringLiteral("false");
+}
+QString modeText(const std::optional<bool>& v)
+{
+    return v ? flagText(*v) : QStringLiteral("null");
+}
 
 QString themeColorName(ThemeColor c)
 {

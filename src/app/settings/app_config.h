@@ -21,9 +21,8 @@ using ConnectionKind = ConnectivityKind;
 // it uses the platform's default font.
 inline const QStringList& fontFamilyList()
 {
-    static const QStringList fonts{QStringLiteral("local"),      QStringLiteral("ComicNeue"),
-                                   QStringLiteral("IndieFlower"), QStringLiteral("BalooBhai2"),
-                                   QStringLiteral("Inconsolata"), QStringLiteral("Neucha")};
+    static const QStringList fonts {QStringLiteral("local"), QStringLiteral("ComicNeue"), QStringLiteral("IndieFlower"),
+        QStringLiteral("BalooBhai2"), QStringLiteral("Inconsolata"), QStringLiteral("Neucha")};
     return fonts;
 }
 

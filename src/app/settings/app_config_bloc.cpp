@@ -21,28 +21,55 @@ void AppConfigBloc::setConnectivityWatcher(ConnectivityWatcher* watcher)
 {
     disconnect(m_connectivity);
     if (watcher) {
-        m_connectivity = connect(watcher, &ConnectivityWatcher::connectivityChanged, this,
-                                 &AppConfigBloc::onConnectivity);
+        m_connectivity
+            = connect(watcher, &ConnectivityWatcher::connectivityChanged, this, &AppConfigBloc::onConnectivity);
     }
 }
 
-AppConfigBloc* AppConfigBloc::instance() { return g_instance; }
+AppConfigBloc* AppConfigBloc::instance()
+{
+    return g_instance;
+}
 
-void AppConfigBloc::setInstance(AppConfigBloc* bloc) { g_instance = bloc; }
+void AppConfigBloc::setInstance(AppConfigBloc* bloc)
+{
+    g_instance = bloc;
+}
 
-void AppConfigBloc::switchFontFamily(const QString& name) { switchTo(m_state.copyWith({.fontFamily = name})); }
+void AppConfigBloc::switchFontFamily(const QString& name)
+{
+    switchTo(m_state.copyWith({.fontFamily = name}));
+}
 
-void AppConfigBloc::switchLanguage(Language language) { switchTo(m_state.copyWith({.language = language})); }
+void AppConfigBloc::switchLanguage(Language language)
+{
+    switchTo(m_state.copyWith({.language = language}));
+}
 
-void AppConfigBloc::switchThemeColor(ThemeColor color) { switchTo(m_state.copyWith({.themeColor = color})); }
+void AppConfigBloc::switchThemeColor(ThemeColor color)
+{
+    switchTo(m_state.copyWith({.themeColor = color}));
+}
 
-void AppConfigBloc::changeThemeMode(AppThemeMode mode) { switchTo(m_state.copyWith({.themeMode = mode})); }
+void AppConfigBloc::changeThemeMode(AppThemeMode mode)
+{
+    switchTo(m_state.copyWith({.themeMode = mode}));
+}
 
-void AppConfigBloc::switchDebugMode(bool flag) { switchTo(m_state.copyWith({.debugMode = flag})); }
+void AppConfigBloc::switchDebugMode(bool flag)
+{
+    switchTo(m_state.copyWith({.debugMode = flag}));
+}
 
-void AppConfigBloc::switchAdvancedMode(bool flag) { switchTo(m_state.copyWith({.advancedMode = flag})); }
+void AppConfigBloc::switchAdvancedMode(bool flag)
+{
+    switchTo(m_state.copyWith({.advancedMode = flag}));
+}
 
-void AppConfigBloc::replaceState(const AppConfig& config) { publish(config); }
+void AppConfigBloc::replaceState(const AppConfig& config)
+{
+    publish(config);
+}
 
 void AppConfigBloc::close()
 {

@@ -47,16 +47,15 @@ public:
     void setConnectivityWatcher(ConnectivityWatcher* watcher);
 
     // Runs `apply(state)` now and after every change whose `field` differs, while `owner` lives.
-    template <typename Field>
-    void watch(QObject* owner, Field field, std::function<void(const AppConfig&)> apply)
+    template <typename Field> void watch(QObject* owner, Field field, std::function<void(const AppConfig&)> apply)
     {
         apply(m_state);
-        connect(this, &AppConfigBloc::stateChanged, owner,
-                [field, apply](const AppConfig& now, const AppConfig& before) {
-                    if (!(field(now) == field(before))) {
-                        apply(now);
-                    }
-                });
+        connect(
+            this, &AppConfigBloc::stateChanged, owner, [field, apply](const AppConfig& now, const AppConfig& before) {
+                if (!(field(now) == field(before))) {
+                    apply(now);
+                }
+            });
     }
 
 signals:

@@ -55,7 +55,8 @@ bool AppConfigCao::write(const AppConfigPo& po)
 
 SpStorage& SpStorage::instance()
 {
-    static SpStorage storage([] { return std::make_unique<FilePreferenceStore>(FilePreferenceStore::defaultFilePath()); });
+    static SpStorage storage(
+        [] { return std::make_unique<FilePreferenceStore>(FilePreferenceStore::defaultFilePath()); });
     return storage;
 }
 

@@ -10,7 +10,10 @@ std::optional<Language> languageFromIndex(qint64 index)
     return kAllLanguages[static_cast<std::size_t>(index)];
 }
 
-int languageIndex(Language language) { return static_cast<int>(language); }
+int languageIndex(Language language)
+{
+    return static_cast<int>(language);
+}
 
 QString languageCode(Language language)
 {
@@ -41,7 +44,10 @@ QString languageCountry(Language language)
     return QStringLiteral("RU");
 }
 
-QString languageLocaleTag(Language language) { return languageCode(language) + u'_' + languageCountry(language); }
+QString languageLocaleTag(Language language)
+{
+    return languageCode(language) + u'_' + languageCountry(language);
+}
 
 QString languageLabel(Language language)
 {

@@ -10,8 +10,8 @@
 // The four interface languages, in stored order (the position is the stored index).
 enum class Language { zh_CN = 0, zh_HK = 1, en_US = 2, ru_RU = 3 };
 
-inline constexpr std::array<Language, 4> kAllLanguages{Language::zh_CN, Language::zh_HK, Language::en_US,
-                                                       Language::ru_RU};
+inline constexpr std::array<Language, 4> kAllLanguages {
+    Language::zh_CN, Language::zh_HK, Language::en_US, Language::ru_RU};
 
 // The member at a stored index, or nothing outside 0..3.
 std::optional<Language> languageFromIndex(qint64 index);

@@ -51,7 +51,10 @@ FilePreferenceStore::FilePreferenceStore(const QString& filePath)
 
 FilePreferenceStore::~FilePreferenceStore() = default;
 
-QString FilePreferenceStore::filePath() const { return m_settings->fileName(); }
+QString FilePreferenceStore::filePath() const
+{
+    return m_settings->fileName();
+}
 
 std::optional<QString> FilePreferenceStore::getString(const QString& key) const
 {
@@ -85,7 +88,10 @@ QStringList FilePreferenceStore::keys() const
     return out;
 }
 
-QString FilePreferenceStore::defaultFilePath() { return AppFolders::appSupportDir() + QStringLiteral("/preferences.ini"); }
+QString FilePreferenceStore::defaultFilePath()
+{
+    return AppFolders::appSupportDir() + QStringLiteral("/preferences.ini");
+}
 
 std::optional<QString> MemoryPreferenceStore::getString(const QString& key) const
 {

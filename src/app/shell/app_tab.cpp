@@ -62,7 +62,7 @@ QList<RailCell> railCells(bool authenticated, const QString& location)
     const std::optional<QString> active = activePath(location);
     QList<RailCell> cells;
     for (AppTab tab : deskTabs(authenticated)) {
-        cells.append(RailCell{tab, active && *active == appTabPath(tab)});
+        cells.append(RailCell {tab, active && *active == appTabPath(tab)});
     }
     return cells;
 }
@@ -72,7 +72,11 @@ bool railRedirectsToAccount(bool authenticated, const QString& location)
     return !authenticated && activePath(location) == appTabPath(AppTab::projectList);
 }
 
-PhoneNavModel::PhoneNavModel(bool authenticated) : m_tabs(deskTabs(authenticated)), m_current(m_tabs.first()) {}
+PhoneNavModel::PhoneNavModel(bool authenticated)
+    : m_tabs(deskTabs(authenticated))
+    , m_current(m_tabs.first())
+{
+}
 
 int PhoneNavModel::selectedIndex() const
 {

@@ -10,7 +10,7 @@
 // The main tabs, in order.
 enum class AppTab { projectList, wyHome, dataCenter, mine };
 
-QString appTabPath(AppTab tab);  // "/project_list", "/wy_home", "/data_center", "/account"
+QString appTabPath(AppTab tab); // "/project_list", "/wy_home", "/data_center", "/account"
 QString appTabLabel(AppTab tab); // in the active language
 KitIcon appTabIcon(AppTab tab);
 

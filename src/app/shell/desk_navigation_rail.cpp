@@ -100,7 +100,10 @@ DeskNavigationRail::DeskNavigationRail(Router& router, LoginState& login, AppCon
     rebuild();
 }
 
-QString DeskNavigationRail::brandLine() const { return m_brand->text(); }
+QString DeskNavigationRail::brandLine() const
+{
+    return m_brand->text();
+}
 
 void DeskNavigationRail::rebuild()
 {

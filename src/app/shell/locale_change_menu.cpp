@@ -4,12 +4,12 @@
 #include "ui/kit/kit_icons.h"
 
 #include <QFontMetrics>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QWidgetAction>
-#include <QLabel>
 
 namespace {
 
@@ -23,14 +23,18 @@ QFont menuFont(const QFont& base)
 
 } // namespace
 
-LocaleChangeMenu::LocaleChangeMenu(AppConfigBloc& bloc, QWidget* parent) : QWidget(parent), m_bloc(bloc)
+LocaleChangeMenu::LocaleChangeMenu(AppConfigBloc& bloc, QWidget* parent)
+    : QWidget(parent)
+    , m_bloc(bloc)
 {
     setFixedSize(120, 26);
     setCursor(Qt::PointingHandCursor);
-    bloc.watch(this, [](const AppConfig& c) { return c.language; }, [this](const AppConfig& c) {
-        m_label = languageLabel(c.language);
-        update();
-    });
+    bloc.watch(
+        this, [](const AppConfig& c) { return c.language; },
+        [this](const AppConfig& c) {
+            m_label = languageLabel(c.language);
+            update();
+        });
 }
 
 QMenu* LocaleChangeMenu::buildMenu()
@@ -94,7 +98,10 @@ void LocaleChangeMenu::paintEvent(QPaintEvent*)
     p.drawPixmap(arrowLeft, (height() - 16) / 2, kitIconPixmap(KitIcon::dropDown, arrow, 16, dpr));
 }
 
-void LocaleChangeMenu::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void LocaleChangeMenu::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+}
 
 void LocaleChangeMenu::mouseReleaseEvent(QMouseEvent* event)
 {

@@ -7,7 +7,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
-MenuCell::MenuCell(AppTab tab, bool active, QWidget* parent) : QWidget(parent), m_tab(tab), m_active(active)
+MenuCell::MenuCell(AppTab tab, bool active, QWidget* parent)
+    : QWidget(parent)
+    , m_tab(tab)
+    , m_active(active)
 {
     const double t = active ? 1.0 : 0.0;
     setFixedSize(static_cast<int>(std::ceil(widthAt(t))), 42);
@@ -19,7 +22,7 @@ QColor MenuCell::backgroundAt(double t, const QColor& primary)
     const QColor from(255, 255, 255, 33);
     const auto mix = [t](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * t)); };
     return QColor(mix(from.red(), primary.red()), mix(from.green(), primary.green()), mix(from.blue(), primary.blue()),
-                  mix(from.alpha(), primary.alpha()));
+        mix(from.alpha(), primary.alpha()));
 }
 
 void MenuCell::setLabel(const QString& label)
@@ -35,7 +38,10 @@ void MenuCell::setPrimary(const QColor& color)
     update();
 }
 
-int MenuCell::labelRoom() const { return width() - 12 - iconSizeAt(m_active ? 1.0 : 0.0) - 6 - 2; }
+int MenuCell::labelRoom() const
+{
+    return width() - 12 - iconSizeAt(m_active ? 1.0 : 0.0) - 6 - 2;
+}
 
 QFont MenuCell::labelFont() const
 {
@@ -83,7 +89,10 @@ void MenuCell::paintEvent(QPaintEvent*)
     p.drawText(QRect(left, 0, width() - left - 2, height()), Qt::AlignVCenter | Qt::AlignLeft, shownLabel());
 }
 
-void MenuCell::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void MenuCell::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+}
 
 void MenuCell::mouseReleaseEvent(QMouseEvent* event)
 {

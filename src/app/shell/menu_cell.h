@@ -42,5 +42,5 @@ private:
     AppTab m_tab;
     bool m_active;
     QString m_label;
-    QColor m_primary{0xFF2196F3};
+    QColor m_primary {0xFF2196F3};
 };

@@ -11,7 +11,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-PureBottomBar::PureBottomBar(QWidget* parent) : QWidget(parent)
+PureBottomBar::PureBottomBar(QWidget* parent)
+    : QWidget(parent)
 {
     setFixedHeight(58);
     KitResources::followStyle(this, [this] { update(); });
@@ -41,10 +42,11 @@ void PureBottomBar::paintEvent(QPaintEvent*)
     for (int i = 0; i < m_tabs.size(); ++i) {
         const QColor c = i == m_selected ? s.brand : s.secondaryText;
         const QRectF cell(slot * i, 0, slot, height());
-        p.drawPixmap(QPointF(cell.center().x() - 12, 7), kitIconPixmap(appTabIcon(m_tabs.at(i)), c, 24, devicePixelRatioF()));
+        p.drawPixmap(
+            QPointF(cell.center().x() - 12, 7), kitIconPixmap(appTabIcon(m_tabs.at(i)), c, 24, devicePixelRatioF()));
         p.setPen(c);
         p.drawText(QRectF(cell.left(), 33, cell.width(), 20), Qt::AlignHCenter | Qt::AlignTop,
-                   fontMetrics().elidedText(appTabLabel(m_tabs.at(i)), Qt::ElideRight, static_cast<int>(slot) - 4));
+            fontMetrics().elidedText(appTabLabel(m_tabs.at(i)), Qt::ElideRight, static_cast<int>(slot) - 4));
     }
 }
 
@@ -123,6 +125,12 @@ void QuenloPhoneNavigation::showCurrent()
     m_bar->setTabs(m_model.tabs(), m_model.selectedIndex());
 }
 
-int QuenloPhoneNavigation::currentPageIndex() const { return m_pages->currentIndex(); }
+int QuenloPhoneNavigation::currentPageIndex() const
+{
+    return m_pages->currentIndex();
+}
 
-QWidget* QuenloPhoneNavigation::currentPage() const { return m_pages->currentWidget(); }
+QWidget* QuenloPhoneNavigation::currentPage() const
+{
+    return m_pages->currentWidget();
+}

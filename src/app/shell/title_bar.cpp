@@ -10,7 +10,10 @@
 #include <QLabel>
 #include <QPainter>
 
-TitleBar::TitleBar(QWidget* parent) : QWidget(parent), m_name(new QLabel(this)), m_buttons(new CaptionButtons(this))
+TitleBar::TitleBar(QWidget* parent)
+    : QWidget(parent)
+    , m_name(new QLabel(this))
+    , m_buttons(new CaptionButtons(this))
 {
     setFixedHeight(32);
     auto* row = new QHBoxLayout(this);
@@ -30,7 +33,10 @@ TitleBar::TitleBar(QWidget* parent) : QWidget(parent), m_name(new QLabel(this)),
     AppLocalizer::bind(this, [this] { m_name->setText(AppL10n::current().appName()); });
 }
 
-QString TitleBar::productName() const { return m_name->text(); }
+QString TitleBar::productName() const
+{
+    return m_name->text();
+}
 
 void TitleBar::paintEvent(QPaintEvent*)
 {

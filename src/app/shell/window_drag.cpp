@@ -4,9 +4,15 @@
 #include <QWidget>
 #include <QWindow>
 
-void WindowDrag::install(QWidget* area) { area->installEventFilter(new WindowDrag(area)); }
+void WindowDrag::install(QWidget* area)
+{
+    area->installEventFilter(new WindowDrag(area));
+}
 
-WindowDrag::WindowDrag(QWidget* area) : QObject(area) {}
+WindowDrag::WindowDrag(QWidget* area)
+    : QObject(area)
+{
+}
 
 bool WindowDrag::eventFilter(QObject* watched, QEvent* event)
 {

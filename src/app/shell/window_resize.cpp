@@ -54,8 +54,8 @@ Qt::CursorShape resizeCursorFor(Qt::Edges edges)
     return Qt::ArrowCursor;
 }
 
-QRect resizedGeometry(const QRect& start, Qt::Edges edges, const QPoint& delta, const QSize& minimum,
-                      const QSize& maximum)
+QRect resizedGeometry(
+    const QRect& start, Qt::Edges edges, const QPoint& delta, const QSize& minimum, const QSize& maximum)
 {
     const QSize least = minimum.expandedTo(QSize(1, 1));
     const QSize most = maximum.expandedTo(least);
@@ -75,9 +75,14 @@ QRect resizedGeometry(const QRect& start, Qt::Edges edges, const QPoint& delta, 
     return r;
 }
 
-WindowResize* WindowResize::install(QWidget* window) { return new WindowResize(window); }
+WindowResize* WindowResize::install(QWidget* window)
+{
+    return new WindowResize(window);
+}
 
-WindowResize::WindowResize(QWidget* window) : QObject(window), m_window(window)
+WindowResize::WindowResize(QWidget* window)
+    : QObject(window)
+    , m_window(window)
 {
     // The platform window exists once the widget is shown; the pointer events come to it
     // before any child widget sees them.
@@ -85,7 +90,10 @@ WindowResize::WindowResize(QWidget* window) : QObject(window), m_window(window)
     attach();
 }
 
-WindowResize::~WindowResize() { showCursorFor({}); }
+WindowResize::~WindowResize()
+{
+    showCursorFor({});
+}
 
 void WindowResize::attach()
 {
@@ -144,8 +152,8 @@ bool WindowResize::handleWindowEvent(QEvent* event)
                 m_dragEdges = {};
             } else {
                 const QPoint delta = e->globalPosition().toPoint() - m_pressGlobal;
-                m_window->setGeometry(
-                    resizedGeometry(m_startGeometry, m_dragEdges, delta, m_window->minimumSize(), m_window->maximumSize()));
+                m_window->setGeometry(resizedGeometry(
+                    m_startGeometry, m_dragEdges, delta, m_window->minimumSize(), m_window->maximumSize()));
                 return true;
             }
         }

@@ -20,8 +20,8 @@ Qt::CursorShape resizeCursorFor(Qt::Edges edges);
 // The geometry of a window resized from `edges` by a pointer that moved `delta` since the
 // resize began with `start`: the opposite edges stay where they are, and the size stays
 // within `minimum` and `maximum`.
-QRect resizedGeometry(const QRect& start, Qt::Edges edges, const QPoint& delta, const QSize& minimum,
-                      const QSize& maximum);
+QRect resizedGeometry(
+    const QRect& start, Qt::Edges edges, const QPoint& delta, const QSize& minimum, const QSize& maximum);
 
 // Lets a frameless top-level widget be resized from a thin margin along its edges: the
 // pointer there shows a resize cursor, and pressing starts the system's own resize (or,

@@ -21,4 +21,7 @@ void printToConsole(const QString& line)
     std::fflush(stdout);
 }
 
-void setConsoleSink(std::function<void(const QString&)> s) { sink() = std::move(s); }
+void setConsoleSink(std::function<void(const QString&)> s)
+{
+    sink() = std::move(s);
+}

@@ -10,7 +10,7 @@ namespace {
 // Set once, before the application object exists. A warm-up nobody waited for (a start
 // that failed early) is waited for when the process ends.
 std::future<void> g_warmUp;
-}
+} // namespace
 
 void startFontWarmUp()
 {
@@ -35,7 +35,11 @@ void awaitFontWarmUp()
 
 #else
 
-void startFontWarmUp() {}
-void awaitFontWarmUp() {}
+void startFontWarmUp()
+{
+}
+void awaitFontWarmUp()
+{
+}
 
 #endif

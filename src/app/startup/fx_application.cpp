@@ -10,13 +10,17 @@
 #include "app/startup/detached.h"
 
 QString firstRouteAfterStart(const std::optional<QString>& storedTos, const std::optional<QString>& storedPp,
-                             const QString& tosText, const QString& ppText)
+    const QString& tosText, const QString& ppText)
 {
     const bool accepted = storedTos == sha256Hex(tosText) && storedPp == sha256Hex(ppText);
     return accepted ? paths::wyHome : paths::userAgreement;
 }
 
-FxApplication::FxApplication(Deps deps, QObject* parent) : QObject(parent), m_deps(std::move(deps)) {}
+FxApplication::FxApplication(Deps deps, QObject* parent)
+    : QObject(parent)
+    , m_deps(std::move(deps))
+{
+}
 
 void FxApplication::listen(StartDriver& driver, QObject* context)
 {
@@ -76,4 +80,7 @@ void FxApplication::onFailed(const StartState& state)
     m_deps.router->go(paths::startError, state.errorText);
 }
 
-void FxApplication::onGlobalError(std::exception_ptr error) { printToConsole(exceptionText(error)); }
+void FxApplication::onGlobalError(std::exception_ptr error)
+{
+    printToConsole(exceptionText(error));
+}

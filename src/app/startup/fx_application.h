@@ -17,7 +17,7 @@ class EngineStarter;
 // The first route after a successful start: the device list when the stored digests
 // equal those of the current terms and policy, else the agreement page.
 QString firstRouteAfterStart(const std::optional<QString>& storedTos, const std::optional<QString>& storedPp,
-                             const QString& tosText, const QString& ppText);
+    const QString& tosText, const QString& ppText);
 
 // The application's reactions to the start states.
 class FxApplication : public QObject {

@@ -6,7 +6,10 @@
 #include <QDateTime>
 #include <QTimer>
 
-qint64 SystemStartClock::nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+qint64 SystemStartClock::nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
 
 QCoro::Task<void> SystemStartClock::sleepMs(qint64 ms)
 {
@@ -36,7 +39,7 @@ QCoro::Task<void> StartDriver::run()
     }
     m_started = true;
     const qint64 t0 = m_clock->nowMs();
-    publish(StartState{});
+    publish(StartState {});
 
     std::optional<AppConfig> config;
     std::exception_ptr failure;

@@ -15,10 +15,10 @@
 struct StartState {
     enum class Kind { starting, loaded, success, failed };
     Kind kind = Kind::starting;
-    qint64 costMs = 0;        // loaded
-    AppConfig config;         // loaded, success
+    qint64 costMs = 0; // loaded
+    AppConfig config; // loaded, success
     std::exception_ptr error; // failed
-    QString errorText;        // failed
+    QString errorText; // failed
 };
 
 // Time as the start driver sees it (a test passes its own).
@@ -48,7 +48,7 @@ public:
     using Repository = std::function<QCoro::Task<AppConfig>()>;
 
     StartDriver(Repository repository, std::shared_ptr<StartClock> clock = std::make_shared<SystemStartClock>(),
-                QObject* parent = nullptr);
+        QObject* parent = nullptr);
 
     // Runs the start once; later calls do nothing. Completes after success or failed.
     QCoro::Task<void> run();

@@ -2,9 +2,9 @@
 
 #include "app/login/login_state.h"
 #include "app/settings/app_config_cao.h"
-#include "core/connectivity_watcher.h"
 #include "app/startup/console.h"
 #include "app/startup/detached.h"
+#include "core/connectivity_watcher.h"
 #include "core/log.h"
 
 QCoro::Task<AppConfig> QuenloStartRepo::initApp()
@@ -39,4 +39,7 @@ QCoro::Task<AppConfig> QuenloStartRepo::initApp()
     co_return config;
 }
 
-void QuenloStartRepo::initDb() { m_deps.storage->initSp(); }
+void QuenloStartRepo::initDb()
+{
+    m_deps.storage->initSp();
+}

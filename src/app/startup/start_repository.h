@@ -18,7 +18,10 @@ public:
         ConnectivityWatcher* connectivity = nullptr;
     };
 
-    explicit QuenloStartRepo(Deps deps) : m_deps(std::move(deps)) {}
+    explicit QuenloStartRepo(Deps deps)
+        : m_deps(std::move(deps))
+    {
+    }
 
     QCoro::Task<AppConfig> initApp();
     // Makes sure the preference store is open.

@@ -15,7 +15,7 @@ QString registeredFamily(const QString& settingsName)
     if (const auto it = families.constFind(settingsName); it != families.constEnd()) {
         return *it;
     }
-    static const QHash<QString, QString> files{
+    static const QHash<QString, QString> files {
         {QStringLiteral("ComicNeue"), QStringLiteral(":/assets/fonts/ComicNeue-Regular.ttf")},
         {QStringLiteral("IndieFlower"), QStringLiteral(":/assets/fonts/IndieFlower-Regular.ttf")},
         {QStringLiteral("BalooBhai2"), QStringLiteral(":/assets/fonts/BalooBhai2-Regular.ttf")},

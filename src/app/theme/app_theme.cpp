@@ -2,7 +2,10 @@
 
 #include "ui/kit/kit_resources.h"
 
-qreal physicalPixel(qreal devicePixelRatio) { return devicePixelRatio > 0 ? 1.0 / devicePixelRatio : 1.0; }
+qreal physicalPixel(qreal devicePixelRatio)
+{
+    return devicePixelRatio > 0 ? 1.0 / devicePixelRatio : 1.0;
+}
 
 AppTheme lightTheme(const AppConfig& settings, bool runningOnWindows, qreal devicePixelRatio)
 {

@@ -10,9 +10,9 @@ struct KitStyle;
 // One of the two themes, built from the settings each time they change.
 struct AppTheme {
     bool dark = false;
-    QString fontFamily;           // a settings font name ("local", "ComicNeue", ...) or "宋体"
+    QString fontFamily; // a settings font name ("local", "ComicNeue", ...) or "宋体"
     QColor primary;
-    ColorSwatch swatch;           // primary colour family (light theme)
+    ColorSwatch swatch; // primary colour family (light theme)
     QColor scaffoldBackground;
     QColor canvas;
     QColor textSelection;

@@ -50,9 +50,14 @@ QString readStyleSheetTemplate()
 
 } // namespace
 
-bool ThemeApplier::systemPrefersDark() { return initialSystemDark(); }
+bool ThemeApplier::systemPrefersDark()
+{
+    return initialSystemDark();
+}
 
-ThemeApplier::ThemeApplier(AppConfigBloc& bloc, QObject* parent) : QObject(parent), m_systemDark(initialSystemDark())
+ThemeApplier::ThemeApplier(AppConfigBloc& bloc, QObject* parent)
+    : QObject(parent)
+    , m_systemDark(initialSystemDark())
 {
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
         QApplication::setStyle(fusion);
@@ -123,6 +128,10 @@ void ThemeApplier::applyStyleSheet(const AppTheme& theme)
     sheet.replace(QStringLiteral("@primary@"), theme.primary.name());
     sheet.replace(QStringLiteral("@selection@"), theme.textSelection.name(QColor::HexArgb));
     sheet.replace(QStringLiteral("@scrollHandle@"),
-                  QStringLiteral("rgba(%1,%2,%3,%4)").arg(handle.red()).arg(handle.green()).arg(handle.blue()).arg(handle.alpha()));
+        QStringLiteral("rgba(%1,%2,%3,%4)")
+            .arg(handle.red())
+            .arg(handle.green())
+            .arg(handle.blue())
+            .arg(handle.alpha()));
     qApp->setStyleSheet(sheet);
 }

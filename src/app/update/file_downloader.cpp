@@ -27,8 +27,8 @@ NetworkFileDownloader::NetworkFileDownloader(qint64 maxBytes, int stallTimeoutMs
 {
 }
 
-QCoro::Task<void> NetworkFileDownloader::download(QUrl url, QString path, std::shared_ptr<CancelToken> token,
-                                                  std::function<void(qint64, qint64)> progress)
+QCoro::Task<void> NetworkFileDownloader::download(
+    QUrl url, QString path, std::shared_ptr<CancelToken> token, std::function<void(qint64, qint64)> progress)
 {
     if (url.scheme().toLower() != u"https") {
         throw DownloadError("only https downloads are accepted: " + url.toDisplayString().toStdString());

@@ -36,18 +36,20 @@ public:
 class FileDownloader {
 public:
     virtual ~FileDownloader() = default;
-    virtual QCoro::Task<void> download(QUrl url, QString path, std::shared_ptr<CancelToken> token,
-                                       std::function<void(qint64, qint64)> progress) = 0;
+    virtual QCoro::Task<void> download(
+        QUrl url, QString path, std::shared_ptr<CancelToken> token, std::function<void(qint64, qint64)> progress)
+        = 0;
 };
 
 // The product's downloader: https only (a redirect to anything else fails), a size cap, a
 // stall time-out; the file is written beside its target and renamed when complete.
 class NetworkFileDownloader : public FileDownloader {
 public:
-    NetworkFileDownloader(qint64 maxBytes, int stallTimeoutMs, QSslConfiguration ssl = QSslConfiguration::defaultConfiguration());
+    NetworkFileDownloader(
+        qint64 maxBytes, int stallTimeoutMs, QSslConfiguration ssl = QSslConfiguration::defaultConfiguration());
 
     QCoro::Task<void> download(QUrl url, QString path, std::shared_ptr<CancelToken> token,
-                               std::function<void(qint64, qint64)> progress) override;
+        std::function<void(qint64, qint64)> progress) override;
 
 private:
     qint64 m_maxBytes;

@@ -20,8 +20,7 @@ std::optional<qint64> SystemProcessStarter::startDetached(const QString& path)
     return pid;
 }
 
-bool startInstaller(const QString& path, const QString& publisher, SignatureVerifier& verifier,
-                    ProcessStarter& starter)
+bool startInstaller(const QString& path, const QString& publisher, SignatureVerifier& verifier, ProcessStarter& starter)
 {
     if (!QFileInfo::exists(path)) {
         debugLog(QStringLiteral("文件不存在: ") + path);

@@ -33,5 +33,5 @@ public:
 
 // Starts a downloaded installer: it must exist and its signature must verify and name
 // the publisher. Returns whether it was started.
-bool startInstaller(const QString& path, const QString& publisher, SignatureVerifier& verifier,
-                    ProcessStarter& starter);
+bool startInstaller(
+    const QString& path, const QString& publisher, SignatureVerifier& verifier, ProcessStarter& starter);

@@ -69,8 +69,8 @@ QCoro::Task<void> UpdateDialogModel::update()
                     self->onProgress(r, t);
                 }
             };
-            auto download = m_deps.downloader->download(QUrl(m_info.latestUrl.value_or(QString())), path, token,
-                                                        std::move(onProgress));
+            auto download = m_deps.downloader->download(
+                QUrl(m_info.latestUrl.value_or(QString())), path, token, std::move(onProgress));
             co_await std::move(download);
             debugLog(QStringLiteral("文件下载完成: ") + path);
             downloaded = path;

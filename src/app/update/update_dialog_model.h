@@ -24,8 +24,8 @@ public:
         SignatureVerifier* verifier = nullptr;
         ProcessStarter* starter = nullptr;
         QString publisher;
-        std::function<QString()> installerDir;      // the application-support folder
-        std::function<bool(const QUrl&)> openUrl;   // the external browser
+        std::function<QString()> installerDir; // the application-support folder
+        std::function<bool(const QUrl&)> openUrl; // the external browser
         std::function<void(int)> exitProcess;
         std::function<qint64()> nowMs;
     };

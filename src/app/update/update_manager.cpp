@@ -16,7 +16,9 @@ namespace {
 QPointer<UpdateManager> g_instance;
 }
 
-UpdateManager::UpdateManager(Deps deps, QObject* parent) : QObject(parent), m_deps(std::move(deps))
+UpdateManager::UpdateManager(Deps deps, QObject* parent)
+    : QObject(parent)
+    , m_deps(std::move(deps))
 {
     if (!m_deps.updateHost) {
         m_deps.updateHost = [] { return OutsideAddresses::current().updateHost; };
@@ -29,13 +31,16 @@ UpdateManager::UpdateManager(Deps deps, QObject* parent) : QObject(parent), m_de
 UpdateManager& UpdateManager::instance()
 {
     if (!g_instance) {
-        static UpdateManager* fallback = new UpdateManager(Deps{});
+        static UpdateManager* fallback = new UpdateManager(Deps {});
         return *fallback;
     }
     return *g_instance;
 }
 
-void UpdateManager::setInstance(UpdateManager* manager) { g_instance = manager; }
+void UpdateManager::setInstance(UpdateManager* manager)
+{
+    g_instance = manager;
+}
 
 QCoro::Task<VersionInfos> UpdateManager::fetchVersionInfos()
 {

@@ -112,7 +112,10 @@ WindowsUpdateDialog::WindowsUpdateDialog(VersionInfo info, UpdateDialogModel::De
     place();
 }
 
-WindowsUpdateDialog::~WindowsUpdateDialog() { m_model->setShown(false); }
+WindowsUpdateDialog::~WindowsUpdateDialog()
+{
+    m_model->setShown(false);
+}
 
 WindowsUpdateDialog* WindowsUpdateDialog::open(QWidget* area, const VersionInfo& info, UpdateDialogModel::Deps deps)
 {

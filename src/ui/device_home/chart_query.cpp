@@ -8,9 +8,9 @@ QList<DataTypeItem> getDataTypeList()
 {
     const AppL10n& t = AppL10n::current();
     return {{t.dataTypeDisplacement(), MeasurementType::displacement},
-            {t.dataTypeEnvironment(), MeasurementType::environment},
-            {t.dataTypeDeviceStatus(), MeasurementType::deviceStatus},
-            {t.dataTypeAmbientLight(), MeasurementType::ambientLight}};
+        {t.dataTypeEnvironment(), MeasurementType::environment},
+        {t.dataTypeDeviceStatus(), MeasurementType::deviceStatus},
+        {t.dataTypeAmbientLight(), MeasurementType::ambientLight}};
 }
 
 QList<MetricGroupItem> getMetricGroupList(MeasurementType type)
@@ -19,14 +19,14 @@ QList<MetricGroupItem> getMetricGroupList(MeasurementType type)
     switch (type) {
     case MeasurementType::environment:
         return {{t.metricTemperature(), MeasurementMetricGroup::environmentTemperature},
-                {t.metricHumidity(), MeasurementMetricGroup::environmentHumidity},
-                {t.metricPressure(), MeasurementMetricGroup::environmentPressure}};
+            {t.metricHumidity(), MeasurementMetricGroup::environmentHumidity},
+            {t.metricPressure(), MeasurementMetricGroup::environmentPressure}};
     case MeasurementType::deviceStatus:
         return {{t.metricTemperature(), MeasurementMetricGroup::deviceTemperature},
-                {t.metricVoltage(), MeasurementMetricGroup::deviceVoltage}};
+            {t.metricVoltage(), MeasurementMetricGroup::deviceVoltage}};
     case MeasurementType::ambientLight:
         return {{t.metricIlluminance(), MeasurementMetricGroup::ambientIlluminance},
-                {t.metricRawChannel(), MeasurementMetricGroup::ambientRawChannel}};
+            {t.metricRawChannel(), MeasurementMetricGroup::ambientRawChannel}};
     case MeasurementType::displacement:
         break;
     }
@@ -36,30 +36,28 @@ QList<MetricGroupItem> getMetricGroupList(MeasurementType type)
 QList<TimeOption> getRealTimeOptions()
 {
     const AppL10n& t = AppL10n::current();
-    return {{t.span1Minute(), 60s},   {t.span5Minutes(), 300s}, {t.span10Minutes(), 600s}, {t.span30Minutes(), 1800s},
-            {t.span1Hour(), 3600s},   {t.span6Hours(), 21600s}, {t.span12Hours(), 43200s}};
+    return {{t.span1Minute(), 60s}, {t.span5Minutes(), 300s}, {t.span10Minutes(), 600s}, {t.span30Minutes(), 1800s},
+        {t.span1Hour(), 3600s}, {t.span6Hours(), 21600s}, {t.span12Hours(), 43200s}};
 }
 
 QList<TimeOption> getHistoryTimeOptions()
 {
     const AppL10n& t = AppL10n::current();
-    return {{t.span1Hour(), 3600s},      {t.span1Day(), 86400s},     {t.span3Days(), 259200s},
-            {t.span7Days(), 604800s},    {t.span30Days(), 2592000s}, {t.span90Days(), 7776000s},
-            {t.customizeRange(), std::nullopt}};
+    return {{t.span1Hour(), 3600s}, {t.span1Day(), 86400s}, {t.span3Days(), 259200s}, {t.span7Days(), 604800s},
+        {t.span30Days(), 2592000s}, {t.span90Days(), 7776000s}, {t.customizeRange(), std::nullopt}};
 }
 
 QList<IntervalOption> getIntervalOptions()
 {
     const AppL10n& t = AppL10n::current();
-    return {{t.span1Minute(), 60000},    {t.span5Minutes(), 300000}, {t.span2Hours(), 7200000},
-            {t.span5Hours(), 18000000},  {t.span10Hours(), 36000000}, {t.span12Hours(), 43200000},
-            {t.span1Day(), 86400000}};
+    return {{t.span1Minute(), 60000}, {t.span5Minutes(), 300000}, {t.span2Hours(), 7200000}, {t.span5Hours(), 18000000},
+        {t.span10Hours(), 36000000}, {t.span12Hours(), 43200000}, {t.span1Day(), 86400000}};
 }
 
 QList<FilterMethod> allFilterMethods()
 {
-    return {FilterMethod::none, FilterMethod::average, FilterMethod::max,
-            FilterMethod::min,  FilterMethod::first,   FilterMethod::last};
+    return {FilterMethod::none, FilterMethod::average, FilterMethod::max, FilterMethod::min, FilterMethod::first,
+        FilterMethod::last};
 }
 
 QString filterLabel(FilterMethod filter)

@@ -59,13 +59,13 @@ QWidget* flowOf(QWidget* parent, const QList<QPushButton*>& tags)
 // The default target picker: the targets in a centred popup; Confirm hands on the
 // highlighted target's id (empty when none is highlighted).
 void pickTargetInPopup(QWidget* anchor, const QList<TargetChoice>& targets, const std::optional<QString>& current,
-                       std::function<void(QString)> picked)
+    std::function<void(QString)> picked)
 {
     auto* list = new QListWidget();
     list->setMinimumHeight(240);
     for (const TargetChoice& t : targets) {
-        auto* item = new QListWidgetItem(t.name.isEmpty() ? t.id : t.name + QStringLiteral(" (") + t.id + QStringLiteral(")"),
-                                         list);
+        auto* item = new QListWidgetItem(
+            t.name.isEmpty() ? t.id : t.name + QStringLiteral(" (") + t.id + QStringLiteral(")"), list);
         item->setData(Qt::UserRole, t.id);
         if (current && *current == t.id) {
             list->setCurrentItem(item);
@@ -121,7 +121,7 @@ void pickTimeOfDay(QWidget* anchor, const QTime& initial, std::function<void(QTi
 }
 
 void pickDayThenTime(QWidget* anchor, const QDateTime& initial, const QDate& first, const QDate& last,
-                     std::function<void(QDate, QTime)> picked)
+    std::function<void(QDate, QTime)> picked)
 {
     QPointer<QWidget> guard(anchor);
     KitDateTimePicker::pick(anchor, initial, first, last, false, [guard, initial, picked](const QDateTime& day) {
@@ -146,12 +146,13 @@ ChartQueryRow::ChartQueryRow(QString deviceId, QWidget* parent, ChartQueryRowMod
     AppLocalizer::bind(this, [this] { render(); });
     KitResources::followStyle(this, [this] {
         const KitStyle& s = KitResources::style();
-        setStyleSheet(QStringLiteral("QPushButton[queryTag=\"true\"]{border:1px solid %1;border-radius:13px;padding:4px 12px;"
-                                     "background:%2;color:%3;}"
-                                     "QPushButton[queryTag=\"true\"]:checked{background:%4;border-color:%4;color:white;}"
-                                     "QPushButton[queryField=\"true\"]{border:1px solid %1;border-radius:6px;padding:6px 10px;"
-                                     "text-align:left;background:%2;color:%3;}")
-                          .arg(s.divider.name(), s.surface.name(), s.text.name(), s.brand.name()));
+        setStyleSheet(
+            QStringLiteral("QPushButton[queryTag=\"true\"]{border:1px solid %1;border-radius:13px;padding:4px 12px;"
+                           "background:%2;color:%3;}"
+                           "QPushButton[queryTag=\"true\"]:checked{background:%4;border-color:%4;color:white;}"
+                           "QPushButton[queryField=\"true\"]{border:1px solid %1;border-radius:6px;padding:6px 10px;"
+                           "text-align:left;background:%2;color:%3;}")
+                .arg(s.divider.name(), s.surface.name(), s.text.name(), s.brand.name()));
     });
 }
 
@@ -204,9 +205,8 @@ void ChartQueryRow::build()
     column->addWidget(m_realtimeLabel);
     for (const TimeOption& option : getRealTimeOptions()) {
         QPushButton* t = tag(this, QStringLiteral("realtime_") + QString::number(option.duration->count()));
-        connect(t, &QPushButton::clicked, this, [this, i = m_realtimeTags.size()] {
-            apply(m_model.pickRealtime(m_query, getRealTimeOptions().at(i)));
-        });
+        connect(t, &QPushButton::clicked, this,
+            [this, i = m_realtimeTags.size()] { apply(m_model.pickRealtime(m_query, getRealTimeOptions().at(i))); });
         m_realtimeTags.append(t);
     }
     column->addWidget(flowOf(this, m_realtimeTags));
@@ -214,8 +214,9 @@ void ChartQueryRow::build()
     m_historyLabel = sectionLabel(this);
     column->addWidget(m_historyLabel);
     for (const TimeOption& option : getHistoryTimeOptions()) {
-        QPushButton* t = tag(this, option.duration ? QStringLiteral("history_") + QString::number(option.duration->count())
-                                                   : QStringLiteral("history_custom"));
+        QPushButton* t = tag(this,
+            option.duration ? QStringLiteral("history_") + QString::number(option.duration->count())
+                            : QStringLiteral("history_custom"));
         connect(t, &QPushButton::clicked, this, [this, i = m_historyTags.size()] {
             const QList<TimeOption> options = getHistoryTimeOptions();
             const ChartQueryEdit edit = m_model.pickHistory(m_query, options.at(i));
@@ -260,7 +261,7 @@ void ChartQueryRow::build()
     for (const IntervalOption& option : getIntervalOptions()) {
         QPushButton* t = tag(this, QStringLiteral("interval_") + QString::number(option.milliseconds));
         connect(t, &QPushButton::clicked, this,
-                [this, ms = option.milliseconds] { apply(m_model.pickInterval(m_query, ms)); });
+            [this, ms = option.milliseconds] { apply(m_model.pickInterval(m_query, ms)); });
         m_intervalTags.append(t);
     }
     intervals->addWidget(flowOf(m_intervalRow, m_intervalTags));
@@ -280,7 +281,7 @@ void ChartQueryRow::build()
     maxLayout->addStretch(1);
     column->addWidget(maxRow);
     connect(m_maxData, &QLineEdit::textEdited, this,
-            [this](const QString& text) { apply(m_model.editMaxDataCount(m_query, text)); });
+        [this](const QString& text) { apply(m_model.editMaxDataCount(m_query, text)); });
 }
 
 bool ChartQueryRow::eventFilter(QObject* watched, QEvent* event)
@@ -316,13 +317,13 @@ void ChartQueryRow::pickTime(bool start)
     QPointer<ChartQueryRow> guard(this);
     const QDateTime initial = start ? m_query.startTime : m_query.endTime;
     m_timePicker(this, initial, ChartQueryRowModel::earliestPickableDate(), m_model.latestPickableDate(),
-                 [guard, start](const QDate& day, const QTime& time) {
-                     if (!guard) {
-                         return;
-                     }
-                     guard->apply(start ? guard->m_model.pickStart(guard->m_query, day, time)
-                                        : guard->m_model.pickEnd(guard->m_query, day, time));
-                 });
+        [guard, start](const QDate& day, const QTime& time) {
+            if (!guard) {
+                return;
+            }
+            guard->apply(start ? guard->m_model.pickStart(guard->m_query, day, time)
+                               : guard->m_model.pickEnd(guard->m_query, day, time));
+        });
 }
 
 void ChartQueryRow::render()

@@ -26,13 +26,14 @@ class ChartQueryRow : public QWidget {
 public:
     // Opens a target picker; `picked` gets the confirmed id (not called on cancel).
     using TargetPicker = std::function<void(QWidget* anchor, const QList<TargetChoice>& targets,
-                                            const std::optional<QString>& current, std::function<void(QString)> picked)>;
+        const std::optional<QString>& current, std::function<void(QString)> picked)>;
     // Asks for a day (between the bounds) and then a time of day; `picked` is not called
     // when either step is cancelled.
     using TimePicker = std::function<void(QWidget* anchor, const QDateTime& initial, const QDate& first,
-                                          const QDate& last, std::function<void(QDate, QTime)> picked)>;
+        const QDate& last, std::function<void(QDate, QTime)> picked)>;
 
-    explicit ChartQueryRow(QString deviceId, QWidget* parent = nullptr, ChartQueryRowModel model = ChartQueryRowModel());
+    explicit ChartQueryRow(
+        QString deviceId, QWidget* parent = nullptr, ChartQueryRowModel model = ChartQueryRowModel());
 
     void setQuery(const ChartQueryData1& query);
     const ChartQueryData1& query() const { return m_query; }

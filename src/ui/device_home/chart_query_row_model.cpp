@@ -4,9 +4,15 @@
 
 namespace {
 
-ChartQueryEdit send(const ChartQueryData1& q) { return ChartQueryEdit{q, {}}; }
+ChartQueryEdit send(const ChartQueryData1& q)
+{
+    return ChartQueryEdit {q, {}};
+}
 
-QDateTime at(const QDate& day, const QTime& time) { return QDateTime(day, QTime(time.hour(), time.minute(), 0)); }
+QDateTime at(const QDate& day, const QTime& time)
+{
+    return QDateTime(day, QTime(time.hour(), time.minute(), 0));
+}
 
 } // namespace
 
@@ -32,7 +38,10 @@ bool ChartQueryRowModel::isHistoryTagSelected(const ChartQueryData1& q, const Ti
     return !q.isRealtime && q.rangeDuration == option.duration;
 }
 
-QString ChartQueryRowModel::timeFieldText(const QDateTime& time) { return time.toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
+QString ChartQueryRowModel::timeFieldText(const QDateTime& time)
+{
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
 
 ChartQueryEdit ChartQueryRowModel::pickChartType(const ChartQueryData1& q, MeasurementType type) const
 {

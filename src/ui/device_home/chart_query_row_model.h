@@ -16,7 +16,10 @@ struct ChartQueryEdit {
 class ChartQueryRowModel {
 public:
     using Clock = std::function<QDateTime()>;
-    explicit ChartQueryRowModel(Clock now = &QDateTime::currentDateTime) : m_now(std::move(now)) {}
+    explicit ChartQueryRowModel(Clock now = &QDateTime::currentDateTime)
+        : m_now(std::move(now))
+    {
+    }
 
     static bool showsMetricGroup(const ChartQueryData1& q) { return q.chartType != MeasurementType::displacement; }
     static bool showsTargetBox(const ChartQueryData1& q) { return q.chartType == MeasurementType::displacement; }

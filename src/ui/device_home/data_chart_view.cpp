@@ -147,7 +147,7 @@ void DataChartView::applyTimeRange()
         hi = now + kSingleSampleSpanMs;
     }
     m_x->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(lo))),
-                  QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::ceil(hi))));
+        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::ceil(hi))));
 }
 
 QStringList DataChartView::valueTickLabels() const
@@ -200,14 +200,16 @@ void DataChartView::drawAxisLabels(QPainter* painter)
     painter->setPen(QColor(0xFF616161));
     const QStringList values = valueTickLabels();
     for (qsizetype i = 0; i < values.size(); ++i) {
-        const double y = plot.bottom() - plot.height() * static_cast<double>(i) / static_cast<double>(values.size() - 1);
-        painter->drawText(QRectF(0, y - fm.height() / 2, plot.left() - 6, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
-                          values.at(i));
+        const double y
+            = plot.bottom() - plot.height() * static_cast<double>(i) / static_cast<double>(values.size() - 1);
+        painter->drawText(QRectF(0, y - fm.height() / 2, plot.left() - 6, fm.height()),
+            Qt::AlignRight | Qt::AlignVCenter, values.at(i));
     }
     const QStringList times = timeTickLabels();
     for (qsizetype i = 0; i < times.size(); ++i) {
         const double x = plot.left() + plot.width() * static_cast<double>(i) / static_cast<double>(times.size() - 1);
-        painter->drawText(QRectF(x - 40, plot.bottom() + 4, 80, fm.height()), Qt::AlignHCenter | Qt::AlignTop, times.at(i));
+        painter->drawText(
+            QRectF(x - 40, plot.bottom() + 4, 80, fm.height()), Qt::AlignHCenter | Qt::AlignTop, times.at(i));
     }
 }
 
@@ -216,9 +218,15 @@ std::pair<double, double> DataChartView::timeRange() const
     return {static_cast<double>(m_x->min().toMSecsSinceEpoch()), static_cast<double>(m_x->max().toMSecsSinceEpoch())};
 }
 
-std::pair<double, double> DataChartView::valueAxisRange() const { return {m_y->min(), m_y->max()}; }
+std::pair<double, double> DataChartView::valueAxisRange() const
+{
+    return {m_y->min(), m_y->max()};
+}
 
-int DataChartView::visibleLineCount() const { return m_used; }
+int DataChartView::visibleLineCount() const
+{
+    return m_used;
+}
 
 QPointF DataChartView::positionOf(double timeMs, double value) const
 {
@@ -228,8 +236,8 @@ QPointF DataChartView::positionOf(double timeMs, double value) const
 
 QPointF DataChartView::valueAt(const QPointF& pos) const
 {
-    return m_chart->mapToValue(m_chart->mapFromScene(mapToScene(pos.toPoint())),
-                               m_pool.isEmpty() ? nullptr : m_pool.first());
+    return m_chart->mapToValue(
+        m_chart->mapFromScene(mapToScene(pos.toPoint())), m_pool.isEmpty() ? nullptr : m_pool.first());
 }
 
 QRectF DataChartView::plotRectInView() const

@@ -14,7 +14,7 @@ const QColor kGrey(0xFF9E9E9E);
 
 Field field(const QColor& color, const char* key, const QString& label, const QString& unit)
 {
-    return Field{color, QString::fromLatin1(key), label, unit};
+    return Field {color, QString::fromLatin1(key), label, unit};
 }
 
 } // namespace
@@ -23,7 +23,7 @@ SeriesSet displacementSeries()
 {
     const QString mm = QStringLiteral("mm");
     return {AppL10n::current().titleDisplacement(),
-            {field(kBlue, "sigmaX", QStringLiteral("X"), mm), field(kRed, "sigmaY", QStringLiteral("Y"), mm)}};
+        {field(kBlue, "sigmaX", QStringLiteral("X"), mm), field(kRed, "sigmaY", QStringLiteral("Y"), mm)}};
 }
 
 SeriesSet metricGroupSeries(MeasurementMetricGroup group)
@@ -38,20 +38,20 @@ SeriesSet metricGroupSeries(MeasurementMetricGroup group)
         return {t.titleHumidity(), {field(kBlue, "outSideWet", t.seriesAmbientHumidity(), QStringLiteral("%RH"))}};
     case MeasurementMetricGroup::environmentPressure:
         return {t.titlePressure(),
-                {field(kPurple, "wyBottomPressure", t.seriesAtmosphericPressure(), QStringLiteral("hPa"))}};
+            {field(kPurple, "wyBottomPressure", t.seriesAtmosphericPressure(), QStringLiteral("hPa"))}};
     case MeasurementMetricGroup::deviceVoltage:
         return {t.titleVoltage(), {field(kGreen, "wyBat", t.seriesBatteryVoltage(), QStringLiteral("V"))}};
     case MeasurementMetricGroup::deviceTemperature:
         return {t.titleTemperature(),
-                {field(kRed, "wyBottomTemp", t.seriesShellTemperature(), celsius),
-                 field(kOrange, "cpuTemp", t.seriesCpuTemperature(), celsius)}};
+            {field(kRed, "wyBottomTemp", t.seriesShellTemperature(), celsius),
+                field(kOrange, "cpuTemp", t.seriesCpuTemperature(), celsius)}};
     case MeasurementMetricGroup::ambientIlluminance:
         return {t.titleIlluminance(), {field(kAmber, "alsLx", t.seriesEstimatedIlluminance(), QStringLiteral("lx"))}};
     case MeasurementMetricGroup::ambientRawChannel:
         break;
     }
     return {t.titleRawChannel(),
-            {field(kGrey, "alsC", t.seriesClearChannel(), count), field(kRed, "alsR", t.seriesRedChannel(), count),
-             field(kGreen, "alsG", t.seriesGreenChannel(), count), field(kBlue, "alsB", t.seriesBlueChannel(), count),
-             field(kPurple, "alsIr", t.seriesInfraredChannel(), count)}};
+        {field(kGrey, "alsC", t.seriesClearChannel(), count), field(kRed, "alsR", t.seriesRedChannel(), count),
+            field(kGreen, "alsG", t.seriesGreenChannel(), count), field(kBlue, "alsB", t.seriesBlueChannel(), count),
+            field(kPurple, "alsIr", t.seriesInfraredChannel(), count)}};
 }

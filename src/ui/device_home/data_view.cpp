@@ -21,7 +21,11 @@
 // The table's rows, read from the data view's model.
 class DataTableModel : public QAbstractTableModel {
 public:
-    explicit DataTableModel(const DataViewModel& model, QObject* parent) : QAbstractTableModel(parent), m_model(model) {}
+    explicit DataTableModel(const DataViewModel& model, QObject* parent)
+        : QAbstractTableModel(parent)
+        , m_model(model)
+    {
+    }
 
     void reload()
     {
@@ -29,7 +33,10 @@ public:
         endResetModel();
     }
 
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_model.tableRowCount(); }
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : m_model.tableRowCount();
+    }
     int columnCount(const QModelIndex& parent = {}) const override
     {
         return parent.isValid() ? 0 : m_model.tableColumnCount();
@@ -58,7 +65,11 @@ namespace {
 // A table whose columns share the width by weight (time 3, each series 2).
 class WeightedTableView : public QTableView {
 public:
-    WeightedTableView(const DataViewModel& model, QWidget* parent) : QTableView(parent), m_model(model) {}
+    WeightedTableView(const DataViewModel& model, QWidget* parent)
+        : QTableView(parent)
+        , m_model(model)
+    {
+    }
 
     void applyWeights()
     {
@@ -91,7 +102,10 @@ private:
 // series shows a faded box and a grey, struck-through label.
 class LegendEntry : public QAbstractButton {
 public:
-    LegendEntry(const Field& field, bool hidden, QWidget* parent) : QAbstractButton(parent), m_field(field), m_hidden(hidden)
+    LegendEntry(const Field& field, bool hidden, QWidget* parent)
+        : QAbstractButton(parent)
+        , m_field(field)
+        , m_hidden(hidden)
     {
         setCursor(Qt::PointingHandCursor);
         setText(field.label);
@@ -135,7 +149,11 @@ private:
 // The brand-coloured square at the start of the header row.
 class BrandSquare : public QWidget {
 public:
-    explicit BrandSquare(QWidget* parent) : QWidget(parent) { setFixedSize(10, 10); }
+    explicit BrandSquare(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedSize(10, 10);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -290,8 +308,14 @@ void DataView::toggleMode()
     render();
 }
 
-QAbstractButton* DataView::modeButton() const { return m_mode; }
-QAbstractButton* DataView::refreshButton() const { return m_refresh; }
+QAbstractButton* DataView::modeButton() const
+{
+    return m_mode;
+}
+QAbstractButton* DataView::refreshButton() const
+{
+    return m_refresh;
+}
 
 QList<QAbstractButton*> DataView::legendEntries() const
 {
@@ -309,7 +333,10 @@ QString DataView::chartMessage() const
     return m_chartStack->currentWidget() == m_chartMessage ? m_chartMessage->text() : QString();
 }
 
-bool DataView::showsTableEmptyState() const { return m_tableStack->currentWidget() != m_table; }
+bool DataView::showsTableEmptyState() const
+{
+    return m_tableStack->currentWidget() != m_table;
+}
 
 void DataView::renderLegend()
 {
@@ -319,8 +346,8 @@ void DataView::renderLegend()
             hidden.insert(f.key);
         }
     }
-    if (m_legendSeries == m_model.input().series && m_legendHidden == hidden
-        && m_legendTitle == m_model.input().title && m_legendFlow->count() > 0) {
+    if (m_legendSeries == m_model.input().series && m_legendHidden == hidden && m_legendTitle == m_model.input().title
+        && m_legendFlow->count() > 0) {
         return;
     }
     m_legendSeries = m_model.input().series;

@@ -58,10 +58,10 @@ private:
     QLabel* m_heading;
     QToolButton* m_refresh;
     QToolButton* m_mode;
-    QStackedWidget* m_body;       // chart page, table page
+    QStackedWidget* m_body; // chart page, table page
     QWidget* m_legend;
     FlowLayout* m_legendFlow;
-    QList<Field> m_legendSeries;  // what the legend shows now
+    QList<Field> m_legendSeries; // what the legend shows now
     QSet<QString> m_legendHidden;
     QString m_legendTitle;
     QStackedWidget* m_chartStack; // message, chart

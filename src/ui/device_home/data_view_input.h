@@ -43,7 +43,10 @@ public:
 
 private:
     using Storage = std::variant<std::monostate, qint64, double, QString>;
-    explicit DataValue(Storage value) : m_value(std::move(value)) {}
+    explicit DataValue(Storage value)
+        : m_value(std::move(value))
+    {
+    }
     Storage m_value;
 };
 

@@ -31,7 +31,7 @@ void DataViewModel::setInput(DataViewInput input)
     } else {
         std::iota(m_ascending.begin(), m_ascending.end(), 0);
         std::stable_sort(m_ascending.begin(), m_ascending.end(),
-                         [&rows](int a, int b) { return rows.timestampMs(a) < rows.timestampMs(b); });
+            [&rows](int a, int b) { return rows.timestampMs(a) < rows.timestampMs(b); });
     }
 }
 
@@ -63,7 +63,10 @@ QString DataViewModel::modeButtonText() const
     return m_tableMode ? AppL10n::current().showChart() : AppL10n::current().showTable();
 }
 
-HomeIcon DataViewModel::modeButtonIcon() const { return m_tableMode ? HomeIcon::table : HomeIcon::lineChart; }
+HomeIcon DataViewModel::modeButtonIcon() const
+{
+    return m_tableMode ? HomeIcon::table : HomeIcon::lineChart;
+}
 
 DataViewModel::ChartBody DataViewModel::chartBody() const
 {
@@ -124,7 +127,7 @@ std::optional<ValueRange> DataViewModel::valueRangeOf(const DataRows& rows, cons
         lo -= pad;
         hi += pad;
     }
-    return ValueRange{lo, hi};
+    return ValueRange {lo, hi};
 }
 
 QList<QPointF> DataViewModel::decimated(const QList<QPointF>& run, int buckets)
@@ -212,7 +215,7 @@ std::optional<int> DataViewModel::nearestRow(double timeMs) const
     }
     const DataRows& rows = m_input.rows;
     const auto it = std::lower_bound(m_ascending.begin(), m_ascending.end(), timeMs,
-                                     [&rows](int row, double t) { return static_cast<double>(rows.timestampMs(row)) < t; });
+        [&rows](int row, double t) { return static_cast<double>(rows.timestampMs(row)) < t; });
     if (it == m_ascending.end()) {
         return m_ascending.back();
     }
@@ -246,7 +249,7 @@ QStringList DataViewModel::tooltipLines(int row) const
         return lines;
     }
     lines.append(AppL10n::current().chartTime() + QStringLiteral(": ")
-                 + timeLabel(static_cast<double>(m_input.rows.timestampMs(row))));
+        + timeLabel(static_cast<double>(m_input.rows.timestampMs(row))));
     for (const Field& f : visibleSeries()) {
         lines.append(f.label + QStringLiteral(": ") + valueLabel(m_input.rows.value(row, f.key).toReal()));
     }
@@ -265,7 +268,8 @@ QString DataViewModel::tableHeader(int column) const
 QString DataViewModel::tableCell(int row, int column) const
 {
     if (column == 0) {
-        return QDateTime::fromMSecsSinceEpoch(m_input.rows.timestampMs(row)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return QDateTime::fromMSecsSinceEpoch(m_input.rows.timestampMs(row))
+            .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
     return m_input.rows.value(row, m_input.series.at(column - 1).key).toText();
 }

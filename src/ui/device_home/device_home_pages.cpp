@@ -6,5 +6,6 @@
 
 void registerDeviceHomePages(PageRegistry& pages)
 {
-    pages.set(QStringLiteral("wy_device_video"), [](const RouteMatch& match) { return new VideoPlayer(match.extra.toString()); });
+    pages.set(QStringLiteral("wy_device_video"),
+        [](const RouteMatch& match) { return new VideoPlayer(match.extra.toString()); });
 }

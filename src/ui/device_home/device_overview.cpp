@@ -42,11 +42,10 @@ DeviceOverview::DeviceOverview(QString deviceId, DeviceHomeConfigPtr config, QWi
     });
 
     connect(m_session, &DeviceSession::initialized, this, [this] { buildContent(); });
-    connect(m_session, &DeviceSession::initializationFailed, this, [this](const QString& error) {
-        KitToast::show(this, AppL10n::current().deviceInitFailed(error));
-    });
+    connect(m_session, &DeviceSession::initializationFailed, this,
+        [this](const QString& error) { KitToast::show(this, AppL10n::current().deviceInitFailed(error)); });
     connect(m_session, &DeviceSession::clockDriftTooLarge, this,
-            [this] { KitToast::show(this, AppL10n::current().clockDriftTooLarge()); });
+        [this] { KitToast::show(this, AppL10n::current().clockDriftTooLarge()); });
     m_session->initializeDevice();
     m_session->deviceTimeCheck();
 }
@@ -147,7 +146,8 @@ void DeviceOverview::toPath(const QString& key)
         page = new ViewImage(scope);
         break;
     case DeviceSubPage::empty:
-        page = createDeviceSubPage(scope, [] { return QString(); }, new QWidget());
+        page = createDeviceSubPage(
+            scope, [] { return QString(); }, new QWidget());
         break;
     }
     page->setProperty("deviceSubPageKey", key);

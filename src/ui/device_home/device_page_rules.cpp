@@ -21,8 +21,8 @@ std::pair<QString, int> deviceAddressOf(const std::optional<Device>& saved)
     return {address, port};
 }
 
-ConnectionAnnouncer::ConnectionAnnouncer(qint64 openedAtMs, WebSocketState current,
-                                         std::chrono::milliseconds quietPeriod)
+ConnectionAnnouncer::ConnectionAnnouncer(
+    qint64 openedAtMs, WebSocketState current, std::chrono::milliseconds quietPeriod)
     : m_openedAtMs(openedAtMs)
     , m_previous(std::move(current))
     , m_quiet(quietPeriod)

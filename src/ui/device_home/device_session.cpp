@@ -64,8 +64,7 @@ void DeviceSession::createStack(const QString& address, int port)
     m_attributes = std::make_unique<WyDeviceBloc>(m_deviceId, address, WyDeviceRepository(api));
     m_targets = std::make_unique<TargetBloc>(TargetRepository(*m_attributes, api));
     m_connection = std::make_unique<WebSocketBloc>(*m_attributes, address, port,
-                                                   WebSocketBloc::Links {api, m_config->platform, m_config->connectivity},
-                                                   m_config->connection);
+        WebSocketBloc::Links {api, m_config->platform, m_config->connectivity}, m_config->connection);
     m_chart = std::make_unique<MeasurementChartBloc>([config = m_config] { return config->nowMs(); });
     m_measurementService = std::make_unique<MeasurementWebSocketService>(*m_chart, *m_connection);
     m_targetService = std::make_unique<TargetWebSocketService>(*m_targets, *m_connection);
@@ -85,7 +84,8 @@ QCoro::Task<> DeviceSession::initializeDevice()
     QPointer<DeviceSession> self(this);
     std::optional<Device> saved;
     try {
-        QCoro::Task<std::optional<Device>> read = WyDeviceRepository(&m_config->apiClient()).getSavedDeviceById(m_deviceId);
+        QCoro::Task<std::optional<Device>> read
+            = WyDeviceRepository(&m_config->apiClient()).getSavedDeviceById(m_deviceId);
         saved = co_await std::move(read);
     } catch (...) {
         debugLog(QStringLiteral("获取设备信息失败: ") + deviceCallErrorText(std::current_exception()));

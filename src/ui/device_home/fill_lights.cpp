@@ -61,6 +61,6 @@ QCoro::Task<> getLatestPicture(std::int64_t cameraId, WyApiClient* api)
         co_await std::move(request);
     } catch (...) {
         debugLog(QStringLiteral("获取图像失败:") + deviceCallErrorText(std::current_exception())
-                 + QStringLiteral(" , 摄像头 : ") + QString::number(cameraId));
+            + QStringLiteral(" , 摄像头 : ") + QString::number(cameraId));
     }
 }

@@ -17,7 +17,10 @@ FlowLayout::~FlowLayout()
     }
 }
 
-void FlowLayout::addItem(QLayoutItem* item) { m_items.append(item); }
+void FlowLayout::addItem(QLayoutItem* item)
+{
+    m_items.append(item);
+}
 
 QLayoutItem* FlowLayout::takeAt(int index)
 {

@@ -178,11 +178,11 @@ HistoryImage::HistoryImage(DeviceScope scope, QWidget* parent)
     });
     if (m_scope.connection) {
         connect(&m_scope.connection->messages(), &WebSocketMessageStream::message, this,
-                [this](const WebSocketMessagePtr& message) {
-                    if (const auto picture = messageAs<ImageDataMessage>(message)) {
-                        m_model->storePushed(picture->picture, picture->cameraId);
-                    }
-                });
+            [this](const WebSocketMessagePtr& message) {
+                if (const auto picture = messageAs<ImageDataMessage>(message)) {
+                    m_model->storePushed(picture->picture, picture->cameraId);
+                }
+            });
     }
     if (m_scope.attributes) {
         connect(m_scope.attributes, &WyDeviceBloc::stateChanged, this, [this] { onDeviceState(); });
@@ -213,8 +213,8 @@ std::int64_t HistoryImage::selectedCamera() const
 bool HistoryImage::rotatable() const
 {
     const QString model = m_scope.attributes && m_scope.attributes->state().deviceAttribute
-                              ? m_scope.attributes->state().deviceAttribute->model
-                              : QString();
+        ? m_scope.attributes->state().deviceAttribute->model
+        : QString();
     return DeviceSpec::checkRotatable(model);
 }
 
@@ -266,7 +266,8 @@ void HistoryImage::render()
     m_next->setIcon(homeIcon(HomeIcon::chevronRight, icon, 22));
     m_boxes->setIcon(homeIcon(m_model->showsBoxes() ? HomeIcon::eye : HomeIcon::eyeOff, icon, 22));
     m_boxes->setToolTip(m_model->showsBoxes() ? AppL10n::current().hideTarget() : AppL10n::current().showTarget());
-    m_stamp->setIcon(homeIcon(HomeIcon::clock, m_model->showsTimeStamp() ? QColor(0x0D, 0x47, 0xA1) : QColor(0x90, 0xCA, 0xF9), 22));
+    m_stamp->setIcon(
+        homeIcon(HomeIcon::clock, m_model->showsTimeStamp() ? QColor(0x0D, 0x47, 0xA1) : QColor(0x90, 0xCA, 0xF9), 22));
     m_request->setIcon(homeIcon(HomeIcon::refresh, icon, 22));
     const QDateTime selected = QDateTime::fromMSecsSinceEpoch(m_model->selectedTime());
     m_date->setText(selected.toString(QStringLiteral("yyyy/MM/dd")));
@@ -282,8 +283,7 @@ void HistoryImage::render()
         fitted = QSizeF(picture.size()).scaled(QSizeF(640, kPictureHeight), Qt::KeepAspectRatio);
     }
     m_area->setPainter(std::make_unique<ROIPainter>(picture, QRectF(QPointF(0, 0), fitted),
-                                                    std::make_shared<const QList<RoiEntry>>(boxes()),
-                                                    m_model->showsBoxes(), m_model->showsTimeStamp(), selected));
+        std::make_shared<const QList<RoiEntry>>(boxes()), m_model->showsBoxes(), m_model->showsTimeStamp(), selected));
 }
 
 void HistoryImage::openDateDialog()
@@ -296,17 +296,18 @@ void HistoryImage::openDateDialog()
     calendar->setSelectedDate(QDateTime::fromMSecsSinceEpoch(m_model->selectedTime()).date());
     calendar->setDayDimmed([times](const QDate& day) { return !dayHasPictures(times, day); });
     auto guard = std::make_shared<QPointer<PopupWrap>>();
-    auto* popup = new PopupWrap(AppL10n::current().selectDate(), calendar,
-                                [self, calendar, guard] {
-                                    const QDate day = calendar->selectedDate();
-                                    if (*guard) {
-                                        (*guard)->accept();
-                                    }
-                                    if (self && day.isValid()) {
-                                        self->m_model->chooseDay(day);
-                                    }
-                                },
-                                420, window());
+    auto* popup = new PopupWrap(
+        AppL10n::current().selectDate(), calendar,
+        [self, calendar, guard] {
+            const QDate day = calendar->selectedDate();
+            if (*guard) {
+                (*guard)->accept();
+            }
+            if (self && day.isValid()) {
+                self->m_model->chooseDay(day);
+            }
+        },
+        420, window());
     *guard = popup;
     popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->setMinimumHeight(qMin(window()->height(), static_cast<int>(window()->height() * 0.6) + 176));
@@ -333,18 +334,19 @@ void HistoryImage::openTimeDialog()
         list->setCurrentRow(static_cast<int>(lowerBoundIndex(times, m_model->selectedTime())));
     }
     auto guard = std::make_shared<QPointer<PopupWrap>>();
-    auto* popup = new PopupWrap(AppL10n::current().selectPictureTime(), list,
-                                [self, list, guard] {
-                                    const QListWidgetItem* item = list->currentItem();
-                                    const QVariant chosen = item ? item->data(Qt::UserRole) : QVariant();
-                                    if (*guard) {
-                                        (*guard)->accept();
-                                    }
-                                    if (self && chosen.isValid()) {
-                                        self->m_model->chooseTime(chosen.toLongLong());
-                                    }
-                                },
-                                320, window());
+    auto* popup = new PopupWrap(
+        AppL10n::current().selectPictureTime(), list,
+        [self, list, guard] {
+            const QListWidgetItem* item = list->currentItem();
+            const QVariant chosen = item ? item->data(Qt::UserRole) : QVariant();
+            if (*guard) {
+                (*guard)->accept();
+            }
+            if (self && chosen.isValid()) {
+                self->m_model->chooseTime(chosen.toLongLong());
+            }
+        },
+        320, window());
     *guard = popup;
     popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->open();

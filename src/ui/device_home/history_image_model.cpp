@@ -39,7 +39,8 @@ FolderRead readFolder(QString deviceId, std::int64_t cameraId)
 PictureRead readPicture(QString deviceId, std::int64_t cameraId, qint64 time)
 {
     try {
-        const QString path = cameraPictureFolder(deviceId, cameraId) + QLatin1Char('/') + pictureFileName(cameraId, time);
+        const QString path
+            = cameraPictureFolder(deviceId, cameraId) + QLatin1Char('/') + pictureFileName(cameraId, time);
         QImage image = readStoredPicture(path);
         if (image.isNull()) {
             return {{}, QStringLiteral("the picture cannot be read: ") + path};
@@ -158,9 +159,8 @@ QCoro::Task<> HistoryImageModel::showForSelectedTime()
         co_return;
     }
     const qint64 chosen = times.at(lowerBoundIndex(times, m_selectedTime));
-    const auto outdated = [&] {
-        return m_camera() != camera || times.at(lowerBoundIndex(times, m_selectedTime)) != chosen;
-    };
+    const auto outdated
+        = [&] { return m_camera() != camera || times.at(lowerBoundIndex(times, m_selectedTime)) != chosen; };
     if (outdated()) {
         co_return;
     }
@@ -231,7 +231,7 @@ QCoro::Task<> HistoryImageModel::storePushed(QString base64, std::int64_t camera
     }
     if (!stored.picture) {
         debugLog((stored.undecodable ? QStringLiteral("处理图片数据时出错: ") : QStringLiteral("保存图像到本地失败: "))
-                 + stored.error);
+            + stored.error);
         co_return;
     }
     emit pictureStored(cameraId, stored.picture->path);

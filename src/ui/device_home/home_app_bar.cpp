@@ -53,7 +53,7 @@ HomeAppBar::HomeAppBar(DeviceScope scope, QString title, bool back, QWidget* par
     , m_connection(iconButton(this))
     , m_cloud(iconButton(this))
     , m_refresher(new CloudStatusRefresher(CloudStatusRefresher::deviceReader(&m_scope.settings().apiClient()),
-                                           m_scope.settings().timings.cloudRefresh, this))
+          m_scope.settings().timings.cloudRefresh, this))
 {
     setFixedHeight(kHeight);
     setAttribute(Qt::WA_StyledBackground, false);
@@ -87,7 +87,7 @@ HomeAppBar::HomeAppBar(DeviceScope scope, QString title, bool back, QWidget* par
         dialog->open();
     });
     connect(m_cloud, &QToolButton::clicked, this,
-            [this] { showCloudConnectionSettingPopup(this, m_scope, advancedModeOn()); });
+        [this] { showCloudConnectionSettingPopup(this, m_scope, advancedModeOn()); });
 
     if (m_scope.attributes) {
         connect(m_scope.attributes, &WyDeviceBloc::stateChanged, this, [this] { renderDevice(); });
@@ -145,8 +145,8 @@ void HomeAppBar::renderDevice()
     m_chip->setIcon(homeIcon(status.icon, status.color, 18));
     m_chip->setText(status.label);
     m_chip->setToolTip(AppL10n::current().deviceStatusTooltip(status.label));
-    m_chip->setStyleSheet(QStringLiteral("QPushButton{color:%1;font-size:12px;border:none;padding:2px 6px;}")
-                              .arg(status.color.name()));
+    m_chip->setStyleSheet(
+        QStringLiteral("QPushButton{color:%1;font-size:12px;border:none;padding:2px 6px;}").arg(status.color.name()));
 }
 
 void HomeAppBar::renderConnection()
@@ -220,8 +220,7 @@ QString ConnectionStatusDialog::text() const
 void ConnectionStatusDialog::render()
 {
     const WebSocketPhase phase = m_connection ? m_connection->state().phase : WebSocketPhase::disconnected;
-    const WebsocketConnectStatus link
-        = m_connection ? m_connection->getStatus() : WebsocketConnectStatus::disconnected;
+    const WebsocketConnectStatus link = m_connection ? m_connection->getStatus() : WebsocketConnectStatus::disconnected;
     const ConnectionStatus status = ConnectionStatus::fromPhase(phase);
     m_icon->setPixmap(homeIconPixmap(status.icon, status.color, 18, devicePixelRatioF()));
     m_text->setText(connectionDialogText(phase, link));

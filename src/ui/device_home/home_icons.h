@@ -7,16 +7,16 @@
 // The line icons of the device page: run states, signal bars, link and cloud states,
 // the data view's buttons, the image views' buttons and the video controls.
 enum class HomeIcon {
-    pauseCircle,     // idle
-    sync,            // initialising, connecting
-    flask,           // testing
-    monitorHeart,    // measuring
-    buildCircle,     // calibrating
+    pauseCircle, // idle
+    sync, // initialising, connecting
+    flask, // testing
+    monitorHeart, // measuring
+    buildCircle, // calibrating
     signalBars1,
     signalBars2,
     signalBars3,
-    link,            // connected
-    linkOff,         // disconnected
+    link, // connected
+    linkOff, // disconnected
     errorOutline,
     cloud,
     cloudSync,
@@ -25,19 +25,19 @@ enum class HomeIcon {
     refresh,
     lineChart,
     table,
-    checkBox,        // filled check box
+    checkBox, // filled check box
     play,
     pause,
     fullscreen,
     fullscreenExit,
-    back,            // arrow to the left
+    back, // arrow to the left
     chevronLeft,
     chevronRight,
     eye,
     eyeOff,
     clock,
     download,
-    settings,        // gear
+    settings, // gear
 };
 
 QPixmap homeIconPixmap(HomeIcon icon, const QColor& color, int size, qreal dpr = 1.0);

@@ -41,7 +41,7 @@ QString connectionDialogText(ConnectionPhase phase, LinkInUse link);
 struct CloudFields {
     std::optional<bool> cloud1;
     std::optional<bool> cloud2;
-    bool loading = false;  // a read is running
+    bool loading = false; // a read is running
     bool lastError = false; // the latest read failed
 
     bool operator==(const CloudFields&) const = default;

@@ -11,8 +11,10 @@ QCoro::Task<> sleepWhileAlive(QObject* owner, std::chrono::milliseconds delay)
     QTimer::singleShot(delay, waker, [waker] { waker->fire(); });
     if (owner) {
         // Resumed from the event loop, never from inside the owner's destructor.
-        QObject::connect(owner, &QObject::destroyed, waker,
-                         [waker] { QMetaObject::invokeMethod(waker, [waker] { waker->fire(); }, Qt::QueuedConnection); });
+        QObject::connect(owner, &QObject::destroyed, waker, [waker] {
+            QMetaObject::invokeMethod(
+                waker, [waker] { waker->fire(); }, Qt::QueuedConnection);
+        });
     }
     QCoro::Task<int> waiting = waker->wait();
     co_await std::move(waiting);
@@ -25,8 +27,10 @@ QCoro::Task<> untilDestroyed(QObject* object)
         co_return;
     }
     auto* waker = new OnceSignal();
-    QObject::connect(object, &QObject::destroyed, waker,
-                     [waker] { QMetaObject::invokeMethod(waker, [waker] { waker->fire(); }, Qt::QueuedConnection); });
+    QObject::connect(object, &QObject::destroyed, waker, [waker] {
+        QMetaObject::invokeMethod(
+            waker, [waker] { waker->fire(); }, Qt::QueuedConnection);
+    });
     QCoro::Task<int> waiting = waker->wait();
     co_await std::move(waiting);
     waker->deleteLater();

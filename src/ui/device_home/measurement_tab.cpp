@@ -111,11 +111,11 @@ MeasurementTab::MeasurementTab(DeviceScope scope, std::function<void(QString)> n
     connect(m_export, &QToolButton::clicked, this, [this] { openPanel(createMeasurementExport(m_scope)); });
 
     connect(m_queryRow, &ChartQueryRow::updateChartQuery, this,
-            [this](const ChartQueryData1& query, const QString& deviceId) {
-                if (m_scope.chart) {
-                    m_scope.chart->updateChartQuery(query, deviceId);
-                }
-            });
+        [this](const ChartQueryData1& query, const QString& deviceId) {
+            if (m_scope.chart) {
+                m_scope.chart->updateChartQuery(query, deviceId);
+            }
+        });
 
     m_chartFrame.setSingleShot(true);
     connect(&m_chartFrame, &QTimer::timeout, this, [this] { buildChart(); });
@@ -150,7 +150,8 @@ MeasurementTab::MeasurementTab(DeviceScope scope, std::function<void(QString)> n
     // query as it is now.
     if (m_scope.chart && !m_scope.chart->state().chartQuery.targetId) {
         const ChartQueryData1 opening = m_scope.chart->state().chartQuery;
-        QTimer::singleShot(m_scope.settings().timings.firstTargetDelay, this, [this, opening] { pickFirstTarget(opening); });
+        QTimer::singleShot(
+            m_scope.settings().timings.firstTargetDelay, this, [this, opening] { pickFirstTarget(opening); });
     }
 }
 
@@ -210,8 +211,8 @@ void MeasurementTab::renderDevice()
 {
     const std::optional<WyDeviceAttribute> attributes
         = m_scope.attributes ? m_scope.attributes->state().deviceAttribute : std::nullopt;
-    m_measure->setText(measurementButtonStarts(attributes) ? AppL10n::current().opMeasurement()
-                                                           : AppL10n::current().opStop());
+    m_measure->setText(
+        measurementButtonStarts(attributes) ? AppL10n::current().opMeasurement() : AppL10n::current().opStop());
 }
 
 void MeasurementTab::renderTargets()

@@ -7,7 +7,7 @@
 #include <string>
 
 namespace {
-std::atomic_bool g_ready{false};
+std::atomic_bool g_ready {false};
 }
 
 void initMediaEngine()
@@ -18,10 +18,13 @@ void initMediaEngine()
     const unsigned long version = mpv_client_api_version();
     if ((version >> 16) != (MPV_CLIENT_API_VERSION >> 16)) {
         throw MediaEngineError("media engine: libmpv client API " + std::to_string(version >> 16) + "."
-                               + std::to_string(version & 0xFFFF) + " does not match the expected "
-                               + std::to_string(MPV_CLIENT_API_VERSION >> 16) + ".x");
+            + std::to_string(version & 0xFFFF) + " does not match the expected "
+            + std::to_string(MPV_CLIENT_API_VERSION >> 16) + ".x");
     }
     g_ready = true;
 }
 
-bool mediaEngineReady() { return g_ready; }
+bool mediaEngineReady()
+{
+    return g_ready;
+}

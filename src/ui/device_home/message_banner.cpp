@@ -29,7 +29,7 @@ MessageBanner::MessageBanner(QWidget* page, const ConnectionBanner& banner)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     const KitStyle& style = KitResources::style();
     const QColor color = banner.theme == ConnectionBanner::Theme::success ? style.success
-                         : banner.theme == ConnectionBanner::Theme::error ? style.danger
+        : banner.theme == ConnectionBanner::Theme::error                  ? style.danger
                                                                           : style.warning;
     setStyleSheet(QStringLiteral("QLabel{background:%1;color:white;border-radius:6px;padding:8px 18px;"
                                  "font-size:14px;font-weight:bold;}")

@@ -20,7 +20,8 @@ void setOption(mpv_handle* mpv, const char* name, const char* value)
 
 } // namespace
 
-MpvPlayer::MpvPlayer(QObject* parent) : QObject(parent)
+MpvPlayer::MpvPlayer(QObject* parent)
+    : QObject(parent)
 {
     if (!mediaEngineReady()) {
         initMediaEngine();

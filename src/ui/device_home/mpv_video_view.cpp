@@ -18,7 +18,11 @@ void* procAddress(void*, const char* name)
 
 } // namespace
 
-MpvVideoView::MpvVideoView(MpvPlayer* player, QWidget* parent) : QOpenGLWidget(parent), m_player(player) {}
+MpvVideoView::MpvVideoView(MpvPlayer* player, QWidget* parent)
+    : QOpenGLWidget(parent)
+    , m_player(player)
+{
+}
 
 MpvVideoView::~MpvVideoView()
 {
@@ -52,7 +56,7 @@ void MpvVideoView::initializeGL()
     if (!m_player || !m_player->handle() || m_render) {
         return;
     }
-    mpv_opengl_init_params gl{procAddress, nullptr};
+    mpv_opengl_init_params gl {procAddress, nullptr};
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
         {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
@@ -69,8 +73,8 @@ void MpvVideoView::initializeGL()
     mpv_render_context_set_update_callback(
         m_render,
         [](void* self) {
-            QMetaObject::invokeMethod(static_cast<MpvVideoView*>(self), &MpvVideoView::onMpvUpdate,
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                static_cast<MpvVideoView*>(self), &MpvVideoView::onMpvUpdate, Qt::QueuedConnection);
         },
         this);
     emit renderContextReady();
@@ -106,8 +110,8 @@ void MpvVideoView::paintGL()
         return;
     }
     const qreal dpr = devicePixelRatioF();
-    mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()), static_cast<int>(width() * dpr),
-                       static_cast<int>(height() * dpr), 0};
+    mpv_opengl_fbo fbo {static_cast<int>(defaultFramebufferObject()), static_cast<int>(width() * dpr),
+        static_cast<int>(height() * dpr), 0};
     int flip = 1;
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},

@@ -151,9 +151,9 @@ QWidget* createTargetManagerPage(const DeviceScope& scope, TargetManagerFamily f
 {
     const ViewName name = [family] { return targetManagerTitle(family); };
     QWidget* page = createDeviceSubPage(scope, name, createNotAvailableNote(name));
-    page->setObjectName(family == TargetManagerFamily::fixed                   ? QStringLiteral("M4RTargetManage")
-                        : family == TargetManagerFamily::motorisedSingleCamera ? QStringLiteral("J3TargetManage")
-                                                                               : QStringLiteral("J4TargetManage"));
+    page->setObjectName(family == TargetManagerFamily::fixed       ? QStringLiteral("M4RTargetManage")
+            : family == TargetManagerFamily::motorisedSingleCamera ? QStringLiteral("J3TargetManage")
+                                                                   : QStringLiteral("J4TargetManage"));
     return page;
 }
 

@@ -130,8 +130,8 @@ DataRows environmentRows(const MeasurementChartState& state, MeasurementMetricGr
     return rowsOf(records, series);
 }
 
-DataViewInput overviewChartInput(const MeasurementChartState& state, qint64 nowMs,
-                                 std::function<void()> clearChartData, std::function<void()> clearEnvChartData)
+DataViewInput overviewChartInput(const MeasurementChartState& state, qint64 nowMs, std::function<void()> clearChartData,
+    std::function<void()> clearEnvChartData)
 {
     const ChartQueryData1& query = state.chartQuery;
     DataViewInput input;
@@ -144,8 +144,8 @@ DataViewInput overviewChartInput(const MeasurementChartState& state, qint64 nowM
         input.refreshAction = std::move(clearChartData);
         return input;
     }
-    const MeasurementMetricGroup group
-        = query.chartMetricGroup.value_or(defaultMetricGroup(query.chartType).value_or(MeasurementMetricGroup::environmentTemperature));
+    const MeasurementMetricGroup group = query.chartMetricGroup.value_or(
+        defaultMetricGroup(query.chartType).value_or(MeasurementMetricGroup::environmentTemperature));
     const SeriesSet set = metricGroupSeries(group);
     input.rows = environmentRows(state, group, nowMs);
     input.title = set.title;

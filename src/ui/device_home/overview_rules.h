@@ -24,8 +24,8 @@ DataRows environmentRows(const MeasurementChartState& state, MeasurementMetricGr
 
 // The data view's input for the chart holder's state: rows, mode, title, series and
 // the refresh action (clearing the live displacement or the live environment rows).
-DataViewInput overviewChartInput(const MeasurementChartState& state, qint64 nowMs,
-                                 std::function<void()> clearChartData, std::function<void()> clearEnvChartData);
+DataViewInput overviewChartInput(const MeasurementChartState& state, qint64 nowMs, std::function<void()> clearChartData,
+    std::function<void()> clearEnvChartData);
 
 // The measurement button reads "Measurement" only for a known idle device, "Stop"
 // otherwise (no attributes included).

@@ -114,8 +114,8 @@ StoredPicture storePicture(const QString& deviceId, std::int64_t cameraId, const
     const QString path = folder + QLatin1Char('/') + pictureFileName(cameraId, receiptMs);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw std::runtime_error("the picture cannot be written to " + path.toStdString() + ": "
-                                 + file.errorString().toStdString());
+        throw std::runtime_error(
+            "the picture cannot be written to " + path.toStdString() + ": " + file.errorString().toStdString());
     }
     return StoredPicture {cameraId, receiptMs, path, std::move(image)};
 }
@@ -186,8 +186,8 @@ CruiseChoice checkedCruiseChoice(const CruiseChoice& choice, const QList<Target>
     return checked;
 }
 
-QList<RoiEntry> targetBoxes(const QList<Target>& targets, std::int64_t cameraId, bool rotatable,
-                            const CruiseChoice& choice)
+QList<RoiEntry> targetBoxes(
+    const QList<Target>& targets, std::int64_t cameraId, bool rotatable, const CruiseChoice& choice)
 {
     static const QRectF kDefaultSquare(QPointF(245, 165), QPointF(395, 315));
     QList<RoiEntry> boxes;

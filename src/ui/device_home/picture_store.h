@@ -92,5 +92,5 @@ CruiseChoice checkedCruiseChoice(const CruiseChoice& choice, const QList<Target>
 // models only those that pass the cruise filter), labelled with the target id, in the
 // 640 by 480 picture space; a target seen from another cruise point than the chosen one
 // is drawn at its transition ROI, else at the default square (245, 165)-(395, 315).
-QList<RoiEntry> targetBoxes(const QList<Target>& targets, std::int64_t cameraId, bool rotatable,
-                            const CruiseChoice& choice);
+QList<RoiEntry> targetBoxes(
+    const QList<Target>& targets, std::int64_t cameraId, bool rotatable, const CruiseChoice& choice);

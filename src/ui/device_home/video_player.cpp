@@ -178,7 +178,7 @@ VideoPlayer::VideoPlayer(const QString& url, QWidget* parent)
     connect(m_controls, &MinimalVideoControls::fullScreenToggled, this, &VideoPlayer::toggleFullScreen);
     connect(m_controls, &MinimalVideoControls::reloadRequested, this, &VideoPlayer::reload);
     connect(m_player.get(), &MpvPlayer::playbackFailed, this,
-            [this](const QString& reason) { showError(AppL10n::current().videoPlaybackFailed(reason)); });
+        [this](const QString& reason) { showError(AppL10n::current().videoPlaybackFailed(reason)); });
     connect(m_player.get(), &MpvPlayer::fileLoaded, m_error, &QLabel::hide);
     // The stream opens once pictures can be drawn; a renderer made anew (the view moved
     // to another window) opens it again.
@@ -198,7 +198,10 @@ VideoPlayer::~VideoPlayer()
     m_player.reset();
 }
 
-QString VideoPlayer::errorText() const { return m_error->isVisible() ? m_error->text() : QString(); }
+QString VideoPlayer::errorText() const
+{
+    return m_error->isVisible() ? m_error->text() : QString();
+}
 
 void VideoPlayer::showError(const QString& text)
 {
@@ -233,7 +236,8 @@ void VideoPlayer::toggleFullScreen()
             m_stage->raise();
             win->installEventFilter(this);
         }
-        win->setWindowState((m_windowStateBefore & ~(Qt::WindowMinimized | Qt::WindowMaximized)) | Qt::WindowFullScreen);
+        win->setWindowState(
+            (m_windowStateBefore & ~(Qt::WindowMinimized | Qt::WindowMaximized)) | Qt::WindowFullScreen);
     } else {
         m_fullScreen = false;
         win->setWindowState(m_windowStateBefore);
@@ -283,8 +287,8 @@ bool VideoPlayer::eventFilter(QObject* watched, QEvent* event)
             m_error->setGeometry(area);
             if (m_controls) {
                 const QSize size = m_controls->sizeHint();
-                m_controls->setGeometry(area.right() - size.width() - 12, area.bottom() - size.height() - 12,
-                                        size.width(), size.height());
+                m_controls->setGeometry(
+                    area.right() - size.width() - 12, area.bottom() - size.height() - 12, size.width(), size.height());
             }
             break;
         }

@@ -5,8 +5,7 @@
 
 void runInBackground(QCoro::Task<> task, const QString& what)
 {
-    QCoro::Task<> detached = runDetached(std::move(task), [what](std::exception_ptr error) {
-        errorLog(what + QStringLiteral(": ") + exceptionText(error));
-    });
+    QCoro::Task<> detached = runDetached(std::move(task),
+        [what](std::exception_ptr error) { errorLog(what + QStringLiteral(": ") + exceptionText(error)); });
     Q_UNUSED(detached);
 }

@@ -1,7 +1,6 @@
 #include "ui/device_list/device_card_model.h"
 
 #include "app/startup/detached.h"
-#include "ui/device_list/background_task.h"
 #include "core/folders.h"
 #include "core/log.h"
 #include "core/path_component.h"
@@ -11,6 +10,7 @@
 #include "platform/thingsboard_client.h"
 #include "storage/device_local_data.h"
 #include "storage/wy_device_repository.h"
+#include "ui/device_list/background_task.h"
 
 #include <QColor>
 #include <QCoroFuture>
@@ -30,7 +30,7 @@ QList<std::int64_t> focalLengthsOf(const Device& device)
     QList<FactoryCalibrationRef> calibrations = *device.attributes->cameraFactoryCalibrations;
     calibrations.removeAll(nullptr);
     std::stable_sort(calibrations.begin(), calibrations.end(),
-                     [](const FactoryCalibrationRef& a, const FactoryCalibrationRef& b) { return a->cameraId < b->cameraId; });
+        [](const FactoryCalibrationRef& a, const FactoryCalibrationRef& b) { return a->cameraId < b->cameraId; });
     for (const FactoryCalibrationRef& c : calibrations) {
         lengths.append(c->focalLength);
     }
@@ -65,11 +65,11 @@ PlatformActiveCheck platformActiveCheck()
             throw std::runtime_error("not signed in to the platform");
         }
         brenmor_client::AttributeService& attributes = login.client().getAttributeService();
-        const brenmor_client::EntityId entity =
-            brenmor_client::EntityId::fromTypeAndUuid(brenmor_client::EntityType::DEVICE, entityUuid);
-        const QStringList keys{QStringLiteral("active")};
-        QCoro::Task<std::vector<brenmor_client::AttributeKvEntry>> query =
-            attributes.getAttributesByScope(entity, QStringLiteral("SERVER_SCOPE"), keys);
+        const brenmor_client::EntityId entity
+            = brenmor_client::EntityId::fromTypeAndUuid(brenmor_client::EntityType::DEVICE, entityUuid);
+        const QStringList keys {QStringLiteral("active")};
+        QCoro::Task<std::vector<brenmor_client::AttributeKvEntry>> query
+            = attributes.getAttributesByScope(entity, QStringLiteral("SERVER_SCOPE"), keys);
         const std::vector<brenmor_client::AttributeKvEntry> entries = co_await std::move(query);
         co_return !entries.empty() && entries.front().getBooleanValue();
     };
@@ -114,7 +114,10 @@ QCoro::Task<> deleteDeviceData(QString deviceId)
 }
 
 DeviceCardModel::DeviceCardModel(DiscoveredDevice device, Deps deps, QObject* parent)
-    : QObject(parent), m_device(std::move(device)), m_deps(std::move(deps)), m_probe(m_deps.network, m_deps.timing)
+    : QObject(parent)
+    , m_device(std::move(device))
+    , m_deps(std::move(deps))
+    , m_probe(m_deps.network, m_deps.timing)
 {
     connect(&m_probe, &ReachabilityProbe::probed, this, [this](bool reachable) {
         if (reachable != m_available) {
@@ -131,7 +134,10 @@ void DeviceCardModel::start()
     runInBackground(loadFocalLengths(), QStringLiteral("Reading the saved device failed"));
 }
 
-void DeviceCardModel::startConnectivityLoop() { m_probe.start(probeUrl(m_device), m_device.id); }
+void DeviceCardModel::startConnectivityLoop()
+{
+    m_probe.start(probeUrl(m_device), m_device.id);
+}
 
 void DeviceCardModel::setDevice(const DiscoveredDevice& device)
 {

@@ -4,12 +4,12 @@
 #include "app/l10n/app_localizer.h"
 #include "app/login/login_state.h"
 #include "discovery/wifi_scanner.h"
+#include "ui/device_home/once_signal.h"
 #include "ui/device_list/background_task.h"
 #include "ui/device_list/device_grid.h"
 #include "ui/device_list/device_list_icons.h"
 #include "ui/device_list/device_save_page.h"
 #include "ui/device_list/device_search.h"
-#include "ui/device_home/once_signal.h"
 #include "ui/device_list/scan_dialog.h"
 #include "ui/kit/kit_app_bar.h"
 #include "ui/kit/kit_button.h"
@@ -52,7 +52,11 @@ QToolButton* barButton(QWidget* parent)
 // The app bar of the search mode, in the app bar's colours.
 class SearchBar : public QWidget {
 public:
-    explicit SearchBar(QWidget* parent) : QWidget(parent) { setFixedHeight(KitAppBar::kHeight); }
+    explicit SearchBar(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(KitAppBar::kHeight);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -71,8 +75,8 @@ QCoro::Task<> addThrough(QPointer<DeviceListModel> model, DeviceSaveItem item)
     co_await std::move(adding);
 }
 
-QCoro::Task<> confirmRename(QPointer<DeviceListModel> model, QPointer<KitDialog> dialog, DiscoveredDevice device,
-                            QString shown, QString text)
+QCoro::Task<> confirmRename(
+    QPointer<DeviceListModel> model, QPointer<KitDialog> dialog, DiscoveredDevice device, QString shown, QString text)
 {
     if (!model || !dialog) {
         co_return;
@@ -92,7 +96,8 @@ QCoro::Task<> confirmRename(QPointer<DeviceListModel> model, QPointer<KitDialog>
 } // namespace
 
 DeviceDiscoveryPage::DeviceDiscoveryPage(DeviceListPageDeps deps, QWidget* parent)
-    : QWidget(parent), m_deps(std::move(deps))
+    : QWidget(parent)
+    , m_deps(std::move(deps))
 {
     if (!m_deps.probeNetwork) {
         m_deps.probeNetwork = makeProbeNetwork();
@@ -214,7 +219,7 @@ DeviceDiscoveryPage::DeviceDiscoveryPage(DeviceListPageDeps deps, QWidget* paren
     auto* gridRow = new QHBoxLayout();
     gridRow->setContentsMargins(12, 0, 12, 0);
     m_grid = new DeviceGrid([this](const DiscoveredDevice& d, QWidget* p) { return makeCard(d, p); },
-                            [](DeviceItem* card, const DiscoveredDevice& d) { card->setDevice(d); }, content);
+        [](DeviceItem* card, const DiscoveredDevice& d) { card->setDevice(d); }, content);
     gridRow->addWidget(m_grid);
     column->addLayout(gridRow);
     column->addStretch(1);
@@ -260,12 +265,10 @@ DeviceDiscoveryPage::DeviceDiscoveryPage(DeviceListPageDeps deps, QWidget* paren
         m_model->openSearch();
         m_searchField->setFocus();
     });
-    connect(m_scanAction, &QToolButton::clicked, m_model, [this] {
-        runInBackground(m_model->onScanButton(), QStringLiteral("The scan failed"));
-    });
-    connect(m_emptyScan, &QPushButton::clicked, m_model, [this] {
-        runInBackground(m_model->startDiscoveryFromButton(), QStringLiteral("The scan failed"));
-    });
+    connect(m_scanAction, &QToolButton::clicked, m_model,
+        [this] { runInBackground(m_model->onScanButton(), QStringLiteral("The scan failed")); });
+    connect(m_emptyScan, &QPushButton::clicked, m_model,
+        [this] { runInBackground(m_model->startDiscoveryFromButton(), QStringLiteral("The scan failed")); });
     connect(m_addAction, &QToolButton::clicked, this, &DeviceDiscoveryPage::openAddForm);
     connect(m_emptyAdd, &QPushButton::clicked, this, &DeviceDiscoveryPage::openAddForm);
     connect(m_fab, &QToolButton::clicked, this, &DeviceDiscoveryPage::openAddForm);
@@ -302,7 +305,10 @@ DeviceDiscoveryPage::DeviceDiscoveryPage(DeviceListPageDeps deps, QWidget* paren
 
 DeviceDiscoveryPage::~DeviceDiscoveryPage() = default;
 
-bool DeviceDiscoveryPage::signedIn() const { return m_deps.login && m_deps.login->authenticated(); }
+bool DeviceDiscoveryPage::signedIn() const
+{
+    return m_deps.login && m_deps.login->authenticated();
+}
 
 std::shared_ptr<WifiScanner> DeviceDiscoveryPage::scanner()
 {
@@ -344,7 +350,7 @@ DeviceItem::Handlers DeviceDiscoveryPage::cardHandlers()
 
 DeviceItem* DeviceDiscoveryPage::makeCard(const DiscoveredDevice& device, QWidget* parent)
 {
-    DeviceCardModel::Deps deps{m_deps.probeNetwork, m_deps.probeTiming, m_deps.checkActive};
+    DeviceCardModel::Deps deps {m_deps.probeNetwork, m_deps.probeTiming, m_deps.checkActive};
     return new DeviceItem(device, std::move(deps), cardHandlers(), parent);
 }
 
@@ -373,7 +379,7 @@ void DeviceDiscoveryPage::editDevice(const DiscoveredDevice& device)
     dialog->addCancelConfirm([model, guard, field, device, shown] {
         if (guard && guard->confirmButton()->isEnabled()) {
             runInBackground(confirmRename(model, guard, device, shown, field->text()),
-                            QStringLiteral("Renaming the device failed"));
+                QStringLiteral("Renaming the device failed"));
         }
     });
     dialog->open();
@@ -411,8 +417,9 @@ void DeviceDiscoveryPage::restyle()
     tp.setColor(QPalette::WindowText, s.text);
     m_placeholderTitle->setPalette(tp);
     m_header->setPalette(tp);
-    m_progress->setStyleSheet(QStringLiteral("QProgressBar{border:none;background:%1;}QProgressBar::chunk{background:%2;}")
-                                  .arg(s.divider.name(), s.primary.name()));
+    m_progress->setStyleSheet(
+        QStringLiteral("QProgressBar{border:none;background:%1;}QProgressBar::chunk{background:%2;}")
+            .arg(s.divider.name(), s.primary.name()));
     m_fab->setIcon(deviceListIcon(DeviceListIcon::add, Qt::white, 26));
     m_fab->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:none;border-radius:28px;}"
                                         "QToolButton:hover{background:%2;}QToolButton:pressed{background:%3;}")
@@ -458,16 +465,46 @@ void DeviceDiscoveryPage::render()
     m_fab->raise();
 }
 
-bool DeviceDiscoveryPage::showsSearchBar() const { return m_bars->currentWidget() == m_searchBar; }
-bool DeviceDiscoveryPage::showsNoMatch() const { return !m_noMatch->isHidden(); }
-bool DeviceDiscoveryPage::showsPlaceholder() const { return !m_placeholder->isHidden(); }
-bool DeviceDiscoveryPage::placeholderButtonsShown() const { return !m_placeholderButtons->isHidden(); }
-bool DeviceDiscoveryPage::gridIgnoresInput() const { return m_scroll->testAttribute(Qt::WA_TransparentForMouseEvents); }
-QString DeviceDiscoveryPage::placeholderTitle() const { return m_placeholderTitle->isHidden() ? QString() : m_placeholderTitle->text(); }
-QString DeviceDiscoveryPage::placeholderText() const { return m_placeholderText->text(); }
-QString DeviceDiscoveryPage::headerText() const { return m_header->text(); }
-bool DeviceDiscoveryPage::headerShowsScanning() const { return !m_headerScanning->isHidden(); }
-bool DeviceDiscoveryPage::showsProgress() const { return !m_progress->isHidden(); }
+bool DeviceDiscoveryPage::showsSearchBar() const
+{
+    return m_bars->currentWidget() == m_searchBar;
+}
+bool DeviceDiscoveryPage::showsNoMatch() const
+{
+    return !m_noMatch->isHidden();
+}
+bool DeviceDiscoveryPage::showsPlaceholder() const
+{
+    return !m_placeholder->isHidden();
+}
+bool DeviceDiscoveryPage::placeholderButtonsShown() const
+{
+    return !m_placeholderButtons->isHidden();
+}
+bool DeviceDiscoveryPage::gridIgnoresInput() const
+{
+    return m_scroll->testAttribute(Qt::WA_TransparentForMouseEvents);
+}
+QString DeviceDiscoveryPage::placeholderTitle() const
+{
+    return m_placeholderTitle->isHidden() ? QString() : m_placeholderTitle->text();
+}
+QString DeviceDiscoveryPage::placeholderText() const
+{
+    return m_placeholderText->text();
+}
+QString DeviceDiscoveryPage::headerText() const
+{
+    return m_header->text();
+}
+bool DeviceDiscoveryPage::headerShowsScanning() const
+{
+    return !m_headerScanning->isHidden();
+}
+bool DeviceDiscoveryPage::showsProgress() const
+{
+    return !m_progress->isHidden();
+}
 
 void DeviceDiscoveryPage::showEvent(QShowEvent* event)
 {

@@ -13,7 +13,8 @@ QList<QRect> gridTiles(int width, int count, int maxTileWidth, int tileHeight, i
     if (count <= 0 || width <= 0) {
         return tiles;
     }
-    const int columns = qMax(1, static_cast<int>(std::ceil(static_cast<double>(width + spacing) / (maxTileWidth + spacing))));
+    const int columns
+        = qMax(1, static_cast<int>(std::ceil(static_cast<double>(width + spacing) / (maxTileWidth + spacing))));
     const double tileWidth = (width - spacing * (columns - 1)) / static_cast<double>(columns);
     for (int i = 0; i < count; ++i) {
         const int row = i / columns;
@@ -26,7 +27,9 @@ QList<QRect> gridTiles(int width, int count, int maxTileWidth, int tileHeight, i
 }
 
 DeviceGrid::DeviceGrid(CardFactory factory, CardUpdate update, QWidget* parent)
-    : QWidget(parent), m_factory(std::move(factory)), m_update(std::move(update))
+    : QWidget(parent)
+    , m_factory(std::move(factory))
+    , m_update(std::move(update))
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     QSizePolicy policy = sizePolicy();
@@ -115,9 +118,15 @@ int DeviceGrid::heightForWidth(int width) const
     return tiles.isEmpty() ? 0 : tiles.last().bottom() + 1;
 }
 
-QSize DeviceGrid::sizeHint() const { return QSize(488, heightForWidth(488)); }
+QSize DeviceGrid::sizeHint() const
+{
+    return QSize(488, heightForWidth(488));
+}
 
-void DeviceGrid::resizeEvent(QResizeEvent*) { place(); }
+void DeviceGrid::resizeEvent(QResizeEvent*)
+{
+    place();
+}
 
 void DeviceGrid::place()
 {

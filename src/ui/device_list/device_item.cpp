@@ -25,7 +25,11 @@
 // The round badge with the device's model.
 class DeviceBadge : public QWidget {
 public:
-    explicit DeviceBadge(QWidget* parent) : QWidget(parent) { setFixedSize(48, 48); }
+    explicit DeviceBadge(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedSize(48, 48);
+    }
 
     void set(const QColor& color, const QString& model)
     {
@@ -68,7 +72,8 @@ private:
 // A bold title of at most two lines, cut with an ellipsis.
 class ElidedTitle : public QWidget {
 public:
-    explicit ElidedTitle(QWidget* parent) : QWidget(parent)
+    explicit ElidedTitle(QWidget* parent)
+        : QWidget(parent)
     {
         QFont f = font();
         f.setPixelSize(16);
@@ -209,7 +214,10 @@ DeviceItem::DeviceItem(const DiscoveredDevice& device, DeviceCardModel::Deps dep
 }
 
 // The model announces a change, and the card renders on that.
-void DeviceItem::setDevice(const DiscoveredDevice& device) { m_model->setDevice(device); }
+void DeviceItem::setDevice(const DiscoveredDevice& device)
+{
+    m_model->setDevice(device);
+}
 
 void DeviceItem::setHandlers(Handlers handlers)
 {
@@ -217,11 +225,26 @@ void DeviceItem::setHandlers(Handlers handlers)
     render();
 }
 
-QString DeviceItem::titleText() const { return m_title->text(); }
-QString DeviceItem::idText() const { return m_id->text(); }
-QString DeviceItem::focalText() const { return m_focal->text(); }
-bool DeviceItem::showsAvailable() const { return !m_available->isHidden(); }
-bool DeviceItem::showsOnline() const { return !m_online->isHidden(); }
+QString DeviceItem::titleText() const
+{
+    return m_title->text();
+}
+QString DeviceItem::idText() const
+{
+    return m_id->text();
+}
+QString DeviceItem::focalText() const
+{
+    return m_focal->text();
+}
+bool DeviceItem::showsAvailable() const
+{
+    return !m_available->isHidden();
+}
+bool DeviceItem::showsOnline() const
+{
+    return !m_online->isHidden();
+}
 
 void DeviceItem::restyle()
 {
@@ -248,7 +271,8 @@ void DeviceItem::render()
     m_title->setText(deviceDisplayName(d));
     m_id->setText(l10n.deviceIdLine(d.id));
     const QList<std::int64_t>& lengths = m_model->focalLengths();
-    m_focal->setText(lengths.isEmpty() ? QString() : l10n.focalLength() + QStringLiteral(": ") + focalLengthText(lengths));
+    m_focal->setText(
+        lengths.isEmpty() ? QString() : l10n.focalLength() + QStringLiteral(": ") + focalLengthText(lengths));
     m_available->setText(l10n.deviceAvailable());
     m_online->setText(l10n.deviceOnline());
     m_available->setVisible(m_model->available());
@@ -298,7 +322,7 @@ QCoro::Task<> removeData(QPointer<QWidget> anchor, QString deviceId)
     }
     if (failure) {
         KitToast::show(anchor, AppL10n::current().failed() + QStringLiteral(": ") + exceptionText(failure),
-                       KitToast::Kind::failure);
+            KitToast::Kind::failure);
     } else {
         KitToast::show(anchor, AppL10n::current().deviceDataDeleted(), KitToast::Kind::success);
     }

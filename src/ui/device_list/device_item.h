@@ -25,7 +25,8 @@ public:
         std::function<void(const DiscoveredDevice&)> onTogglePin;
     };
 
-    DeviceItem(const DiscoveredDevice& device, DeviceCardModel::Deps deps, Handlers handlers, QWidget* parent = nullptr);
+    DeviceItem(
+        const DiscoveredDevice& device, DeviceCardModel::Deps deps, Handlers handlers, QWidget* parent = nullptr);
 
     // New arguments for the same card (the list republished the device).
     void setDevice(const DiscoveredDevice& device);

@@ -40,8 +40,9 @@ public:
     virtual QCoro::Task<> loadSavedDevices() = 0;
     virtual QCoro::Task<> updateDevicePin(QString deviceId, bool pinned) = 0;
     virtual QCoro::Task<> updateDeviceName(QString deviceId, QString name) = 0;
-    virtual QCoro::Task<> saveDeviceAndUpdate(QString deviceId, QString name, bool updateName,
-                                              std::optional<QString> ipAddress) = 0;
+    virtual QCoro::Task<> saveDeviceAndUpdate(
+        QString deviceId, QString name, bool updateName, std::optional<QString> ipAddress)
+        = 0;
     virtual QCoro::Task<> removeDevice(QString deviceId) = 0;
     virtual QCoro::Task<> pauseCloudPlatform() = 0;
     virtual QCoro::Task<> resumeCloudPlatform() = 0;

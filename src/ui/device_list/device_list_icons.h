@@ -7,7 +7,7 @@
 // The device list's own line icons (the kit has search, Wi-Fi, devices and back).
 enum class DeviceListIcon {
     add,
-    pin,        // filled
+    pin, // filled
     pinOutline,
     edit,
     deleteBin,

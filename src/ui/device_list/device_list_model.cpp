@@ -9,7 +9,11 @@
 
 #include <QPointer>
 
-DeviceListModel::DeviceListModel(Deps deps, QObject* parent) : QObject(parent), m_deps(std::move(deps)) {}
+DeviceListModel::DeviceListModel(Deps deps, QObject* parent)
+    : QObject(parent)
+    , m_deps(std::move(deps))
+{
+}
 
 DeviceListModel::~DeviceListModel()
 {
@@ -21,7 +25,7 @@ DeviceListModel::~DeviceListModel()
 
 void DeviceListModel::start()
 {
-    m_sources = ScanSources{};
+    m_sources = ScanSources {};
     m_service = m_deps.makeDiscovery(m_sources);
     subscribe();
     runInBackground(startDiscoveryFromPageOpen(), QStringLiteral("Starting the device discovery failed"));
@@ -39,7 +43,10 @@ void DeviceListModel::onDevices(const QList<DiscoveredDevice>& devices)
     emit changed();
 }
 
-QList<DiscoveredDevice> DeviceListModel::filteredDevices() const { return filterDevices(m_devices, m_searchText); }
+QList<DiscoveredDevice> DeviceListModel::filteredDevices() const
+{
+    return filterDevices(m_devices, m_searchText);
+}
 
 void DeviceListModel::openSearch()
 {
@@ -77,7 +84,7 @@ bool DeviceListModel::handleBackNavigation()
 
 void DeviceListModel::configureDiscoveryService(bool cloudPlatform, bool localNetwork, bool wifiHotspot)
 {
-    const ScanSources wanted{localNetwork, wifiHotspot, cloudPlatform};
+    const ScanSources wanted {localNetwork, wifiHotspot, cloudPlatform};
     if (m_service && wanted == m_sources) {
         return;
     }
@@ -129,7 +136,8 @@ QCoro::Task<> DeviceListModel::startDiscoveryFromPageOpen()
         co_return;
     }
     const ScanSources s = prefs.sources(m_deps.signedIn());
-    ScanDialogRequest request{s.cloudPlatform, AppL10n::current().dontShowAgain(), false, s.localNetwork, s.wifiHotspot};
+    ScanDialogRequest request {
+        s.cloudPlatform, AppL10n::current().dontShowAgain(), false, s.localNetwork, s.wifiHotspot};
     QCoro::Task<std::optional<ScanDialogResult>> dialog = m_deps.showScanDialog(request);
     const std::optional<ScanDialogResult> result = co_await std::move(dialog);
     if (!self || !result) {
@@ -165,8 +173,8 @@ QCoro::Task<> DeviceListModel::startDiscoveryFromButton()
     QPointer<DeviceListModel> self(this);
     DiscoveryPreferences prefs(*m_deps.preferences);
     const ScanSources s = prefs.sources(m_deps.signedIn());
-    ScanDialogRequest request{s.cloudPlatform, AppL10n::current().autoStart(), prefs.autoDiscovery(), s.localNetwork,
-                              s.wifiHotspot};
+    ScanDialogRequest request {
+        s.cloudPlatform, AppL10n::current().autoStart(), prefs.autoDiscovery(), s.localNetwork, s.wifiHotspot};
     QCoro::Task<std::optional<ScanDialogResult>> dialog = m_deps.showScanDialog(request);
     const std::optional<ScanDialogResult> result = co_await std::move(dialog);
     if (!self || !result || !result->confirmed) {
@@ -215,8 +223,8 @@ QCoro::Task<> DeviceListModel::addDevice(DeviceSaveItem item)
     co_await std::move(save);
 }
 
-QCoro::Task<DeviceListModel::EditOutcome> DeviceListModel::confirmEditName(DiscoveredDevice device, QString shownName,
-                                                                           QString text)
+QCoro::Task<DeviceListModel::EditOutcome> DeviceListModel::confirmEditName(
+    DiscoveredDevice device, QString shownName, QString text)
 {
     QPointer<DeviceListModel> self(this);
     const QString name = text.trimmed();

@@ -45,7 +45,7 @@ PreferenceStore& preferenceStore()
     } catch (const std::exception& e) {
         errorLog(QStringLiteral("The preference store cannot be opened, the device list keeps its choices only "
                                 "until the application ends: ")
-                 + QString::fromUtf8(e.what()));
+            + QString::fromUtf8(e.what()));
     }
     static MemoryPreferenceStore fallback;
     return fallback;
@@ -82,5 +82,6 @@ DeviceListPageDeps productDeviceListDeps()
 
 void registerDeviceListPages(PageRegistry& pages)
 {
-    pages.set(QStringLiteral("wy_home"), [](const RouteMatch&) { return new DeviceDiscoveryPage(productDeviceListDeps()); });
+    pages.set(
+        QStringLiteral("wy_home"), [](const RouteMatch&) { return new DeviceDiscoveryPage(productDeviceListDeps()); });
 }

@@ -5,7 +5,11 @@
 
 #include <QPointer>
 
-DeviceSaveModel::DeviceSaveModel(Deps deps, QObject* parent) : QObject(parent), m_deps(std::move(deps)) {}
+DeviceSaveModel::DeviceSaveModel(Deps deps, QObject* parent)
+    : QObject(parent)
+    , m_deps(std::move(deps))
+{
+}
 
 void DeviceSaveModel::setIdentifier(const QString& text)
 {
@@ -26,7 +30,10 @@ void DeviceSaveModel::setIp(const QString& text)
     emit changed();
 }
 
-bool DeviceSaveModel::canSave() const { return !m_identifier.isEmpty() && !m_saving; }
+bool DeviceSaveModel::canSave() const
+{
+    return !m_identifier.isEmpty() && !m_saving;
+}
 
 std::optional<QString> DeviceSaveModel::identifierError() const
 {
@@ -44,8 +51,8 @@ std::optional<DeviceSaveItem> DeviceSaveModel::itemOf(const QString& identifier,
     }
     const QString n = name.trimmed();
     const QString address = ip.trimmed();
-    return DeviceSaveItem{id, n.isEmpty() ? std::nullopt : std::optional<QString>(n),
-                          address.isEmpty() ? std::nullopt : std::optional<QString>(address)};
+    return DeviceSaveItem {id, n.isEmpty() ? std::nullopt : std::optional<QString>(n),
+        address.isEmpty() ? std::nullopt : std::optional<QString>(address)};
 }
 
 QCoro::Task<> DeviceSaveModel::save()

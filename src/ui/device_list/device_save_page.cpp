@@ -36,8 +36,8 @@ QLineEdit* field(QWidget* parent)
 
 } // namespace
 
-DeviceSave::DeviceSave(std::function<QCoro::Task<>(DeviceSaveItem)> onSave, std::function<void()> close,
-                       QWidget* parent)
+DeviceSave::DeviceSave(
+    std::function<QCoro::Task<>(DeviceSaveItem)> onSave, std::function<void()> close, QWidget* parent)
     : QWidget(parent)
 {
     QPointer<DeviceSave> self(this);
@@ -97,9 +97,8 @@ DeviceSave::DeviceSave(std::function<QCoro::Task<>(DeviceSaveItem)> onSave, std:
     connect(m_identifier, &QLineEdit::textEdited, m_model, &DeviceSaveModel::setIdentifier);
     connect(m_name, &QLineEdit::textEdited, m_model, &DeviceSaveModel::setName);
     connect(m_ip, &QLineEdit::textEdited, m_model, &DeviceSaveModel::setIp);
-    connect(m_add, &QPushButton::clicked, this, [this] {
-        runInBackground(m_model->save(), QStringLiteral("Adding the device failed"));
-    });
+    connect(m_add, &QPushButton::clicked, this,
+        [this] { runInBackground(m_model->save(), QStringLiteral("Adding the device failed")); });
     connect(m_identifier, &QLineEdit::returnPressed, m_add, &QPushButton::click);
     connect(m_model, &DeviceSaveModel::changed, this, &DeviceSave::render);
     KitResources::followStyle(this, [this] {
@@ -121,7 +120,10 @@ DeviceSave::DeviceSave(std::function<QCoro::Task<>(DeviceSaveItem)> onSave, std:
     });
 }
 
-QString DeviceSave::identifierErrorText() const { return m_identifierError->isHidden() ? QString() : m_identifierError->text(); }
+QString DeviceSave::identifierErrorText() const
+{
+    return m_identifierError->isHidden() ? QString() : m_identifierError->text();
+}
 
 void DeviceSave::render()
 {

@@ -14,8 +14,8 @@ class DeviceSave : public QWidget {
     Q_OBJECT
 public:
     // `close` takes the page away (the router's pop in the product).
-    DeviceSave(std::function<QCoro::Task<>(DeviceSaveItem)> onSave, std::function<void()> close,
-               QWidget* parent = nullptr);
+    DeviceSave(
+        std::function<QCoro::Task<>(DeviceSaveItem)> onSave, std::function<void()> close, QWidget* parent = nullptr);
 
     DeviceSaveModel* model() const { return m_model; }
     QLineEdit* identifierField() const { return m_identifier; }

@@ -25,20 +25,38 @@ void DiscoveryPreferences::write(const QString& key, bool value)
     }
 }
 
-bool DiscoveryPreferences::autoDiscovery() const { return read(kAutoDiscovery).value_or(true); }
+bool DiscoveryPreferences::autoDiscovery() const
+{
+    return read(kAutoDiscovery).value_or(true);
+}
 
-bool DiscoveryPreferences::notAskStartScan() const { return read(kNotAskStartScan).value_or(false); }
+bool DiscoveryPreferences::notAskStartScan() const
+{
+    return read(kNotAskStartScan).value_or(false);
+}
 
 ScanSources DiscoveryPreferences::sources(bool signedIn) const
 {
-    return ScanSources{read(kLocalNetwork).value_or(true), read(kWifiHotspot).value_or(false),
-                            read(kCloudPlatform).value_or(signedIn)};
+    return ScanSources {read(kLocalNetwork).value_or(true), read(kWifiHotspot).value_or(false),
+        read(kCloudPlatform).value_or(signedIn)};
 }
 
-void DiscoveryPreferences::setAutoDiscovery(bool value) { write(kAutoDiscovery, value); }
+void DiscoveryPreferences::setAutoDiscovery(bool value)
+{
+    write(kAutoDiscovery, value);
+}
 
-void DiscoveryPreferences::setLocalNetwork(bool value) { write(kLocalNetwork, value); }
+void DiscoveryPreferences::setLocalNetwork(bool value)
+{
+    write(kLocalNetwork, value);
+}
 
-void DiscoveryPreferences::setCloudPlatform(bool value) { write(kCloudPlatform, value); }
+void DiscoveryPreferences::setCloudPlatform(bool value)
+{
+    write(kCloudPlatform, value);
+}
 
-void DiscoveryPreferences::setNotAskStartScan() { write(kNotAskStartScan, true); }
+void DiscoveryPreferences::setNotAskStartScan()
+{
+    write(kNotAskStartScan, true);
+}

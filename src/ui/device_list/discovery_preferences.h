@@ -18,10 +18,13 @@ public:
     static inline const QString kCloudPlatform = QStringLiteral("device_discovery.start_discovery_cloud_platform");
     static inline const QString kNotAskStartScan = QStringLiteral("device_discovery.not_ask_start_scan");
 
-    explicit DiscoveryPreferences(PreferenceStore& store) : m_store(store) {}
+    explicit DiscoveryPreferences(PreferenceStore& store)
+        : m_store(store)
+    {
+    }
 
-    bool autoDiscovery() const;                   // true when absent
-    bool notAskStartScan() const;                 // false when absent
+    bool autoDiscovery() const; // true when absent
+    bool notAskStartScan() const; // false when absent
     // Local network (true when absent), hotspot (false when absent) and cloud platform
     // (the signed-in state when absent).
     ScanSources sources(bool signedIn) const;

@@ -3,7 +3,8 @@
 #include "discovery/device_discovery_service.h"
 
 DiscoveryServiceAdapter::DiscoveryServiceAdapter(std::unique_ptr<DeviceDiscoveryService> service, QObject* parent)
-    : DeviceListDiscovery(parent), m_service(std::move(service))
+    : DeviceListDiscovery(parent)
+    , m_service(std::move(service))
 {
     connect(m_service.get(), &DeviceDiscoveryService::devicesStream, this, &DeviceListDiscovery::devicesChanged);
 }
@@ -19,17 +20,32 @@ std::shared_ptr<DeviceListDiscovery> DiscoveryServiceAdapter::make(const ScanSou
     return std::make_shared<DiscoveryServiceAdapter>(std::make_unique<DeviceDiscoveryService>(options));
 }
 
-bool DiscoveryServiceAdapter::isRunning() const { return m_service->isRunning(); }
+bool DiscoveryServiceAdapter::isRunning() const
+{
+    return m_service->isRunning();
+}
 
 // The service's own coroutines guard themselves; each call here keeps the adapter (and
 // with it the service) alive through the shared pointer its caller holds.
-QCoro::Task<> DiscoveryServiceAdapter::startDiscovery() { return m_service->startDiscovery(); }
+QCoro::Task<> DiscoveryServiceAdapter::startDiscovery()
+{
+    return m_service->startDiscovery();
+}
 
-void DiscoveryServiceAdapter::stopDiscovery() { m_service->stopDiscovery(); }
+void DiscoveryServiceAdapter::stopDiscovery()
+{
+    m_service->stopDiscovery();
+}
 
-void DiscoveryServiceAdapter::dispose() { m_service->dispose(); }
+void DiscoveryServiceAdapter::dispose()
+{
+    m_service->dispose();
+}
 
-QCoro::Task<> DiscoveryServiceAdapter::loadSavedDevices() { return m_service->loadSavedDevices(); }
+QCoro::Task<> DiscoveryServiceAdapter::loadSavedDevices()
+{
+    return m_service->loadSavedDevices();
+}
 
 QCoro::Task<> DiscoveryServiceAdapter::updateDevicePin(QString deviceId, bool pinned)
 {
@@ -41,14 +57,23 @@ QCoro::Task<> DiscoveryServiceAdapter::updateDeviceName(QString deviceId, QStrin
     return m_service->updateDeviceName(std::move(deviceId), std::move(name));
 }
 
-QCoro::Task<> DiscoveryServiceAdapter::saveDeviceAndUpdate(QString deviceId, QString name, bool updateName,
-                                                           std::optional<QString> ipAddress)
+QCoro::Task<> DiscoveryServiceAdapter::saveDeviceAndUpdate(
+    QString deviceId, QString name, bool updateName, std::optional<QString> ipAddress)
 {
     return m_service->saveDeviceAndUpdate(std::move(deviceId), std::move(name), updateName, std::move(ipAddress));
 }
 
-QCoro::Task<> DiscoveryServiceAdapter::removeDevice(QString deviceId) { return m_service->removeDevice(std::move(deviceId)); }
+QCoro::Task<> DiscoveryServiceAdapter::removeDevice(QString deviceId)
+{
+    return m_service->removeDevice(std::move(deviceId));
+}
 
-QCoro::Task<> DiscoveryServiceAdapter::pauseCloudPlatform() { return m_service->pauseCloudPlatform(); }
+QCoro::Task<> DiscoveryServiceAdapter::pauseCloudPlatform()
+{
+    return m_service->pauseCloudPlatform();
+}
 
-QCoro::Task<> DiscoveryServiceAdapter::resumeCloudPlatform() { return m_service->resumeCloudPlatform(); }
+QCoro::Task<> DiscoveryServiceAdapter::resumeCloudPlatform()
+{
+    return m_service->resumeCloudPlatform();
+}

@@ -26,8 +26,8 @@ public:
     QCoro::Task<> loadSavedDevices() override;
     QCoro::Task<> updateDevicePin(QString deviceId, bool pinned) override;
     QCoro::Task<> updateDeviceName(QString deviceId, QString name) override;
-    QCoro::Task<> saveDeviceAndUpdate(QString deviceId, QString name, bool updateName,
-                                      std::optional<QString> ipAddress) override;
+    QCoro::Task<> saveDeviceAndUpdate(
+        QString deviceId, QString name, bool updateName, std::optional<QString> ipAddress) override;
     QCoro::Task<> removeDevice(QString deviceId) override;
     QCoro::Task<> pauseCloudPlatform() override;
     QCoro::Task<> resumeCloudPlatform() override;

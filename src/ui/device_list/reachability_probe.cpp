@@ -70,17 +70,27 @@ std::shared_ptr<QNetworkAccessManager> makeProbeNetwork()
 }
 
 ReachabilityProbe::ReachabilityProbe(std::shared_ptr<QNetworkAccessManager> network, Timing timing, QObject* parent)
-    : QObject(parent), m_shared(std::make_shared<Shared>())
+    : QObject(parent)
+    , m_shared(std::make_shared<Shared>())
 {
     m_shared->network = std::move(network);
     m_shared->timing = timing;
 }
 
-ReachabilityProbe::~ReachabilityProbe() { m_shared->endGeneration(); }
+ReachabilityProbe::~ReachabilityProbe()
+{
+    m_shared->endGeneration();
+}
 
-int ReachabilityProbe::generation() const { return m_shared->generation; }
+int ReachabilityProbe::generation() const
+{
+    return m_shared->generation;
+}
 
-bool ReachabilityProbe::isLooping() const { return m_shared->looping > 0; }
+bool ReachabilityProbe::isLooping() const
+{
+    return m_shared->looping > 0;
+}
 
 void ReachabilityProbe::start(const QUrl& url, const QString& deviceId)
 {
@@ -88,7 +98,10 @@ void ReachabilityProbe::start(const QUrl& url, const QString& deviceId)
     loop(QPointer<ReachabilityProbe>(this), m_shared, m_shared->generation, url, deviceId);
 }
 
-void ReachabilityProbe::stop() { m_shared->endGeneration(); }
+void ReachabilityProbe::stop()
+{
+    m_shared->endGeneration();
+}
 
 QCoro::Task<bool> ReachabilityProbe::pause(std::shared_ptr<Shared> shared, int generation, int ms)
 {
@@ -110,14 +123,14 @@ QCoro::Task<bool> ReachabilityProbe::pause(std::shared_ptr<Shared> shared, int g
     co_return shared->generation == generation;
 }
 
-QCoro::Task<bool> ReachabilityProbe::probeOnce(std::shared_ptr<QNetworkAccessManager> network, QUrl url,
-                                               QString deviceId, int timeoutMs)
+QCoro::Task<bool> ReachabilityProbe::probeOnce(
+    std::shared_ptr<QNetworkAccessManager> network, QUrl url, QString deviceId, int timeoutMs)
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(timeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(network->get(request),
-                                                                    [](QNetworkReply* r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        network->get(request), [](QNetworkReply* r) { r->deleteLater(); });
     co_await qCoro(reply.get()).waitForFinished();
     if (reply->error() != QNetworkReply::NoError) {
         co_return false;
@@ -129,13 +142,14 @@ QCoro::Task<bool> ReachabilityProbe::probeOnce(std::shared_ptr<QNetworkAccessMan
     co_return isOwnIdentityReply(reply->readAll(), deviceId);
 }
 
-QCoro::Task<> ReachabilityProbe::loop(QPointer<ReachabilityProbe> self, std::shared_ptr<Shared> shared,
-                                      int generation, QUrl url, QString deviceId)
+QCoro::Task<> ReachabilityProbe::loop(
+    QPointer<ReachabilityProbe> self, std::shared_ptr<Shared> shared, int generation, QUrl url, QString deviceId)
 {
     ++shared->looping;
     QRandomGenerator random(QRandomGenerator::global()->generate());
     const Timing timing = shared->timing;
-    QCoro::Task<bool> firstWait = pause(shared, generation, static_cast<int>(random.bounded(timing.firstWaitMaxMs + 1)));
+    QCoro::Task<bool> firstWait
+        = pause(shared, generation, static_cast<int>(random.bounded(timing.firstWaitMaxMs + 1)));
     bool current = co_await std::move(firstWait);
     std::shared_ptr<QNetworkAccessManager> network = shared->network;
     while (current && self) {

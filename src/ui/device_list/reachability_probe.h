@@ -34,7 +34,7 @@ class ReachabilityProbe : public QObject {
 public:
     struct Timing {
         int firstWaitMaxMs = 1999; // the first request after a random 0..max ms
-        int pauseMs = 2500;        // then every pause + random 0..jitter ms
+        int pauseMs = 2500; // then every pause + random 0..jitter ms
         int pauseJitterMs = 2999;
         int requestTimeoutMs = 30000;
     };
@@ -54,10 +54,10 @@ signals:
 
 private:
     struct Shared;
-    static QCoro::Task<> loop(QPointer<ReachabilityProbe> self, std::shared_ptr<Shared> shared, int generation,
-                              QUrl url, QString deviceId);
-    static QCoro::Task<bool> probeOnce(std::shared_ptr<QNetworkAccessManager> network, QUrl url, QString deviceId,
-                                       int timeoutMs);
+    static QCoro::Task<> loop(
+        QPointer<ReachabilityProbe> self, std::shared_ptr<Shared> shared, int generation, QUrl url, QString deviceId);
+    static QCoro::Task<bool> probeOnce(
+        std::shared_ptr<QNetworkAccessManager> network, QUrl url, QString deviceId, int timeoutMs);
     static QCoro::Task<bool> pause(std::shared_ptr<Shared> shared, int generation, int ms);
 
     std::shared_ptr<Shared> m_shared;

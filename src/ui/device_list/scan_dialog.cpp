@@ -3,8 +3,8 @@
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "discovery/wifi_scanner.h"
-#include "ui/device_list/background_task.h"
 #include "ui/device_home/once_signal.h"
+#include "ui/device_list/background_task.h"
 #include "ui/device_list/wifi_permission_notice.h"
 #include "ui/kit/kit_button.h"
 #include "ui/kit/kit_toast.h"
@@ -25,16 +25,15 @@ QCoro::Task<bool> canScanWithoutAsking(std::shared_ptr<WifiScanner> scanner)
 
 } // namespace
 
-ScanDialog::ScanDialog(const ScanDialogRequest& request, bool signedIn, std::shared_ptr<WifiScanner> scanner,
-                       QWidget* parent)
+ScanDialog::ScanDialog(
+    const ScanDialogRequest& request, bool signedIn, std::shared_ptr<WifiScanner> scanner, QWidget* parent)
     : KitDialog(AppL10n::current().startScan(), parent)
 {
     QPointer<ScanDialog> self(this);
     ScanDialogModel::Deps deps;
     deps.canScanWithoutAsking = [scanner] { return canScanWithoutAsking(scanner); };
-    deps.requestWithNotice = [self, scanner] {
-        return WifiPermissionNotice::request(self ? self->parentWidget() : nullptr, scanner);
-    };
+    deps.requestWithNotice
+        = [self, scanner] { return WifiPermissionNotice::request(self ? self->parentWidget() : nullptr, scanner); };
     m_model = std::make_shared<ScanDialogModel>(request, signedIn, std::move(deps));
 
     auto* rows = new QWidget(this);
@@ -89,8 +88,8 @@ QCoro::Task<> ScanDialog::onConfirm(QPointer<ScanDialog> dialog, std::shared_ptr
     }
 }
 
-QCoro::Task<std::optional<ScanDialogResult>> ScanDialog::ask(QPointer<QWidget> parent, ScanDialogRequest request,
-                                                             bool signedIn, std::shared_ptr<WifiScanner> scanner)
+QCoro::Task<std::optional<ScanDialogResult>> ScanDialog::ask(
+    QPointer<QWidget> parent, ScanDialogRequest request, bool signedIn, std::shared_ptr<WifiScanner> scanner)
 {
     if (!parent) {
         co_return std::nullopt;

@@ -17,8 +17,7 @@ class WifiScanner;
 class ScanDialog : public KitDialog {
     Q_OBJECT
 public:
-    ScanDialog(const ScanDialogRequest& request, bool signedIn, std::shared_ptr<WifiScanner> scanner,
-               QWidget* parent);
+    ScanDialog(const ScanDialogRequest& request, bool signedIn, std::shared_ptr<WifiScanner> scanner, QWidget* parent);
 
     const ScanDialogModel& model() const { return *m_model; }
     QCheckBox* localRow() const { return m_local; }
@@ -27,8 +26,8 @@ public:
 
     // Opens the dialog over `parent` and gives its result; none when `parent` went away
     // meanwhile.
-    static QCoro::Task<std::optional<ScanDialogResult>> ask(QPointer<QWidget> parent, ScanDialogRequest request,
-                                                            bool signedIn, std::shared_ptr<WifiScanner> scanner);
+    static QCoro::Task<std::optional<ScanDialogResult>> ask(
+        QPointer<QWidget> parent, ScanDialogRequest request, bool signedIn, std::shared_ptr<WifiScanner> scanner);
 
 private:
     static QCoro::Task<> onConfirm(QPointer<ScanDialog> dialog, std::shared_ptr<ScanDialogModel> model);

@@ -12,7 +12,7 @@ ScanDialogModel::ScanDialogModel(const ScanDialogRequest& request, bool signedIn
 
 ScanDialogResult ScanDialogModel::result(bool confirmed) const
 {
-    return ScanDialogResult{cloudPlatform, confirmed, lastCheckbox, localNetwork, wifiHotspot};
+    return ScanDialogResult {cloudPlatform, confirmed, lastCheckbox, localNetwork, wifiHotspot};
 }
 
 QCoro::Task<bool> ScanDialogModel::hotspotScanAllowed()

@@ -31,8 +31,8 @@ struct ScanDialogResult {
 class ScanDialogModel {
 public:
     enum class ConfirmOutcome {
-        close,              // close with true
-        noSourceSelected,   // "Please select at least one scanning method"; stay
+        close, // close with true
+        noSourceSelected, // "Please select at least one scanning method"; stay
         cannotScanHotspots, // "Cannot scan nearby hotspots"; stay
     };
 

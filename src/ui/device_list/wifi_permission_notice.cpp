@@ -3,9 +3,9 @@
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "discovery/wifi_scanner.h"
+#include "ui/device_home/once_signal.h"
 #include "ui/device_list/background_task.h"
 #include "ui/device_list/device_list_icons.h"
-#include "ui/device_home/once_signal.h"
 #include "ui/kit/kit_resources.h"
 
 #include <QElapsedTimer>
@@ -37,7 +37,8 @@ QCoro::Task<> askScanner(std::shared_ptr<WifiScanner> scanner, std::shared_ptr<O
 } // namespace
 
 WifiPermissionNotice::WifiPermissionNotice(QWidget* window)
-    : QDialog(window, Qt::Popup | Qt::FramelessWindowHint), m_panel(new QWidget(this))
+    : QDialog(window, Qt::Popup | Qt::FramelessWindowHint)
+    , m_panel(new QWidget(this))
 {
     const int width = qMin(450, qRound((window ? window->width() : 500) * 0.9));
     auto* outer = new QVBoxLayout(this);
@@ -93,15 +94,15 @@ void WifiPermissionNotice::showEvent(QShowEvent* event)
     slide->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-QCoro::Task<bool> WifiPermissionNotice::request(QPointer<QWidget> anchor, std::shared_ptr<WifiScanner> scanner,
-                                                int minimumShowMs)
+QCoro::Task<bool> WifiPermissionNotice::request(
+    QPointer<QWidget> anchor, std::shared_ptr<WifiScanner> scanner, int minimumShowMs)
 {
     if (!anchor || !scanner) {
         co_return false;
     }
     QPointer<WifiPermissionNotice> notice = new WifiPermissionNotice(anchor->window());
     notice->setAttribute(Qt::WA_DeleteOnClose);
-    std::shared_ptr<OnceSignal> answer(new OnceSignal, LaterDeleter{});
+    std::shared_ptr<OnceSignal> answer(new OnceSignal, LaterDeleter {});
     OnceSignal* a = answer.get();
     // Closed before the answer: a refusal.
     connect(notice, &QDialog::finished, a, [a] { a->fire(0); });

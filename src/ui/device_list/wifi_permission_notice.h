@@ -23,8 +23,8 @@ public:
     // and gives whether a scan may start. A failure, or closing the notice before the
     // answer, is a refusal. The notice stays at least `minimumShowMs` after it was shown
     // and is then closed.
-    static QCoro::Task<bool> request(QPointer<QWidget> anchor, std::shared_ptr<WifiScanner> scanner,
-                                     int minimumShowMs = kMinimumShowMs);
+    static QCoro::Task<bool> request(
+        QPointer<QWidget> anchor, std::shared_ptr<WifiScanner> scanner, int minimumShowMs = kMinimumShowMs);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -8,7 +8,10 @@ namespace {
 constexpr int kShadowBlur = 3;
 }
 
-QPixmap loadPicture(const QString& path) { return QPixmap::fromImage(readPicture(path)); }
+QPixmap loadPicture(const QString& path)
+{
+    return QPixmap::fromImage(readPicture(path));
+}
 
 CircleImage::CircleImage(const QString& picture, int diameter, const QColor& shadow, int ringWidth, QWidget* parent)
     : QWidget(parent)
@@ -26,7 +29,10 @@ void CircleImage::setShadowColor(const QColor& color)
     update();
 }
 
-QSize CircleImage::sizeHint() const { return {m_diameter + 2 * kShadowBlur, m_diameter + 2 * kShadowBlur}; }
+QSize CircleImage::sizeHint() const
+{
+    return {m_diameter + 2 * kShadowBlur, m_diameter + 2 * kShadowBlur};
+}
 
 void CircleImage::paintEvent(QPaintEvent*)
 {
@@ -57,7 +63,7 @@ void CircleImage::paintEvent(QPaintEvent*)
     // Scaled to cover the circle.
     const QSizeF size = QSizeF(picture.size()).scaled(pictureRect.size(), Qt::KeepAspectRatioByExpanding);
     const QRectF target(pictureRect.center().x() - size.width() / 2, pictureRect.center().y() - size.height() / 2,
-                        size.width(), size.height());
+        size.width(), size.height());
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.drawPixmap(target, picture, QRectF(picture.rect()));
 }

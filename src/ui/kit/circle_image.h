@@ -17,7 +17,7 @@ public:
     // `picture` is an image file or resource path, read on a worker thread until the first
     // paint needs it; `shadow` defaults to grey at alpha 77.
     CircleImage(const QString& picture, int diameter, const QColor& shadow = QColor(128, 128, 128, 77),
-                int ringWidth = 3, QWidget* parent = nullptr);
+        int ringWidth = 3, QWidget* parent = nullptr);
 
     void setShadowColor(const QColor& color);
     int diameter() const { return m_diameter; }

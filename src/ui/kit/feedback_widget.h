@@ -12,7 +12,10 @@
 // while running turns it forward again from where it is.
 class FeedbackAnimation {
 public:
-    explicit FeedbackAnimation(int durationMs) : m_duration(durationMs) {}
+    explicit FeedbackAnimation(int durationMs)
+        : m_duration(durationMs)
+    {
+    }
 
     void setDuration(int durationMs) { m_duration = durationMs; }
     int duration() const { return m_duration; }

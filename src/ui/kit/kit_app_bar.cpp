@@ -47,9 +47,15 @@ void KitAppBar::resizeEvent(QResizeEvent*)
     m_title->setGeometry(side, 0, std::max(0, width() - 2 * side), height());
 }
 
-void KitAppBar::setTitle(const QString& title) { m_title->setText(title); }
+void KitAppBar::setTitle(const QString& title)
+{
+    m_title->setText(title);
+}
 
-QString KitAppBar::title() const { return m_title->text(); }
+QString KitAppBar::title() const
+{
+    return m_title->text();
+}
 
 void KitAppBar::setBackVisible(bool visible)
 {
@@ -57,7 +63,10 @@ void KitAppBar::setBackVisible(bool visible)
     resizeEvent(nullptr);
 }
 
-bool KitAppBar::isBackVisible() const { return !m_back->isHidden(); }
+bool KitAppBar::isBackVisible() const
+{
+    return !m_back->isHidden();
+}
 
 void KitAppBar::addAction(QWidget* action)
 {

@@ -5,7 +5,9 @@
 #include <QEvent>
 #include <QPainter>
 
-KitBadge::KitBadge(QWidget* target) : QWidget(target), m_target(target)
+KitBadge::KitBadge(QWidget* target)
+    : QWidget(target)
+    , m_target(target)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     QFont f = font();

@@ -2,7 +2,9 @@
 
 #include "ui/kit/kit_resources.h"
 
-KitButton::KitButton(Kind kind, const QString& text, QWidget* parent) : QPushButton(text, parent), m_kind(kind)
+KitButton::KitButton(Kind kind, const QString& text, QWidget* parent)
+    : QPushButton(text, parent)
+    , m_kind(kind)
 {
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(34);
@@ -41,8 +43,7 @@ void KitButton::restyle()
         sheet = QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:6px;padding:6px 18px;}"
                                "QPushButton:hover{background:%2;}QPushButton:pressed{background:%3;}"
                                "QPushButton:disabled{background:%4;color:#eeeeee;}")
-                    .arg(fill.name(), fill.lighter(110).name(), fill.darker(115).name(),
-                         s.secondaryText.name());
+                    .arg(fill.name(), fill.lighter(110).name(), fill.darker(115).name(), s.secondaryText.name());
     } else if (m_kind == Kind::light) {
         sheet = QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:6px;"
                                "padding:6px 18px;}QPushButton:hover{border-color:%2;}"

@@ -11,7 +11,8 @@
 
 QString calendarMonthTitle(int year, int month, const KitTexts& texts)
 {
-    return QString::number(year) + texts.yearSuffix + u' ' + texts.months.at(static_cast<std::size_t>(qBound(1, month, 12) - 1));
+    return QString::number(year) + texts.yearSuffix + u' '
+        + texts.months.at(static_cast<std::size_t>(qBound(1, month, 12) - 1));
 }
 
 std::array<QDate, 42> calendarGrid(int year, int month)
@@ -111,7 +112,10 @@ void KitCalendar::showNextMonth()
     showMonth(d.year(), d.month());
 }
 
-QString KitCalendar::title() const { return m_title->text(); }
+QString KitCalendar::title() const
+{
+    return m_title->text();
+}
 
 void KitCalendar::setDayDimmed(std::function<bool(const QDate&)> dimmed)
 {
@@ -139,9 +143,9 @@ void KitCalendar::rebuild()
         const bool selected = d == m_selected;
         const bool dimmed = d.month() != m_month || (m_dimmed && m_dimmed(d));
         const QColor fg = selected ? QColor(Qt::white) : (dimmed ? s.secondaryText : s.text);
-        b->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:6px;background:%1;color:%2;}"
-                                        "QPushButton:disabled{color:%3;}")
-                             .arg(selected ? s.primary.name() : QStringLiteral("transparent"), fg.name(),
-                                  s.divider.name()));
+        b->setStyleSheet(
+            QStringLiteral("QPushButton{border:none;border-radius:6px;background:%1;color:%2;}"
+                           "QPushButton:disabled{color:%3;}")
+                .arg(selected ? s.primary.name() : QStringLiteral("transparent"), fg.name(), s.divider.name()));
     }
 }

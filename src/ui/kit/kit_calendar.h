@@ -51,8 +51,8 @@ private:
     QLabel* m_title;
     QToolButton* m_prev;
     QToolButton* m_next;
-    std::array<QLabel*, 7> m_weekdays{};
-    std::array<QPushButton*, 42> m_days{};
+    std::array<QLabel*, 7> m_weekdays {};
+    std::array<QPushButton*, 42> m_days {};
     std::function<bool(const QDate&)> m_dimmed;
     QDate m_minimum;
     QDate m_maximum;

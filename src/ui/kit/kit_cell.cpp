@@ -44,7 +44,10 @@ KitCell::KitCell(const QString& title, QWidget* parent)
     KitResources::followStyle(this, [this] { restyle(); });
 }
 
-void KitCell::setTitle(const QString& title) { m_title->setText(title); }
+void KitCell::setTitle(const QString& title)
+{
+    m_title->setText(title);
+}
 
 void KitCell::setSubtitle(const QString& subtitle)
 {
@@ -97,9 +100,15 @@ void KitCell::setClickable(bool clickable)
     setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
-QString KitCell::title() const { return m_title->text(); }
+QString KitCell::title() const
+{
+    return m_title->text();
+}
 
-QString KitCell::subtitle() const { return m_subtitle->text(); }
+QString KitCell::subtitle() const
+{
+    return m_subtitle->text();
+}
 
 void KitCell::mouseReleaseEvent(QMouseEvent* event)
 {
@@ -111,7 +120,8 @@ void KitCell::mouseReleaseEvent(QMouseEvent* event)
 
 void KitCell::keyPressEvent(QKeyEvent* event)
 {
-    if (m_clickable && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+    if (m_clickable
+        && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
         emit clicked();
         return;
     }

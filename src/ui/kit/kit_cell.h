@@ -20,9 +20,9 @@ public:
     void setSubtitle(const QString& subtitle); // empty hides it
     void setIcon(KitIcon icon, bool inPrimaryColour = true);
     void setTitleFont(int pointSize, bool bold);
-    void setArrow(bool shown);                 // a forward arrow at the end
-    void setChecked(bool checked);             // a check mark at the end
-    void setTrailing(QWidget* widget);         // replaces arrow and check
+    void setArrow(bool shown); // a forward arrow at the end
+    void setChecked(bool checked); // a check mark at the end
+    void setTrailing(QWidget* widget); // replaces arrow and check
     void setClickable(bool clickable);
 
     QString title() const;

@@ -9,8 +9,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-KitDateTimePicker::KitDateTimePicker(const QDateTime& initial, const QDate& minimum, const QDate& maximum,
-                                     bool withTime, QWidget* parent)
+KitDateTimePicker::KitDateTimePicker(
+    const QDateTime& initial, const QDate& minimum, const QDate& maximum, bool withTime, QWidget* parent)
     : QDialog(parent)
     , m_calendar(new KitCalendar(this))
     , m_time(initial.time())
@@ -68,7 +68,7 @@ QDateTime KitDateTimePicker::value() const
 }
 
 KitDateTimePicker* KitDateTimePicker::pick(QWidget* anchor, const QDateTime& initial, const QDate& minimum,
-                                           const QDate& maximum, bool withTime, std::function<void(QDateTime)> chosen)
+    const QDate& maximum, bool withTime, std::function<void(QDateTime)> chosen)
 {
     auto* picker = new KitDateTimePicker(initial, minimum, maximum, withTime, anchor);
     picker->setAttribute(Qt::WA_DeleteOnClose);

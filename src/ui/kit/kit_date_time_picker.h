@@ -14,15 +14,15 @@ class QLabel;
 class KitDateTimePicker : public QDialog {
     Q_OBJECT
 public:
-    KitDateTimePicker(const QDateTime& initial, const QDate& minimum, const QDate& maximum, bool withTime,
-                      QWidget* parent = nullptr);
+    KitDateTimePicker(
+        const QDateTime& initial, const QDate& minimum, const QDate& maximum, bool withTime, QWidget* parent = nullptr);
 
     QDateTime value() const;
     KitCalendar* calendar() const { return m_calendar; }
 
     // Opens window-modally; `chosen` receives the value after Confirm only.
     static KitDateTimePicker* pick(QWidget* anchor, const QDateTime& initial, const QDate& minimum,
-                                   const QDate& maximum, bool withTime, std::function<void(QDateTime)> chosen);
+        const QDate& maximum, bool withTime, std::function<void(QDateTime)> chosen);
 
 private:
     KitCalendar* m_calendar;

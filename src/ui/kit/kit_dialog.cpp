@@ -50,9 +50,15 @@ void KitDialog::setMessage(const QString& text)
     m_message->setVisible(!text.isEmpty());
 }
 
-QString KitDialog::message() const { return m_message->text(); }
+QString KitDialog::message() const
+{
+    return m_message->text();
+}
 
-void KitDialog::setBody(QWidget* body) { m_body->addWidget(body); }
+void KitDialog::setBody(QWidget* body)
+{
+    m_body->addWidget(body);
+}
 
 KitButton* KitDialog::addButton(int kind, const QString& text, std::function<void()> action)
 {
@@ -76,8 +82,8 @@ void KitDialog::addCancelConfirm(std::function<void()> onConfirm)
     });
 }
 
-KitDialog* KitDialog::confirm(QWidget* parent, const QString& title, const QString& text,
-                              std::function<void(bool)> done)
+KitDialog* KitDialog::confirm(
+    QWidget* parent, const QString& title, const QString& text, std::function<void(bool)> done)
 {
     auto* dialog = new KitDialog(title, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -27,8 +27,8 @@ public:
 
     // Opens a confirmation window-modally; `done(true)` after Confirm, `done(false)` after
     // Cancel or closing. Returns the dialog (it deletes itself when closed).
-    static KitDialog* confirm(QWidget* parent, const QString& title, const QString& text,
-                              std::function<void(bool)> done);
+    static KitDialog* confirm(
+        QWidget* parent, const QString& title, const QString& text, std::function<void(bool)> done);
 
 private:
     QLabel* m_title;

@@ -4,7 +4,9 @@
 
 #include <QPainter>
 
-KitDivider::KitDivider(Qt::Orientation orientation, QWidget* parent) : QWidget(parent), m_orientation(orientation)
+KitDivider::KitDivider(Qt::Orientation orientation, QWidget* parent)
+    : QWidget(parent)
+    , m_orientation(orientation)
 {
     if (orientation == Qt::Horizontal) {
         setFixedHeight(1);
@@ -29,7 +31,10 @@ void KitDivider::setColor(const QColor& color)
     update();
 }
 
-QSize KitDivider::sizeHint() const { return m_orientation == Qt::Horizontal ? QSize(10, 1) : QSize(1, 10); }
+QSize KitDivider::sizeHint() const
+{
+    return m_orientation == Qt::Horizontal ? QSize(10, 1) : QSize(1, 10);
+}
 
 void KitDivider::paintEvent(QPaintEvent*)
 {

@@ -1,8 +1,8 @@
 #include "ui/kit/kit_icons.h"
 
 #include <QGuiApplication>
-#include <QPixmapCache>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QScreen>
 #include <QSvgRenderer>
 

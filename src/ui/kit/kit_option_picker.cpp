@@ -53,8 +53,8 @@ KitOptionPicker::KitOptionPicker(const QString& title, const QStringList& option
     KitResources::followTexts(this, [cancel] { cancel->setText(KitResources::texts().cancel); });
 }
 
-KitBottomSheet* KitOptionPicker::pick(QWidget* anchor, const QString& title, const QStringList& options, int current,
-                                      std::function<void(int)> chosen)
+KitBottomSheet* KitOptionPicker::pick(
+    QWidget* anchor, const QString& title, const QStringList& options, int current, std::function<void(int)> chosen)
 {
     auto* picker = new KitOptionPicker(title, options, current);
     KitBottomSheet* sheet = KitBottomSheet::open(anchor, picker);

@@ -13,7 +13,7 @@ class KitOptionPicker : public QWidget {
     Q_OBJECT
 public:
     static KitBottomSheet* pick(QWidget* anchor, const QString& title, const QStringList& options, int current,
-                                std::function<void(int)> chosen);
+        std::function<void(int)> chosen);
 
     KitOptionPicker(const QString& title, const QStringList& options, int current, QWidget* parent = nullptr);
 

@@ -126,7 +126,10 @@ KitPagedList::KitPagedList(QWidget* parent)
     });
 }
 
-void KitPagedList::appendItem(QWidget* item) { m_itemLayout->insertWidget(m_itemLayout->count() - 1, item); }
+void KitPagedList::appendItem(QWidget* item)
+{
+    m_itemLayout->insertWidget(m_itemLayout->count() - 1, item);
+}
 
 void KitPagedList::clearItems()
 {
@@ -139,7 +142,10 @@ void KitPagedList::clearItems()
     }
 }
 
-int KitPagedList::itemCount() const { return m_itemLayout->count() - 1; }
+int KitPagedList::itemCount() const
+{
+    return m_itemLayout->count() - 1;
+}
 
 QWidget* KitPagedList::itemAt(int index) const
 {
@@ -177,7 +183,10 @@ void KitPagedList::setHasMore(bool hasMore)
     checkEnd();
 }
 
-QString KitPagedList::indicatorText() const { return m_indicator->isHidden() ? QString() : m_indicator->text(); }
+QString KitPagedList::indicatorText() const
+{
+    return m_indicator->isHidden() ? QString() : m_indicator->text();
+}
 
 void KitPagedList::updateIndicator()
 {

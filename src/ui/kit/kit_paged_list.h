@@ -27,7 +27,7 @@ public:
     // A refresh started by code (a key, a button): true when it started.
     bool startRefresh();
     void finishRefresh(); // refreshing -> complete
-    void settle();        // complete -> idle
+    void settle(); // complete -> idle
 
     bool hasMore() const { return m_hasMore; }
     bool loadingMore() const { return m_loadingMore; }
@@ -57,7 +57,7 @@ public:
     int itemCount() const;
     QWidget* itemAt(int index) const;
 
-    void refresh();                      // starts a refresh as if pulled
+    void refresh(); // starts a refresh as if pulled
     void finishRefresh();
     void finishLoadMore(bool hasMore);
     void setHasMore(bool hasMore);

@@ -9,10 +9,13 @@ KitResources& KitResources::instance()
 KitTexts KitResources::texts()
 {
     const KitResources& r = instance();
-    return r.m_provider ? r.m_provider() : KitTexts{};
+    return r.m_provider ? r.m_provider() : KitTexts {};
 }
 
-const KitStyle& KitResources::style() { return instance().m_style; }
+const KitStyle& KitResources::style()
+{
+    return instance().m_style;
+}
 
 void KitResources::setTextProvider(TextProvider provider)
 {
@@ -20,7 +23,10 @@ void KitResources::setTextProvider(TextProvider provider)
     emit textsChanged();
 }
 
-void KitResources::notifyTextsChanged() { emit textsChanged(); }
+void KitResources::notifyTextsChanged()
+{
+    emit textsChanged();
+}
 
 void KitResources::setStyle(const KitStyle& style)
 {

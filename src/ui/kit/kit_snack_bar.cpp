@@ -18,7 +18,8 @@ KitSnackBar* KitSnackBar::show(QWidget* anchor, const QString& text)
     return bar;
 }
 
-KitSnackBar::KitSnackBar(QWidget* window, const QString& text) : QLabel(text, window)
+KitSnackBar::KitSnackBar(QWidget* window, const QString& text)
+    : QLabel(text, window)
 {
     setTextFormat(Qt::PlainText);
     setWordWrap(true);

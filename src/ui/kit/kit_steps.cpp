@@ -5,7 +5,8 @@
 
 #include <QPainter>
 
-KitSteps::KitSteps(QWidget* parent) : QWidget(parent)
+KitSteps::KitSteps(QWidget* parent)
+    : QWidget(parent)
 {
     KitResources::followStyle(this, [this] { update(); });
 }
@@ -24,7 +25,10 @@ void KitSteps::setCurrent(int index)
     update();
 }
 
-QSize KitSteps::sizeHint() const { return {qMax(120, static_cast<int>(m_titles.size()) * 110), 64}; }
+QSize KitSteps::sizeHint() const
+{
+    return {qMax(120, static_cast<int>(m_titles.size()) * 110), 64};
+}
 
 void KitSteps::paintEvent(QPaintEvent*)
 {
@@ -57,6 +61,6 @@ void KitSteps::paintEvent(QPaintEvent*)
         }
         p.setPen(now ? s.text : s.secondaryText);
         p.drawText(QRectF(slot * i + 2, cy + r + 6, slot - 4, 24), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                   m_titles.at(i));
+            m_titles.at(i));
     }
 }

@@ -5,7 +5,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-KitSwitch::KitSwitch(QWidget* parent) : QAbstractButton(parent)
+KitSwitch::KitSwitch(QWidget* parent)
+    : QAbstractButton(parent)
 {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
@@ -27,8 +28,8 @@ QString KitSwitch::caption() const
 QSize KitSwitch::sizeHint() const
 {
     const QFontMetrics fm(font());
-    const int text = qMax(fm.horizontalAdvance(KitResources::texts().switchOn),
-                          fm.horizontalAdvance(KitResources::texts().switchOff));
+    const int text = qMax(
+        fm.horizontalAdvance(KitResources::texts().switchOn), fm.horizontalAdvance(KitResources::texts().switchOff));
     return {qMax(52, text + 36), 28};
 }
 
@@ -51,8 +52,9 @@ void KitSwitch::paintEvent(QPaintEvent*)
     p.setBrush(Qt::white);
     p.drawEllipse(thumb);
     p.setPen(Qt::white);
-    const QRectF textArea = isChecked() ? QRectF(track.left() + 6, track.top(), thumb.left() - track.left() - 8, track.height())
-                                        : QRectF(thumb.right() + 2, track.top(), track.right() - thumb.right() - 8, track.height());
+    const QRectF textArea = isChecked()
+        ? QRectF(track.left() + 6, track.top(), thumb.left() - track.left() - 8, track.height())
+        : QRectF(thumb.right() + 2, track.top(), track.right() - thumb.right() - 8, track.height());
     p.drawText(textArea, Qt::AlignCenter, caption());
     if (hasFocus()) {
         p.setPen(QPen(s.primary, 1, Qt::DotLine));

@@ -5,7 +5,9 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-KitTabs::KitTabs(QWidget* parent) : QWidget(parent), m_row(new QHBoxLayout(this))
+KitTabs::KitTabs(QWidget* parent)
+    : QWidget(parent)
+    , m_row(new QHBoxLayout(this))
 {
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(0);
@@ -42,7 +44,10 @@ QString KitTabs::tabText(int index) const
     return index >= 0 && index < m_tabs.size() ? m_tabs[index]->text() : QString();
 }
 
-int KitTabs::count() const { return static_cast<int>(m_tabs.size()); }
+int KitTabs::count() const
+{
+    return static_cast<int>(m_tabs.size());
+}
 
 void KitTabs::setCurrentIndex(int index)
 {
@@ -66,7 +71,8 @@ void KitTabs::restyle()
         m_tabs[i]->setStyleSheet(
             QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-bottom:%3px solid %4;"
                            "font-size:15px;padding:0 12px;%5}")
-                .arg(s.surface.name(), on ? s.brand.name() : s.secondaryText.name(), on ? QStringLiteral("2") : QStringLiteral("0"),
-                     s.brand.name(), on ? QStringLiteral("font-weight:bold;") : QString()));
+                .arg(s.surface.name(), on ? s.brand.name() : s.secondaryText.name(),
+                    on ? QStringLiteral("2") : QStringLiteral("0"), s.brand.name(),
+                    on ? QStringLiteral("font-weight:bold;") : QString()));
     }
 }

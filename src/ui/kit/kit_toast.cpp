@@ -5,7 +5,10 @@
 #include <QEvent>
 #include <QTimer>
 
-KitToast* KitToast::show(QWidget* anchor, const QString& text, Kind kind) { return show(anchor, text, kind, kShowMs); }
+KitToast* KitToast::show(QWidget* anchor, const QString& text, Kind kind)
+{
+    return show(anchor, text, kind, kShowMs);
+}
 
 KitToast* KitToast::show(QWidget* anchor, const QString& text, Kind kind, int showMs)
 {
@@ -34,7 +37,9 @@ KitToast* KitToast::showFailure(QWidget* anchor, const QString& error)
     return show(anchor, error.isEmpty() ? KitResources::texts().failed : error, Kind::failure);
 }
 
-KitToast::KitToast(QWidget* window, const QString& text, Kind kind) : QLabel(text, window), m_kind(kind)
+KitToast::KitToast(QWidget* window, const QString& text, Kind kind)
+    : QLabel(text, window)
+    , m_kind(kind)
 {
     setTextFormat(Qt::PlainText);
     setWordWrap(true);

@@ -16,7 +16,7 @@ struct Move {
     bool above;
 };
 
-constexpr std::array<Move, 8> kMoves{{
+constexpr std::array<Move, 8> kMoves {{
     {0, 0, 1, 1, 1, 0, true},
     {1, 1, 2, 2, 2, 1, true},
     {2, 2, 3, 3, 3, 2, true},
@@ -27,8 +27,8 @@ constexpr std::array<Move, 8> kMoves{{
     {0, 1, 0, 1, 0, 1, false},
 }};
 
-const std::array<QColor, 5> kColors{QColor(0xFFF44336), QColor(0xFFFFB300), QColor(0xFF4CAF50),
-                                    QColor(0xFF2196F3), QColor(0xFF9C27B0)};
+const std::array<QColor, 5> kColors {
+    QColor(0xFFF44336), QColor(0xFFFFB300), QColor(0xFF4CAF50), QColor(0xFF2196F3), QColor(0xFF9C27B0)};
 
 } // namespace
 
@@ -51,7 +51,9 @@ std::array<QPointF, 5> loadingCirclePositions(double t, double w, double h)
     return out;
 }
 
-LoadingPage::LoadingPage(QWidget* parent) : QWidget(parent), m_logo(loadPicture(QStringLiteral(":/assets/images/tarvelin.png")))
+LoadingPage::LoadingPage(QWidget* parent)
+    : QWidget(parent)
+    , m_logo(loadPicture(QStringLiteral(":/assets/images/tarvelin.png")))
 {
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -67,7 +69,10 @@ void LoadingPage::showEvent(QShowEvent*)
     m_timer.start();
 }
 
-void LoadingPage::hideEvent(QHideEvent*) { m_timer.stop(); }
+void LoadingPage::hideEvent(QHideEvent*)
+{
+    m_timer.stop();
+}
 
 void LoadingPage::paintEvent(QPaintEvent*)
 {

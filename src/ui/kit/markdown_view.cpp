@@ -12,7 +12,8 @@ MarkdownView::UrlOpener& opener()
 }
 } // namespace
 
-MarkdownView::MarkdownView(QWidget* parent) : QTextBrowser(parent)
+MarkdownView::MarkdownView(QWidget* parent)
+    : QTextBrowser(parent)
 {
     setOpenLinks(false);
     setOpenExternalLinks(false);
@@ -35,9 +36,15 @@ MarkdownView::MarkdownView(QWidget* parent) : QTextBrowser(parent)
     });
 }
 
-void MarkdownView::setMarkdownText(const QString& markdown) { setMarkdown(markdown); }
+void MarkdownView::setMarkdownText(const QString& markdown)
+{
+    setMarkdown(markdown);
+}
 
-void MarkdownView::setUrlOpener(UrlOpener o) { opener() = std::move(o); }
+void MarkdownView::setUrlOpener(UrlOpener o)
+{
+    opener() = std::move(o);
+}
 
 bool MarkdownView::isOpenableLink(const QUrl& url)
 {

@@ -14,9 +14,9 @@ void applyNoScrollBehavior(QAbstractScrollArea* area)
     }
     QScroller* scroller = QScroller::scroller(area->viewport());
     QScrollerProperties props = scroller->scrollerProperties();
-    props.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,
-                          QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
-    props.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
-                          QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
+    props.setScrollMetric(
+        QScrollerProperties::HorizontalOvershootPolicy, QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
+    props.setScrollMetric(
+        QScrollerProperties::VerticalOvershootPolicy, QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
     scroller->setScrollerProperties(props);
 }

@@ -3,7 +3,9 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
-Panel::Panel(QWidget* child, const QColor& background, QWidget* parent) : QWidget(parent), m_background(background)
+Panel::Panel(QWidget* child, const QColor& background, QWidget* parent)
+    : QWidget(parent)
+    , m_background(background)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);

@@ -19,8 +19,8 @@ PopupGeometry popupGeometry(double areaWidth, double areaHeight, double keyboard
     return g;
 }
 
-PopupWrap::PopupWrap(const QString& title, QWidget* body, std::function<void()> onConfirm, double width,
-                     QWidget* parent)
+PopupWrap::PopupWrap(
+    const QString& title, QWidget* body, std::function<void()> onConfirm, double width, QWidget* parent)
     : QDialog(parent)
     , m_title(new QLabel(title, this))
     , m_width(width)
@@ -84,7 +84,10 @@ PopupWrap::PopupWrap(const QString& title, QWidget* body, std::function<void()> 
     });
 }
 
-bool PopupWrap::hasButtons() const { return m_confirm != nullptr; }
+bool PopupWrap::hasButtons() const
+{
+    return m_confirm != nullptr;
+}
 
 void PopupWrap::setTitle(const QString& title)
 {

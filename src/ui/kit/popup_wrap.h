@@ -22,7 +22,7 @@ class PopupWrap : public QDialog {
     Q_OBJECT
 public:
     PopupWrap(const QString& title, QWidget* body, std::function<void()> onConfirm, double width = 450,
-              QWidget* parent = nullptr);
+        QWidget* parent = nullptr);
 
     bool hasButtons() const;
     KitButton* confirmButton() const { return m_confirm; }

@@ -10,8 +10,8 @@ QrMatrix encodeQr(const QByteArray& text)
     if (text.isEmpty()) {
         return m;
     }
-    QRcode* code = QRcode_encodeData(static_cast<int>(text.size()), reinterpret_cast<const unsigned char*>(text.constData()),
-                                     0, QR_ECLEVEL_M);
+    QRcode* code = QRcode_encodeData(
+        static_cast<int>(text.size()), reinterpret_cast<const unsigned char*>(text.constData()), 0, QR_ECLEVEL_M);
     if (!code) {
         return m;
     }
@@ -24,7 +24,10 @@ QrMatrix encodeQr(const QByteArray& text)
     return m;
 }
 
-QrCodeView::QrCodeView(QWidget* parent) : QWidget(parent) {}
+QrCodeView::QrCodeView(QWidget* parent)
+    : QWidget(parent)
+{
+}
 
 void QrCodeView::setText(const QString& text)
 {
@@ -33,7 +36,10 @@ void QrCodeView::setText(const QString& text)
     update();
 }
 
-QSize QrCodeView::sizeHint() const { return {200, 200}; }
+QSize QrCodeView::sizeHint() const
+{
+    return {200, 200};
+}
 
 void QrCodeView::paintEvent(QPaintEvent*)
 {

@@ -10,8 +10,8 @@
 int wifiIconFrame(qint64 elapsedMs)
 {
     const double part = TweenWifiIcon::kCycleMs / 6.0;
-    const double u = static_cast<double>(((elapsedMs % TweenWifiIcon::kCycleMs) + TweenWifiIcon::kCycleMs)
-                                         % TweenWifiIcon::kCycleMs)
+    const double u = static_cast<double>(
+                         ((elapsedMs % TweenWifiIcon::kCycleMs) + TweenWifiIcon::kCycleMs) % TweenWifiIcon::kCycleMs)
         / part;
     const auto rising = [](double v) { return v < 0.25 ? 0 : (v < 0.75 ? 1 : 2); };
     if (u < 1.0) {
@@ -26,14 +26,19 @@ int wifiIconFrame(qint64 elapsedMs)
     return 2 - rising((u - 4.0) / 2.0);
 }
 
-TweenWifiIcon::TweenWifiIcon(int size, QWidget* parent) : QWidget(parent), m_size(size)
+TweenWifiIcon::TweenWifiIcon(int size, QWidget* parent)
+    : QWidget(parent)
+    , m_size(size)
 {
     setFixedSize(size, size);
     m_timer.setInterval(50);
     connect(&m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 
-int TweenWifiIcon::frame() const { return m_clock.isValid() ? wifiIconFrame(m_clock.elapsed()) : 0; }
+int TweenWifiIcon::frame() const
+{
+    return m_clock.isValid() ? wifiIconFrame(m_clock.elapsed()) : 0;
+}
 
 void TweenWifiIcon::showEvent(QShowEvent*)
 {
@@ -41,7 +46,10 @@ void TweenWifiIcon::showEvent(QShowEvent*)
     m_timer.start();
 }
 
-void TweenWifiIcon::hideEvent(QHideEvent*) { m_timer.stop(); }
+void TweenWifiIcon::hideEvent(QHideEvent*)
+{
+    m_timer.stop();
+}
 
 void TweenWifiIcon::paintEvent(QPaintEvent*)
 {

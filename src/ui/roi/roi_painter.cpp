@@ -52,7 +52,7 @@ const QColor& ROIPainter::backgroundColor()
 }
 
 ROIPainter::ROIPainter(QImage picture, QRectF shownRect, RoiEntries entries, bool showROIs, bool showTimeStamp,
-                       std::optional<QDateTime> timeStamp, std::optional<QRectF> selectedRect)
+    std::optional<QDateTime> timeStamp, std::optional<QRectF> selectedRect)
     : m_picture(std::move(picture))
     , m_shown(shownRect)
     , m_entries(entries ? std::move(entries) : std::make_shared<const QList<RoiEntry>>())
@@ -80,7 +80,7 @@ QRectF ROIPainter::mapToShown(const QRectF& rect, const QRectF& shown, const QSi
     const double sx = shown.width() / pictureSize.width();
     const double sy = shown.height() / pictureSize.height();
     return QRectF(QPointF(shown.left() + rect.left() * sx, shown.top() + rect.top() * sy),
-                  QPointF(shown.left() + rect.right() * sx, shown.top() + rect.bottom() * sy));
+        QPointF(shown.left() + rect.right() * sx, shown.top() + rect.bottom() * sy));
 }
 
 QPointF ROIPainter::labelPosition(const QRectF& mapped, const QSizeF& labelSize, const QRectF& shown)
@@ -168,7 +168,6 @@ bool ROIPainter::shouldRepaint(const ROIPainter* old) const
         return true;
     }
     return old->m_picture.cacheKey() != m_picture.cacheKey() || old->m_shown != m_shown
-           || old->m_entries.get() != m_entries.get() || old->m_selected != m_selected
-           || old->m_showROIs != m_showROIs || old->m_showTimeStamp != m_showTimeStamp
-           || old->m_timeStamp != m_timeStamp;
+        || old->m_entries.get() != m_entries.get() || old->m_selected != m_selected || old->m_showROIs != m_showROIs
+        || old->m_showTimeStamp != m_showTimeStamp || old->m_timeStamp != m_timeStamp;
 }

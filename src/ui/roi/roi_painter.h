@@ -36,7 +36,7 @@ public:
     static const QColor& backgroundColor();
 
     ROIPainter(QImage picture, QRectF shownRect, RoiEntries entries, bool showROIs, bool showTimeStamp,
-               std::optional<QDateTime> timeStamp, std::optional<QRectF> selectedRect = std::nullopt);
+        std::optional<QDateTime> timeStamp, std::optional<QRectF> selectedRect = std::nullopt);
 
     // Fills `size` light grey, then draws the picture, the time stamp and the ROIs.
     void paint(QPainter& painter, const QSizeF& size) const;

@@ -7,8 +7,7 @@
 
 namespace {
 
-template <typename T>
-void roundTrip(ByteView bytes)
+template <typename T> void roundTrip(ByteView bytes)
 {
     try {
         const T message = T::bincodeDeserialize(bytes);

@@ -23,8 +23,7 @@ void check(bool condition)
     }
 }
 
-template <typename Read>
-void attempt(Read&& read)
+template <typename Read> void attempt(Read&& read)
 {
     try {
         read();

@@ -22,7 +22,7 @@ protected:
     void SetUp() override { AppLocalizer::instance().setLanguage(Language::en_US); }
     void TearDown() override { AppLocalizer::instance().setLanguage(Language::zh_CN); }
 
-    ChartQueryRowModel model{[] { return kNow; }};
+    ChartQueryRowModel model {[] { return kNow; }};
     ChartQueryData1 initial = ChartQueryData1::initial(kNow.addSecs(-3600));
 };
 
@@ -140,7 +140,7 @@ TEST_F(ChartQueryRowTest, rowShowsTheQueryAndSendsEveryChangeWithTheDeviceId)
     QSignalSpy sent(&row, &ChartQueryRow::updateChartQuery);
     // The holder would publish every sent query; here the row is handed it back.
     QObject::connect(&row, &ChartQueryRow::updateChartQuery, &row,
-                     [&row](const ChartQueryData1& q, const QString&) { row.setQuery(q); });
+        [&row](const ChartQueryData1& q, const QString&) { row.setQuery(q); });
 
     EXPECT_TRUE(row.realtimeTags().at(2)->isChecked());
     EXPECT_TRUE(row.targetBox()->isVisible());
@@ -159,7 +159,7 @@ TEST_F(ChartQueryRowTest, rowShowsTheQueryAndSendsEveryChangeWithTheDeviceId)
 
     row.setTargets({{QStringLiteral("t1"), QStringLiteral("Bridge pier")}});
     row.setTargetPicker([](QWidget*, const QList<TargetChoice>& targets, const std::optional<QString>& current,
-                           std::function<void(QString)> picked) {
+                            std::function<void(QString)> picked) {
         EXPECT_FALSE(current);
         picked(targets.first().id);
     });
@@ -168,7 +168,7 @@ TEST_F(ChartQueryRowTest, rowShowsTheQueryAndSendsEveryChangeWithTheDeviceId)
     EXPECT_EQ(row.targetBox()->text(), QStringLiteral("t1"));
 
     row.setTimePicker([](QWidget*, const QDateTime&, const QDate& first, const QDate& last,
-                         std::function<void(QDate, QTime)> picked) {
+                          std::function<void(QDate, QTime)> picked) {
         EXPECT_EQ(first, QDate(2020, 1, 1));
         EXPECT_EQ(last, kNow.date());
         picked(QDate(2024, 5, 9), QTime(20, 15));

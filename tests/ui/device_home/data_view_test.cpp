@@ -50,7 +50,10 @@ DataViewInput displacementInput(DataRows rows, bool realtime = true)
     return input;
 }
 
-DataValue r(double v) { return DataValue::real(v); }
+DataValue r(double v)
+{
+    return DataValue::real(v);
+}
 
 } // namespace
 
@@ -64,12 +67,12 @@ TEST_F(DataViewTest, valueRangeIsSharedByTheVisibleSeriesAndPaddedWhenFlat)
         std::optional<ValueRange> range;
     };
     const Case cases[] = {
-        {{r(0), r(0)}, {r(0), DataValue::integer(0)}, ValueRange{-1, 1}},
-        {{r(5), r(5)}, {DataValue::integer(5), r(5)}, ValueRange{4.5, 5.5}},
-        {{r(-5), r(-5)}, {r(-5), r(-5)}, ValueRange{-5.5, -4.5}},
-        {{r(1), r(-2)}, {r(3), DataValue::integer(7)}, ValueRange{-2, 7}},
+        {{r(0), r(0)}, {r(0), DataValue::integer(0)}, ValueRange {-1, 1}},
+        {{r(5), r(5)}, {DataValue::integer(5), r(5)}, ValueRange {4.5, 5.5}},
+        {{r(-5), r(-5)}, {r(-5), r(-5)}, ValueRange {-5.5, -4.5}},
+        {{r(1), r(-2)}, {r(3), DataValue::integer(7)}, ValueRange {-2, 7}},
         // Values that are not finite numbers are left out.
-        {{r(nan), r(2)}, {r(inf), DataValue::text(QStringLiteral("9"))}, ValueRange{1.8, 2.2}},
+        {{r(nan), r(2)}, {r(inf), DataValue::text(QStringLiteral("9"))}, ValueRange {1.8, 2.2}},
         {{DataValue(), DataValue::text(QStringLiteral("x"))}, {r(nan), DataValue()}, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -88,18 +91,18 @@ TEST_F(DataViewTest, hidingSeriesNarrowsTheChartButNotTheTable)
 {
     DataViewModel model;
     model.setInput(displacementInput(displacementRows({r(1), r(2)}, {r(10), r(20)})));
-    EXPECT_EQ(model.valueRange(), (ValueRange{1, 20}));
+    EXPECT_EQ(model.valueRange(), (ValueRange {1, 20}));
 
     model.toggleHidden(QStringLiteral("sigmaX"));
-    EXPECT_EQ(model.valueRange(), (ValueRange{10, 20}));
+    EXPECT_EQ(model.valueRange(), (ValueRange {10, 20}));
     ASSERT_EQ(model.chartSeries().size(), 1);
     EXPECT_EQ(model.chartSeries().first().field.label, QStringLiteral("Y"));
     EXPECT_EQ(model.tooltipLines(0).size(), 2); // time and Y
 
     model.toggleHidden(QStringLiteral("sigmaY"));
     EXPECT_EQ(model.chartBody(), DataViewModel::ChartBody::allHidden);
-    EXPECT_EQ(model.chartMessage(),
-              QStringLiteral("All data series are hidden, click the legend to toggle display status"));
+    EXPECT_EQ(
+        model.chartMessage(), QStringLiteral("All data series are hidden, click the legend to toggle display status"));
     EXPECT_EQ(model.tableColumnCount(), 3);
     EXPECT_EQ(model.tableHeader(1), QStringLiteral("X(mm)"));
 
@@ -120,15 +123,15 @@ TEST_F(DataViewTest, seriesRunOldestFirstAndBreakAtMissingValues)
 {
     DataViewModel model;
     const DataValue gap = DataValue::text(QStringLiteral("n/a"));
-    model.setInput(displacementInput(displacementRows({r(1), r(2), gap, r(4), DataValue(), r(6)},
-                                                      {r(1), r(1), r(1), r(1), r(1), r(1)})));
+    model.setInput(displacementInput(
+        displacementRows({r(1), r(2), gap, r(4), DataValue(), r(6)}, {r(1), r(1), r(1), r(1), r(1), r(1)})));
     const QList<SeriesRuns> series = model.chartSeries();
     ASSERT_EQ(series.size(), 2);
     const QList<QList<QPointF>>& x = series.at(0).runs;
     ASSERT_EQ(x.size(), 3);
-    EXPECT_EQ(x.at(0), (QList<QPointF>{{double(kT0), 1}, {double(kT0 + 1000), 2}}));
-    EXPECT_EQ(x.at(1), (QList<QPointF>{{double(kT0 + 3000), 4}}));
-    EXPECT_EQ(x.at(2), (QList<QPointF>{{double(kT0 + 5000), 6}}));
+    EXPECT_EQ(x.at(0), (QList<QPointF> {{double(kT0), 1}, {double(kT0 + 1000), 2}}));
+    EXPECT_EQ(x.at(1), (QList<QPointF> {{double(kT0 + 3000), 4}}));
+    EXPECT_EQ(x.at(2), (QList<QPointF> {{double(kT0 + 5000), 6}}));
     EXPECT_EQ(series.at(0).pointCount, 4);
     EXPECT_EQ(series.at(1).runs.size(), 1);
 
@@ -151,8 +154,8 @@ TEST_F(DataViewTest, pointerSelectsTheNearestSampleInTimeAndTheTooltipListsIt)
     EXPECT_EQ(model.nearestRow(double(kT0 + 99000)), 0);
 
     const QString time = QDateTime::fromMSecsSinceEpoch(kT0).toString(QStringLiteral("HH:mm"));
-    EXPECT_EQ(model.tooltipLines(2), (QStringList{QStringLiteral("Time: ") + time, QStringLiteral("X: 1.23"),
-                                                  QStringLiteral("Y: -")}));
+    EXPECT_EQ(model.tooltipLines(2),
+        (QStringList {QStringLiteral("Time: ") + time, QStringLiteral("X: 1.23"), QStringLiteral("Y: -")}));
     EXPECT_EQ(model.tooltipLines(1).at(2), QStringLiteral("Y: -0.50"));
 }
 
@@ -169,11 +172,11 @@ TEST_F(DataViewTest, tableShowsRowsInTheGivenOrderWithValuesUnrounded)
 
     const SeriesSet set = metricGroupSeries(MeasurementMetricGroup::environmentTemperature);
     DataViewModel model;
-    model.setInput(DataViewInput{rows, false, set.title, set.series, {}});
+    model.setInput(DataViewInput {rows, false, set.title, set.series, {}});
     EXPECT_EQ(model.tableHeader(0), QStringLiteral("Time"));
     EXPECT_EQ(model.tableHeader(1), QStringLiteral("Ambient Temperature(°C)"));
     EXPECT_EQ(model.tableCell(0, 0),
-              QDateTime::fromMSecsSinceEpoch(kT0 + 1000).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        QDateTime::fromMSecsSinceEpoch(kT0 + 1000).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     EXPECT_EQ(model.tableCell(0, 1), QStringLiteral("21.123456789"));
     EXPECT_EQ(model.tableCell(1, 1), QStringLiteral("5.0"));
     EXPECT_EQ(model.tableCell(2, 1), QStringLiteral("warm"));
@@ -206,8 +209,8 @@ TEST_F(DataViewTest, widgetKeepsItsModeAndHiddenSeriesAndRunsRefreshOnlyLive)
     EXPECT_TRUE(view.model().isHidden(QStringLiteral("sigmaX")));
     EXPECT_EQ(view.chartView()->visibleLineCount(), 1);
     view.legendEntries().at(1)->click();
-    EXPECT_EQ(view.chartMessage(),
-              QStringLiteral("All data series are hidden, click the legend to toggle display status"));
+    EXPECT_EQ(
+        view.chartMessage(), QStringLiteral("All data series are hidden, click the legend to toggle display status"));
 
     // Table mode survives a new input of another kind; the table shows hidden series.
     view.modeButton()->click();
@@ -215,17 +218,18 @@ TEST_F(DataViewTest, widgetKeepsItsModeAndHiddenSeriesAndRunsRefreshOnlyLive)
     const SeriesSet env = metricGroupSeries(MeasurementMetricGroup::deviceTemperature);
     DataRows rows;
     rows.setValue(rows.addRow(kT0), QStringLiteral("cpuTemp"), r(40));
-    DataViewInput history{rows, false, env.title, env.series, [&refreshed] { ++refreshed; }};
+    DataViewInput history {rows, false, env.title, env.series, [&refreshed] { ++refreshed; }};
     view.setInput(history);
     view.flush();
     EXPECT_TRUE(view.model().tableMode());
     EXPECT_EQ(view.tableView()->model()->columnCount(), 3);
-    EXPECT_EQ(view.tableView()->model()->data(view.tableView()->model()->index(0, 2)).toString(), QStringLiteral("40.0"));
+    EXPECT_EQ(
+        view.tableView()->model()->data(view.tableView()->model()->index(0, 2)).toString(), QStringLiteral("40.0"));
     EXPECT_FALSE(view.refreshButton()->isVisible());
     view.refreshButton()->click();
     EXPECT_EQ(refreshed, 1);
 
-    view.setInput(DataViewInput{{}, false, env.title, env.series, {}});
+    view.setInput(DataViewInput {{}, false, env.title, env.series, {}});
     view.flush();
     EXPECT_TRUE(view.showsTableEmptyState());
 }
@@ -271,7 +275,7 @@ TEST_F(DataViewTest, hoveringTheChartSelectsTheSampleUnderThePointer)
     // A wheel turn zooms the time axis and is not handed on.
     const auto before = chart->timeRange();
     QWheelEvent wheel(at, chart->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+        Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(chart->viewport(), &wheel);
     EXPECT_TRUE(wheel.isAccepted());
     EXPECT_LT(chart->timeRange().second - chart->timeRange().first, before.second - before.first);

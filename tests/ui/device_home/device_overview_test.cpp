@@ -56,9 +56,8 @@ TEST_F(DeviceOverviewTest, ShowsTheAppBarAndTabsOnceTheStackExists)
     EXPECT_EQ(page->tabs()->tabText(0), QStringLiteral("Overview"));
     EXPECT_EQ(page->tabs()->tabText(1), QStringLiteral("Settings"));
     HomeAppBar* bar = page->appBar();
-    ASSERT_TRUE(waitUntil([&] {
-        return bar->connectionButton()->toolTip() == QStringLiteral("Connected to device (Local Network)");
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return bar->connectionButton()->toolTip() == QStringLiteral("Connected to device (Local Network)"); }));
     ASSERT_TRUE(waitUntil([&] { return bar->statusChip()->text() == QStringLiteral("Measuring"); }));
     EXPECT_EQ(bar->statusChip()->toolTip(), QStringLiteral("Device Status: Measuring"));
     EXPECT_TRUE(bar->signalButton()->isVisibleTo(bar));
@@ -118,9 +117,8 @@ TEST_F(DeviceOverviewTest, KillingTheDeviceShowsTheLinkChangeAndARestartBringsTh
         const auto now = bannersOf(*page);
         return !now.empty() && now.back() == ConnectionBanner::Theme::success;
     }));
-    ASSERT_TRUE(waitUntil([&] {
-        return bar->connectionButton()->toolTip() == QStringLiteral("Connected to device (Local Network)");
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return bar->connectionButton()->toolTip() == QStringLiteral("Connected to device (Local Network)"); }));
     EXPECT_LT(longestGap, 1000);
 }
 

@@ -48,14 +48,14 @@ TEST(DevicePageRulesTest, BannersOnlyForChangesAfterTheQuietPeriod)
         << "same phase, same error";
     const auto disconnected = announcer.onState(stateOf(WebSocketPhase::disconnected), opened + 5001);
     ASSERT_TRUE(disconnected);
-    EXPECT_EQ(*disconnected, (ConnectionBanner {QStringLiteral("WebSocket disconnected"),
-                                                ConnectionBanner::Theme::warning, 1200ms}));
+    EXPECT_EQ(*disconnected,
+        (ConnectionBanner {QStringLiteral("WebSocket disconnected"), ConnectionBanner::Theme::warning, 1200ms}));
     EXPECT_EQ(announcer.onState(stateOf(WebSocketPhase::connecting), opened + 6000), std::nullopt)
         << "connecting has no banner";
     const auto connected = announcer.onState(stateOf(WebSocketPhase::connected), opened + 7000);
     ASSERT_TRUE(connected);
     EXPECT_EQ(*connected,
-              (ConnectionBanner {QStringLiteral("WebSocket connected"), ConnectionBanner::Theme::success, 1200ms}));
+        (ConnectionBanner {QStringLiteral("WebSocket connected"), ConnectionBanner::Theme::success, 1200ms}));
     const auto error = announcer.onState(stateOf(WebSocketPhase::error, QStringLiteral("refused")), opened + 8000);
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, (ConnectionBanner {QStringLiteral("WebSocket error"), ConnectionBanner::Theme::error, 3000ms}));
@@ -73,7 +73,7 @@ TEST(DevicePageRulesTest, ClockIsGoodWithinTwoMinutesEitherWay)
         bool good;
     };
     for (const Case c : {Case {0, true}, Case {120'000, true}, Case {-120'000, true}, Case {120'001, false},
-                         Case {-120'001, false}, Case {-now, false}}) {
+             Case {-120'001, false}, Case {-now, false}}) {
         EXPECT_EQ(clockDriftAcceptable(now + c.drift, now), c.good) << c.drift;
     }
 }

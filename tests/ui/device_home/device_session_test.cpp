@@ -30,7 +30,7 @@ int countOf(const QList<devicesim::DeviceSimRequest>& requests, const QString& m
 
 } // namespace
 
-class DeviceSessionTest : public DeviceHomeTest {};
+class DeviceSessionTest : public DeviceHomeTest { };
 
 TEST_F(DeviceSessionTest, FreshTargetsAndAttributesAreAskedForOnceTheFirstCheckHasChosenALink)
 {
@@ -48,8 +48,8 @@ TEST_F(DeviceSessionTest, FreshTargetsAndAttributesAreAskedForOnceTheFirstCheckH
     ASSERT_TRUE(waitUntil([&] { return !session.targets()->state().targets.isEmpty(); }));
     ASSERT_TRUE(waitUntil([&] { return countOf(device->requests(), QStringLiteral("getAttribute")) >= 2; }));
     const auto& requests = device->requests();
-    const auto firstTargets = std::find_if(requests.cbegin(), requests.cend(),
-                                           [](const auto& r) { return r.rpcMethod == QLatin1String("getTargets"); });
+    const auto firstTargets = std::find_if(
+        requests.cbegin(), requests.cend(), [](const auto& r) { return r.rpcMethod == QLatin1String("getTargets"); });
     ASSERT_NE(firstTargets, requests.cend());
     EXPECT_EQ(countOf(QList(requests.cbegin(), firstTargets), QStringLiteral("getAttribute")), 1)
         << "only the manager's own check came before the fresh requests";
@@ -73,7 +73,7 @@ TEST_F(DeviceSessionTest, ClosingDisposesTheStackInOrderThenStopsTheSyncAndClose
     cfg->sendSyncStop = [&] {
         ++syncStops;
         closedAtSyncStop = {session.connection()->isClosed(), session.chart()->isClosed(),
-                            session.targets()->isClosed(), session.attributes()->isClosed()};
+            session.targets()->isClosed(), session.attributes()->isClosed()};
     };
     session.close();
     EXPECT_EQ(syncStops, 1);

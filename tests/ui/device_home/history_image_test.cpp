@@ -44,11 +44,11 @@ bool looksLike(const QImage& image, const QColor& color)
     }
     const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
     return std::abs(c.red() - color.red()) < 16 && std::abs(c.green() - color.green()) < 16
-           && std::abs(c.blue() - color.blue()) < 16;
+        && std::abs(c.blue() - color.blue()) < 16;
 }
 
 Target targetOn(int camera, std::optional<std::int64_t> path, std::optional<std::int64_t> point,
-                std::optional<QList<std::int64_t>> transitions = std::nullopt)
+    std::optional<QList<std::int64_t>> transitions = std::nullopt)
 {
     Target t;
     t.targetId = QStringLiteral("T%1-%2-%3").arg(camera).arg(path.value_or(-1)).arg(point.value_or(-1));
@@ -69,8 +69,8 @@ TEST(PictureStoreTest, FileNamesAndTheirTimes)
         std::optional<qint64> time;
     };
     for (const Case& c : {Case {"/a/b_c/0_image_1000.jpg", 1000}, Case {"/docs/cameraImage/WY1/2/2_image_5.jpg.bak", 5},
-                          Case {"0_image_abc.jpg", std::nullopt}, Case {"0_image_.jpg", std::nullopt},
-                          Case {"noseparator.jpg", std::nullopt}}) {
+             Case {"0_image_abc.jpg", std::nullopt}, Case {"0_image_.jpg", std::nullopt},
+             Case {"noseparator.jpg", std::nullopt}}) {
         EXPECT_EQ(pictureTimeOfPath(QString::fromLatin1(c.path)), c.time) << c.path;
     }
 }
@@ -138,7 +138,8 @@ protected:
 
     std::unique_ptr<HistoryImageModel> model()
     {
-        return std::make_unique<HistoryImageModel>(device, [this] { return camera; }, [this] { return clock; });
+        return std::make_unique<HistoryImageModel>(
+            device, [this] { return camera; }, [this] { return clock; });
     }
 };
 

@@ -47,7 +47,8 @@ TEST(OverviewRulesTest, EnvironmentRowsNeedANumberPerSeriesAndTemperaturesAboveA
     EXPECT_EQ(rows.timestampMs(1), now - 4000);
 
     state.chartQuery.isRealtime = false;
-    state.historyData = {envRecord(now - 100, Json {{"outSideTemp", -300}}), envRecord(now - 200, Json {{"outSideTemp", 1}})};
+    state.historyData
+        = {envRecord(now - 100, Json {{"outSideTemp", -300}}), envRecord(now - 200, Json {{"outSideTemp", 1}})};
     EXPECT_EQ(environmentRows(state, MeasurementMetricGroup::environmentTemperature, now).size(), 1)
         << "history rows are filtered the same way";
 }
@@ -59,8 +60,8 @@ TEST(OverviewRulesTest, DisplacementRowsAreTheTargetsLivePointsWithinTheWindow)
     state.chartQuery.rangeDuration = 10s;
     state.chartQuery.targetId = QStringLiteral("A");
     state.chartData[QStringLiteral("A")] = {ChartPoint {now - 20'000, JsonValue(Json(1)), JsonValue(Json(2))},
-                                            ChartPoint {now - 2000, JsonValue(Json(3)), JsonValue(Json(4))},
-                                            ChartPoint {now - 1000, JsonValue(Json(5)), JsonValue(Json(6))}};
+        ChartPoint {now - 2000, JsonValue(Json(3)), JsonValue(Json(4))},
+        ChartPoint {now - 1000, JsonValue(Json(5)), JsonValue(Json(6))}};
     state.chartData[QStringLiteral("B")] = {ChartPoint {now - 500, JsonValue(Json(7)), JsonValue(Json(8))}};
     const DataRows rows = displacementRows(state, now);
     ASSERT_EQ(rows.size(), 2);
@@ -98,10 +99,10 @@ TEST(OverviewRulesTest, ButtonsFirstTargetAndManagerPages)
         bool warns;
     };
     for (const Case& c : {Case {"j3", TargetManagerFamily::motorisedSingleCamera, false},
-                          Case {"Z5", TargetManagerFamily::motorisedSingleCamera, false},
-                          Case {"J4R8Q", TargetManagerFamily::motorisedTwoCameras, false},
-                          Case {"M4R", TargetManagerFamily::fixed, false}, Case {"", TargetManagerFamily::fixed, true},
-                          Case {"X9", TargetManagerFamily::fixed, true}}) {
+             Case {"Z5", TargetManagerFamily::motorisedSingleCamera, false},
+             Case {"J4R8Q", TargetManagerFamily::motorisedTwoCameras, false},
+             Case {"M4R", TargetManagerFamily::fixed, false}, Case {"", TargetManagerFamily::fixed, true},
+             Case {"X9", TargetManagerFamily::fixed, true}}) {
         EXPECT_EQ(targetManagerFamily(QString::fromLatin1(c.model)), c.family) << c.model;
         EXPECT_EQ(warnsAboutModel(QString::fromLatin1(c.model)), c.warns) << c.model;
     }

@@ -43,7 +43,7 @@ void save(QWidget& widget, const QString& name)
 DataViewInput liveDisplacement(int points, qint64 now)
 {
     const SeriesSet set = displacementSeries();
-    DataViewInput in{{}, true, set.title, set.series, [] {}};
+    DataViewInput in {{}, true, set.title, set.series, [] {}};
     for (int i = 0; i < points; ++i) {
         const qint64 ts = now - static_cast<qint64>(i) * 200;
         const int row = in.rows.addRow(ts);
@@ -57,7 +57,7 @@ DataViewInput liveDisplacement(int points, qint64 now)
 DataViewInput environmentHistory(qint64 now)
 {
     const SeriesSet set = metricGroupSeries(MeasurementMetricGroup::deviceTemperature);
-    DataViewInput in{{}, false, set.title, set.series, {}};
+    DataViewInput in {{}, false, set.title, set.series, {}};
     for (int i = 0; i < 48; ++i) {
         const int row = in.rows.addRow(now - static_cast<qint64>(i) * 1800000);
         in.rows.setValue(row, QStringLiteral("wyBottomTemp"), DataValue::real(21.5 + 3 * std::sin(i / 7.0)));

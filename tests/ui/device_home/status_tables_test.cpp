@@ -47,8 +47,17 @@ TEST_F(StatusTablesTest, everyRunStateHasItsEntryAndUnknownStatesShowIdle)
 TEST_F(StatusTablesTest, signalTextsGiveLevelsAndUnreadableTextsNoIndicator)
 {
     const std::pair<const char*, std::optional<int>> cases[] = {
-        {"0", 0},   {"33", 0},   {"34", 1},      {"67", 1},     {"68", 2},      {"1000", 2},
-        {"-5", 0},  {"-40", 0},  {"", std::nullopt}, {"abc", std::nullopt}, {"12.5", std::nullopt},
+        {"0", 0},
+        {"33", 0},
+        {"34", 1},
+        {"67", 1},
+        {"68", 2},
+        {"1000", 2},
+        {"-5", 0},
+        {"-40", 0},
+        {"", std::nullopt},
+        {"abc", std::nullopt},
+        {"12.5", std::nullopt},
         {"99999999999999999999", std::nullopt},
     };
     for (const auto& [text, level] : cases) {
@@ -64,21 +73,23 @@ TEST_F(StatusTablesTest, signalTextsGiveLevelsAndUnreadableTextsNoIndicator)
 TEST_F(StatusTablesTest, connectionLabelsNameTheLinkInUse)
 {
     EXPECT_EQ(connectionTooltip(ConnectionPhase::connected, LinkInUse::device),
-              QStringLiteral("Connected to device (Local Network)"));
+        QStringLiteral("Connected to device (Local Network)"));
     // While connecting, the link reads as disconnected.
     EXPECT_EQ(connectionTooltip(ConnectionPhase::connecting, LinkInUse::disconnected),
-              QStringLiteral("Connecting to device (Not Connected)"));
+        QStringLiteral("Connecting to device (Not Connected)"));
     EXPECT_EQ(ConnectionStatus::fromPhase(ConnectionPhase::error).label, QStringLiteral("Error"));
     EXPECT_EQ(ConnectionStatus::fromPhase(ConnectionPhase::disconnected).icon, HomeIcon::linkOff);
     EXPECT_EQ(connectionDialogText(ConnectionPhase::connected, LinkInUse::platform),
-              QStringLiteral("Connected to device (Cloud Platform)"));
+        QStringLiteral("Connected to device (Cloud Platform)"));
 
     AppLocalizer::instance().setLanguage(Language::zh_CN);
-    EXPECT_EQ(connectionDialogText(ConnectionPhase::connected, LinkInUse::platform), QStringLiteral("已连接到设备（云平台）"));
-    EXPECT_EQ(connectionTooltip(ConnectionPhase::connected, LinkInUse::platform), QStringLiteral("已连接到设备 (云平台)"));
+    EXPECT_EQ(connectionDialogText(ConnectionPhase::connected, LinkInUse::platform),
+        QStringLiteral("已连接到设备（云平台）"));
+    EXPECT_EQ(
+        connectionTooltip(ConnectionPhase::connected, LinkInUse::platform), QStringLiteral("已连接到设备 (云平台)"));
     AppLocalizer::instance().setLanguage(Language::zh_HK);
     EXPECT_EQ(connectionDialogText(ConnectionPhase::disconnected, LinkInUse::disconnected),
-              QStringLiteral("無法連接到設備（未連接）"));
+        QStringLiteral("無法連接到設備（未連接）"));
 }
 
 TEST_F(StatusTablesTest, cloudButtonFollowsTheLinkAndTheLastReads)
@@ -96,7 +107,8 @@ TEST_F(StatusTablesTest, cloudButtonFollowsTheLinkAndTheLastReads)
         {LinkInUse::platform, {false, false, false, true}, HomeIcon::cloudDone, "Cloud: Connected"},
         {LinkInUse::device, {std::nullopt, std::nullopt, true, false}, HomeIcon::cloudSync, "Cloud: Loading"},
         {LinkInUse::device, {std::nullopt, std::nullopt, true, true}, HomeIcon::cloudSync, "Cloud: Loading"},
-        {LinkInUse::device, {std::nullopt, std::nullopt, false, true}, HomeIcon::cloud, "Cloud: Unknown (failed to load)"},
+        {LinkInUse::device, {std::nullopt, std::nullopt, false, true}, HomeIcon::cloud,
+            "Cloud: Unknown (failed to load)"},
         {LinkInUse::device, {false, true, false, false}, HomeIcon::cloudDone, "Cloud: Connected"},
         {LinkInUse::device, {true, std::nullopt, true, false}, HomeIcon::cloudDone, "Cloud: Connected"},
         {LinkInUse::device, {false, false, false, false}, HomeIcon::cloudOff, "Cloud: Disconnected"},
@@ -111,5 +123,6 @@ TEST_F(StatusTablesTest, cloudButtonFollowsTheLinkAndTheLastReads)
         EXPECT_EQ(look.tooltip, QString::fromLatin1(c.tooltip));
     }
     AppLocalizer::instance().setLanguage(Language::zh_CN);
-    EXPECT_EQ(cloudIndicator(LinkInUse::device, {true, false, false, true}).tooltip, QStringLiteral("云端：已连接（刷新失败）"));
+    EXPECT_EQ(cloudIndicator(LinkInUse::device, {true, false, false, true}).tooltip,
+        QStringLiteral("云端：已连接（刷新失败）"));
 }

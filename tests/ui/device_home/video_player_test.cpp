@@ -26,8 +26,8 @@ namespace {
 // Mesa's software driver keeps a few bytes for the life of the process and is unloaded
 // when the display closes, after which the leak checker can no longer tell that they
 // belong to it (and its suppression cannot apply). Holding it loaded keeps its name.
-[[maybe_unused]] void* const g_keepGlDriver =
-    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+[[maybe_unused]] void* const g_keepGlDriver
+    = dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
 
 // A clip of `frames` frames of one colour (given in BT.601 studio-range YUV) in the
 // YUV4MPEG2 format, which the media library reads without any codec.
@@ -112,8 +112,7 @@ TEST_F(VideoPlayerTest, anAddressThatCannotBePlayedSaysWhy)
         VideoPlayer page(url);
         page.resize(480, 360);
         page.show();
-        ASSERT_TRUE(testsupport::waitUntil([&page] { return !page.errorText().isEmpty(); }, 30s))
-            << url.toStdString();
+        ASSERT_TRUE(testsupport::waitUntil([&page] { return !page.errorText().isEmpty(); }, 30s)) << url.toStdString();
         EXPECT_TRUE(page.errorText().startsWith(QStringLiteral("The video could not be played: ")))
             << page.errorText().toStdString();
         EXPECT_FALSE(page.player()->isPlaying());

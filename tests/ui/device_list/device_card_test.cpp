@@ -10,8 +10,8 @@
 #include "ui/device_list/device_card_model.h"
 #include "ui/device_list/device_item.h"
 #include "ui/device_list/reachability_probe.h"
-#include "ui/kit/kit_dialog.h"
 #include "ui/kit/kit_button.h"
+#include "ui/kit/kit_dialog.h"
 #include "ui/kit/kit_toast.h"
 
 #include <QCheckBox>
@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const ReachabilityProbe::Timing kFast{40, 60, 40, 5000};
+const ReachabilityProbe::Timing kFast {40, 60, 40, 5000};
 
 int attributeRequests(const devicesim::DeviceSimulator& sim)
 {
@@ -66,7 +66,7 @@ class DeviceCardTest : public DeviceListTest {
 protected:
     std::shared_ptr<QNetworkAccessManager> network = makeProbeNetwork();
 
-    DeviceCardModel::Deps deps(PlatformActiveCheck check = {}) { return DeviceCardModel::Deps{network, kFast, check}; }
+    DeviceCardModel::Deps deps(PlatformActiveCheck check = {}) { return DeviceCardModel::Deps {network, kFast, check}; }
 
     static std::unique_ptr<devicesim::DeviceSimulator> simulator(const QString& id)
     {
@@ -190,7 +190,7 @@ TEST_F(DeviceCardTest, aClosedCardSendsNothingMore)
     EXPECT_EQ(attributeRequests(*sim), count);
 
     // A stopped probe ends its loop at once, also in its pause.
-    ReachabilityProbe probe(network, ReachabilityProbe::Timing{10, 60000, 0, 5000});
+    ReachabilityProbe probe(network, ReachabilityProbe::Timing {10, 60000, 0, 5000});
     probe.start(probeUrl(at(*sim, QStringLiteral("WY-GONE"))), QStringLiteral("WY-GONE"));
     EXPECT_EQ(probe.generation(), 1);
     ASSERT_TRUE(testsupport::waitUntil([&] { return attributeRequests(*sim) > count; }));
@@ -221,7 +221,7 @@ TEST_F(DeviceCardTest, onlineFollowsThePlatformAndANewEntityIdChecksAgain)
     card.setDevice(d);
     EXPECT_FALSE(card.online());
     testsupport::spinEventLoop(30ms);
-    EXPECT_EQ(asked, (QStringList{QStringLiteral("active-one"), QStringLiteral("broken")}));
+    EXPECT_EQ(asked, (QStringList {QStringLiteral("active-one"), QStringLiteral("broken")}));
     EXPECT_EQ(logLines(LogLevel::trace).size(), 2);
     EXPECT_TRUE(logLines(LogLevel::trace)[1].endsWith(QStringLiteral("401 Unauthorized")));
 }
@@ -229,14 +229,15 @@ TEST_F(DeviceCardTest, onlineFollowsThePlatformAndANewEntityIdChecksAgain)
 TEST_F(DeviceCardTest, focalLengthsOfTheSavedCalibrationsInCameraOrder)
 {
     WyDeviceRepository repository;
-    testsupport::runTask(repository.saveDevice(QStringLiteral("WY-CAL"), std::nullopt, QStringLiteral("Cal"), true, true));
+    testsupport::runTask(
+        repository.saveDevice(QStringLiteral("WY-CAL"), std::nullopt, QStringLiteral("Cal"), true, true));
     WyDeviceAttribute attributes;
-    attributes.cameraFactoryCalibrations = QList<FactoryCalibrationRef>{calibration(2, 16), calibration(1, 8)};
+    attributes.cameraFactoryCalibrations = QList<FactoryCalibrationRef> {calibration(2, 16), calibration(1, 8)};
     testsupport::runTask(repository.cacheDeviceAttribute(QStringLiteral("WY-CAL"), attributes));
     DeviceCardModel card(device(QStringLiteral("WY-CAL")), deps());
     card.start();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !card.focalLengths().isEmpty(); }));
-    EXPECT_EQ(card.focalLengths(), (QList<std::int64_t>{8, 16}));
+    EXPECT_EQ(card.focalLengths(), (QList<std::int64_t> {8, 16}));
     EXPECT_EQ(focalLengthText(card.focalLengths()), QStringLiteral("8mm 16mm"));
 }
 
@@ -278,7 +279,7 @@ TEST_F(DeviceCardTest, deletingWithDataRemovesTheDatabasesAfterClosingThemAndThe
     EXPECT_FALSE(withData->isChecked());
     withData->setChecked(true);
     dialog->confirmButton()->click();
-    EXPECT_EQ(deleted, QStringList{id});
+    EXPECT_EQ(deleted, QStringList {id});
     ASSERT_TRUE(testsupport::waitUntil([&] { return !QDir(getDatabasePath(id)).exists(); }));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !QDir(getImagePath(id)).exists(); }));
     EXPECT_TRUE(QDir(getDatabasePath(keep)).exists());
@@ -289,7 +290,8 @@ TEST_F(DeviceCardTest, deletingWithDataRemovesTheDatabasesAfterClosingThemAndThe
 
 TEST_F(DeviceCardTest, anIdThatCannotNameAFolderDeletesOnlyTheSavedDevice)
 {
-    for (const QString& id : {QStringLiteral(".."), QStringLiteral("a/b"), QStringLiteral("a\\b"), QStringLiteral("c:d")}) {
+    for (const QString& id :
+        {QStringLiteral(".."), QStringLiteral("a/b"), QStringLiteral("a\\b"), QStringLiteral("c:d")}) {
         SCOPED_TRACE(id.toStdString());
         const QString databases = getGlobalDatabasesPath();
         QDir().mkpath(databases + QStringLiteral("/other"));
@@ -304,7 +306,7 @@ TEST_F(DeviceCardTest, anIdThatCannotNameAFolderDeletesOnlyTheSavedDevice)
         dialog->findChild<QCheckBox*>()->setChecked(true);
         dialog->confirmButton()->click();
         testsupport::spinEventLoop(50ms);
-        EXPECT_EQ(deleted, QStringList{id});
+        EXPECT_EQ(deleted, QStringList {id});
         EXPECT_TRUE(QDir(databases + QStringLiteral("/other")).exists());
         EXPECT_EQ(window.findChild<KitToast*>(), nullptr);
     }

@@ -9,17 +9,17 @@
 #include "app/settings/preference_store.h"
 #include "device_simulator.h"
 #include "storage/wy_device_repository.h"
+#include "ui/device_home/device_overview.h"
+#include "ui/device_home/home_app_bar.h"
 #include "ui/device_list/device_discovery_page.h"
 #include "ui/device_list/device_grid.h"
 #include "ui/device_list/device_item.h"
 #include "ui/device_list/device_list_pages.h"
-#include "ui/device_list/discovery_preferences.h"
-#include "ui/device_home/device_overview.h"
-#include "ui/device_home/home_app_bar.h"
 #include "ui/device_list/device_save_page.h"
-#include "ui/kit/kit_toast.h"
+#include "ui/device_list/discovery_preferences.h"
 #include "ui/kit/kit_app_bar.h"
 #include "ui/kit/kit_button.h"
+#include "ui/kit/kit_toast.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -45,7 +45,7 @@ protected:
         deps.makeDiscovery = services.factory();
         deps.preferences = &store;
         deps.login = &login;
-        deps.probeTiming = ReachabilityProbe::Timing{40, 60, 40, 5000};
+        deps.probeTiming = ReachabilityProbe::Timing {40, 60, 40, 5000};
         deps.startUpdateCheck = [this](QWidget*) { ++updateChecks; };
         deps.pushPage = [this](QWidget* page) {
             pushed << page->metaObject()->className();
@@ -75,7 +75,7 @@ TEST_F(DeviceDiscoveryPageTest, anEmptyListOffersScanAndAddWhileNotScanning)
     EXPECT_EQ(page->scanButton()->toolTip(), QStringLiteral("Start Scan"));
     EXPECT_EQ(updateChecks, 1);
     page->placeholderAddButton()->click();
-    EXPECT_EQ(pushed, QStringList{QStringLiteral("DeviceSave")});
+    EXPECT_EQ(pushed, QStringList {QStringLiteral("DeviceSave")});
 
     // Scanning: the placeholder says so and lets the grid take input.
     FakeDiscovery& service = services.last();
@@ -92,7 +92,7 @@ TEST_F(DeviceDiscoveryPageTest, anEmptyListOffersScanAndAddWhileNotScanning)
 TEST_F(DeviceDiscoveryPageTest, cardsFollowTheListByIdAndTheHeaderCountsMatches)
 {
     services.saved = {device(QStringLiteral("WY-1"), QStringLiteral("North")),
-                      device(QStringLiteral("WY-2"), QStringLiteral("South"), QStringLiteral("127.0.0.1"))};
+        device(QStringLiteral("WY-2"), QStringLiteral("South"), QStringLiteral("127.0.0.1"))};
     auto page = makePage();
     ASSERT_EQ(page->grid()->cards().size(), 2);
     // While a scan runs the placeholder lies behind the grid, without its title.
@@ -111,7 +111,7 @@ TEST_F(DeviceDiscoveryPageTest, cardsFollowTheListByIdAndTheHeaderCountsMatches)
     // Republished in another order with a new name: the same card, moved and renamed.
     FakeDiscovery& service = services.last();
     service.saved = {device(QStringLiteral("WY-2"), QStringLiteral("South gate"), QStringLiteral("127.0.0.1")),
-                     device(QStringLiteral("WY-1"), QStringLiteral("North"))};
+        device(QStringLiteral("WY-1"), QStringLiteral("North"))};
     service.publish();
     EXPECT_EQ(page->grid()->cards().first(), south);
     EXPECT_EQ(south->titleText(), QStringLiteral("South gate"));
@@ -196,8 +196,8 @@ TEST_F(DeviceDiscoveryPageTest, aCardShowsAvailableForTheSimulatedDeviceAndTheLa
     options.dnsSd = false;
     devicesim::DeviceSimulator sim(options);
     ASSERT_NE(sim.start(), 0);
-    DiscoveredDevice d = device(QStringLiteral("WY-SIM"), QStringLiteral("Sim"), QStringLiteral("127.0.0.1"),
-                                QStringLiteral("J3"));
+    DiscoveredDevice d
+        = device(QStringLiteral("WY-SIM"), QStringLiteral("Sim"), QStringLiteral("127.0.0.1"), QStringLiteral("J3"));
     d.port = sim.port();
     services.saved = {d};
     auto page = makePage();
@@ -211,7 +211,7 @@ TEST_F(DeviceDiscoveryPageTest, aCardShowsAvailableForTheSimulatedDeviceAndTheLa
     // Closing the page ends the card's loop: nothing more reaches the device.
     const auto probes = [&sim] {
         return std::count_if(sim.requests().begin(), sim.requests().end(),
-                             [](const devicesim::DeviceSimRequest& r) { return r.path == QLatin1String("/api/attribute"); });
+            [](const devicesim::DeviceSimRequest& r) { return r.path == QLatin1String("/api/attribute"); });
     };
     page.reset();
     testsupport::spinEventLoop(50ms); // a request under way may still arrive
@@ -291,7 +291,7 @@ TEST_F(DeviceDiscoveryPageTest, renamingWithoutAnEntityIdFailsWithoutARoute)
 
 TEST_F(DeviceDiscoveryPageTest, aDevicePageIsPushedAndTheOpeningEndsWhenItCloses)
 {
-    Router router(Router::Guards{[] { return false; }, {}});
+    Router router(Router::Guards {[] { return false; }, {}});
     Router* previous = Router::instance();
     Router::setInstance(&router);
     RouterView view(router, [](QWidget*) -> ShellFrame* { return nullptr; });

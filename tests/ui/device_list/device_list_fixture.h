@@ -3,14 +3,14 @@
 #include "app/l10n/app_localizer.h"
 #include "core/log.h"
 #include "core/outside_addresses.h"
+#include "discovery/device_discovery_service.h"
 #include "storage/database_worker.h"
 #include "support/coro_test.h"
-#include "support/temp_app_dirs.h"
-#include "discovery/device_discovery_service.h"
 #include "support/fake_connectivity_watcher.h"
+#include "support/log_lines.h"
+#include "support/temp_app_dirs.h"
 #include "ui/device_list/device_list_discovery.h"
 #include "ui/device_list/discovery_service_adapter.h"
-#include "support/log_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +21,17 @@
 #include <memory>
 #include <stdexcept>
 
-using testsupport::logLines;
 using testsupport::logged;
+using testsupport::logLines;
 
 // A discovery service for the list's tests: it publishes what the test gives it and
 // records every call.
 class FakeDiscovery : public DeviceListDiscovery {
 public:
-    explicit FakeDiscovery(ScanSources sources) : sources(sources) {}
+    explicit FakeDiscovery(ScanSources sources)
+        : sources(sources)
+    {
+    }
 
     ScanSources sources;
     QList<DiscoveredDevice> saved;
@@ -36,7 +39,7 @@ public:
     bool running = false;
     bool disposed = false;
     std::optional<QString> failWith; // edits fail with this text
-    std::chrono::milliseconds pauseDelay{0};
+    std::chrono::milliseconds pauseDelay {0};
 
     bool isRunning() const override { return running; }
     QCoro::Task<> startDiscovery() override
@@ -77,8 +80,8 @@ public:
         edit();
         co_return;
     }
-    QCoro::Task<> saveDeviceAndUpdate(QString deviceId, QString name, bool updateName,
-                                      std::optional<QString> ipAddress) override
+    QCoro::Task<> saveDeviceAndUpdate(
+        QString deviceId, QString name, bool updateName, std::optional<QString> ipAddress) override
     {
         calls << QStringLiteral("save %1|%2|%3|%4").arg(deviceId, name).arg(updateName).arg(ipAddress.value_or("-"));
         edit();
@@ -117,7 +120,8 @@ private:
 
 // Builds FakeDiscovery services and remembers them, newest last.
 struct FakeDiscoveryFactory {
-    std::shared_ptr<QList<std::shared_ptr<FakeDiscovery>>> made = std::make_shared<QList<std::shared_ptr<FakeDiscovery>>>();
+    std::shared_ptr<QList<std::shared_ptr<FakeDiscovery>>> made
+        = std::make_shared<QList<std::shared_ptr<FakeDiscovery>>>();
     QList<DiscoveredDevice> saved;
 
     DeviceListDiscoveryFactory factory()
@@ -136,7 +140,7 @@ struct FakeDiscoveryFactory {
 };
 
 inline DiscoveredDevice device(const QString& id, std::optional<QString> name = std::nullopt,
-                               std::optional<QString> ip = std::nullopt, std::optional<QString> model = std::nullopt)
+    std::optional<QString> ip = std::nullopt, std::optional<QString> model = std::nullopt)
 {
     DiscoveredDevice d;
     d.id = id;
@@ -150,7 +154,7 @@ inline DiscoveredDevice device(const QString& id, std::optional<QString> name = 
 inline std::shared_ptr<DeviceListDiscovery> savedDevicesOnly(ConnectivityWatcher& connectivity)
 {
     return std::make_shared<DiscoveryServiceAdapter>(
-        std::make_unique<DeviceDiscoveryService>(DiscoverySources{}, connectivity));
+        std::make_unique<DeviceDiscoveryService>(DiscoverySources {}, connectivity));
 }
 
 // English texts, fresh folders, every address on loopback; open databases are closed

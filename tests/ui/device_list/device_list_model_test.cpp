@@ -85,7 +85,7 @@ struct FakePage {
 
 Result confirmed(bool local, bool cloud, bool last, bool wifi = false)
 {
-    return Result{cloud, true, last, local, wifi};
+    return Result {cloud, true, last, local, wifi};
 }
 
 Result cancelled(bool last)
@@ -116,14 +116,14 @@ TEST_F(DeviceListModelTest, preferencesReadTheirDefaultsAndIgnoreTextsThatAreNoF
     DiscoveryPreferences prefs(store);
     EXPECT_TRUE(prefs.autoDiscovery());
     EXPECT_FALSE(prefs.notAskStartScan());
-    EXPECT_EQ(prefs.sources(true), (ScanSources{true, false, true}));
-    EXPECT_EQ(prefs.sources(false), (ScanSources{true, false, false}));
+    EXPECT_EQ(prefs.sources(true), (ScanSources {true, false, true}));
+    EXPECT_EQ(prefs.sources(false), (ScanSources {true, false, false}));
     store.setString(DiscoveryPreferences::kAutoDiscovery, QStringLiteral("false"));
     store.setString(DiscoveryPreferences::kWifiHotspot, QStringLiteral("true"));
     store.setString(DiscoveryPreferences::kLocalNetwork, QStringLiteral("yes"));
     store.setString(DiscoveryPreferences::kCloudPlatform, QStringLiteral("true"));
     EXPECT_FALSE(prefs.autoDiscovery());
-    EXPECT_EQ(prefs.sources(false), (ScanSources{true, true, true}));
+    EXPECT_EQ(prefs.sources(false), (ScanSources {true, true, true}));
 }
 
 TEST_F(DeviceListModelTest, firstRunStartsAtOnceWithTheDefaultSourcesAndAsksNothing)
@@ -134,7 +134,7 @@ TEST_F(DeviceListModelTest, firstRunStartsAtOnceWithTheDefaultSourcesAndAsksNoth
         page.signedIn = signedIn;
         startPage();
         EXPECT_TRUE(page.dialogs.isEmpty());
-        EXPECT_EQ(page.services.last().sources, (ScanSources{true, false, signedIn}));
+        EXPECT_EQ(page.services.last().sources, (ScanSources {true, false, signedIn}));
         EXPECT_TRUE(page.services.last().calls.contains(QStringLiteral("start")));
         EXPECT_TRUE(model->scanning());
         // The first service was built with the defaults; only a difference rebuilds it.
@@ -152,7 +152,7 @@ TEST_F(DeviceListModelTest, withoutAutoStartTheSavedDevicesShowAndCancelStoresOn
     ASSERT_EQ(page.dialogs.size(), 1);
     EXPECT_EQ(page.dialogs[0].lastCheckboxLabel, QStringLiteral("Don't show this again"));
     EXPECT_FALSE(page.dialogs[0].lastCheckboxValue);
-    EXPECT_EQ(page.services.last().calls, QStringList{QStringLiteral("load")});
+    EXPECT_EQ(page.services.last().calls, QStringList {QStringLiteral("load")});
     EXPECT_EQ(model->devices().size(), 1);
     EXPECT_FALSE(model->scanning());
     EXPECT_EQ(page.pref(DiscoveryPreferences::kNotAskStartScan), QStringLiteral("true"));
@@ -160,7 +160,7 @@ TEST_F(DeviceListModelTest, withoutAutoStartTheSavedDevicesShowAndCancelStoresOn
     // The next page open lists the saved devices and asks nothing.
     startPage();
     EXPECT_EQ(page.dialogs.size(), 1);
-    EXPECT_EQ(page.services.last().calls, QStringList{QStringLiteral("load")});
+    EXPECT_EQ(page.services.last().calls, QStringList {QStringLiteral("load")});
 }
 
 TEST_F(DeviceListModelTest, confirmOnPageOpenStoresTheSourcesButNotAutoStart)
@@ -175,9 +175,9 @@ TEST_F(DeviceListModelTest, confirmOnPageOpenStoresTheSourcesButNotAutoStart)
         EXPECT_EQ(page.pref(DiscoveryPreferences::kAutoDiscovery), QStringLiteral("false"));
         EXPECT_EQ(page.pref(DiscoveryPreferences::kLocalNetwork), QStringLiteral("false"));
         EXPECT_EQ(page.pref(DiscoveryPreferences::kCloudPlatform),
-                  signedIn ? std::optional<QString>(QStringLiteral("true")) : std::nullopt);
+            signedIn ? std::optional<QString>(QStringLiteral("true")) : std::nullopt);
         EXPECT_FALSE(page.pref(DiscoveryPreferences::kNotAskStartScan).has_value());
-        EXPECT_EQ(page.services.last().sources, (ScanSources{false, false, true}));
+        EXPECT_EQ(page.services.last().sources, (ScanSources {false, false, true}));
         EXPECT_TRUE(model->scanning());
     }
 }
@@ -206,7 +206,7 @@ TEST_F(DeviceListModelTest, theScanButtonStopsARunOrAsksWithAutoStartAndStoresIt
     EXPECT_EQ(page.pref(DiscoveryPreferences::kAutoDiscovery), QStringLiteral("false"));
     EXPECT_EQ(page.pref(DiscoveryPreferences::kCloudPlatform), QStringLiteral("false"));
     EXPECT_EQ(page.pref(DiscoveryPreferences::kLocalNetwork), QStringLiteral("true"));
-    EXPECT_EQ(page.services.last().sources, (ScanSources{true, false, false}));
+    EXPECT_EQ(page.services.last().sources, (ScanSources {true, false, false}));
     EXPECT_TRUE(model->scanning());
 }
 
@@ -215,7 +215,7 @@ TEST_F(DeviceListModelTest, signedOutAStoredCloudChoicePassesThroughUnwritten)
     page.store.setString(DiscoveryPreferences::kCloudPlatform, QStringLiteral("true"));
     page.store.setString(DiscoveryPreferences::kWifiHotspot, QStringLiteral("true"));
     startPage();
-    EXPECT_EQ(page.services.last().sources, (ScanSources{true, true, true}));
+    EXPECT_EQ(page.services.last().sources, (ScanSources {true, true, true}));
     testsupport::runTask(model->onScanButton()); // stop
     ScanDialogResult r = confirmed(true, true, true, true);
     page.answers.push_back(r);
@@ -240,7 +240,7 @@ TEST_F(DeviceListModelTest, otherSourcesReplaceTheServiceAndDisposeTheOldOne)
     std::shared_ptr<FakeDiscovery> first = page.services.made->last();
     model->configureDiscoveryService(false, true, false);
     EXPECT_TRUE(first->disposed);
-    EXPECT_EQ(page.services.last().sources, (ScanSources{true, false, false}));
+    EXPECT_EQ(page.services.last().sources, (ScanSources {true, false, false}));
     // The old service's lists no longer reach the page.
     first->saved = {device(QStringLiteral("OLD"))};
     first->publish();
@@ -259,24 +259,24 @@ TEST_F(DeviceListModelTest, dialogsOfAPageThatWentAwayChangeNothing)
     model->start();
     model.reset(); // gone while the dialog is open
     testsupport::spinEventLoop(std::chrono::milliseconds(20));
-    EXPECT_EQ(page.store.keys(), QStringList{DiscoveryPreferences::kAutoDiscovery});
+    EXPECT_EQ(page.store.keys(), QStringList {DiscoveryPreferences::kAutoDiscovery});
 }
 
 TEST_F(DeviceListModelTest, searchMatchesTheFieldsJoinedWithoutSeparatorsIgnoringCase)
 {
-    DiscoveredDevice a = device(QStringLiteral("WY-A1"), QStringLiteral("North Slope"), QStringLiteral("127.0.0.17"),
-                                QStringLiteral("M4R"));
+    DiscoveredDevice a = device(
+        QStringLiteral("WY-A1"), QStringLiteral("North Slope"), QStringLiteral("127.0.0.17"), QStringLiteral("M4R"));
     DiscoveredDevice b = device(QStringLiteral("wy-b2"), std::nullopt, std::nullopt, QStringLiteral("J3"));
     DiscoveredDevice c = device(QStringLiteral("C3"), QStringLiteral("two  spaces"));
-    const QList<DiscoveredDevice> all{a, b, c};
+    const QList<DiscoveredDevice> all {a, b, c};
     struct Case {
         QString query;
         QStringList ids;
     };
-    const QList<Case> cases{
+    const QList<Case> cases {
         {QString(), {QStringLiteral("WY-A1"), QStringLiteral("wy-b2"), QStringLiteral("C3")}},
-        {QStringLiteral("17wy-a"), {QStringLiteral("WY-A1")}},     // address tail + id head
-        {QStringLiteral("SLOPE127."), {QStringLiteral("WY-A1")}},   // name tail + address head
+        {QStringLiteral("17wy-a"), {QStringLiteral("WY-A1")}}, // address tail + id head
+        {QStringLiteral("SLOPE127."), {QStringLiteral("WY-A1")}}, // name tail + address head
         {QStringLiteral("wy-b2wy-b2j3"), {QStringLiteral("wy-b2")}}, // no name: the id stands in
         {QStringLiteral("WY-"), {QStringLiteral("WY-A1"), QStringLiteral("wy-b2")}},
         {QStringLiteral(" "), {QStringLiteral("WY-A1"), QStringLiteral("C3")}}, // not trimmed
@@ -324,21 +324,21 @@ TEST_F(DeviceListModelTest, openingADeviceSetsItsEntityPausesThePlatformSourceAn
     testsupport::runTask(model->connectToDevice(device(QStringLiteral("D2"))));
     ASSERT_TRUE(page.entityId.has_value());
     EXPECT_FALSE(page.entityId->has_value());
-    EXPECT_EQ(page.services.last().calls, (QStringList{QStringLiteral("pause"), QStringLiteral("resume")}));
+    EXPECT_EQ(page.services.last().calls, (QStringList {QStringLiteral("pause"), QStringLiteral("resume")}));
 }
 
 TEST_F(DeviceListModelTest, addingNamesTheDeviceAfterItsIdWhenNoNameIsGivenAndReportsFailures)
 {
     startPage();
-    testsupport::runTask(model->addDevice(DeviceSaveItem{QStringLiteral("SN1"), std::nullopt, std::nullopt}));
+    testsupport::runTask(model->addDevice(DeviceSaveItem {QStringLiteral("SN1"), std::nullopt, std::nullopt}));
     testsupport::runTask(
-        model->addDevice(DeviceSaveItem{QStringLiteral("SN2"), QStringLiteral("Gate"), QStringLiteral("127.0.1.1")}));
+        model->addDevice(DeviceSaveItem {QStringLiteral("SN2"), QStringLiteral("Gate"), QStringLiteral("127.0.1.1")}));
     const QStringList& calls = page.services.last().calls;
     EXPECT_TRUE(calls.contains(QStringLiteral("save SN1|SN1(manual)|1|-")));
     EXPECT_TRUE(calls.contains(QStringLiteral("save SN2|Gate|1|127.0.1.1")));
     page.services.last().failWith = QStringLiteral("disk full");
-    EXPECT_THROW(testsupport::runTask(model->addDevice(DeviceSaveItem{QStringLiteral("SN3"), {}, {}})),
-                 std::runtime_error);
+    EXPECT_THROW(
+        testsupport::runTask(model->addDevice(DeviceSaveItem {QStringLiteral("SN3"), {}, {}})), std::runtime_error);
 }
 
 TEST_F(DeviceListModelTest, renamingGoesThroughTheDeviceFirstAndKeepsTheDialogOnFailure)
@@ -348,31 +348,32 @@ TEST_F(DeviceListModelTest, renamingGoesThroughTheDeviceFirstAndKeepsTheDialogOn
     d.entityUuid = QStringLiteral("uuid-r");
     using Outcome = DeviceListModel::EditOutcome;
 
-    EXPECT_EQ(testsupport::runTask(model->confirmEditName(d, QStringLiteral("Old"), QStringLiteral("   "))),
-              Outcome::stay);
+    EXPECT_EQ(
+        testsupport::runTask(model->confirmEditName(d, QStringLiteral("Old"), QStringLiteral("   "))), Outcome::stay);
     EXPECT_EQ(page.toasts.last(), QStringLiteral("Device name cannot be empty"));
     EXPECT_EQ(testsupport::runTask(model->confirmEditName(d, QStringLiteral("Old"), QStringLiteral(" Old "))),
-              Outcome::close);
+        Outcome::close);
     EXPECT_TRUE(page.renames.isEmpty());
 
     page.renameFailure = std::make_exception_ptr(std::runtime_error("Device is offline"));
-    EXPECT_EQ(testsupport::runTask(model->confirmEditName(d, QStringLiteral("Old"), QStringLiteral("New"))),
-              Outcome::stay);
+    EXPECT_EQ(
+        testsupport::runTask(model->confirmEditName(d, QStringLiteral("Old"), QStringLiteral("New"))), Outcome::stay);
     EXPECT_EQ(page.toasts.last(), QStringLiteral("Failed:Device is offline"));
     EXPECT_FALSE(page.services.last().calls.join(',').contains(QStringLiteral("name ")));
 
     page.renameFailure = nullptr;
     EXPECT_EQ(testsupport::runTask(model->confirmEditName(d, QStringLiteral("Old"), QStringLiteral(" New "))),
-              Outcome::close);
+        Outcome::close);
     ASSERT_EQ(page.renames.size(), 2);
-    EXPECT_EQ(page.renames.last(), std::make_pair(std::optional<QString>(QStringLiteral("uuid-r")), QStringLiteral("New")));
+    EXPECT_EQ(
+        page.renames.last(), std::make_pair(std::optional<QString>(QStringLiteral("uuid-r")), QStringLiteral("New")));
     EXPECT_TRUE(page.services.last().calls.contains(QStringLiteral("name R1 New")));
     EXPECT_EQ(page.messages.last(), QStringLiteral("Successful"));
 
     // The local store failing after the device took the name: the dialog stays.
     page.services.last().failWith = QStringLiteral("database is locked");
-    EXPECT_EQ(testsupport::runTask(model->confirmEditName(d, QStringLiteral("Old"), QStringLiteral("Newer"))),
-              Outcome::stay);
+    EXPECT_EQ(
+        testsupport::runTask(model->confirmEditName(d, QStringLiteral("Old"), QStringLiteral("Newer"))), Outcome::stay);
     EXPECT_EQ(page.toasts.last(), QStringLiteral("Failed:database is locked"));
 }
 
@@ -388,7 +389,8 @@ TEST_F(DeviceListModelTest, pinningTogglesAndDeletingReportsTheDevicesName)
 
     testsupport::runTask(model->deleteDevice(device(QStringLiteral("X1"), QStringLiteral("Gate"))));
     testsupport::runTask(model->deleteDevice(pinned)); // empty name: the id
-    EXPECT_EQ(page.messages, (QStringList{QStringLiteral("Deleted device \"Gate\""), QStringLiteral("Deleted device \"P1\"")}));
+    EXPECT_EQ(page.messages,
+        (QStringList {QStringLiteral("Deleted device \"Gate\""), QStringLiteral("Deleted device \"P1\"")}));
     page.services.last().failWith = QStringLiteral("locked");
     testsupport::runTask(model->deleteDevice(device(QStringLiteral("X2"))));
     EXPECT_EQ(page.messages.size(), 2);

@@ -2,8 +2,8 @@
 // save's outcome only once the save has ended.
 #include "device_list_fixture.h"
 
-#include "ui/device_list/device_save_page.h"
 #include "ui/device_home/once_signal.h"
+#include "ui/device_list/device_save_page.h"
 #include "ui/kit/kit_button.h"
 #include "ui/kit/kit_toast.h"
 
@@ -44,8 +44,8 @@ protected:
     {
         DeviceListTest::SetUp();
         window.resize(700, 600);
-        form = new DeviceSave([this](DeviceSaveItem item) { return gatedSave(item, &gate); }, [this] { ++closes; },
-                              &window);
+        form = new DeviceSave(
+            [this](DeviceSaveItem item) { return gatedSave(item, &gate); }, [this] { ++closes; }, &window);
         form->resize(window.size());
         window.show();
     }
@@ -63,10 +63,10 @@ TEST_F(DeviceSaveTest, itemsAreTrimmedAndEmptyOptionalTextsAreAbsent)
         QString id, name, ip;
         std::optional<DeviceSaveItem> item;
     };
-    const QList<Case> cases{
-        {QStringLiteral(" SN1 "), QStringLiteral("  "), QString(), DeviceSaveItem{QStringLiteral("SN1"), {}, {}}},
+    const QList<Case> cases {
+        {QStringLiteral(" SN1 "), QStringLiteral("  "), QString(), DeviceSaveItem {QStringLiteral("SN1"), {}, {}}},
         {QStringLiteral("SN2"), QStringLiteral(" Gate "), QStringLiteral(" 127.0.0.9 "),
-         DeviceSaveItem{QStringLiteral("SN2"), QStringLiteral("Gate"), QStringLiteral("127.0.0.9")}},
+            DeviceSaveItem {QStringLiteral("SN2"), QStringLiteral("Gate"), QStringLiteral("127.0.0.9")}},
         {QStringLiteral("   "), QStringLiteral("Gate"), QString(), std::nullopt},
     };
     for (const Case& c : cases) {
@@ -95,7 +95,7 @@ TEST_F(DeviceSaveTest, successIsReportedOnlyAfterTheSaveCompleted)
     form->addButton()->click();
     testsupport::spinEventLoop(30ms);
     ASSERT_EQ(gate.items.size(), 1);
-    EXPECT_EQ(gate.items[0], (DeviceSaveItem{QStringLiteral("SN9"), std::nullopt, QStringLiteral("127.0.0.1")}));
+    EXPECT_EQ(gate.items[0], (DeviceSaveItem {QStringLiteral("SN9"), std::nullopt, QStringLiteral("127.0.0.1")}));
     // Still saving: no message, the page stays, a second press does nothing.
     EXPECT_TRUE(toast().isEmpty());
     EXPECT_EQ(closes, 0);

@@ -30,12 +30,12 @@ QCoro::Task<bool> failing(int* asked)
 
 struct Waited {
     bool done = false;
-    std::optional<ScanDialogResult> result{ScanDialogResult{}};
+    std::optional<ScanDialogResult> result {ScanDialogResult {}};
     bool allowed = true;
 };
 
 QCoro::Task<> askDialog(QPointer<QWidget> parent, ScanDialogRequest request, bool signedIn,
-                        std::shared_ptr<WifiScanner> scanner, Waited* out)
+    std::shared_ptr<WifiScanner> scanner, Waited* out)
 {
     QCoro::Task<std::optional<ScanDialogResult>> asking = ScanDialog::ask(parent, request, signedIn, scanner);
     out->result = co_await std::move(asking);
@@ -51,7 +51,7 @@ QCoro::Task<> askNotice(QPointer<QWidget> anchor, std::shared_ptr<WifiScanner> s
 
 } // namespace
 
-class ScanDialogTest : public DeviceListTest {};
+class ScanDialogTest : public DeviceListTest { };
 
 TEST_F(ScanDialogTest, confirmNeedsASourceAndHotspotsNeedTheScannersConsent)
 {
@@ -77,14 +77,16 @@ TEST_F(ScanDialogTest, confirmNeedsASourceAndHotspotsNeedTheScannersConsent)
         int silentAsks = 0;
         int noticeAsks = 0;
         ScanDialogModel::Deps deps;
-        deps.canScanWithoutAsking = [&, c] { return c.withoutAsking ? answer(*c.withoutAsking, &silentAsks) : failing(&silentAsks); };
-        deps.requestWithNotice = [&, c] { return c.withNotice ? answer(*c.withNotice, &noticeAsks) : failing(&noticeAsks); };
-        ScanDialogModel model(ScanDialogRequest{c.cloud, QStringLiteral("Auto Start"), true, c.local, c.wifi}, true,
-                              deps);
+        deps.canScanWithoutAsking
+            = [&, c] { return c.withoutAsking ? answer(*c.withoutAsking, &silentAsks) : failing(&silentAsks); };
+        deps.requestWithNotice
+            = [&, c] { return c.withNotice ? answer(*c.withNotice, &noticeAsks) : failing(&noticeAsks); };
+        ScanDialogModel model(
+            ScanDialogRequest {c.cloud, QStringLiteral("Auto Start"), true, c.local, c.wifi}, true, deps);
         EXPECT_EQ(testsupport::runTask(model.confirm()), c.outcome);
         EXPECT_EQ(noticeAsks, c.noticeAsks);
         const ScanDialogResult r = model.result(true);
-        EXPECT_EQ(r, (ScanDialogResult{c.cloud, true, true, c.local, c.wifi}));
+        EXPECT_EQ(r, (ScanDialogResult {c.cloud, true, true, c.local, c.wifi}));
     }
 }
 
@@ -94,7 +96,7 @@ TEST_F(ScanDialogTest, theCloudRowShowsOnlyWhileSignedInAndTheResultCarriesTheRo
     page.resize(800, 600);
     page.show();
     auto scanner = std::make_shared<FakeWifiScanner>();
-    const ScanDialogRequest request{true, QStringLiteral("Auto Start"), false, true, false};
+    const ScanDialogRequest request {true, QStringLiteral("Auto Start"), false, true, false};
     {
         ScanDialog signedOut(request, false, scanner, &page);
         EXPECT_EQ(signedOut.cloudRow(), nullptr);
@@ -121,7 +123,7 @@ TEST_F(ScanDialogTest, theCloudRowShowsOnlyWhileSignedInAndTheResultCarriesTheRo
     dialog->confirmButton()->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return out.done; }));
     ASSERT_TRUE(out.result.has_value());
-    EXPECT_EQ(*out.result, (ScanDialogResult{false, true, true, true, false}));
+    EXPECT_EQ(*out.result, (ScanDialogResult {false, true, true, true, false}));
     EXPECT_EQ(scanner->asks, 0);
 }
 
@@ -130,7 +132,7 @@ TEST_F(ScanDialogTest, closingThePageWhileTheDialogIsOpenGivesNoResult)
     auto page = std::make_unique<QWidget>();
     page->show();
     Waited out;
-    QCoro::Task<> asking = askDialog(page.get(), ScanDialogRequest{}, false, nullptr, &out);
+    QCoro::Task<> asking = askDialog(page.get(), ScanDialogRequest {}, false, nullptr, &out);
     ASSERT_TRUE(testsupport::waitUntil([&] { return page->findChild<ScanDialog*>() != nullptr; }));
     page.reset();
     ASSERT_TRUE(testsupport::waitUntil([&] { return out.done; }));

@@ -38,13 +38,19 @@ void save(QWidget* widget, const QString& name)
     EXPECT_TRUE(image.save(dir + QStringLiteral("/device_list_") + name + QStringLiteral(".png")));
 }
 
-QCoro::Task<bool> activeWhenNamed(QString entity) { co_return entity == QLatin1String("uuid-online"); }
+QCoro::Task<bool> activeWhenNamed(QString entity)
+{
+    co_return entity == QLatin1String("uuid-online");
+}
 
-QCoro::Task<> noRename(std::optional<QString>, QString) { co_return; }
+QCoro::Task<> noRename(std::optional<QString>, QString)
+{
+    co_return;
+}
 
 } // namespace
 
-class DeviceListScreenshotTest : public DeviceListTest {};
+class DeviceListScreenshotTest : public DeviceListTest { };
 
 TEST_F(DeviceListScreenshotTest, pagesAndDialogsInEnglishAndChinese)
 {
@@ -65,16 +71,15 @@ TEST_F(DeviceListScreenshotTest, pagesAndDialogsInEnglishAndChinese)
     ASSERT_NE(second.start(), 0);
 
     WyDeviceRepository repository;
-    WyDeviceRepository::SaveOptions a{QStringLiteral("127.0.0.1"), QStringLiteral("M4R"), first.port()};
+    WyDeviceRepository::SaveOptions a {QStringLiteral("127.0.0.1"), QStringLiteral("M4R"), first.port()};
     testsupport::runTask(repository.saveDevice(QStringLiteral("WY-M4R-0001"), QStringLiteral("uuid-online"),
-                                               QStringLiteral("Fixed camera on the north slope of the dam"), true,
-                                               true, a));
-    WyDeviceRepository::SaveOptions b{QStringLiteral("127.0.0.1"), QStringLiteral("J3"), second.port()};
-    testsupport::runTask(repository.saveDevice(QStringLiteral("WY-J3-0001"), std::nullopt,
-                                               QStringLiteral("Turning camera"), true, true, b));
-    WyDeviceRepository::SaveOptions c{QStringLiteral("127.0.0.1"), QStringLiteral("M4D-ECO"), 9};
-    testsupport::runTask(repository.saveDevice(QStringLiteral("SN12345678"), std::nullopt,
-                                               QStringLiteral("SN12345678(manual)"), true, true, c));
+        QStringLiteral("Fixed camera on the north slope of the dam"), true, true, a));
+    WyDeviceRepository::SaveOptions b {QStringLiteral("127.0.0.1"), QStringLiteral("J3"), second.port()};
+    testsupport::runTask(repository.saveDevice(
+        QStringLiteral("WY-J3-0001"), std::nullopt, QStringLiteral("Turning camera"), true, true, b));
+    WyDeviceRepository::SaveOptions c {QStringLiteral("127.0.0.1"), QStringLiteral("M4D-ECO"), 9};
+    testsupport::runTask(repository.saveDevice(
+        QStringLiteral("SN12345678"), std::nullopt, QStringLiteral("SN12345678(manual)"), true, true, c));
     testsupport::runTask(DeviceDatabase::updateDevicePin(QStringLiteral("WY-J3-0001"), true));
     WyDeviceAttribute attributes;
     attributes.model = QStringLiteral("M4R");
@@ -84,7 +89,8 @@ TEST_F(DeviceListScreenshotTest, pagesAndDialogsInEnglishAndChinese)
     FactoryCalibration cam2;
     cam2.cameraId = 2;
     cam2.focalLength = 16;
-    attributes.cameraFactoryCalibrations = QList<FactoryCalibrationRef>{shareCalibration(cam2), shareCalibration(cam1)};
+    attributes.cameraFactoryCalibrations
+        = QList<FactoryCalibrationRef> {shareCalibration(cam2), shareCalibration(cam1)};
     testsupport::runTask(repository.cacheDeviceAttribute(QStringLiteral("WY-M4R-0001"), attributes));
 
     MemoryPreferenceStore store;
@@ -100,7 +106,7 @@ TEST_F(DeviceListScreenshotTest, pagesAndDialogsInEnglishAndChinese)
         deps.login = &login;
         deps.checkActive = activeWhenNamed;
         deps.renameOnDevice = noRename;
-        deps.probeTiming = ReachabilityProbe::Timing{50, 400, 100, 5000};
+        deps.probeTiming = ReachabilityProbe::Timing {50, 400, 100, 5000};
         QWidget window;
         window.resize(1040, 640);
         auto* page = new DeviceDiscoveryPage(deps, &window);
@@ -130,7 +136,8 @@ TEST_F(DeviceListScreenshotTest, pagesAndDialogsInEnglishAndChinese)
         save(remove, QStringLiteral("delete_") + suffix);
         remove->reject();
 
-        ScanDialog scan(ScanDialogRequest{true, AppL10n::current().autoStart(), true, true, false}, true, nullptr, page);
+        ScanDialog scan(
+            ScanDialogRequest {true, AppL10n::current().autoStart(), true, true, false}, true, nullptr, page);
         scan.show();
         save(&scan, QStringLiteral("scan_dialog_") + suffix);
 
@@ -139,7 +146,6 @@ TEST_F(DeviceListScreenshotTest, pagesAndDialogsInEnglishAndChinese)
         form.show();
         QTest::keyClicks(form.identifierField(), QStringLiteral(" "));
         save(&form, QStringLiteral("add_form_") + suffix);
-
     }
 
     // The empty list with its buttons.

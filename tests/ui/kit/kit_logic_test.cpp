@@ -46,8 +46,23 @@ TEST(TweenWifiIconTest, framesRiseHoldAndFall)
         qint64 ms;
         int frame;
     } cases[] = {
-        {0, 0},    {300, 0},  {340, 0},  {480, 0},  {520, 1},  {820, 1},  {850, 2}, {1300, 2},
-        {1340, 2}, {1480, 2}, {1520, 1}, {1820, 1}, {1840, 0}, {1999, 0}, {2000, 0}, {2520, 1}, {-1, 0},
+        {0, 0},
+        {300, 0},
+        {340, 0},
+        {480, 0},
+        {520, 1},
+        {820, 1},
+        {850, 2},
+        {1300, 2},
+        {1340, 2},
+        {1480, 2},
+        {1520, 1},
+        {1820, 1},
+        {1840, 0},
+        {1999, 0},
+        {2000, 0},
+        {2520, 1},
+        {-1, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(wifiIconFrame(c.ms), c.frame) << c.ms << " ms";
@@ -149,7 +164,7 @@ TEST(QrCodeTest, encodesWithFinderPatterns)
     ASSERT_GE(m.size, 21);
     EXPECT_EQ((m.size - 17) % 4, 0);
     // The three finder patterns: a dark 7x7 ring with a light ring inside it.
-    for (const auto& [ox, oy] : {std::pair{0, 0}, std::pair{m.size - 7, 0}, std::pair{0, m.size - 7}}) {
+    for (const auto& [ox, oy] : {std::pair {0, 0}, std::pair {m.size - 7, 0}, std::pair {0, m.size - 7}}) {
         EXPECT_TRUE(m.dark(ox, oy));
         EXPECT_TRUE(m.dark(ox + 6, oy + 6));
         EXPECT_FALSE(m.dark(ox + 1, oy + 1));

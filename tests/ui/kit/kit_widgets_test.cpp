@@ -1,4 +1,5 @@
 // The kit's widgets: texts and style come from KitResources and follow its changes.
+#include "support/coro_test.h"
 #include "ui/kit/kit_badge.h"
 #include "ui/kit/kit_bottom_sheet.h"
 #include "ui/kit/kit_button.h"
@@ -14,7 +15,6 @@
 #include "ui/kit/kit_toast.h"
 #include "ui/kit/markdown_view.h"
 #include "ui/kit/popup_wrap.h"
-#include "support/coro_test.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,8 @@ TEST_F(KitWidgetsTest, dialogsAndSwitchesTakeTheirTextsAgainWhenTheyChange)
 {
     QWidget window;
     window.resize(800, 600);
-    PopupWrap popup(QStringLiteral("Title"), new QLabel(QStringLiteral("body")), [] {}, 450, &window);
+    PopupWrap popup(
+        QStringLiteral("Title"), new QLabel(QStringLiteral("body")), [] {}, 450, &window);
     KitDialog* confirm = KitDialog::confirm(&window, QStringLiteral("Delete?"), QStringLiteral("Sure?"), {});
     KitSwitch toggle;
     KitCalendar calendar;
@@ -76,7 +77,8 @@ TEST_F(KitWidgetsTest, popupConfirmRunsOnlyTheCallersAction)
 {
     QWidget window;
     int confirmed = 0;
-    PopupWrap withButtons(QStringLiteral("T"), new QLabel(), [&confirmed] { ++confirmed; }, 450, &window);
+    PopupWrap withButtons(
+        QStringLiteral("T"), new QLabel(), [&confirmed] { ++confirmed; }, 450, &window);
     withButtons.show();
     withButtons.confirmButton()->click();
     EXPECT_EQ(confirmed, 1);
@@ -119,8 +121,8 @@ TEST_F(KitWidgetsTest, toastsAndSnackBarsReplaceEachOtherAndExpire)
     testsupport::spinEventLoop();
     ASSERT_EQ(window.findChildren<KitSnackBar*>().size(), 1);
     EXPECT_EQ(two->geometry().bottom(), window.height() - 16 - 1);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return window.findChildren<KitToast*>().isEmpty(); },
-                                       std::chrono::seconds(5)));
+    EXPECT_TRUE(
+        testsupport::waitUntil([&] { return window.findChildren<KitToast*>().isEmpty(); }, std::chrono::seconds(5)));
 }
 
 TEST_F(KitWidgetsTest, optionPickerHandsBackTheChosenIndex)
@@ -130,8 +132,7 @@ TEST_F(KitWidgetsTest, optionPickerHandsBackTheChosenIndex)
     window.show();
     int chosen = -1;
     KitBottomSheet* sheet = KitOptionPicker::pick(&window, QStringLiteral("Pick"),
-                                                  {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, 1,
-                                                  [&chosen](int i) { chosen = i; });
+        {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, 1, [&chosen](int i) { chosen = i; });
     const auto cells = sheet->findChildren<KitCell*>();
     ASSERT_EQ(cells.size(), 3);
     EXPECT_TRUE(cells[1]->isChecked());

@@ -31,10 +31,19 @@ RoiEntries entries(QList<RoiEntry> list)
     return std::make_shared<const QList<RoiEntry>>(std::move(list));
 }
 
-bool isRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 110 && qBlue(c) < 110; }
-bool isBlue(QRgb c) { return qBlue(c) > 200 && qRed(c) < 110; }
+bool isRed(QRgb c)
+{
+    return qRed(c) > 200 && qGreen(c) < 110 && qBlue(c) < 110;
+}
+bool isBlue(QRgb c)
+{
+    return qBlue(c) > 200 && qRed(c) < 110;
+}
 // Blue at half opacity over the grey picture.
-bool isBluish(QRgb c) { return qBlue(c) > qRed(c) + 80; }
+bool isBluish(QRgb c)
+{
+    return qBlue(c) > qRed(c) + 80;
+}
 
 // Whether any pixel of the area is (nearly) white.
 bool hasWhite(const QImage& image, const QRect& area)
@@ -79,15 +88,14 @@ TEST(RoiPainterTest, LabelPlaces)
     }
     // A label wider than the ROI near the right edge of a shown rectangle that starts
     // further right: right-aligned would start left of it, so it starts at its left edge.
-    EXPECT_EQ(ROIPainter::labelPosition(QRectF(105, 100, 10, 50), label, QRectF(100, 0, 40, 480)),
-              QPointF(100, 86));
+    EXPECT_EQ(ROIPainter::labelPosition(QRectF(105, 100, 10, 50), label, QRectF(100, 0, 40, 480)), QPointF(100, 86));
 }
 
 TEST(RoiPainterTest, RectanglesMapIntoTheShownRectangle)
 {
-    EXPECT_EQ(ROIPainter::mapToShown(QRectF(QPointF(64, 48), QPointF(320, 240)), QRectF(10, 20, 320, 240),
-                                     QSizeF(640, 480)),
-              QRectF(QPointF(42, 44), QPointF(170, 140)));
+    EXPECT_EQ(
+        ROIPainter::mapToShown(QRectF(QPointF(64, 48), QPointF(320, 240)), QRectF(10, 20, 320, 240), QSizeF(640, 480)),
+        QRectF(QPointF(42, 44), QPointF(170, 140)));
 }
 
 TEST(RoiPainterTest, PaintsOutlinesTheSelectedOneBlueAndTheTimeStampTopRight)
@@ -97,10 +105,9 @@ TEST(RoiPainterTest, PaintsOutlinesTheSelectedOneBlueAndTheTimeStampTopRight)
     const QDateTime time(QDate(2025, 6, 1), QTime(8, 30, 5));
     // Two entries with the selected rectangle are both drawn selected.
     const ROIPainter painter(greyPicture(), kShown,
-                             entries({{a, QStringLiteral("T1"), QStringLiteral("1")},
-                                      {b, QStringLiteral("T2"), QStringLiteral("2")},
-                                      {b, QStringLiteral("T3"), QStringLiteral("3")}}),
-                             true, true, time, b);
+        entries({{a, QStringLiteral("T1"), QStringLiteral("1")}, {b, QStringLiteral("T2"), QStringLiteral("2")},
+            {b, QStringLiteral("T3"), QStringLiteral("3")}}),
+        true, true, time, b);
     const QImage image = paintedBy(painter);
     EXPECT_TRUE(isRed(image.pixel(100, 150)));
     EXPECT_TRUE(isBlue(image.pixel(300, 350)));
@@ -115,8 +122,8 @@ TEST(RoiPainterTest, WithoutRoisOrTimeStampOnlyThePictureIsDrawn)
 {
     const QRectF a(QPointF(100, 100), QPointF(200, 200));
     const QDateTime time(QDate(2025, 6, 1), QTime(8, 30, 5));
-    const QImage noRois = paintedBy(ROIPainter(greyPicture(), kShown, entries({{a, QStringLiteral("T1"), {}}}),
-                                               false, true, time));
+    const QImage noRois
+        = paintedBy(ROIPainter(greyPicture(), kShown, entries({{a, QStringLiteral("T1"), {}}}), false, true, time));
     EXPECT_FALSE(isRed(noRois.pixel(100, 150)));
     EXPECT_TRUE(hasWhite(noRois, QRect(500, 6, 134, 12))) << "the time stamp is still drawn";
 
@@ -124,8 +131,8 @@ TEST(RoiPainterTest, WithoutRoisOrTimeStampOnlyThePictureIsDrawn)
     EXPECT_FALSE(hasWhite(noStamp, QRect(500, 6, 134, 12)));
 
     // No picture: only the light grey background, no time stamp and no ROI.
-    const QImage nothing = paintedBy(ROIPainter(QImage(), kShown, entries({{a, QStringLiteral("T1"), {}}}), true,
-                                                true, time));
+    const QImage nothing
+        = paintedBy(ROIPainter(QImage(), kShown, entries({{a, QStringLiteral("T1"), {}}}), true, true, time));
     EXPECT_EQ(nothing.pixel(100, 150), ROIPainter::backgroundColor().rgb());
     EXPECT_EQ(nothing.pixel(620, 10), ROIPainter::backgroundColor().rgb());
 }
