@@ -16,5 +16,8 @@ while IFS='|' read -r target corpus; do
   mkdir -p "$work"
   cp -n "$corpus"/* "$work"/ 2>/dev/null || true
   echo "== $target (${seconds}s)"
-  "$(find "$build" -type f -name "$target" -perm -u+x | head -n 1)" "$work" -max_total_time="$seconds" -max_len=65536
+  # libFuzzer writes its logs and crash files into the working folder: keep them in
+  # the build tree.
+  binary="$(find "$build" -type f -name "$target" -perm -u+x | head -n 1)"
+  (cd "$build/corpus" && "$binary" "$work" -max_total_time="$seconds" -max_len=65536 -artifact_prefix="$build/corpus/$target-")
 done < "$build/fuzzers.txt"

@@ -4,6 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
+bash "$root/scripts/check-format.sh"
 
 build="$root/build/asan"
 jobs=${WY_JOBS:-$(nproc 2>/dev/null || echo 4)}

@@ -3,8 +3,8 @@
 #include "app/pages/settings_pages.h"
 #include "app/update/update_dialog_model.h"
 #include "app/update/windows_update_dialog.h"
+#include "kit/kit_bottom_sheet.h"
 #include "shell_harness.h"
-#include "ui/kit/kit_bottom_sheet.h"
 
 #include <gtest/gtest.h>
 

@@ -8,14 +8,14 @@
 #include "app/shell/locale_change_menu.h"
 #include "app/shell/menu_cell.h"
 #include "app/shell/title_bar.h"
+#include "kit/feedback_widget.h"
+#include "kit/kit_app_bar.h"
+#include "kit/kit_bottom_sheet.h"
+#include "kit/kit_button.h"
+#include "kit/kit_cell.h"
+#include "kit/kit_switch.h"
+#include "kit/popup_wrap.h"
 #include "shell_harness.h"
-#include "ui/kit/feedback_widget.h"
-#include "ui/kit/kit_app_bar.h"
-#include "ui/kit/kit_bottom_sheet.h"
-#include "ui/kit/kit_button.h"
-#include "ui/kit/kit_cell.h"
-#include "ui/kit/kit_switch.h"
-#include "ui/kit/popup_wrap.h"
 
 #include <QCoroTimer>
 

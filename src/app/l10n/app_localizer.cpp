@@ -1,7 +1,7 @@
 #include "app/l10n/app_localizer.h"
 
 #include "app/l10n/app_l10n.h"
-#include "ui/kit/kit_resources.h"
+#include "kit/kit_resources.h"
 
 AppLocalizer::AppLocalizer()
 {

@@ -9,14 +9,14 @@
 #include "app/router/router.h"
 #include "app/startup/console.h"
 #include "app/startup/detached.h"
-#include "ui/kit/circle_image.h"
-#include "ui/kit/feedback_widget.h"
-#include "ui/kit/kit_app_bar.h"
-#include "ui/kit/kit_divider.h"
-#include "ui/kit/kit_icons.h"
-#include "ui/kit/kit_resources.h"
-#include "ui/kit/no_scroll_behavior.h"
-#include "ui/kit/panel.h"
+#include "kit/circle_image.h"
+#include "kit/feedback_widget.h"
+#include "kit/kit_app_bar.h"
+#include "kit/kit_divider.h"
+#include "kit/kit_icons.h"
+#include "kit/kit_resources.h"
+#include "kit/no_scroll_behavior.h"
+#include "kit/panel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

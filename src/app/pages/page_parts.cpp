@@ -3,9 +3,9 @@
 #include "app/pages/external_url.h"
 #include "app/pages/maker_info.h"
 #include "app/router/router.h"
-#include "ui/kit/feedback_widget.h"
-#include "ui/kit/kit_app_bar.h"
-#include "ui/kit/kit_resources.h"
+#include "kit/feedback_widget.h"
+#include "kit/kit_app_bar.h"
+#include "kit/kit_resources.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -7,13 +7,13 @@
 #include "app/settings/app_config_bloc.h"
 #include "app/shell/window_drag.h"
 #include "app/theme/app_fonts.h"
-#include "ui/kit/feedback_widget.h"
-#include "ui/kit/kit_app_bar.h"
-#include "ui/kit/kit_bottom_sheet.h"
-#include "ui/kit/kit_cell.h"
-#include "ui/kit/kit_divider.h"
-#include "ui/kit/kit_resources.h"
-#include "ui/kit/kit_switch.h"
+#include "kit/feedback_widget.h"
+#include "kit/kit_app_bar.h"
+#include "kit/kit_bottom_sheet.h"
+#include "kit/kit_cell.h"
+#include "kit/kit_divider.h"
+#include "kit/kit_resources.h"
+#include "kit/kit_switch.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

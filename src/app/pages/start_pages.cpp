@@ -8,13 +8,13 @@
 #include "app/shell/window_drag.h"
 #include "app/startup/console.h"
 #include "app/startup/font_warm_up.h"
-#include "ui/kit/circle_image.h"
-#include "ui/kit/kit_app_bar.h"
-#include "ui/kit/kit_button.h"
-#include "ui/kit/kit_resources.h"
-#include "ui/kit/kit_tabs.h"
-#include "ui/kit/markdown_view.h"
-#include "ui/kit/pending_picture.h"
+#include "kit/circle_image.h"
+#include "kit/kit_app_bar.h"
+#include "kit/kit_button.h"
+#include "kit/kit_resources.h"
+#include "kit/kit_tabs.h"
+#include "kit/markdown_view.h"
+#include "kit/pending_picture.h"
 
 #include <QElapsedTimer>
 #include <QHBoxLayout>

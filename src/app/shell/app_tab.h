@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/kit_icons.h"
+#include "kit/kit_icons.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
-#include "ui/kit/kit_icons.h"
+#include "kit/kit_icons.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -7,8 +7,8 @@
 #include "app/shell/locale_change_menu.h"
 #include "app/shell/menu_cell.h"
 #include "app/shell/window_drag.h"
-#include "ui/kit/circle_image.h"
-#include "ui/kit/kit_resources.h"
+#include "kit/circle_image.h"
+#include "kit/kit_resources.h"
 
 #include <QLabel>
 #include <QMouseEvent>

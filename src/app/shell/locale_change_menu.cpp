@@ -1,7 +1,7 @@
 #include "app/shell/locale_change_menu.h"
 
 #include "app/settings/app_config_bloc.h"
-#include "ui/kit/kit_icons.h"
+#include "kit/kit_icons.h"
 
 #include <QFontMetrics>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "app/shell/menu_cell.h"
 
-#include "ui/kit/kit_icons.h"
+#include "kit/kit_icons.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>

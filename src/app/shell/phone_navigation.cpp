@@ -3,8 +3,8 @@
 #include "app/l10n/app_localizer.h"
 #include "app/login/login_state.h"
 #include "app/router/page_registry.h"
-#include "ui/kit/kit_icons.h"
-#include "ui/kit/kit_resources.h"
+#include "kit/kit_icons.h"
+#include "kit/kit_resources.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -4,7 +4,7 @@
 #include "app/l10n/app_localizer.h"
 #include "app/shell/caption_buttons.h"
 #include "app/shell/window_drag.h"
-#include "ui/kit/circle_image.h"
+#include "kit/circle_image.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "app/theme/app_theme.h"
 
-#include "ui/kit/kit_resources.h"
+#include "kit/kit_resources.h"
 
 qreal physicalPixel(qreal devicePixelRatio)
 {

@@ -2,7 +2,7 @@
 
 #include "app/settings/app_config_bloc.h"
 #include "app/theme/app_fonts.h"
-#include "ui/kit/kit_resources.h"
+#include "kit/kit_resources.h"
 
 #include <QApplication>
 #include <QFile>

@@ -2,8 +2,8 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
-#include "ui/kit/kit_button.h"
-#include "ui/kit/kit_snack_bar.h"
+#include "kit/kit_button.h"
+#include "kit/kit_snack_bar.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

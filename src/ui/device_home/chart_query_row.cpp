@@ -2,13 +2,13 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "kit/kit_date_time_picker.h"
+#include "kit/kit_dialog.h"
+#include "kit/kit_icons.h"
+#include "kit/kit_resources.h"
+#include "kit/kit_toast.h"
+#include "kit/popup_wrap.h"
 #include "ui/device_home/flow_layout.h"
-#include "ui/kit/kit_date_time_picker.h"
-#include "ui/kit/kit_dialog.h"
-#include "ui/kit/kit_icons.h"
-#include "ui/kit/kit_resources.h"
-#include "ui/kit/kit_toast.h"
-#include "ui/kit/popup_wrap.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -2,11 +2,11 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "kit/kit_icons.h"
+#include "kit/kit_resources.h"
 #include "ui/device_home/data_chart_view.h"
 #include "ui/device_home/flow_layout.h"
 #include "ui/device_home/home_icons.h"
-#include "ui/kit/kit_icons.h"
-#include "ui/kit/kit_resources.h"
 
 #include <QAbstractTableModel>
 #include <QHBoxLayout>

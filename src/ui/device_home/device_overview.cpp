@@ -2,6 +2,10 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "kit/kit_resources.h"
+#include "kit/kit_tabs.h"
+#include "kit/kit_toast.h"
+#include "kit/loading_page.h"
 #include "state/web_socket_bloc.h"
 #include "state/wy_device_bloc.h"
 #include "ui/device_home/device_session.h"
@@ -12,10 +16,6 @@
 #include "ui/device_home/neighbour_views.h"
 #include "ui/device_home/target_manage.h"
 #include "ui/device_home/view_image.h"
-#include "ui/kit/kit_resources.h"
-#include "ui/kit/kit_tabs.h"
-#include "ui/kit/kit_toast.h"
-#include "ui/kit/loading_page.h"
 
 #include <QPointer>
 #include <QStackedWidget>

@@ -4,6 +4,9 @@
 #include "app/l10n/app_localizer.h"
 #include "core/log.h"
 #include "device/web_socket_message.h"
+#include "kit/kit_calendar.h"
+#include "kit/kit_resources.h"
+#include "kit/popup_wrap.h"
 #include "model/device_spec.h"
 #include "state/target_bloc.h"
 #include "state/web_socket_bloc.h"
@@ -12,9 +15,6 @@
 #include "ui/device_home/history_image_model.h"
 #include "ui/device_home/home_icons.h"
 #include "ui/device_home/neighbour_views.h"
-#include "ui/kit/kit_calendar.h"
-#include "ui/kit/kit_resources.h"
-#include "ui/kit/popup_wrap.h"
 #include "ui/roi/roi_painter.h"
 
 #include <QHBoxLayout>

@@ -3,6 +3,9 @@
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "app/settings/app_config_bloc.h"
+#include "kit/kit_button.h"
+#include "kit/kit_resources.h"
+#include "kit/kit_toast.h"
 #include "state/web_socket_bloc.h"
 #include "state/wy_device_bloc.h"
 #include "ui/device_home/cloud_status_refresher.h"
@@ -10,9 +13,6 @@
 #include "ui/device_home/home_icons.h"
 #include "ui/device_home/home_indicators.h"
 #include "ui/device_home/neighbour_views.h"
-#include "ui/kit/kit_button.h"
-#include "ui/kit/kit_resources.h"
-#include "ui/kit/kit_toast.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "ui/device_home/home_icons.h"
 
-#include "ui/kit/kit_icons.h"
+#include "kit/kit_icons.h"
 
 namespace {
 

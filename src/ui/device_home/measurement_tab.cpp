@@ -3,6 +3,10 @@
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "device/wy_api_client.h"
+#include "kit/kit_bottom_sheet.h"
+#include "kit/kit_button.h"
+#include "kit/kit_resources.h"
+#include "kit/kit_toast.h"
 #include "state/measurement_chart_bloc.h"
 #include "state/target_bloc.h"
 #include "state/wy_device_bloc.h"
@@ -11,10 +15,6 @@
 #include "ui/device_home/home_icons.h"
 #include "ui/device_home/neighbour_views.h"
 #include "ui/device_home/overview_rules.h"
-#include "ui/kit/kit_bottom_sheet.h"
-#include "ui/kit/kit_button.h"
-#include "ui/kit/kit_resources.h"
-#include "ui/kit/kit_toast.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>

@@ -1,6 +1,6 @@
 #include "ui/device_home/message_banner.h"
 
-#include "ui/kit/kit_resources.h"
+#include "kit/kit_resources.h"
 
 #include <QEvent>
 #include <QTimer>

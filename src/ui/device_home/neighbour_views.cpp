@@ -3,12 +3,12 @@
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "device/wy_api_client.h"
+#include "kit/kit_bottom_sheet.h"
+#include "kit/kit_cell.h"
+#include "kit/kit_resources.h"
+#include "kit/kit_toast.h"
+#include "kit/popup_wrap.h"
 #include "ui/device_home/home_app_bar.h"
-#include "ui/kit/kit_bottom_sheet.h"
-#include "ui/kit/kit_cell.h"
-#include "ui/kit/kit_resources.h"
-#include "ui/kit/kit_toast.h"
-#include "ui/kit/popup_wrap.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -43,6 +43,12 @@ QString targetManagerTitle(TargetManagerFamily family)
 
 } // namespace
 
+NeighbourViews& neighbourViews()
+{
+    static NeighbourViews views;
+    return views;
+}
+
 QWidget* createNotAvailableNote(const ViewName& name, QWidget* parent)
 {
     auto* note = new QLabel(parent);
@@ -75,23 +81,36 @@ QWidget* createDeviceSubPage(const DeviceScope& scope, const ViewName& title, QW
     return page;
 }
 
-void startMeasure(QWidget* anchor, const DeviceScope&)
+void startMeasure(QWidget* anchor, const DeviceScope& scope)
 {
+    if (const auto& supplied = neighbourViews().startMeasure) {
+        supplied(anchor, scope);
+        return;
+    }
     openPlaceholderPopup(anchor, [] { return AppL10n::current().startMeasureName(); });
 }
 
-QWidget* createMeasurementSync(const DeviceScope&)
+QWidget* createMeasurementSync(const DeviceScope& scope)
 {
+    if (const auto& supplied = neighbourViews().createMeasurementSync) {
+        return supplied(scope);
+    }
     return createNotAvailableNote([] { return AppL10n::current().measurementSyncName(); });
 }
 
-QWidget* createMeasurementExport(const DeviceScope&)
+QWidget* createMeasurementExport(const DeviceScope& scope)
 {
+    if (const auto& supplied = neighbourViews().createMeasurementExport) {
+        return supplied(scope);
+    }
     return createNotAvailableNote([] { return AppL10n::current().measurementExportName(); });
 }
 
-QWidget* createSettingTab(const DeviceScope&, std::function<void(QString)> navigate)
+QWidget* createSettingTab(const DeviceScope& scope, std::function<void(QString)> navigate)
 {
+    if (const auto& supplied = neighbourViews().createSettingTab) {
+        return supplied(scope, std::move(navigate));
+    }
     auto* tab = new QWidget();
     auto* column = new QVBoxLayout(tab);
     column->setContentsMargins(12, 12, 12, 12);
@@ -123,12 +142,19 @@ QWidget* createSettingTab(const DeviceScope&, std::function<void(QString)> navig
 
 QWidget* createOtaUpdatePage(const DeviceScope& scope)
 {
+    if (const auto& supplied = neighbourViews().createOtaUpdatePage) {
+        return supplied(scope);
+    }
     const ViewName name = [] { return AppL10n::current().otaUpdateName(); };
     return createDeviceSubPage(scope, name, createNotAvailableNote(name));
 }
 
-void showCloudConnectionSettingPopup(QWidget* anchor, const DeviceScope& scope, bool)
+void showCloudConnectionSettingPopup(QWidget* anchor, const DeviceScope& scope, bool advancedMode)
 {
+    if (const auto& supplied = neighbourViews().showCloudConnectionSettingPopup) {
+        supplied(anchor, scope, advancedMode);
+        return;
+    }
     if (scope.settings().apiClient().baseUrl().isEmpty()) {
         KitToast::show(anchor, AppL10n::current().cloudSettingsNeedDeviceWifi());
         return;
@@ -136,19 +162,29 @@ void showCloudConnectionSettingPopup(QWidget* anchor, const DeviceScope& scope, 
     openPlaceholderPopup(anchor, [] { return AppL10n::current().cloudSettingsName(); });
 }
 
-void openSettingCamera(QWidget* anchor, const DeviceScope&, int cameraId, std::function<void()>)
+void openSettingCamera(QWidget* anchor, const DeviceScope& scope, int cameraId, std::function<void()> onSaved)
 {
+    if (const auto& supplied = neighbourViews().openSettingCamera) {
+        supplied(anchor, scope, cameraId, std::move(onSaved));
+        return;
+    }
     openPlaceholderPopup(anchor, [cameraId] { return AppL10n::current().cameraSettingsName(cameraId); });
 }
 
 QWidget* createFusionManagePage(const DeviceScope& scope)
 {
+    if (const auto& supplied = neighbourViews().createFusionManagePage) {
+        return supplied(scope);
+    }
     const ViewName name = [] { return AppL10n::current().fusionManageName(); };
     return createDeviceSubPage(scope, name, createNotAvailableNote(name));
 }
 
 QWidget* createTargetManagerPage(const DeviceScope& scope, TargetManagerFamily family)
 {
+    if (const auto& supplied = neighbourViews().createTargetManagerPage) {
+        return supplied(scope, family);
+    }
     const ViewName name = [family] { return targetManagerTitle(family); };
     QWidget* page = createDeviceSubPage(scope, name, createNotAvailableNote(name));
     page->setObjectName(family == TargetManagerFamily::fixed       ? QStringLiteral("M4RTargetManage")
@@ -157,8 +193,11 @@ QWidget* createTargetManagerPage(const DeviceScope& scope, TargetManagerFamily f
     return page;
 }
 
-QWidget* createCruisePointSelector(const DeviceScope&, QWidget* parent)
+QWidget* createCruisePointSelector(const DeviceScope& scope, QWidget* parent)
 {
+    if (const auto& supplied = neighbourViews().createCruisePointSelector) {
+        return supplied(scope, parent);
+    }
     auto* button = new QPushButton(parent);
     button->setObjectName(QStringLiteral("cruisePointSelector"));
     button->setEnabled(false);

@@ -14,6 +14,10 @@
 // cruise point selector. Until those areas are built each stands in as a view that
 // names itself and says it is not available yet (or, for a control inside a view, an
 // inactive control with its label). Each takes the device page's scope.
+//
+// The areas above the device page supply their views through `neighbourViews()` when
+// the client is put together (each area's register function, called from main); a view
+// left empty there keeps its stand-in.
 
 // The manual measurement start panel, in a centred popup; returns at once.
 void startMeasure(QWidget* anchor, const DeviceScope& scope);
@@ -39,6 +43,25 @@ QWidget* createTargetManagerPage(const DeviceScope& scope, TargetManagerFamily f
 
 // The cruise point selector below the history image of the motorised models.
 QWidget* createCruisePointSelector(const DeviceScope& scope, QWidget* parent);
+
+// The views the areas above the device page have supplied; an empty entry keeps the
+// stand-in of the function of the same name above.
+struct NeighbourViews {
+    std::function<void(QWidget* anchor, const DeviceScope& scope)> startMeasure;
+    std::function<QWidget*(const DeviceScope& scope)> createMeasurementSync;
+    std::function<QWidget*(const DeviceScope& scope)> createMeasurementExport;
+    std::function<QWidget*(const DeviceScope& scope, std::function<void(QString)> navigate)> createSettingTab;
+    std::function<QWidget*(const DeviceScope& scope)> createOtaUpdatePage;
+    std::function<void(QWidget* anchor, const DeviceScope& scope, bool advancedMode)> showCloudConnectionSettingPopup;
+    std::function<void(QWidget* anchor, const DeviceScope& scope, int cameraId, std::function<void()> onSaved)>
+        openSettingCamera;
+    std::function<QWidget*(const DeviceScope& scope)> createFusionManagePage;
+    std::function<QWidget*(const DeviceScope& scope, TargetManagerFamily family)> createTargetManagerPage;
+    std::function<QWidget*(const DeviceScope& scope, QWidget* parent)> createCruisePointSelector;
+};
+
+// The one table of supplied views (filled before the first device page opens).
+NeighbourViews& neighbourViews();
 
 // The name of a view in the active language.
 using ViewName = std::function<QString()>;

@@ -2,10 +2,10 @@
 
 #include "app/l10n/app_l10n.h"
 #include "core/log.h"
+#include "kit/kit_toast.h"
 #include "state/target_bloc.h"
 #include "state/wy_device_bloc.h"
 #include "ui/device_home/neighbour_views.h"
-#include "ui/kit/kit_toast.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -5,6 +5,8 @@
 #include "core/log.h"
 #include "core/uncaught_error.h"
 #include "device/wy_api_client.h"
+#include "kit/kit_button.h"
+#include "kit/kit_resources.h"
 #include "model/device_spec.h"
 #include "state/wy_device_bloc.h"
 #include "storage/device_call_error_text.h"
@@ -13,8 +15,6 @@
 #include "ui/device_home/home_app_bar.h"
 #include "ui/device_home/home_icons.h"
 #include "ui/device_home/neighbour_views.h"
-#include "ui/kit/kit_button.h"
-#include "ui/kit/kit_resources.h"
 
 #include <nlohmann/json.hpp>
 

@@ -4,6 +4,13 @@
 #include "app/l10n/app_localizer.h"
 #include "app/login/login_state.h"
 #include "discovery/wifi_scanner.h"
+#include "kit/kit_app_bar.h"
+#include "kit/kit_button.h"
+#include "kit/kit_dialog.h"
+#include "kit/kit_icons.h"
+#include "kit/kit_resources.h"
+#include "kit/kit_toast.h"
+#include "kit/tween_wifi_icon.h"
 #include "ui/device_home/once_signal.h"
 #include "ui/device_list/background_task.h"
 #include "ui/device_list/device_grid.h"
@@ -11,13 +18,6 @@
 #include "ui/device_list/device_save_page.h"
 #include "ui/device_list/device_search.h"
 #include "ui/device_list/scan_dialog.h"
-#include "ui/kit/kit_app_bar.h"
-#include "ui/kit/kit_button.h"
-#include "ui/kit/kit_dialog.h"
-#include "ui/kit/kit_icons.h"
-#include "ui/kit/kit_resources.h"
-#include "ui/kit/kit_toast.h"
-#include "ui/kit/tween_wifi_icon.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -4,12 +4,12 @@
 #include "app/l10n/app_localizer.h"
 #include "app/startup/detached.h"
 #include "core/path_component.h"
+#include "kit/kit_dialog.h"
+#include "kit/kit_resources.h"
+#include "kit/kit_toast.h"
 #include "ui/device_list/background_task.h"
 #include "ui/device_list/device_list_icons.h"
 #include "ui/device_list/device_search.h"
-#include "ui/kit/kit_dialog.h"
-#include "ui/kit/kit_resources.h"
-#include "ui/kit/kit_toast.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -3,11 +3,11 @@
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "discovery/wifi_scanner.h"
+#include "kit/kit_button.h"
+#include "kit/kit_toast.h"
 #include "ui/device_home/once_signal.h"
 #include "ui/device_list/background_task.h"
 #include "ui/device_list/wifi_permission_notice.h"
-#include "ui/kit/kit_button.h"
-#include "ui/kit/kit_toast.h"
 
 #include <QCheckBox>
 #include <QVBoxLayout>

@@ -3,10 +3,10 @@
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "discovery/wifi_scanner.h"
+#include "kit/kit_resources.h"
 #include "ui/device_home/once_signal.h"
 #include "ui/device_list/background_task.h"
 #include "ui/device_list/device_list_icons.h"
-#include "ui/kit/kit_resources.h"
 
 #include <QElapsedTimer>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 // The chart query row: the query each action sends, its toasts, and what the row shows.
 #include "app/l10n/app_localizer.h"
+#include "kit/kit_toast.h"
 #include "ui/device_home/chart_query_row.h"
-#include "ui/kit/kit_toast.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // link banners when the device goes away and comes back, sub-pages by key.
 #include "device_home_fixture.h"
 
+#include "kit/kit_tabs.h"
 #include "state/target_bloc.h"
 #include "state/web_socket_bloc.h"
 #include "state/wy_device_bloc.h"
@@ -12,7 +13,6 @@
 #include "ui/device_home/message_banner.h"
 #include "ui/device_home/target_manage.h"
 #include "ui/device_home/view_image.h"
-#include "ui/kit/kit_tabs.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

@@ -4,15 +4,15 @@
 
 #include "core/folders.h"
 #include "device_simulator.h"
+#include "kit/kit_button.h"
+#include "kit/kit_dialog.h"
+#include "kit/kit_toast.h"
 #include "storage/database_registry.h"
 #include "storage/target_cache_store.h"
 #include "storage/wy_device_repository.h"
 #include "ui/device_list/device_card_model.h"
 #include "ui/device_list/device_item.h"
 #include "ui/device_list/reachability_probe.h"
-#include "ui/kit/kit_button.h"
-#include "ui/kit/kit_dialog.h"
-#include "ui/kit/kit_toast.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -8,6 +8,9 @@
 #include "app/router/router_view.h"
 #include "app/settings/preference_store.h"
 #include "device_simulator.h"
+#include "kit/kit_app_bar.h"
+#include "kit/kit_button.h"
+#include "kit/kit_toast.h"
 #include "storage/wy_device_repository.h"
 #include "ui/device_home/device_overview.h"
 #include "ui/device_home/home_app_bar.h"
@@ -17,9 +20,6 @@
 #include "ui/device_list/device_list_pages.h"
 #include "ui/device_list/device_save_page.h"
 #include "ui/device_list/discovery_preferences.h"
-#include "ui/kit/kit_app_bar.h"
-#include "ui/kit/kit_button.h"
-#include "ui/kit/kit_toast.h"
 
 #include <QDir>
 #include <QLineEdit>

@@ -2,10 +2,10 @@
 // save's outcome only once the save has ended.
 #include "device_list_fixture.h"
 
+#include "kit/kit_button.h"
+#include "kit/kit_toast.h"
 #include "ui/device_home/once_signal.h"
 #include "ui/device_list/device_save_page.h"
-#include "ui/kit/kit_button.h"
-#include "ui/kit/kit_toast.h"
 
 #include <QLineEdit>
 #include <QTest>

@@ -2,10 +2,10 @@
 #include "device_list_fixture.h"
 
 #include "discovery/fake_wifi_scanner.h"
+#include "kit/kit_button.h"
+#include "kit/kit_toast.h"
 #include "ui/device_list/scan_dialog.h"
 #include "ui/device_list/wifi_permission_notice.h"
-#include "ui/kit/kit_button.h"
-#include "ui/kit/kit_toast.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>

@@ -8,6 +8,7 @@
 #include "app/login/login_state.h"
 #include "app/settings/preference_store.h"
 #include "device_simulator.h"
+#include "kit/kit_dialog.h"
 #include "storage/device_database.h"
 #include "storage/wy_device_repository.h"
 #include "ui/device_list/device_discovery_page.h"
@@ -16,7 +17,6 @@
 #include "ui/device_list/device_save_page.h"
 #include "ui/device_list/discovery_preferences.h"
 #include "ui/device_list/scan_dialog.h"
-#include "ui/kit/kit_dialog.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,0 +1,209 @@
+// The kit's widgets: texts and style come from KitResources and follow its changes.
+#include "kit/kit_badge.h"
+#include "kit/kit_bottom_sheet.h"
+#include "kit/kit_button.h"
+#include "kit/kit_calendar.h"
+#include "kit/kit_cell.h"
+#include "kit/kit_dialog.h"
+#include "kit/kit_option_picker.h"
+#include "kit/kit_paged_list.h"
+#include "kit/kit_resources.h"
+#include "kit/kit_snack_bar.h"
+#include "kit/kit_switch.h"
+#include "kit/kit_tabs.h"
+#include "kit/kit_toast.h"
+#include "kit/markdown_view.h"
+#include "kit/popup_wrap.h"
+#include "support/coro_test.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+KitTexts russian()
+{
+    KitTexts t;
+    t.cancel = QStringLiteral("Отмена");
+    t.confirm = QStringLiteral("ОК");
+    t.switchOn = QStringLiteral("Вкл.");
+    t.switchOff = QStringLiteral("Выкл.");
+    t.failed = QStringLiteral("Не удалось");
+    t.weekdays[0] = QStringLiteral("Вс");
+    return t;
+}
+
+// Puts the kit's texts back to English after each test.
+class KitWidgetsTest : public ::testing::Test {
+protected:
+    void TearDown() override { KitResources::instance().setTextProvider({}); }
+    void useTexts(const KitTexts& texts)
+    {
+        KitResources::instance().setTextProvider([texts] { return texts; });
+    }
+};
+
+} // namespace
+
+TEST_F(KitWidgetsTest, dialogsAndSwitchesTakeTheirTextsAgainWhenTheyChange)
+{
+    QWidget window;
+    window.resize(800, 600);
+    PopupWrap popup(
+        QStringLiteral("Title"), new QLabel(QStringLiteral("body")), [] {}, 450, &window);
+    KitDialog* confirm = KitDialog::confirm(&window, QStringLiteral("Delete?"), QStringLiteral("Sure?"), {});
+    KitSwitch toggle;
+    KitCalendar calendar;
+    calendar.showMonth(2025, 1);
+    EXPECT_EQ(popup.cancelButton()->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(confirm->confirmButton()->text(), QStringLiteral("Confirm"));
+    EXPECT_EQ(toggle.caption(), QStringLiteral("Off"));
+
+    useTexts(russian());
+    EXPECT_EQ(popup.cancelButton()->text(), QStringLiteral("Отмена"));
+    EXPECT_EQ(popup.confirmButton()->text(), QStringLiteral("ОК"));
+    EXPECT_EQ(confirm->cancelButton()->text(), QStringLiteral("Отмена"));
+    EXPECT_EQ(confirm->confirmButton()->text(), QStringLiteral("ОК"));
+    toggle.setChecked(true);
+    EXPECT_EQ(toggle.caption(), QStringLiteral("Вкл."));
+    EXPECT_TRUE(calendar.title().startsWith(QStringLiteral("2025")));
+    confirm->close();
+}
+
+TEST_F(KitWidgetsTest, popupConfirmRunsOnlyTheCallersAction)
+{
+    QWidget window;
+    int confirmed = 0;
+    PopupWrap withButtons(
+        QStringLiteral("T"), new QLabel(), [&confirmed] { ++confirmed; }, 450, &window);
+    withButtons.show();
+    withButtons.confirmButton()->click();
+    EXPECT_EQ(confirmed, 1);
+    EXPECT_TRUE(withButtons.isVisible()) << "Confirm does not close by itself";
+    withButtons.cancelButton()->click();
+    EXPECT_FALSE(withButtons.isVisible());
+
+    PopupWrap plain(QStringLiteral("T"), new QLabel(), nullptr, 450, &window);
+    EXPECT_FALSE(plain.hasButtons());
+}
+
+TEST_F(KitWidgetsTest, confirmationReportsTheAnswer)
+{
+    QWidget window;
+    std::optional<bool> answer;
+    KitDialog* d = KitDialog::confirm(&window, QStringLiteral("T"), QStringLiteral("M"), [&](bool ok) { answer = ok; });
+    d->confirmButton()->click();
+    EXPECT_EQ(answer, std::optional<bool>(true));
+    answer.reset();
+    d = KitDialog::confirm(&window, QStringLiteral("T"), QStringLiteral("M"), [&](bool ok) { answer = ok; });
+    d->cancelButton()->click();
+    EXPECT_EQ(answer, std::optional<bool>(false));
+}
+
+TEST_F(KitWidgetsTest, toastsAndSnackBarsReplaceEachOtherAndExpire)
+{
+    QWidget window;
+    window.resize(600, 400);
+    QLabel inner(&window);
+    KitToast::showSuccess(&inner);
+    KitToast* failure = KitToast::showFailure(&inner);
+    EXPECT_EQ(failure->text(), QStringLiteral("Failed"));
+    EXPECT_EQ(failure->parentWidget(), &window);
+    EXPECT_EQ(KitToast::showFailure(&inner, QStringLiteral("disk full"))->text(), QStringLiteral("disk full"));
+    testsupport::spinEventLoop();
+    EXPECT_EQ(window.findChildren<KitToast*>().size(), 1);
+
+    KitSnackBar::show(&inner, QStringLiteral("one"));
+    KitSnackBar* two = KitSnackBar::show(&inner, QStringLiteral("two"));
+    testsupport::spinEventLoop();
+    ASSERT_EQ(window.findChildren<KitSnackBar*>().size(), 1);
+    EXPECT_EQ(two->geometry().bottom(), window.height() - 16 - 1);
+    EXPECT_TRUE(
+        testsupport::waitUntil([&] { return window.findChildren<KitToast*>().isEmpty(); }, std::chrono::seconds(5)));
+}
+
+TEST_F(KitWidgetsTest, optionPickerHandsBackTheChosenIndex)
+{
+    QWidget window;
+    window.resize(600, 500);
+    window.show();
+    int chosen = -1;
+    KitBottomSheet* sheet = KitOptionPicker::pick(&window, QStringLiteral("Pick"),
+        {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, 1, [&chosen](int i) { chosen = i; });
+    const auto cells = sheet->findChildren<KitCell*>();
+    ASSERT_EQ(cells.size(), 3);
+    EXPECT_TRUE(cells[1]->isChecked());
+    EXPECT_FALSE(cells[0]->isChecked());
+    QSignalSpy closed(sheet, &KitBottomSheet::closed);
+    emit cells[2]->clicked();
+    EXPECT_EQ(chosen, 2);
+    EXPECT_EQ(closed.count(), 1);
+}
+
+TEST_F(KitWidgetsTest, badgeCountsAndTabsSwitch)
+{
+    QWidget host;
+    host.resize(40, 40);
+    KitBadge badge(&host);
+    badge.setCount(7);
+    EXPECT_EQ(badge.text(), QStringLiteral("7"));
+    badge.setCount(120);
+    EXPECT_EQ(badge.text(), QStringLiteral("99+"));
+    badge.setCount(0);
+    EXPECT_TRUE(badge.isHidden());
+
+    KitTabs tabs;
+    tabs.addTab(QStringLiteral("One"));
+    tabs.addTab(QStringLiteral("Two"));
+    QSignalSpy changed(&tabs, &KitTabs::currentChanged);
+    tabs.setCurrentIndex(1);
+    tabs.setCurrentIndex(1);
+    tabs.setCurrentIndex(5);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(tabs.currentIndex(), 1);
+}
+
+TEST_F(KitWidgetsTest, markdownLinksOpenOnlyWebAndMailAddresses)
+{
+    QList<QUrl> opened;
+    MarkdownView::setUrlOpener([&opened](const QUrl& u) {
+        opened.append(u);
+        return true;
+    });
+    MarkdownView view;
+    QSignalSpy refused(&view, &MarkdownView::linkRefused);
+    emit view.anchorClicked(QUrl(QStringLiteral("https://example.invalid/terms")));
+    emit view.anchorClicked(QUrl(QStringLiteral("mailto:sales@example.invalid")));
+    emit view.anchorClicked(QUrl(QStringLiteral("file:///etc/passwd")));
+    emit view.anchorClicked(QUrl(QStringLiteral("javascript:alert(1)")));
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(refused.count(), 2);
+    MarkdownView::setUrlOpener([](const QUrl&) { return false; });
+}
+
+TEST_F(KitWidgetsTest, pagedListAsksForMoreNearItsEnd)
+{
+    KitPagedList list;
+    list.resize(300, 200);
+    list.show();
+    QSignalSpy more(&list, &KitPagedList::loadMoreRequested);
+    QSignalSpy refresh(&list, &KitPagedList::refreshRequested);
+    for (int i = 0; i < 3; ++i) {
+        list.appendItem(new QLabel(QStringLiteral("row")));
+    }
+    list.setHasMore(true);
+    testsupport::spinEventLoop();
+    EXPECT_EQ(more.count(), 1) << "a short list is already at its end";
+    list.finishLoadMore(false);
+    list.refresh();
+    EXPECT_EQ(refresh.count(), 1);
+    EXPECT_EQ(list.indicatorText(), QStringLiteral("Refreshing"));
+    list.finishRefresh();
+    EXPECT_EQ(list.indicatorText(), QStringLiteral("Refresh complete"));
+    EXPECT_EQ(list.itemCount(), 3);
+    list.clearItems();
+    EXPECT_EQ(list.itemCount(), 0);
+}
