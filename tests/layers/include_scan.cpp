@@ -256,11 +256,23 @@ std::vector<std::string> checkTree(const SourceTree& tree)
         std::ifstream in(tree.root / file, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
+        // A file another layer may include is held to that layer's rules as well.
+        std::vector<std::string_view> sharedWith;
+        for (const auto& a : fileAllowances()) {
+            if (a.includedFile == file) {
+                sharedWith.push_back(a.layer);
+            }
+        }
         for (const auto& include : parseIncludes(text.str())) {
             const IncludeTarget target = resolve(tree, file, include);
-            const Judgement j = judge(file, target);
-            if (j.verdict != Verdict::Allowed) {
-                problems.push_back(describe(j, file, include.line, include.shown()));
+            std::vector<Judgement> judgements {judge(file, target)};
+            for (const auto layer : sharedWith) {
+                judgements.push_back(judge(file, target, layer));
+            }
+            for (const auto& j : judgements) {
+                if (j.verdict != Verdict::Allowed) {
+                    problems.push_back(describe(j, file, include.line, include.shown()));
+                }
             }
             for (const auto& a : temporaryAllowances()) {
                 if (file == a.includingFile && target.path == a.includedFile) {

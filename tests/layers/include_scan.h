@@ -34,7 +34,8 @@ IncludeTarget resolve(const SourceTree& tree, std::string_view includingFile, co
 std::vector<std::string> sourceFiles(const std::filesystem::path& root);
 
 // One message per include that breaks the order, per file in no layer, and per temporary allowance that no
-// include needs any more.
+// include needs any more. A file named by a FileAllowance is also judged as a file of the layer it is shared
+// with, so that what the engine's codec includes stays within what hub may use.
 std::vector<std::string> checkTree(const SourceTree& tree);
 
 } // namespace layers

@@ -19,31 +19,33 @@ namespace layers {
 // - Below kit no Qt Gui or Widgets header: those libraries build and test without a display.
 const std::vector<LayerRule>& layerRules()
 {
+    // clang-format off
     static const std::vector<LayerRule> rules {
-        // layer            level  qtGui  may include
-        {"core", 0, false, {}},
-        {"model", 1, false, {"core"}},
-        {"hub", 1, false, {"core"}},
-        {"platform", 2, false, {"core", "model"}},
-        {"device", 3, false, {"core", "model", "platform"}},
-        {"storage", 4, false, {"core", "model", "platform", "device"}},
-        {"state", 5, false, {"core", "model", "platform", "device", "storage"}},
-        {"discovery", 5, false, {"core", "model", "platform", "device", "storage"}},
-        {"engine", 5, false, {"core", "model", "platform", "device", "storage"}},
-        {"kit", 6, true, {"core", "model", "platform", "device", "storage", "state", "discovery", "engine"}},
-        {"app", 7, true, {"core", "model", "platform", "device", "storage", "state", "discovery", "engine", "kit"}},
-        {"ui/roi", 8, true,
-            {"core", "model", "platform", "device", "storage", "state", "discovery", "engine", "kit", "app"}},
-        {"ui/device_home", 9, true,
-            {"core", "model", "platform", "device", "storage", "state", "discovery", "engine", "kit", "app", "ui/roi"}},
-        {"ui/*", 10, true,
-            {"core", "model", "platform", "device", "storage", "state", "discovery", "engine", "kit", "app", "ui/roi",
-                "ui/device_home"}},
-        {"tools", 11, true,
-            {"core", "model", "platform", "device", "storage", "state", "discovery", "engine", "hub", "kit", "app",
-                "ui/roi", "ui/device_home", "ui/*"}},
-        {"main", 12, true, {"*"}},
+        // layer           level  Qt Gui  may include (besides its own files)
+        {"core",            0, false, {}},
+        {"model",           1, false, {"core"}},
+        {"hub",             1, false, {"core"}},
+        {"platform",        2, false, {"core", "model"}},
+        {"device",          3, false, {"core", "model", "platform"}},
+        {"storage",         4, false, {"core", "model", "platform", "device"}},
+        {"state",           5, false, {"core", "model", "platform", "device", "storage"}},
+        {"discovery",       5, false, {"core", "model", "platform", "device", "storage"}},
+        {"engine",          5, false, {"core", "model", "platform", "device", "storage"}},
+        {"kit",             6, true,  {"core", "model", "platform", "device", "storage", "state", "discovery",
+                                       "engine"}},
+        {"app",             7, true,  {"core", "model", "platform", "device", "storage", "state", "discovery",
+                                       "engine", "kit"}},
+        {"ui/roi",          8, true,  {"core", "model", "platform", "device", "storage", "state", "discovery",
+                                       "engine", "kit", "app"}},
+        {"ui/device_home",  9, true,  {"core", "model", "platform", "device", "storage", "state", "discovery",
+                                       "engine", "kit", "app", "ui/roi"}},
+        {"ui/*",           10, true,  {"core", "model", "platform", "device", "storage", "state", "discovery",
+                                       "engine", "kit", "app", "ui/roi", "ui/device_home"}},
+        {"tools",          11, true,  {"core", "model", "platform", "device", "storage", "state", "discovery",
+                                       "engine", "hub", "kit", "app", "ui/roi", "ui/device_home", "ui/*"}},
+        {"main",           12, true,  {"*"}},
     };
+    // clang-format on
     return rules;
 }
 
@@ -142,10 +144,11 @@ const LayerRule* ruleOf(std::string_view layer)
     return it == rules.end() ? nullptr : &*it;
 }
 
-Judgement judge(std::string_view includingFile, const IncludeTarget& target)
+Judgement judge(std::string_view includingFile, const IncludeTarget& target, std::string_view asLayer)
 {
     Judgement j;
-    j.ownLayer = layerOf(includingFile);
+    j.shared = !asLayer.empty();
+    j.ownLayer = j.shared ? std::string(asLayer) : layerOf(includingFile);
     const LayerRule* own = ruleOf(j.ownLayer);
     if (own == nullptr) {
         j.verdict = Verdict::NoLayer;
@@ -200,18 +203,20 @@ std::string describe(const Judgement& j, std::string_view file, int line, std::s
 {
     const std::string where
         = std::string(file) + ":" + std::to_string(line) + ": includes " + std::string(shownInclude);
+    const std::string own
+        = j.shared ? "layer " + j.ownLayer + " (which shares this file)" : "its own layer " + j.ownLayer;
     switch (j.verdict) {
     case Verdict::Allowed:
         return where + " (allowed)";
     case Verdict::Above:
-        return where + " (layer " + j.includedLayer + ") above its own layer " + j.ownLayer;
+        return where + " (layer " + j.includedLayer + ") above " + own;
     case Verdict::Beside:
-        return where + " (layer " + j.includedLayer + ") beside its own layer " + j.ownLayer
+        return where + " (layer " + j.includedLayer + ") beside " + own
             + "; layers of one level do not include each other";
     case Verdict::NotAllowed:
-        return where + " (layer " + j.includedLayer + "), which its own layer " + j.ownLayer + " may not use";
+        return where + " (layer " + j.includedLayer + "), which " + own + " may not use";
     case Verdict::QtGuiBelowKit:
-        return where + " (Qt Gui/Widgets) in its own layer " + j.ownLayer + ", below kit";
+        return where + " (Qt Gui/Widgets) in " + own + ", below kit";
     case Verdict::NoLayer:
         if (j.ownLayer.empty()) {
             return std::string(file) + ":" + std::to_string(line)

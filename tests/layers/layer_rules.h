@@ -56,9 +56,11 @@ struct Judgement {
     Verdict verdict = Verdict::Allowed;
     std::string ownLayer;
     std::string includedLayer;
+    bool shared = false; // judged for a layer that includes the file through a FileAllowance
 };
 
-Judgement judge(std::string_view includingFile, const IncludeTarget& target);
+// asLayer judges a file of one layer as a file of another that shares it (the engine's codec as part of hub).
+Judgement judge(std::string_view includingFile, const IncludeTarget& target, std::string_view asLayer = {});
 
 // "file:line: includes "x" (layer A) above its own layer B" and its kin; shownInclude as written, with its
 // quotes or brackets.

@@ -226,10 +226,15 @@ TEST_F(LayersTreeTest, ReportsEachBreachWithFileAndLine)
 
     write("src/core/a.h", "#pragma once\n\n#include \"app/b.h\"\n#include <QImage>\n");
     write("src/misc/m.h", "#pragma once\n");
+    // the codec hub shares may use only what hub may
+    write("src/engine/engine_bridge.h", "#pragma once\n");
+    write("src/engine/engine_messages.h", "#include \"engine/engine_bridge.h\"\n");
     EXPECT_EQ(layers::checkTree(tree()),
         (std::vector<std::string> {
             "src/core/a.h:3: includes \"app/b.h\" (layer app) above its own layer core",
             "src/core/a.h:4: includes <QImage> (Qt Gui/Widgets) in its own layer core, below kit",
+            "src/engine/engine_messages.h:1: includes \"engine/engine_bridge.h\" (layer engine) above layer hub "
+            "(which shares this file)",
             "src/misc/m.h:1: lies in no layer; give its folder a row in tests/layers/layer_rules.cpp",
         }));
 }
