@@ -2,6 +2,7 @@
 // answers, and its fault switches, spoken to over plain HTTP as any client would.
 #include "device_simulator.h"
 #include "discovery/dns_sd_querier.h"
+#include "sim_faults.h"
 #include "support/coro_test.h"
 #include "support/test_data.h"
 
@@ -305,6 +306,66 @@ TEST_F(DeviceSimulatorTest, FaultSwitches)
         http(QStringLiteral("GET"), QStringLiteral("/api/attribute")).json()["data"]["client"]["wyDeviceStatus"], "2");
 
     EXPECT_EQ(sim->rpcRequests(QStringLiteral("getWifi")).size(), 5);
+}
+
+TEST_F(DeviceSimulatorTest, ABodyOfTheWrongFormIsRefusedOnThePlainEndpointsToo)
+{
+    start(QStringLiteral("M4R"));
+    const HttpResult reply = http(
+        QStringLiteral("POST"), QStringLiteral("/api/config/cloud"), R"({"cloud1":{"enabled":"yes"},"cloud2":{}})");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.json()["code"], "400");
+    EXPECT_EQ(http(QStringLiteral("GET"), QStringLiteral("/api/cloud/status")).json()["data"]["cloud2"], false);
+}
+
+// Each row of the fault table sets its own switch, and without its flag a switch keeps
+// the default the row shows in the help.
+TEST(DeviceSimFaultTable, EveryFlagSetsItsOwnSwitchAndShowsTheRealDefault)
+{
+    using devicesim::SimFaultSettings;
+    SimFaultSettings fromDefaults;
+    QStringList flags;
+    QList<SimFaultSettings> changed;
+    for (const devicesim::SimFaultSwitch& row : devicesim::kSimFaultSwitches) {
+        if (row.valueName && *row.defaultValue) {
+            row.apply(fromDefaults, QString::fromLatin1(row.defaultValue));
+        }
+        EXPECT_FALSE(flags.contains(QLatin1String(row.flag))) << row.flag;
+        flags << QLatin1String(row.flag);
+        SimFaultSettings one;
+        row.apply(one, QStringLiteral("17"));
+        EXPECT_FALSE(one == SimFaultSettings {}) << row.flag << " sets nothing";
+        EXPECT_FALSE(changed.contains(one)) << row.flag << " sets what another flag sets";
+        changed << one;
+    }
+    EXPECT_TRUE(fromDefaults == SimFaultSettings {});
+}
+
+TEST(DeviceSimProgram, FaultFlagsReachTheDevice)
+{
+    QProcess program;
+    program.setProgram(QStringLiteral(WY_DEVICE_SIM_EXE));
+    program.setArguments(
+        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--no-dnssd"), QStringLiteral("--refusal-code"),
+            QStringLiteral("503"), QStringLiteral("--only-methods"), QStringLiteral("reboot"),
+            QStringLiteral("--numeric-code"), QStringLiteral("--reported-device-id"), QStringLiteral("WYOTHER")});
+    program.start();
+    ASSERT_TRUE(program.waitForStarted(5000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return program.canReadLine(); }, 20s));
+    const QString line = QString::fromUtf8(program.readLine()).trimmed();
+    const QString base
+        = QStringLiteral("http://127.0.0.1:") + line.section(QLatin1Char(':'), 1).section(QLatin1Char(' '), 0, 0);
+    const auto rpc = [&](const char* method) {
+        const QByteArray body = QByteArray(R"({"method":")") + method + R"(","params":{}})";
+        return runTask(request(base + QStringLiteral("/api/rpc"), "POST", body, 5000)).json();
+    };
+    EXPECT_EQ(rpc("getWifi")["code"], 200);
+    EXPECT_EQ(rpc("reboot")["code"], 503);
+    EXPECT_EQ(
+        runTask(request(base + QStringLiteral("/api/attribute"), "GET", {}, 5000)).json()["data"]["client"]["deviceId"],
+        "WYOTHER");
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(5000));
 }
 
 TEST(DeviceSimProgram, ServesOnTheGivenPortWithTheGivenModel)

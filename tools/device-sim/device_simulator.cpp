@@ -319,28 +319,18 @@ DeviceSimulator::Reply DeviceSimulator::handle(const QString& method, const QStr
     }
 
     const auto delay = reply.delay;
-    const QString reported = m_faults.reportedDeviceId.isEmpty() ? m_device.deviceId() : m_faults.reportedDeviceId;
+    const QString modelBefore = m_device.model();
     if (auto it = m_scripted.constFind(path); it != m_scripted.constEnd()) {
         reply.body = it->body;
         reply.contentType = it->contentType;
     } else if (path == QLatin1String("/api/rpc") && method == QLatin1String("POST")) {
         reply = answerRpc(request);
-    } else if (path == QLatin1String("/api/attribute") && method == QLatin1String("GET")) {
-        reply = jsonReply(m_device.attributeReply(reported));
-    } else if (path == QLatin1String("/api/device_profile") && method == QLatin1String("GET")) {
-        reply = jsonReply(m_device.deviceProfileReply());
-    } else if (path == QLatin1String("/api/device_profile") && method == QLatin1String("POST")) {
-        const QString before = m_device.model();
-        reply = jsonReply(m_device.setDeviceProfile(request.json));
-        if (m_device.model() != before) {
+    } else if (const std::optional<Json> answer
+        = m_device.endpoint(method, path, request.json, m_faults.reportedDeviceId)) {
+        reply = jsonReply(*answer);
+        if (m_device.model() != modelBefore) { // a new profile
             updateDnsSd();
         }
-    } else if (path == QLatin1String("/api/config/cloud") && method == QLatin1String("GET")) {
-        reply = jsonReply(m_device.cloudConfigReply());
-    } else if (path == QLatin1String("/api/config/cloud") && method == QLatin1String("POST")) {
-        reply = jsonReply(m_device.setCloudConfig(request.json));
-    } else if (path == QLatin1String("/api/cloud/status") && method == QLatin1String("GET")) {
-        reply = jsonReply(m_device.cloudStatusReply());
     } else {
         reply.status = 404;
         reply.body = R"({"code":"404","msg":"not found"})";
@@ -379,11 +369,7 @@ DeviceSimulator::Reply DeviceSimulator::answerRpc(DeviceSimRequest& request)
         reply.body = QByteArray::fromStdString(m_device.records().handleRequest(request.json));
         return reply;
     }
-    const QString reported = m_faults.reportedDeviceId.isEmpty() ? m_device.deviceId() : m_faults.reportedDeviceId;
-    RpcResult result = m_device.call(request.rpcMethod, request.params);
-    if (request.rpcMethod == QLatin1String("getAttribute") && !request.params.contains("keys")) {
-        result.reply = m_device.attributeReply(reported);
-    }
+    const RpcResult result = m_device.call(request.rpcMethod, request.params, m_faults.reportedDeviceId);
     if (request.rpcMethod == QLatin1String("setDeviceName") || request.rpcMethod == QLatin1String("setTarget")
         || request.rpcMethod == QLatin1String("addTarget")) {
         updateDnsSd();

@@ -35,6 +35,7 @@
 #include "core/json.h"
 
 #include "sim_device.h"
+#include "sim_faults.h"
 #include <nlohmann/json.hpp>
 
 #include <QByteArray>
@@ -66,43 +67,14 @@ struct DeviceSimRequest {
     std::int64_t receivedAtMs = 0;
 };
 
-// Fault switches. They take effect on the next request or frame.
-struct DeviceSimFaults {
-    // Every HTTP reply waits this long.
-    std::chrono::milliseconds delay {0};
-    // Requests are accepted and never answered (the connection stays open).
-    bool noAnswer = false;
-    // Non-zero: the reply gets this HTTP status with a JSON body holding `errorText`
-    // under `errorKey` ("msg", "message" or "error"), e.g. 500 {"message": "..."}.
-    int httpStatus = 0;
-    QString errorKey = QStringLiteral("msg");
-    QString errorText = QStringLiteral("simulated failure");
-    // HTTP 200 with the device's refusal {"code": refusalCode, "msg": errorText}.
-    std::optional<QString> refusalCode;
-    // Replies carry "code" as a number (200) instead of text ("200").
-    bool numericCode = false;
-    // Non-empty: the identity answers ("/api/attribute", "getAttribute") carry this id,
-    // as a device that was swapped at the same address would.
-    QString reportedDeviceId;
-    // The push stream sends a malformed text frame and/or a binary frame after each
-    // real frame.
-    bool malformedFrames = false;
-    bool binaryFrames = false;
-    // The request faults above (delay, noAnswer, httpStatus, refusalCode) apply only to
-    // these RPC methods; empty: to every request.
-    QStringList onlyMethods;
-
-    bool appliesTo(const QString& rpcMethod) const { return onlyMethods.isEmpty() || onlyMethods.contains(rpcMethod); }
-};
-
 struct DeviceSimOptions : SimDeviceOptions {
     std::chrono::milliseconds pushInterval {1000}; // displacement frames while measuring
     std::chrono::milliseconds environmentInterval {10000}; // environment and resource frames
     std::chrono::milliseconds rebootDowntime {2000}; // refused connections after a reboot
     bool dnsSd = true; // answer DNS-SD on the same port (UDP)
-    // DNS-SD faults: the TXT record says "deviceId=" (the client must ask the device
-    // itself), and/or it holds odd lines (no "=", an empty key, a duplicate key, a
-    // 255-byte string).
+    // DNS-SD faults (sim_faults.h): the TXT record says "deviceId=" (the client must ask
+    // the device itself), and/or it holds odd lines (no "=", an empty key, a duplicate
+    // key, a 255-byte string).
     bool dnsSdEmptyDeviceId = false;
     bool dnsSdOddTxtLines = false;
 };

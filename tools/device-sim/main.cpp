@@ -6,10 +6,13 @@
 //              faults: [--delay-ms MS] [--no-answer] [--http-status N] [--error-key msg|message|error]
 //                      [--error-text TEXT] [--refusal-code CODE] [--numeric-code]
 //                      [--reported-device-id ID] [--malformed-frames] [--binary-frames]
-//                      [--drop-socket-every-ms MS] [--refuse-ms MS] [--only-methods a,b]
+//                      [--only-methods a,b] [--drop-socket-every-ms MS] [--refuse-ms MS]
+//                      [--dnssd-empty-device-id] [--dnssd-odd-txt]
+//              (the fault flags are the rows of kSimFaultSwitches, sim_faults.h)
 //
 // Prints "device-sim listening on 127.0.0.1:<port>" once it listens.
 #include "device_simulator.h"
+#include "sim_faults.h"
 
 #include "core/secret_mask.h"
 
@@ -39,26 +42,24 @@ int main(int argc, char** argv)
     const QCommandLineOption envInterval("environment-interval-ms", "Environment frame interval.", "ms", "10000");
     const QCommandLineOption drift("clock-drift-ms", "Device clock ahead of the computer's.", "ms", "0");
     const QCommandLineOption noDnsSd("no-dnssd", "Do not answer DNS-SD questions.");
-    const QCommandLineOption dnsSdNoId("dnssd-empty-device-id", "DNS-SD answers carry an empty deviceId.");
-    const QCommandLineOption dnsSdOdd("dnssd-odd-txt", "DNS-SD answers carry odd TXT lines.");
     const QCommandLineOption log("log", "Print one line per request (secrets masked).");
-    const QCommandLineOption delay("delay-ms", "Delay of every reply.", "ms", "0");
-    const QCommandLineOption noAnswer("no-answer", "Accept requests and never answer.");
-    const QCommandLineOption httpStatus("http-status", "Answer with this HTTP status.", "n", "0");
-    const QCommandLineOption errorKey("error-key", "Key of the error text: msg, message or error.", "key", "msg");
-    const QCommandLineOption errorText("error-text", "Error text of failing replies.", "text", "simulated failure");
-    const QCommandLineOption refusalCode("refusal-code", "Refuse every call with this code (HTTP 200).", "code");
-    const QCommandLineOption numeric("numeric-code", "Send \"code\" as a number.");
-    const QCommandLineOption reported("reported-device-id", "Identity answers carry this id.", "id");
-    const QCommandLineOption malformed("malformed-frames", "Follow every push frame with a malformed one.");
-    const QCommandLineOption binary("binary-frames", "Follow every push frame with a binary one.");
-    const QCommandLineOption dropEvery("drop-socket-every-ms", "Drop the push connections periodically.", "ms", "0");
-    const QCommandLineOption refuseMs("refuse-ms", "Refuse connections for the first MS.", "ms", "0");
-    const QCommandLineOption onlyMethods("only-methods", "Apply the request faults to these RPC methods.", "a,b");
-    parser.addOptions({port, model, deviceId, name, status, seed, records, pushInterval, envInterval, drift, noDnsSd,
-        dnsSdNoId, dnsSdOdd, log, delay, noAnswer, httpStatus, errorKey, errorText, refusalCode, numeric, reported,
-        malformed, binary, dropEvery, refuseMs, onlyMethods});
+    parser.addOptions(
+        {port, model, deviceId, name, status, seed, records, pushInterval, envInterval, drift, noDnsSd, log});
+    QList<QCommandLineOption> faultOptions;
+    for (const devicesim::SimFaultSwitch& fault : devicesim::kSimFaultSwitches) {
+        faultOptions << (fault.valueName
+                ? QCommandLineOption(fault.flag, fault.help, fault.valueName, fault.defaultValue)
+                : QCommandLineOption(fault.flag, fault.help));
+    }
+    parser.addOptions(faultOptions);
     parser.process(app);
+
+    devicesim::SimFaultSettings faults;
+    for (qsizetype i = 0; i < faultOptions.size(); ++i) {
+        if (parser.isSet(faultOptions[i])) {
+            devicesim::kSimFaultSwitches[i].apply(faults, parser.value(faultOptions[i]));
+        }
+    }
 
     devicesim::DeviceSimOptions options;
     options.deviceId = parser.value(deviceId);
@@ -70,39 +71,25 @@ int main(int argc, char** argv)
     options.pushInterval = std::chrono::milliseconds(parser.value(pushInterval).toInt());
     options.environmentInterval = std::chrono::milliseconds(parser.value(envInterval).toInt());
     options.dnsSd = !parser.isSet(noDnsSd);
-    options.dnsSdEmptyDeviceId = parser.isSet(dnsSdNoId);
-    options.dnsSdOddTxtLines = parser.isSet(dnsSdOdd);
+    options.dnsSdEmptyDeviceId = faults.dnsSdEmptyDeviceId;
+    options.dnsSdOddTxtLines = faults.dnsSdOddTxtLines;
     devicesim::DeviceSimulator sim(options);
     sim.device().setClockDriftMs(parser.value(drift).toLongLong());
-
-    devicesim::DeviceSimFaults& faults = sim.faults();
-    faults.delay = std::chrono::milliseconds(parser.value(delay).toInt());
-    faults.noAnswer = parser.isSet(noAnswer);
-    faults.httpStatus = parser.value(httpStatus).toInt();
-    faults.errorKey = parser.value(errorKey);
-    faults.errorText = parser.value(errorText);
-    if (parser.isSet(refusalCode)) {
-        faults.refusalCode = parser.value(refusalCode);
-    }
-    faults.numericCode = parser.isSet(numeric);
-    faults.reportedDeviceId = parser.value(reported);
-    faults.malformedFrames = parser.isSet(malformed);
-    faults.binaryFrames = parser.isSet(binary);
-    faults.onlyMethods = parser.value(onlyMethods).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    sim.setFaults(faults.faults);
 
     const quint16 listening = sim.start(static_cast<quint16>(parser.value(port).toUInt()));
     if (listening == 0) {
         std::fprintf(stderr, "device-sim: cannot listen on 127.0.0.1:%s\n", qPrintable(parser.value(port)));
         return 1;
     }
-    if (const int ms = parser.value(refuseMs).toInt(); ms > 0) {
+    if (faults.refuseFirst.count() > 0) {
         sim.setRefuseConnections(true);
-        QTimer::singleShot(ms, &sim, [&sim] { sim.setRefuseConnections(false); });
+        QTimer::singleShot(faults.refuseFirst, &sim, [&sim] { sim.setRefuseConnections(false); });
     }
-    if (const int ms = parser.value(dropEvery).toInt(); ms > 0) {
+    if (faults.dropPushEvery.count() > 0) {
         auto* timer = new QTimer(&sim);
         QObject::connect(timer, &QTimer::timeout, &sim, &devicesim::DeviceSimulator::dropPushConnections);
-        timer->start(ms);
+        timer->start(faults.dropPushEvery);
     }
     if (parser.isSet(log)) {
         QObject::connect(&sim, &devicesim::DeviceSimulator::requestReceived, &sim,
