@@ -13,6 +13,7 @@
 #include "kit/kit_bottom_sheet.h"
 #include "kit/kit_button.h"
 #include "kit/kit_cell.h"
+#include "kit/kit_colors.h"
 #include "kit/kit_switch.h"
 #include "kit/popup_wrap.h"
 #include "shell_harness.h"
@@ -211,6 +212,8 @@ TEST(SettingsPagesTest, themesFollowTheSettings)
     h.bloc.changeThemeMode(AppThemeMode::dark);
     EXPECT_TRUE(h.themes->current().dark);
     EXPECT_EQ(h.themes->current().primary, QColor::fromRgba(0xFF4699FB));
+    EXPECT_EQ(kitColor(KitColor::titleBarBorder), kitColor(KitColor::titleBarBorder, true))
+        << "the colour roles follow";
     h.bloc.switchThemeColor(ThemeColor::red);
     EXPECT_EQ(h.themes->current().primary, QColor::fromRgba(0xFF4699FB)) << "the dark primary is fixed";
     EXPECT_EQ(themeColorCode(ThemeColor::blue), QStringLiteral("#FF2196F3"));
