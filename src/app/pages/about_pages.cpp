@@ -44,6 +44,13 @@ QColor primaryAlpha(int alpha)
     return c;
 }
 
+KitDivider* lightDivider(QWidget* parent)
+{
+    auto* divider = new KitDivider(Qt::Horizontal, parent);
+    divider->setColor(lightLook().divider);
+    return divider;
+}
+
 QLabel* textLabel(QWidget* parent, int pixelSize, bool bold, const QColor& color, bool wrap = true)
 {
     auto* label = new QLabel(parent);
@@ -150,6 +157,9 @@ InfoPanel::InfoPanel(QWidget* content, QWidget* parent)
     f.setPixelSize(16);
     f.setBold(true);
     m_title->setFont(f);
+    QPalette titlePalette = m_title->palette();
+    titlePalette.setColor(QPalette::WindowText, lightLook().text);
+    m_title->setPalette(titlePalette);
     heading->addWidget(dot);
     heading->addWidget(m_title, 1);
     column->addLayout(heading);
@@ -195,7 +205,7 @@ AboutAppPage::AboutAppPage(QWidget* parent)
     m_version = textLabel(content, 16, false, kitColor(KitColor::noteText, false));
     body->addWidget(m_version);
     body->addSpacing(8);
-    body->addWidget(new KitDivider(Qt::Horizontal, content));
+    body->addWidget(lightDivider(content));
 
     auto* intro = new QWidget();
     auto* introColumn = new QVBoxLayout(intro);
@@ -212,7 +222,7 @@ AboutAppPage::AboutAppPage(QWidget* parent)
     introColumn->addWidget(visitLine);
     auto* introPanel = new InfoPanel(intro, content);
     body->addWidget(introPanel);
-    body->addWidget(new KitDivider(Qt::Horizontal, content));
+    body->addWidget(lightDivider(content));
     auto* copyright = textLabel(content, 14, false, lightLook().text);
     auto* copyrightPanel = new InfoPanel(copyright, content);
     body->addWidget(copyrightPanel);
@@ -312,7 +322,7 @@ AboutMePage::AboutMePage(QWidget* parent)
         [mail = maker.salesEmail] { openOrReport(QStringLiteral("mailto:") + mail); }, this));
     body->addLayout(topRow);
     body->addSpacing(20);
-    body->addWidget(new KitDivider(Qt::Horizontal, this));
+    body->addWidget(lightDivider(this));
 
     auto* contact = new QWidget();
     useLightLook(contact);
