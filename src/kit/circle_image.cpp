@@ -1,5 +1,7 @@
 #include "kit/circle_image.h"
 
+#include "kit/kit_colors.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -50,7 +52,7 @@ void CircleImage::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     p.setBrush(glow);
     p.drawEllipse(outer.adjusted(-kShadowBlur, -kShadowBlur, kShadowBlur, kShadowBlur));
-    p.setBrush(Qt::white);
+    p.setBrush(kitColor(KitColor::circleBackdrop));
     p.drawEllipse(outer);
     const QPixmap& picture = m_picture.pixmap();
     if (picture.isNull()) {

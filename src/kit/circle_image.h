@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/kit_colors.h"
 #include "kit/pending_picture.h"
 
 #include <QColor>
@@ -15,8 +16,8 @@ class CircleImage : public QWidget {
     Q_OBJECT
 public:
     // `picture` is an image file or resource path, read on a worker thread until the first
-    // paint needs it; `shadow` defaults to grey at alpha 77.
-    CircleImage(const QString& picture, int diameter, const QColor& shadow = QColor(128, 128, 128, 77),
+    // paint needs it; `shadow` defaults to the circle shadow role.
+    CircleImage(const QString& picture, int diameter, const QColor& shadow = kitColor(KitColor::circleShadow),
         int ringWidth = 3, QWidget* parent = nullptr);
 
     void setShadowColor(const QColor& color);

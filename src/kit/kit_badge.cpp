@@ -1,5 +1,6 @@
 #include "kit/kit_badge.h"
 
+#include "kit/kit_colors.h"
 #include "kit/kit_resources.h"
 
 #include <QEvent>
@@ -67,7 +68,7 @@ void KitBadge::paintEvent(QPaintEvent*)
     p.setBrush(KitResources::style().danger);
     p.drawRoundedRect(rect(), height() / 2.0, height() / 2.0);
     if (!m_dot) {
-        p.setPen(Qt::white);
+        p.setPen(kitColor(KitColor::onAccent));
         p.drawText(rect(), Qt::AlignCenter, text());
     }
 }

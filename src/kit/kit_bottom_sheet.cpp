@@ -1,5 +1,6 @@
 #include "kit/kit_bottom_sheet.h"
 
+#include "kit/kit_colors.h"
 #include "kit/kit_resources.h"
 
 #include <QKeyEvent>
@@ -80,5 +81,5 @@ void KitBottomSheet::keyPressEvent(QKeyEvent* event)
 void KitBottomSheet::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 90));
+    p.fillRect(rect(), kitColor(KitColor::scrim));
 }

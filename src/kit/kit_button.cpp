@@ -1,5 +1,6 @@
 #include "kit/kit_button.h"
 
+#include "kit/kit_colors.h"
 #include "kit/kit_resources.h"
 
 KitButton::KitButton(Kind kind, const QString& text, QWidget* parent)
@@ -40,10 +41,11 @@ void KitButton::restyle()
     }
     QString sheet;
     if (fill.isValid()) {
-        sheet = QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:6px;padding:6px 18px;}"
+        sheet = QStringLiteral("QPushButton{background:%1;color:%5;border:none;border-radius:6px;padding:6px 18px;}"
                                "QPushButton:hover{background:%2;}QPushButton:pressed{background:%3;}"
-                               "QPushButton:disabled{background:%4;color:#eeeeee;}")
-                    .arg(fill.name(), fill.lighter(110).name(), fill.darker(115).name(), s.secondaryText.name());
+                               "QPushButton:disabled{background:%4;color:%6;}")
+                    .arg(fill.name(), fill.lighter(110).name(), fill.darker(115).name(), s.secondaryText.name(),
+                        kitColor(KitColor::onAccent).name(), kitColor(KitColor::onAccentDisabled).name());
     } else if (m_kind == Kind::light) {
         sheet = QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:6px;"
                                "padding:6px 18px;}QPushButton:hover{border-color:%2;}"

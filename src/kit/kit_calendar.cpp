@@ -1,5 +1,6 @@
 #include "kit/kit_calendar.h"
 
+#include "kit/kit_colors.h"
 #include "kit/kit_icons.h"
 
 #include <QGridLayout>
@@ -142,7 +143,7 @@ void KitCalendar::rebuild()
         b->setEnabled(allowed);
         const bool selected = d == m_selected;
         const bool dimmed = d.month() != m_month || (m_dimmed && m_dimmed(d));
-        const QColor fg = selected ? QColor(Qt::white) : (dimmed ? s.secondaryText : s.text);
+        const QColor fg = selected ? kitColor(KitColor::onAccent) : (dimmed ? s.secondaryText : s.text);
         b->setStyleSheet(
             QStringLiteral("QPushButton{border:none;border-radius:6px;background:%1;color:%2;}"
                            "QPushButton:disabled{color:%3;}")

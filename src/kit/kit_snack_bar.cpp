@@ -1,5 +1,7 @@
 #include "kit/kit_snack_bar.h"
 
+#include "kit/kit_colors.h"
+
 #include <QTimer>
 
 KitSnackBar* KitSnackBar::show(QWidget* anchor, const QString& text)
@@ -24,8 +26,9 @@ KitSnackBar::KitSnackBar(QWidget* window, const QString& text)
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setStyleSheet(QStringLiteral("QLabel{background:#323232;color:white;border-radius:4px;padding:12px 16px;"
-                                 "font-size:14px;}"));
+    setStyleSheet(QStringLiteral("QLabel{background:%1;color:%2;border-radius:4px;padding:12px 16px;"
+                                 "font-size:14px;}")
+                      .arg(kitColor(KitColor::snackBarBackground).name(), kitColor(KitColor::onAccent).name()));
     const int margin = 16;
     setFixedWidth(qMin(window->width() - 2 * margin, 640));
     adjustSize();

@@ -1,5 +1,6 @@
 #include "kit/kit_steps.h"
 
+#include "kit/kit_colors.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
 
@@ -56,7 +57,7 @@ void KitSteps::paintEvent(QPaintEvent*)
         if (done) {
             p.drawPixmap(QPointF(cx - 8, cy - 8), kitIconPixmap(KitIcon::check, s.primary, 16, devicePixelRatioF()));
         } else {
-            p.setPen(now ? Qt::white : s.secondaryText);
+            p.setPen(now ? kitColor(KitColor::onAccent) : s.secondaryText);
             p.drawText(QRectF(cx - r, cy - r, 2 * r, 2 * r), Qt::AlignCenter, QString::number(i + 1));
         }
         p.setPen(now ? s.text : s.secondaryText);

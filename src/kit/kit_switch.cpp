@@ -1,5 +1,6 @@
 #include "kit/kit_switch.h"
 
+#include "kit/kit_colors.h"
 #include "kit/kit_resources.h"
 
 #include <QFontMetrics>
@@ -40,7 +41,7 @@ void KitSwitch::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
     const qreal radius = track.height() / 2;
-    QColor fill = isChecked() ? s.primary : QColor(0xFFBDBDBD);
+    QColor fill = isChecked() ? s.primary : kitColor(KitColor::switchTrackOff);
     if (!isEnabled()) {
         fill.setAlpha(110);
     }
@@ -49,9 +50,9 @@ void KitSwitch::paintEvent(QPaintEvent*)
     p.drawRoundedRect(track, radius, radius);
     const qreal d = track.height() - 4;
     const QRectF thumb(isChecked() ? track.right() - d - 2 : track.left() + 2, track.top() + 2, d, d);
-    p.setBrush(Qt::white);
+    p.setBrush(kitColor(KitColor::switchThumb));
     p.drawEllipse(thumb);
-    p.setPen(Qt::white);
+    p.setPen(kitColor(KitColor::onAccent));
     const QRectF textArea = isChecked()
         ? QRectF(track.left() + 6, track.top(), thumb.left() - track.left() - 8, track.height())
         : QRectF(thumb.right() + 2, track.top(), track.right() - thumb.right() - 8, track.height());

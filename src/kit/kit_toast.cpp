@@ -1,5 +1,6 @@
 #include "kit/kit_toast.h"
 
+#include "kit/kit_colors.h"
 #include "kit/kit_resources.h"
 
 #include <QEvent>
@@ -45,15 +46,15 @@ KitToast::KitToast(QWidget* window, const QString& text, Kind kind)
     setWordWrap(true);
     setAlignment(Qt::AlignCenter);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    QString accent = QStringLiteral("rgba(30,30,30,215)");
+    KitColor accent = KitColor::toastBackground;
     if (kind == Kind::success) {
-        accent = QStringLiteral("rgba(46,125,50,230)");
+        accent = KitColor::toastSuccess;
     } else if (kind == Kind::failure) {
-        accent = QStringLiteral("rgba(198,40,40,230)");
+        accent = KitColor::toastFailure;
     }
-    setStyleSheet(QStringLiteral("QLabel{background:%1;color:white;border-radius:8px;padding:10px 18px;"
+    setStyleSheet(QStringLiteral("QLabel{background:%1;color:%2;border-radius:8px;padding:10px 18px;"
                                  "font-size:14px;}")
-                      .arg(accent));
+                      .arg(kitColor(accent).name(QColor::HexArgb), kitColor(KitColor::onAccent).name()));
     setMaximumWidth(qMax(200, window->width() * 2 / 3));
     place();
 }

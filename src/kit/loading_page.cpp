@@ -1,6 +1,8 @@
 #include "kit/loading_page.h"
 
 #include "kit/circle_image.h"
+#include "kit/kit_colors.h"
+#include "kit/kit_resources.h"
 
 #include <QPainter>
 
@@ -26,9 +28,6 @@ constexpr std::array<Move, 8> kMoves {{
     {1, 2, 1, 2, 1, 2, false},
     {0, 1, 0, 1, 0, 1, false},
 }};
-
-const std::array<QColor, 5> kColors {
-    QColor(0xFFF44336), QColor(0xFFFFB300), QColor(0xFF4CAF50), QColor(0xFF2196F3), QColor(0xFF9C27B0)};
 
 } // namespace
 
@@ -56,9 +55,11 @@ LoadingPage::LoadingPage(QWidget* parent)
     , m_logo(loadPicture(QStringLiteral(":/assets/images/tarvelin.png")))
 {
     setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    KitResources::followStyle(this, [this] {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, KitResources::style().surface);
+        setPalette(pal);
+    });
     m_timer.setInterval(16);
     connect(&m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
@@ -88,7 +89,7 @@ void LoadingPage::paintEvent(QPaintEvent*)
         QPainter tp(&tinted);
         tp.drawPixmap(0, 0, m_logo);
         tp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tp.fillRect(tinted.rect(), QColor(0xFF2C3036));
+        tp.fillRect(tinted.rect(), kitColor(KitColor::logoMark));
         tp.end();
         p.drawPixmap(QRect((width() - 240) / 2, top, 240, 240), tinted);
     }
@@ -97,7 +98,7 @@ void LoadingPage::paintEvent(QPaintEvent*)
     const auto centres = loadingCirclePositions(t, box.width(), box.height());
     p.setPen(Qt::NoPen);
     for (std::size_t i = 0; i < centres.size(); ++i) {
-        p.setBrush(kColors[i]);
+        p.setBrush(kitPaletteColor(KitPalette::loadingCircles, i));
         p.drawEllipse(centres[i] + box.topLeft(), 14, 14);
     }
 }

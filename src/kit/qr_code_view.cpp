@@ -1,5 +1,7 @@
 #include "kit/qr_code_view.h"
 
+#include "kit/kit_colors.h"
+
 #include <QPainter>
 
 #include <qrencode.h>
@@ -46,14 +48,14 @@ void QrCodeView::paintEvent(QPaintEvent*)
     QPainter p(this);
     const int side = qMin(width(), height());
     const QRect area((width() - side) / 2, (height() - side) / 2, side, side);
-    p.fillRect(area, Qt::white);
+    p.fillRect(area, kitColor(KitColor::qrBackground));
     if (m_matrix.isNull()) {
         return;
     }
     const int cells = m_matrix.size + 8;
     const qreal cell = static_cast<qreal>(side) / cells;
     p.setPen(Qt::NoPen);
-    p.setBrush(Qt::black);
+    p.setBrush(kitColor(KitColor::qrModule));
     for (int y = 0; y < m_matrix.size; ++y) {
         for (int x = 0; x < m_matrix.size; ++x) {
             if (m_matrix.dark(x, y)) {

@@ -67,3 +67,25 @@ TEST(ScreenshotTest, everyPageInEveryLanguage)
         dialog->close();
     }
 }
+
+TEST(ScreenshotTest, pagesInTheDarkTheme)
+{
+    const char* routes[] = {"/wy_home", "/settings", "/settings/dark_mode", "/settings/theme_color",
+        "/settings/font_setting", "/settings/version", "/about_app", "/about_me", "/widget"};
+    ShellHarness h;
+    h.bloc.changeThemeMode(AppThemeMode::dark);
+    for (const char* route : routes) {
+        h.router.go(QString::fromLatin1(route));
+        shoot(h, QStringLiteral("dark_") + QString::fromLatin1(route).mid(1).replace(u'/', u'-'));
+    }
+    h.router.go(QStringLiteral("/wy_home"));
+    VersionInfo info;
+    info.latestVersionCode = 9;
+    info.latestVersionName = QStringLiteral("1.2.0");
+    info.latestUrl = QStringLiteral("https://127.0.0.1:9/installer.exe");
+    info.releaseNotes = QStringLiteral("- Faster sync");
+    auto* dialog = WindowsUpdateDialog::open(h.view->pageArea(), info, UpdateDialogModel::Deps {});
+    shoot(h, QStringLiteral("dark_update-dialog"));
+    dialog->close();
+    h.bloc.changeThemeMode(AppThemeMode::light);
+}

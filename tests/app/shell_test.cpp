@@ -13,6 +13,8 @@
 #include "kit/kit_bottom_sheet.h"
 #include "kit/kit_button.h"
 #include "kit/kit_cell.h"
+#include "kit/kit_colors.h"
+#include "kit/kit_divider.h"
 #include "kit/kit_switch.h"
 #include "kit/popup_wrap.h"
 #include "shell_harness.h"
@@ -211,13 +213,22 @@ TEST(SettingsPagesTest, themesFollowTheSettings)
     h.bloc.changeThemeMode(AppThemeMode::dark);
     EXPECT_TRUE(h.themes->current().dark);
     EXPECT_EQ(h.themes->current().primary, QColor::fromRgba(0xFF4699FB));
+    EXPECT_EQ(kitColor(KitColor::titleBarBorder), kitColor(KitColor::titleBarBorder, true))
+        << "the colour roles follow";
     h.bloc.switchThemeColor(ThemeColor::red);
     EXPECT_EQ(h.themes->current().primary, QColor::fromRgba(0xFF4699FB)) << "the dark primary is fixed";
     EXPECT_EQ(themeColorCode(ThemeColor::blue), QStringLiteral("#FF2196F3"));
 
-    // Dark: the about page stays white, the version page takes the dark tile colour.
+    // Dark: the about page stays white with dark text and light dividers, the version page
+    // takes the dark tile colour.
     h.go(QStringLiteral("/about_app"));
     EXPECT_EQ(h.view->currentPage()->palette().color(QPalette::Window), QColor(Qt::white));
+    for (const QLabel* label : h.view->currentPage()->findChildren<QLabel*>()) {
+        EXPECT_LT(label->palette().color(QPalette::WindowText).lightness(), 180) << label->text().toStdString();
+    }
+    for (KitDivider* divider : h.view->currentPage()->findChildren<KitDivider*>()) {
+        EXPECT_GT(divider->grab().toImage().pixelColor(divider->width() / 2, 0).lightness(), 200);
+    }
     h.go(QStringLiteral("/settings/version"));
     EXPECT_EQ(h.view->currentPage()->palette().color(QPalette::Window), QColor::fromRgba(0xFF181818));
 }

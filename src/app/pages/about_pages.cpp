@@ -12,6 +12,7 @@
 #include "kit/circle_image.h"
 #include "kit/feedback_widget.h"
 #include "kit/kit_app_bar.h"
+#include "kit/kit_colors.h"
 #include "kit/kit_divider.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
@@ -28,11 +29,26 @@
 
 namespace {
 
+// The about and contact pages keep the kit's default light look in every theme; only the
+// primary colour follows the theme.
+const KitStyle& lightLook()
+{
+    static const KitStyle light;
+    return light;
+}
+
 QColor primaryAlpha(int alpha)
 {
     QColor c = KitResources::style().primary;
     c.setAlpha(alpha);
     return c;
+}
+
+KitDivider* lightDivider(QWidget* parent)
+{
+    auto* divider = new KitDivider(Qt::Horizontal, parent);
+    divider->setColor(lightLook().divider);
+    return divider;
 }
 
 QLabel* textLabel(QWidget* parent, int pixelSize, bool bold, const QColor& color, bool wrap = true)
@@ -83,7 +99,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.fillRect(rect(), Qt::white);
+        p.fillRect(rect(), lightLook().surface);
         const QRect target(0, 0, width(), m_bannerHeight);
         if (!m_banner.isNull()) {
             const QSize scaled = m_banner.size().scaled(target.size(), Qt::KeepAspectRatioByExpanding);
@@ -107,10 +123,10 @@ void useLightLook(QWidget* page)
 {
     page->setAutoFillBackground(true);
     QPalette pal = page->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    pal.setColor(QPalette::WindowText, QColor(0xFF1F1F1F));
-    pal.setColor(QPalette::Base, Qt::white);
-    pal.setColor(QPalette::Text, QColor(0xFF1F1F1F));
+    pal.setColor(QPalette::Window, lightLook().surface);
+    pal.setColor(QPalette::WindowText, lightLook().text);
+    pal.setColor(QPalette::Base, lightLook().surface);
+    pal.setColor(QPalette::Text, lightLook().text);
     page->setPalette(pal);
 }
 
@@ -141,6 +157,9 @@ InfoPanel::InfoPanel(QWidget* content, QWidget* parent)
     f.setPixelSize(16);
     f.setBold(true);
     m_title->setFont(f);
+    QPalette titlePalette = m_title->palette();
+    titlePalette.setColor(QPalette::WindowText, lightLook().text);
+    m_title->setPalette(titlePalette);
     heading->addWidget(dot);
     heading->addWidget(m_title, 1);
     column->addLayout(heading);
@@ -148,8 +167,9 @@ InfoPanel::InfoPanel(QWidget* content, QWidget* parent)
     column->addWidget(panel);
     KitResources::followStyle(this, [panel, dot] {
         panel->setBackground(primaryAlpha(33));
-        dot->setStyleSheet(QStringLiteral("background:%1;border-radius:6px;border:1px solid rgba(0,0,0,40);")
-                               .arg(KitResources::style().primary.name()));
+        dot->setStyleSheet(QStringLiteral("background:%1;border-radius:6px;border:1px solid %2;")
+                               .arg(KitResources::style().primary.name(),
+                                   kitColor(KitColor::dotOutline, false).name(QColor::HexArgb)));
     });
 }
 
@@ -179,21 +199,21 @@ AboutAppPage::AboutAppPage(QWidget* parent)
     auto* body = new QVBoxLayout(content);
     body->setContentsMargins(24, 24, 24, 24);
     body->setSpacing(0);
-    auto* name = textLabel(content, 30, true, QColor(0xFF1F1F1F));
+    auto* name = textLabel(content, 30, true, lightLook().text);
     body->addWidget(name);
     body->addSpacing(20);
-    m_version = textLabel(content, 16, false, QColor(0xFF757575));
+    m_version = textLabel(content, 16, false, kitColor(KitColor::noteText, false));
     body->addWidget(m_version);
     body->addSpacing(8);
-    body->addWidget(new KitDivider(Qt::Horizontal, content));
+    body->addWidget(lightDivider(content));
 
     auto* intro = new QWidget();
     auto* introColumn = new QVBoxLayout(intro);
     introColumn->setContentsMargins(0, 0, 0, 0);
     introColumn->setSpacing(8);
-    auto* introText = textLabel(intro, 14, false, QColor(0xFF1F1F1F));
-    auto* clientNote = textLabel(intro, 14, false, QColor(0xFF1F1F1F));
-    auto* visitLine = textLabel(intro, 14, false, QColor(0xFF1F1F1F));
+    auto* introText = textLabel(intro, 14, false, lightLook().text);
+    auto* clientNote = textLabel(intro, 14, false, lightLook().text);
+    auto* visitLine = textLabel(intro, 14, false, lightLook().text);
     visitLine->setTextFormat(Qt::RichText);
     visitLine->setOpenExternalLinks(false);
     connect(visitLine, &QLabel::linkActivated, this, [](const QString& link) { openExternalUrl(QUrl(link)); });
@@ -202,8 +222,8 @@ AboutAppPage::AboutAppPage(QWidget* parent)
     introColumn->addWidget(visitLine);
     auto* introPanel = new InfoPanel(intro, content);
     body->addWidget(introPanel);
-    body->addWidget(new KitDivider(Qt::Horizontal, content));
-    auto* copyright = textLabel(content, 14, false, QColor(0xFF1F1F1F));
+    body->addWidget(lightDivider(content));
+    auto* copyright = textLabel(content, 14, false, lightLook().text);
     auto* copyrightPanel = new InfoPanel(copyright, content);
     body->addWidget(copyrightPanel);
     body->addSpacing(16);
@@ -219,8 +239,8 @@ AboutAppPage::AboutAppPage(QWidget* parent)
         clientNote->setText(t.appClientNote());
         const QString url = MakerInfo::current().productPageUrl;
         visitLine->setText(t.moreProductInfo().toHtmlEscaped()
-            + QStringLiteral(" <a href=\"%1\" style=\"color:#1E88E5\">%2</a>")
-                  .arg(url.toHtmlEscaped(), url.toHtmlEscaped()));
+            + QStringLiteral(" <a href=\"%1\" style=\"color:%3\">%2</a>")
+                  .arg(url.toHtmlEscaped(), url.toHtmlEscaped(), kitColor(KitColor::linkText, false).name()));
         copyrightPanel->setTitle(t.copyrightInformation());
         copyright->setText(t.copyrightNotice());
         m_version->setText(versionLine());
@@ -258,7 +278,7 @@ QWidget* linkButton(
     column->setSpacing(gap);
     auto* picture = new QLabel(box);
     picture->setPixmap(kitIconPixmap(icon, color, 35, 2.0));
-    label = textLabel(box, 13, false, QColor(0xFF1F1F1F), false);
+    label = textLabel(box, 13, false, lightLook().text, false);
     label->setAlignment(Qt::AlignCenter);
     column->addWidget(picture, 0, Qt::AlignHCenter);
     column->addWidget(label, 0, Qt::AlignHCenter);
@@ -288,30 +308,31 @@ AboutMePage::AboutMePage(QWidget* parent)
     auto* body = new QVBoxLayout();
     body->setContentsMargins(24, 4, 24, 4);
     auto* topRow = new QHBoxLayout();
-    auto* brand = textLabel(this, 30, true, QColor(0xFF1F1F1F), false);
+    auto* brand = textLabel(this, 30, true, lightLook().text, false);
     topRow->addWidget(brand, 1, Qt::AlignBottom);
     QLabel* websiteLabel = nullptr;
     QLabel* emailLabel = nullptr;
     const MakerInfo& maker = MakerInfo::current();
     topRow->addWidget(linkButton(
-        KitIcon::web, QColor(0xFF1E88E5), 0, websiteLabel, [url = maker.websiteUrl] { openOrReport(url); }, this));
+        KitIcon::web, kitColor(KitColor::linkText, false), 0, websiteLabel,
+        [url = maker.websiteUrl] { openOrReport(url); }, this));
     topRow->addSpacing(20);
     topRow->addWidget(linkButton(
-        KitIcon::email, QColor(0xFF43A047), 4, emailLabel,
+        KitIcon::email, kitColor(KitColor::mailIcon, false), 4, emailLabel,
         [mail = maker.salesEmail] { openOrReport(QStringLiteral("mailto:") + mail); }, this));
     body->addLayout(topRow);
     body->addSpacing(20);
-    body->addWidget(new KitDivider(Qt::Horizontal, this));
+    body->addWidget(lightDivider(this));
 
     auto* contact = new QWidget();
     useLightLook(contact);
     auto* lines = new QVBoxLayout(contact);
     lines->setContentsMargins(0, 8, 0, 0);
     lines->setSpacing(8);
-    auto* heading = textLabel(contact, 16, true, QColor(0xFF1F1F1F));
-    auto* phone = textLabel(contact, 14, false, QColor(0xFF1F1F1F));
-    auto* mail = textLabel(contact, 14, false, QColor(0xFF1F1F1F));
-    auto* address = textLabel(contact, 14, false, QColor(0xFF1F1F1F));
+    auto* heading = textLabel(contact, 16, true, lightLook().text);
+    auto* phone = textLabel(contact, 14, false, lightLook().text);
+    auto* mail = textLabel(contact, 14, false, lightLook().text);
+    auto* address = textLabel(contact, 14, false, lightLook().text);
     for (QLabel* l : {heading, phone, mail, address}) {
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
         lines->addWidget(l);
@@ -405,9 +426,9 @@ VersionInfoPage::VersionInfoPage(QWidget* parent)
         setPalette(pal);
         list->viewport()->setAutoFillBackground(false);
         bar->setFixedColors(s.surface, s.text);
-        bar->setBackIconColor(QColor(0xFF9E9E9E));
+        bar->setBackIconColor(kitColor(KitColor::mutedText));
         QPalette grey = foot->palette();
-        grey.setColor(QPalette::WindowText, QColor(0xFF9E9E9E));
+        grey.setColor(QPalette::WindowText, kitColor(KitColor::mutedText));
         foot->setPalette(grey);
     });
 }
@@ -420,9 +441,11 @@ PlaceholderPage::PlaceholderPage(std::function<QString()> title, QWidget* parent
     const pageparts::Scaffold s = pageparts::makeScaffold(this, false);
     auto* note = new QLabel(this);
     note->setAlignment(Qt::AlignCenter);
-    QPalette pal = note->palette();
-    pal.setColor(QPalette::WindowText, QColor(0xFF8A8F99));
-    note->setPalette(pal);
+    KitResources::followStyle(note, [note] {
+        QPalette pal = note->palette();
+        pal.setColor(QPalette::WindowText, KitResources::style().secondaryText);
+        note->setPalette(pal);
+    });
     s.body->addWidget(note, 1);
     AppLocalizer::bind(this, [bar = s.bar, note, title] {
         bar->setTitle(title ? title() : QString());

@@ -5,6 +5,7 @@
 #include "app/router/router.h"
 #include "kit/feedback_widget.h"
 #include "kit/kit_app_bar.h"
+#include "kit/kit_colors.h"
 #include "kit/kit_resources.h"
 
 #include <QLabel>
@@ -54,7 +55,7 @@ QWidget* registrationLine(QWidget* parent)
     f.setPixelSize(12);
     label->setFont(f);
     QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, QColor(0xFF7A8FA6));
+    pal.setColor(QPalette::WindowText, kitColor(KitColor::registrationText));
     label->setPalette(pal);
     auto* feedback = new FeedbackWidget(label, 150, 0.9, parent);
     feedback->setPressAction([] { openExternalUrl(QUrl(MakerInfo::current().registrationAuthorityUrl)); });

@@ -11,6 +11,7 @@
 #include "kit/kit_app_bar.h"
 #include "kit/kit_bottom_sheet.h"
 #include "kit/kit_cell.h"
+#include "kit/kit_colors.h"
 #include "kit/kit_divider.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_switch.h"
@@ -181,10 +182,10 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = rect();
         const QRectF header(r.left(), r.top(), r.width(), 30);
-        p.fillRect(header, m_current ? QColor(33, 150, 243, 88) : QColor(158, 158, 158, 88));
+        p.fillRect(header, kitColor(m_current ? KitColor::cellHeaderSelected : KitColor::cellHeader));
         const QFont headerFont = AppFonts::font(m_font, 14);
         p.setFont(headerFont);
-        p.setPen(Qt::black);
+        p.setPen(kitColor(KitColor::cellHeaderText));
         const int nameWidth = QFontMetrics(headerFont).horizontalAdvance(m_font);
         p.drawText(header, Qt::AlignCenter, m_font);
         if (m_current) {
@@ -202,13 +203,13 @@ protected:
         shape.quadTo(body.bottomLeft(), QPointF(body.left(), body.bottom() - 8));
         shape.closeSubpath();
         QLinearGradient g(body.topLeft(), body.bottomRight());
-        g.setColorAt(0, QColor(68, 138, 255, 22));
+        g.setColorAt(0, kitColor(KitColor::fontCellGlow));
         QColor primary = KitResources::style().primary;
         primary.setAlpha(88);
         g.setColorAt(1, primary);
         p.fillPath(shape, g);
         p.setFont(AppFonts::font(m_font, 16));
-        p.setPen(QColor(0xFF1F1F1F));
+        p.setPen(KitResources::style().text);
         p.drawText(body.adjusted(8, 4, -8, -4), Qt::AlignCenter | Qt::TextWordWrap, AppL10n::current().fontSample());
     }
 
@@ -237,17 +238,18 @@ protected:
         top.addRoundedRect(header.adjusted(0, 0, 0, 10), 10, 10);
         QPainterPath clip;
         clip.addRect(header);
-        p.fillPath(top.intersected(clip), m_current ? QColor(33, 150, 243, 88) : QColor(158, 158, 158, 55));
+        p.fillPath(
+            top.intersected(clip), kitColor(m_current ? KitColor::cellHeaderSelected : KitColor::colorCellHeader));
         QFont f = font();
         f.setPixelSize(13);
         p.setFont(f);
-        p.setPen(Qt::white);
+        p.setPen(kitColor(KitColor::onAccent));
         const QString code = themeColorCode(m_color);
         const int codeWidth = QFontMetrics(f).horizontalAdvance(code);
         p.drawText(header, Qt::AlignCenter, code);
         if (m_current) {
             p.setPen(Qt::NoPen);
-            p.setBrush(Qt::white);
+            p.setBrush(kitColor(KitColor::onAccent));
             p.drawEllipse(QPointF(header.center().x() + codeWidth / 2.0 + 12, header.center().y()), 7, 7);
         }
         const QRectF body(r.left(), header.bottom(), r.width(), r.height() - 30);
@@ -263,7 +265,7 @@ protected:
         label.setPixelSize(18);
         label.setBold(true);
         p.setFont(label);
-        p.setPen(Qt::white);
+        p.setPen(kitColor(KitColor::onAccent));
         p.drawText(body.adjusted(6, 0, -6, 0), Qt::AlignCenter | Qt::TextWordWrap, themeColorLabel(m_color));
     }
 
@@ -348,14 +350,17 @@ ThemeColorSettingPage::ThemeColorSettingPage(AppConfigBloc& bloc, QWidget* paren
     , m_bloc(bloc)
 {
     setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xFFF3F4F6));
-    setPalette(pal);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto* bar = new KitAppBar(QStringLiteral("主题色设置"), this);
-    bar->setFixedColors(Qt::white, Qt::black);
+    KitResources::followStyle(this, [this, bar] {
+        const KitStyle& s = KitResources::style();
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, s.background);
+        setPalette(pal);
+        bar->setFixedColors(s.appBarBackground, s.appBarText);
+    });
     bar->setBackVisible(true);
     connect(bar, &KitAppBar::backClicked, this, pageparts::goBack);
     column->addWidget(bar);

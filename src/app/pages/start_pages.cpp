@@ -11,6 +11,7 @@
 #include "kit/circle_image.h"
 #include "kit/kit_app_bar.h"
 #include "kit/kit_button.h"
+#include "kit/kit_colors.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_tabs.h"
 #include "kit/markdown_view.h"
@@ -52,10 +53,9 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         QLinearGradient g(0, 0, 22, 0);
         g.setSpread(QGradient::ReflectSpread);
-        g.setColorAt(0.25, Qt::red);
-        g.setColorAt(0.5, Qt::yellow);
-        g.setColorAt(0.75, Qt::blue);
-        g.setColorAt(1.0, Qt::green);
+        for (std::size_t i = 0; i < 4; ++i) {
+            g.setColorAt(0.25 * static_cast<double>(i + 1), kitPaletteColor(KitPalette::splashLetter, i));
+        }
         QTransform rotate;
         rotate.rotateRadians(std::numbers::pi / 4);
         QBrush brush(g);
@@ -94,7 +94,7 @@ private:
             QPainter tp(&m_logo);
             tp.drawPixmap(0, 0, logo);
             tp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            tp.fillRect(m_logo.rect(), QColor(0xFF2196F3));
+            tp.fillRect(m_logo.rect(), kitColor(KitColor::splashLogo));
             tp.end();
             m_logo.setDevicePixelRatio(dpr);
         }
@@ -166,10 +166,12 @@ QuenloSplash::QuenloSplash(QWidget* parent)
     : QWidget(parent)
 {
     setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    pal.setColor(QPalette::WindowText, QColor(0xFF1F1F1F));
-    setPalette(pal);
+    KitResources::followStyle(this, [this] {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, KitResources::style().surface);
+        pal.setColor(QPalette::WindowText, KitResources::style().text);
+        setPalette(pal);
+    });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
 
@@ -326,9 +328,11 @@ AppStartErrorPage::AppStartErrorPage(const QString& value, QWidget* parent)
     m_value->setWordWrap(true);
     m_value->setTextFormat(Qt::PlainText);
     m_value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QPalette pal = m_value->palette();
-    pal.setColor(QPalette::WindowText, QColor(0xFFFF5252));
-    m_value->setPalette(pal);
+    KitResources::followStyle(m_value, [this] {
+        QPalette pal = m_value->palette();
+        pal.setColor(QPalette::WindowText, kitColor(KitColor::errorText));
+        m_value->setPalette(pal);
+    });
     column->addWidget(heading);
     column->addWidget(m_value);
     column->addSpacing(12);

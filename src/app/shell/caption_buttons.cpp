@@ -2,7 +2,9 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "kit/kit_colors.h"
 #include "kit/kit_icons.h"
+#include "kit/kit_resources.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -54,6 +56,7 @@ CaptionButtons::CaptionButtons(QWidget* parent, const QColor& color)
     });
     connect(m_close, &QToolButton::clicked, this, [this] { window()->close(); });
     AppLocalizer::bind(this, [this] { refresh(); });
+    connect(&KitResources::instance(), &KitResources::styleChanged, this, &CaptionButtons::refresh);
 }
 
 void CaptionButtons::showEvent(QShowEvent* event)
@@ -81,9 +84,10 @@ void CaptionButtons::refresh()
 {
     const AppL10n& t = AppL10n::current();
     const bool maximised = window()->isMaximized() || window()->isFullScreen();
-    m_min->setIcon(kitIcon(KitIcon::minimize, m_color, 18));
-    m_max->setIcon(kitIcon(maximised ? KitIcon::restore : KitIcon::maximize, m_color, 18));
-    m_close->setIcon(kitIcon(KitIcon::close, m_color, 18));
+    const QColor color = m_color.isValid() ? m_color : kitColor(KitColor::captionIcon);
+    m_min->setIcon(kitIcon(KitIcon::minimize, color, 18));
+    m_max->setIcon(kitIcon(maximised ? KitIcon::restore : KitIcon::maximize, color, 18));
+    m_close->setIcon(kitIcon(KitIcon::close, color, 18));
     m_min->setToolTip(window()->isMinimized() ? t.restore() : t.minimize());
     m_max->setToolTip(maximised ? t.restore() : t.maximize());
     m_close->setToolTip(t.close());

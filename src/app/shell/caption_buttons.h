@@ -5,11 +5,12 @@
 class QToolButton;
 
 // The window's caption buttons, 30 by 30 and 5 apart: minimise, maximise or restore
-// (by the window's state), and close.
+// (by the window's state), and close. Without a colour, the icons take the caption icon
+// role of the theme in force.
 class CaptionButtons : public QWidget {
     Q_OBJECT
 public:
-    explicit CaptionButtons(QWidget* parent = nullptr, const QColor& color = QColor(0xFF333333));
+    explicit CaptionButtons(QWidget* parent = nullptr, const QColor& color = QColor());
 
     QToolButton* minimizeButton() const { return m_min; }
     QToolButton* maximizeButton() const { return m_max; }

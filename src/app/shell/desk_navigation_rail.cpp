@@ -8,6 +8,7 @@
 #include "app/shell/menu_cell.h"
 #include "app/shell/window_drag.h"
 #include "kit/circle_image.h"
+#include "kit/kit_colors.h"
 #include "kit/kit_resources.h"
 
 #include <QLabel>
@@ -30,7 +31,7 @@ QWidget* railDivider(QWidget* parent, bool indentLeft)
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
     QPalette pal = line->palette();
-    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::Window, kitColor(KitColor::railForeground));
     line->setPalette(pal);
     row->addWidget(line);
     return holder;
@@ -67,7 +68,7 @@ DeskNavigationRail::DeskNavigationRail(Router& router, LoginState& login, AppCon
     m_brand->setAlignment(Qt::AlignCenter);
     m_brand->setWordWrap(true);
     QPalette pal = m_brand->palette();
-    QColor faded = Qt::white;
+    QColor faded = kitColor(KitColor::railForeground);
     faded.setAlphaF(0.7);
     pal.setColor(QPalette::WindowText, faded);
     m_brand->setPalette(pal);
@@ -148,5 +149,5 @@ void DeskNavigationRail::relabel()
 void DeskNavigationRail::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor::fromRgba(0xFF2C3036));
+    p.fillRect(rect(), kitColor(KitColor::railBackground));
 }

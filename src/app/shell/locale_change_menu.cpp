@@ -1,7 +1,9 @@
 #include "app/shell/locale_change_menu.h"
 
 #include "app/settings/app_config_bloc.h"
+#include "kit/kit_colors.h"
 #include "kit/kit_icons.h"
+#include "kit/kit_resources.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -42,7 +44,8 @@ QMenu* LocaleChangeMenu::buildMenu()
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setFixedWidth(width());
-    menu->setStyleSheet(QStringLiteral("QMenu{background:white;border:none;padding:0;}"));
+    const KitStyle& s = KitResources::style();
+    menu->setStyleSheet(QStringLiteral("QMenu{background:%1;border:none;padding:0;}").arg(s.surface.name()));
     const Language current = m_bloc.state().language;
     for (Language language : kAllLanguages) {
         auto* action = new QWidgetAction(menu);
@@ -50,8 +53,11 @@ QMenu* LocaleChangeMenu::buildMenu()
         item->setFont(menuFont(font()));
         item->setFixedHeight(44);
         item->setContentsMargins(16, 0, 16, 0);
-        item->setStyleSheet(QStringLiteral("QLabel{color:#1F1F1F;background:%1;}QLabel:hover{background:#EEEEEE;}")
-                                .arg(language == current ? QStringLiteral("#E0E0E0") : QStringLiteral("transparent")));
+        item->setStyleSheet(
+            QStringLiteral("QLabel{color:%1;background:%2;}QLabel:hover{background:%3;}")
+                .arg(s.text.name(),
+                    language == current ? kitColor(KitColor::menuSelected).name() : QStringLiteral("transparent"),
+                    kitColor(KitColor::menuHover).name()));
         action->setDefaultWidget(item);
         action->setData(languageIndex(language));
         menu->addAction(action);
@@ -80,20 +86,21 @@ void LocaleChangeMenu::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     if (m_hover) {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 255, 255, 30));
+        p.setBrush(kitColor(KitColor::railHover));
         p.drawRoundedRect(rect(), 4, 4);
     }
     const qreal dpr = devicePixelRatioF();
     int x = 8;
-    p.drawPixmap(x, (height() - 14) / 2, kitIconPixmap(KitIcon::translate, Qt::white, 14, dpr));
+    p.drawPixmap(
+        x, (height() - 14) / 2, kitIconPixmap(KitIcon::translate, kitColor(KitColor::railForeground), 14, dpr));
     x += 14 + 6;
     const QFont f = menuFont(font());
     p.setFont(f);
-    p.setPen(Qt::white);
+    p.setPen(kitColor(KitColor::railForeground));
     const int arrowLeft = width() - 8 - 16;
     const QString label = QFontMetrics(f).elidedText(m_label, Qt::ElideRight, arrowLeft - x);
     p.drawText(QRect(x, 0, arrowLeft - x, height()), Qt::AlignVCenter | Qt::AlignLeft, label);
-    QColor arrow = Qt::white;
+    QColor arrow = kitColor(KitColor::railForeground);
     arrow.setAlphaF(0.54);
     p.drawPixmap(arrowLeft, (height() - 16) / 2, kitIconPixmap(KitIcon::dropDown, arrow, 16, dpr));
 }

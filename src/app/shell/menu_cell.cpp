@@ -1,5 +1,6 @@
 #include "app/shell/menu_cell.h"
 
+#include "kit/kit_colors.h"
 #include "kit/kit_icons.h"
 
 #include <QFontMetrics>
@@ -19,7 +20,7 @@ MenuCell::MenuCell(AppTab tab, bool active, QWidget* parent)
 
 QColor MenuCell::backgroundAt(double t, const QColor& primary)
 {
-    const QColor from(255, 255, 255, 33);
+    const QColor from = kitColor(KitColor::railCellBackground);
     const auto mix = [t](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * t)); };
     return QColor(mix(from.red(), primary.red()), mix(from.green(), primary.green()), mix(from.blue(), primary.blue()),
         mix(from.alpha(), primary.alpha()));
@@ -77,7 +78,7 @@ void MenuCell::paintEvent(QPaintEvent*)
     shape.lineTo(r.bottomLeft());
     shape.closeSubpath();
     p.fillPath(shape, backgroundAt(t, m_primary));
-    QColor fg = Qt::white;
+    QColor fg = kitColor(KitColor::railForeground);
     if (!m_active) {
         fg.setAlphaF(0.7);
     }

@@ -30,7 +30,7 @@ void PureBottomBar::paintEvent(QPaintEvent*)
 {
     const KitStyle& s = KitResources::style();
     QPainter p(this);
-    p.fillRect(rect(), s.dark ? QColor(0xFF181818) : QColor(Qt::white));
+    p.fillRect(rect(), s.surface);
     p.fillRect(QRectF(0, 0, width(), s.dividerWidth), s.divider);
     if (m_tabs.isEmpty()) {
         return;

@@ -5,6 +5,8 @@
 #include "app/shell/caption_buttons.h"
 #include "app/shell/window_drag.h"
 #include "kit/circle_image.h"
+#include "kit/kit_colors.h"
+#include "kit/kit_resources.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,14 +25,17 @@ TitleBar::TitleBar(QWidget* parent)
     QFont f = m_name->font();
     f.setPixelSize(12);
     m_name->setFont(f);
-    QPalette pal = m_name->palette();
-    pal.setColor(QPalette::WindowText, QColor(0xFF1F1F1F));
-    m_name->setPalette(pal);
     row->addWidget(icon, 0, Qt::AlignVCenter);
     row->addWidget(m_name, 1, Qt::AlignVCenter);
     row->addWidget(m_buttons, 0, Qt::AlignVCenter);
     WindowDrag::install(this);
     AppLocalizer::bind(this, [this] { m_name->setText(AppL10n::current().appName()); });
+    KitResources::followStyle(this, [this] {
+        QPalette pal = m_name->palette();
+        pal.setColor(QPalette::WindowText, KitResources::style().text);
+        m_name->setPalette(pal);
+        update();
+    });
 }
 
 QString TitleBar::productName() const
@@ -41,6 +46,6 @@ QString TitleBar::productName() const
 void TitleBar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), Qt::white);
-    p.fillRect(QRect(0, height() - 1, width(), 1), QColor(0xFFE0E0E0));
+    p.fillRect(rect(), KitResources::style().surface);
+    p.fillRect(QRect(0, height() - 1, width(), 1), kitColor(KitColor::titleBarBorder));
 }

@@ -2,6 +2,7 @@
 
 #include "app/settings/app_config_bloc.h"
 #include "app/theme/app_fonts.h"
+#include "kit/kit_colors.h"
 #include "kit/kit_resources.h"
 
 #include <QApplication>
@@ -121,7 +122,7 @@ void ThemeApplier::apply(const AppConfig& config)
 void ThemeApplier::applyStyleSheet(const AppTheme& theme)
 {
     QString sheet = readStyleSheetTemplate();
-    const QColor handle = theme.dark ? QColor(255, 255, 255, 60) : QColor(0, 0, 0, 60);
+    const QColor handle = kitColor(KitColor::scrollHandle, theme.dark);
     sheet.replace(QStringLiteral("@surface@"), theme.listTileBackground.name());
     sheet.replace(QStringLiteral("@text@"), theme.text.name());
     sheet.replace(QStringLiteral("@divider@"), theme.divider.name());

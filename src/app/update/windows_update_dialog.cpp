@@ -3,6 +3,8 @@
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "kit/kit_button.h"
+#include "kit/kit_colors.h"
+#include "kit/kit_resources.h"
 #include "kit/kit_snack_bar.h"
 
 #include <QEvent>
@@ -29,10 +31,6 @@ WindowsUpdateDialog::WindowsUpdateDialog(VersionInfo info, UpdateDialogModel::De
 {
     setAttribute(Qt::WA_DeleteOnClose);
     m_panel->setAutoFillBackground(true);
-    QPalette pal = m_panel->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    pal.setColor(QPalette::WindowText, QColor(0xFF1F1F1F));
-    m_panel->setPalette(pal);
     m_panel->setMaximumWidth(400);
 
     auto* outer = new QVBoxLayout(m_panel);
@@ -41,7 +39,6 @@ WindowsUpdateDialog::WindowsUpdateDialog(VersionInfo info, UpdateDialogModel::De
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget();
-    content->setPalette(pal);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -60,9 +57,6 @@ WindowsUpdateDialog::WindowsUpdateDialog(VersionInfo info, UpdateDialogModel::De
     QFont small = m_notes->font();
     small.setPixelSize(14);
     m_notes->setFont(small);
-    QPalette grey = m_notes->palette();
-    grey.setColor(QPalette::WindowText, QColor(0xFF757575));
-    m_notes->setPalette(grey);
     column->addWidget(m_title);
     column->addSpacing(10);
     column->addWidget(m_text);
@@ -81,8 +75,6 @@ WindowsUpdateDialog::WindowsUpdateDialog(VersionInfo info, UpdateDialogModel::De
     m_bar->setRange(0, 1000);
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(6);
-    m_bar->setStyleSheet(QStringLiteral("QProgressBar{background:#E0E0E0;border:none;border-radius:3px;}"
-                                        "QProgressBar::chunk{background:#4CAF50;border-radius:3px;}"));
     progressColumn->addWidget(m_bar);
     column->addWidget(m_progress);
     column->addStretch();
@@ -108,6 +100,20 @@ WindowsUpdateDialog::WindowsUpdateDialog(VersionInfo info, UpdateDialogModel::De
     connect(m_model, &UpdateDialogModel::changed, this, &WindowsUpdateDialog::refresh);
     connect(m_model, &UpdateDialogModel::message, this, [this](const QString& text) { KitSnackBar::show(this, text); });
     AppLocalizer::bind(this, [this] { refresh(); });
+    KitResources::followStyle(this, [this, content] {
+        const KitStyle& s = KitResources::style();
+        QPalette pal = m_panel->palette();
+        pal.setColor(QPalette::Window, s.surface);
+        pal.setColor(QPalette::WindowText, s.text);
+        m_panel->setPalette(pal);
+        content->setPalette(pal);
+        QPalette grey = m_notes->palette();
+        grey.setColor(QPalette::WindowText, kitColor(KitColor::noteText));
+        m_notes->setPalette(grey);
+        m_bar->setStyleSheet(QStringLiteral("QProgressBar{background:%1;border:none;border-radius:3px;}"
+                                            "QProgressBar::chunk{background:%2;border-radius:3px;}")
+                                 .arg(kitColor(KitColor::progressTrack).name(), s.success.name()));
+    });
     area->installEventFilter(this);
     place();
 }
@@ -195,5 +201,5 @@ void WindowsUpdateDialog::place()
 void WindowsUpdateDialog::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 90));
+    p.fillRect(rect(), kitColor(KitColor::scrim));
 }

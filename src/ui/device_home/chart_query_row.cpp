@@ -2,6 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "kit/kit_colors.h"
 #include "kit/kit_date_time_picker.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_icons.h"
@@ -149,11 +150,14 @@ ChartQueryRow::ChartQueryRow(QString deviceId, QWidget* parent, ChartQueryRowMod
         setStyleSheet(
             QStringLiteral("QPushButton[queryTag=\"true\"]{border:1px solid %1;border-radius:13px;padding:4px 12px;"
                            "background:%2;color:%3;}"
-                           "QPushButton[queryTag=\"true\"]:checked{background:%4;border-color:%4;color:white;}"
+                           "QPushButton[queryTag=\"true\"]:checked{background:%4;border-color:%4;color:%5;}"
                            "QPushButton[queryField=\"true\"]{border:1px solid %1;border-radius:6px;padding:6px 10px;"
                            "text-align:left;background:%2;color:%3;}")
-                .arg(s.divider.name(), s.surface.name(), s.text.name(), s.brand.name()));
+                .arg(s.divider.name(), s.surface.name(), s.text.name(), s.brand.name(),
+                    kitColor(KitColor::onAccent).name()));
+        m_target->setIcon(kitIcon(KitIcon::chevronRight, kitColor(KitColor::mutedText), 16));
     });
+    connect(&KitResources::instance(), &KitResources::styleChanged, this, [this] { render(); });
 }
 
 void ChartQueryRow::build()
@@ -190,7 +194,6 @@ void ChartQueryRow::build()
     m_target->setProperty("queryField", true);
     m_target->setCursor(Qt::PointingHandCursor);
     m_target->setLayoutDirection(Qt::RightToLeft); // chevron at the right
-    m_target->setIcon(kitIcon(KitIcon::chevronRight, QColor(0xFF9E9E9E), 16));
     m_targetRow = labelledRow(m_targetLabel, m_target);
     connect(m_target, &QPushButton::clicked, this, [this] {
         QPointer<ChartQueryRow> guard(this);
@@ -357,7 +360,8 @@ void ChartQueryRow::render()
     m_targetRow->setVisible(ChartQueryRowModel::showsTargetBox(q));
     m_targetLabel->setText(t.selectTarget());
     m_target->setText(q.targetId ? *q.targetId : t.pleaseSelectTarget());
-    m_target->setStyleSheet(q.targetId ? QStringLiteral("color:#212121;") : QStringLiteral("color:#BDBDBD;"));
+    m_target->setStyleSheet(
+        QStringLiteral("color:%1;").arg(kitColor(q.targetId ? KitColor::fieldText : KitColor::hintText).name()));
 
     m_realtimeLabel->setText(t.realtimeData());
     const QList<TimeOption> live = getRealTimeOptions();

@@ -1,5 +1,7 @@
 #include "ui/device_home/data_chart_view.h"
 
+#include "kit/kit_colors.h"
+#include "kit/kit_resources.h"
 #include "ui/device_home/gl_support.h"
 
 #include <QDateTime>
@@ -39,6 +41,13 @@ DataChartView::DataChartView(const DataViewModel& model, QWidget* parent)
     m_y->setLabelsVisible(false);
     m_chart->addAxis(m_x, Qt::AlignBottom);
     m_chart->addAxis(m_y, Qt::AlignLeft);
+    KitResources::followStyle(this, [this] {
+        m_chart->setBackgroundBrush(kitColor(KitColor::chartBackground));
+        for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(m_x), static_cast<QAbstractAxis*>(m_y)}) {
+            axis->setGridLineColor(kitColor(KitColor::chartGrid));
+            axis->setLinePenColor(kitColor(KitColor::chartAxisLine));
+        }
+    });
     // The view came with a chart of its own, which it does not delete when replaced.
     QChart* initial = chart();
     setChart(m_chart);
@@ -197,7 +206,7 @@ void DataChartView::drawAxisLabels(QPainter* painter)
     const QFont f = labelFont();
     const QFontMetricsF fm(f);
     painter->setFont(f);
-    painter->setPen(QColor(0xFF616161));
+    painter->setPen(kitColor(KitColor::chartAxisText));
     const QStringList values = valueTickLabels();
     for (qsizetype i = 0; i < values.size(); ++i) {
         const double y
@@ -362,7 +371,7 @@ void DataChartView::drawForeground(QPainter* painter, const QRectF& rect)
     const QPointF p = *m_pointer;
 
     // Crosshair with its labels on both axes.
-    QPen cross(QColor(0x80, 0x80, 0x80), 1, Qt::DashLine);
+    QPen cross(kitColor(KitColor::chartCrosshair), 1, Qt::DashLine);
     painter->setPen(cross);
     painter->drawLine(QPointF(p.x(), plot.top()), QPointF(p.x(), plot.bottom()));
     painter->drawLine(QPointF(plot.left(), p.y()), QPointF(plot.right(), p.y()));
@@ -378,9 +387,9 @@ void DataChartView::drawForeground(QPainter* painter, const QRectF& rect)
             box.moveTopRight(QPointF(anchor.x() - 2, anchor.y() - box.height() / 2));
         }
         painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor(0x42, 0x42, 0x42));
+        painter->setBrush(kitColor(KitColor::chartBadge));
         painter->drawRoundedRect(box, 3, 3);
-        painter->setPen(Qt::white);
+        painter->setPen(kitColor(KitColor::onAccent));
         painter->drawText(box, Qt::AlignCenter, text);
     };
     label(DataViewModel::timeLabel(value.x()), QPointF(p.x(), plot.bottom()), true);
@@ -395,7 +404,7 @@ void DataChartView::drawForeground(QPainter* painter, const QRectF& rect)
             if (!std::isfinite(v)) {
                 continue;
             }
-            painter->setPen(QPen(Qt::white, 1.5));
+            painter->setPen(QPen(kitColor(KitColor::chartPointRing), 1.5));
             painter->setBrush(f.color);
             painter->drawEllipse(positionOf(t, v), 4.5, 4.5);
         }
@@ -419,10 +428,10 @@ void DataChartView::drawForeground(QPainter* painter, const QRectF& rect)
             tip.moveTop(p.y() + 12);
         }
         painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor(0x30, 0x30, 0x30, 0xE0));
+        painter->setBrush(kitColor(KitColor::chartTooltip));
         painter->drawRoundedRect(tip, 5, 5);
         painter->setFont(tipFont);
-        painter->setPen(Qt::white);
+        painter->setPen(kitColor(KitColor::onAccent));
         double y = tip.top() + 5;
         for (const QString& line : lines) {
             painter->drawText(QRectF(tip.left() + 8, y, width, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, line);

@@ -2,6 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "kit/kit_colors.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
 #include "ui/device_home/data_chart_view.h"
@@ -136,7 +137,7 @@ protected:
         }
         const int y = (height() - 18) / 2;
         p.drawPixmap(0, y, homeIconPixmap(HomeIcon::checkBox, box, 18, devicePixelRatioF()));
-        p.setPen(m_hidden ? QColor(0xFFBDBDBD) : QColor(0xFF000000));
+        p.setPen(kitColor(m_hidden ? KitColor::hintText : KitColor::legendText));
         p.setFont(font());
         p.drawText(QRect(22, 0, width() - 22, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     }
@@ -223,7 +224,6 @@ DataView::DataView(QWidget* parent)
     chartColumn->addWidget(m_legend);
     m_chartMessage->setAlignment(Qt::AlignCenter);
     m_chartMessage->setWordWrap(true);
-    m_chartMessage->setStyleSheet(QStringLiteral("color:#757575;"));
     m_chartStack->addWidget(m_chartMessage);
     m_chartStack->addWidget(m_chart);
     chartColumn->addWidget(m_chartStack, 1);
@@ -234,12 +234,10 @@ DataView::DataView(QWidget* parent)
     emptyColumn->addStretch(1);
     auto* emptyIcon = new QLabel(empty);
     emptyIcon->setAlignment(Qt::AlignCenter);
-    emptyIcon->setPixmap(kitIconPixmap(KitIcon::info, QColor(0xFFBDBDBD), 40, devicePixelRatioF()));
     emptyColumn->addWidget(emptyIcon);
     auto* emptyText = new QLabel(empty);
     emptyText->setObjectName(QStringLiteral("tableEmptyText"));
     emptyText->setAlignment(Qt::AlignCenter);
-    emptyText->setStyleSheet(QStringLiteral("color:#9E9E9E;"));
     emptyColumn->addWidget(emptyText);
     emptyColumn->addStretch(1);
     m_tableStack->addWidget(empty);
@@ -254,10 +252,6 @@ DataView::DataView(QWidget* parent)
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_table->horizontalHeader()->setHighlightSections(false);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_table->setStyleSheet(QStringLiteral("QTableView{border:none;background:transparent;}"
-                                          "QTableView::item{border-bottom:1px solid #E0E0E0;padding-left:4px;}"
-                                          "QHeaderView::section{font-weight:bold;background:transparent;border:none;"
-                                          "border-bottom:1px solid #BDBDBD;padding:4px;}"));
     m_tableStack->addWidget(m_table);
     m_body->addWidget(m_tableStack);
 
@@ -273,7 +267,18 @@ DataView::DataView(QWidget* parent)
         emptyText->setText(AppL10n::current().noDataAvailable());
         scheduleRender();
     });
-    KitResources::followStyle(this, [this] { scheduleRender(); });
+    KitResources::followStyle(this, [this, emptyIcon, emptyText] {
+        m_chartMessage->setStyleSheet(QStringLiteral("color:%1;").arg(kitColor(KitColor::noteText).name()));
+        emptyIcon->setPixmap(kitIconPixmap(KitIcon::info, kitColor(KitColor::hintText), 40, devicePixelRatioF()));
+        emptyText->setStyleSheet(QStringLiteral("color:%1;").arg(kitColor(KitColor::mutedText).name()));
+        m_table->setStyleSheet(
+            QStringLiteral("QTableView{border:none;background:transparent;}"
+                           "QTableView::item{border-bottom:1px solid %1;padding-left:4px;}"
+                           "QHeaderView::section{font-weight:bold;background:transparent;border:none;"
+                           "border-bottom:1px solid %2;padding:4px;}")
+                .arg(kitColor(KitColor::tableRowLine).name(), kitColor(KitColor::tableHeaderLine).name()));
+        scheduleRender();
+    });
 }
 
 DataView::~DataView() = default;

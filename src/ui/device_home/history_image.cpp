@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "device/web_socket_message.h"
 #include "kit/kit_calendar.h"
+#include "kit/kit_colors.h"
 #include "kit/kit_resources.h"
 #include "kit/popup_wrap.h"
 #include "model/device_spec.h"
@@ -55,7 +56,7 @@ protected:
         QPainter p(this);
         if (!m_painter || m_painter->picture().isNull()) {
             p.fillRect(rect(), ROIPainter::backgroundColor());
-            p.setPen(QColor(0x9E, 0x9E, 0x9E));
+            p.setPen(kitColor(KitColor::mutedText));
             p.drawText(rect(), Qt::AlignCenter, AppL10n::current().noHistoricalImages());
             return;
         }
@@ -195,6 +196,7 @@ HistoryImage::HistoryImage(DeviceScope scope, QWidget* parent)
         m_request->setToolTip(AppL10n::current().requestImage());
         render();
     });
+    connect(&KitResources::instance(), &KitResources::styleChanged, this, [this] { render(); });
     m_model->start(QString::fromLatin1(kSamplePicture));
 }
 
@@ -267,7 +269,7 @@ void HistoryImage::render()
     m_boxes->setIcon(homeIcon(m_model->showsBoxes() ? HomeIcon::eye : HomeIcon::eyeOff, icon, 22));
     m_boxes->setToolTip(m_model->showsBoxes() ? AppL10n::current().hideTarget() : AppL10n::current().showTarget());
     m_stamp->setIcon(
-        homeIcon(HomeIcon::clock, m_model->showsTimeStamp() ? QColor(0x0D, 0x47, 0xA1) : QColor(0x90, 0xCA, 0xF9), 22));
+        homeIcon(HomeIcon::clock, kitColor(m_model->showsTimeStamp() ? KitColor::toggleOn : KitColor::toggleOff), 22));
     m_request->setIcon(homeIcon(HomeIcon::refresh, icon, 22));
     const QDateTime selected = QDateTime::fromMSecsSinceEpoch(m_model->selectedTime());
     m_date->setText(selected.toString(QStringLiteral("yyyy/MM/dd")));

@@ -111,6 +111,11 @@ HomeAppBar::HomeAppBar(DeviceScope scope, QString title, bool back, QWidget* par
         m_back->setIcon(homeIcon(HomeIcon::back, KitResources::style().appBarText, 22));
         update();
     });
+    connect(&KitResources::instance(), &KitResources::styleChanged, this, [this] {
+        renderDevice();
+        renderConnection();
+        renderCloud();
+    });
     m_refresher->start();
 }
 

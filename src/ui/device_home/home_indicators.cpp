@@ -1,17 +1,9 @@
 #include "ui/device_home/home_indicators.h"
 
 #include "app/l10n/app_l10n.h"
+#include "kit/kit_colors.h"
 
 #include <algorithm>
-
-namespace {
-
-const QColor kGrey(0xFF9E9E9E);
-const QColor kGreen(0xFF4CAF50);
-const QColor kAmber(0xFFFFB300);
-const QColor kRed(0xFFF44336);
-
-} // namespace
 
 std::optional<int> signalLevelOf(const QString& signalQuality)
 {
@@ -28,15 +20,15 @@ ConnectionStatus ConnectionStatus::fromPhase(ConnectionPhase phase)
     const AppL10n& t = AppL10n::current();
     switch (phase) {
     case ConnectionPhase::connecting:
-        return {HomeIcon::sync, kAmber, t.connectionConnecting()};
+        return {HomeIcon::sync, kitColor(KitColor::indicatorBusy), t.connectionConnecting()};
     case ConnectionPhase::connected:
-        return {HomeIcon::link, kGreen, t.connectionConnected()};
+        return {HomeIcon::link, kitColor(KitColor::indicatorOk), t.connectionConnected()};
     case ConnectionPhase::disconnected:
-        return {HomeIcon::linkOff, kGrey, t.connectionDisconnected()};
+        return {HomeIcon::linkOff, kitColor(KitColor::indicatorOff), t.connectionDisconnected()};
     case ConnectionPhase::error:
         break;
     }
-    return {HomeIcon::errorOutline, kRed, t.connectionError()};
+    return {HomeIcon::errorOutline, kitColor(KitColor::indicatorError), t.connectionError()};
 }
 
 QString linkLabel(LinkInUse link)
@@ -67,23 +59,23 @@ CloudIndicator cloudIndicator(LinkInUse link, const CloudFields& f)
 {
     const AppL10n& t = AppL10n::current();
     if (link == LinkInUse::disconnected) {
-        return {HomeIcon::cloud, kGrey, t.cloudUnknown()};
+        return {HomeIcon::cloud, kitColor(KitColor::indicatorOff), t.cloudUnknown()};
     }
     if (link == LinkInUse::platform) {
         // A device reached through the platform has a working uplink.
-        return {HomeIcon::cloudDone, kGreen, t.cloudConnected()};
+        return {HomeIcon::cloudDone, kitColor(KitColor::indicatorOk), t.cloudConnected()};
     }
     const bool hasStatus = f.cloud1.has_value() || f.cloud2.has_value();
     const bool connected = f.cloud1.value_or(false) || f.cloud2.value_or(false);
     CloudIndicator result;
     if (f.loading && !hasStatus) {
-        result = {HomeIcon::cloudSync, kAmber, t.cloudLoading()};
+        result = {HomeIcon::cloudSync, kitColor(KitColor::indicatorBusy), t.cloudLoading()};
     } else if (f.lastError && !hasStatus) {
-        result = {HomeIcon::cloud, kGrey, t.cloudUnknownLoadFailed()};
+        result = {HomeIcon::cloud, kitColor(KitColor::indicatorOff), t.cloudUnknownLoadFailed()};
     } else if (connected) {
-        result = {HomeIcon::cloudDone, kGreen, t.cloudConnected()};
+        result = {HomeIcon::cloudDone, kitColor(KitColor::indicatorOk), t.cloudConnected()};
     } else {
-        result = {HomeIcon::cloudOff, kRed, t.cloudDisconnected()};
+        result = {HomeIcon::cloudOff, kitColor(KitColor::indicatorError), t.cloudDisconnected()};
     }
     if (f.lastError && hasStatus) {
         result.tooltip = t.cloudRefreshFailed(result.tooltip);

@@ -143,6 +143,8 @@ MeasurementTab::MeasurementTab(DeviceScope scope, std::function<void(QString)> n
         m_sync->setIcon(homeIcon(HomeIcon::refresh, KitResources::style().brand, 24));
         m_export->setIcon(homeIcon(HomeIcon::download, KitResources::style().brand, 24));
     });
+    // The series colours are the theme's.
+    connect(&KitResources::instance(), &KitResources::styleChanged, this, [this] { buildChart(); });
     renderTargets();
     renderQuery();
 

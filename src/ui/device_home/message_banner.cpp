@@ -1,5 +1,6 @@
 #include "ui/device_home/message_banner.h"
 
+#include "kit/kit_colors.h"
 #include "kit/kit_resources.h"
 
 #include <QEvent>
@@ -31,9 +32,9 @@ MessageBanner::MessageBanner(QWidget* page, const ConnectionBanner& banner)
     const QColor color = banner.theme == ConnectionBanner::Theme::success ? style.success
         : banner.theme == ConnectionBanner::Theme::error                  ? style.danger
                                                                           : style.warning;
-    setStyleSheet(QStringLiteral("QLabel{background:%1;color:white;border-radius:6px;padding:8px 18px;"
+    setStyleSheet(QStringLiteral("QLabel{background:%1;color:%2;border-radius:6px;padding:8px 18px;"
                                  "font-size:14px;font-weight:bold;}")
-                      .arg(color.name()));
+                      .arg(color.name(), kitColor(KitColor::onAccent).name()));
     page->installEventFilter(this);
     place();
 }

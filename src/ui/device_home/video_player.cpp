@@ -3,6 +3,7 @@
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "core/log.h"
+#include "kit/kit_colors.h"
 #include "ui/device_home/gl_support.h"
 #include "ui/device_home/home_icons.h"
 #include "ui/device_home/mpv_player.h"
@@ -41,7 +42,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 160));
+        p.setBrush(kitColor(KitColor::videoControls));
         p.drawRoundedRect(rect(), 8, 8);
     }
 };
@@ -67,7 +68,7 @@ MinimalVideoControls::MinimalVideoControls(MpvPlayer* player, QWidget* parent)
     row->addWidget(m_play);
     row->addWidget(m_fullScreen);
     row->addWidget(m_reload);
-    m_reload->setIcon(homeIcon(HomeIcon::refresh, Qt::white, 22));
+    m_reload->setIcon(homeIcon(HomeIcon::refresh, kitColor(KitColor::overlayText), 22));
 
     m_opacity->setOpacity(1.0);
     setGraphicsEffect(m_opacity);
@@ -121,7 +122,7 @@ void MinimalVideoControls::fadeTo(bool visible)
 
 void MinimalVideoControls::showPlaying(bool playing)
 {
-    m_play->setIcon(homeIcon(playing ? HomeIcon::pause : HomeIcon::play, Qt::white, 22));
+    m_play->setIcon(homeIcon(playing ? HomeIcon::pause : HomeIcon::play, kitColor(KitColor::overlayText), 22));
     m_play->setProperty("playing", playing);
     retranslate();
 }
@@ -129,7 +130,8 @@ void MinimalVideoControls::showPlaying(bool playing)
 void MinimalVideoControls::setFullScreen(bool fullScreen)
 {
     m_isFullScreen = fullScreen;
-    m_fullScreen->setIcon(homeIcon(fullScreen ? HomeIcon::fullscreenExit : HomeIcon::fullscreen, Qt::white, 22));
+    m_fullScreen->setIcon(
+        homeIcon(fullScreen ? HomeIcon::fullscreenExit : HomeIcon::fullscreen, kitColor(KitColor::overlayText), 22));
     retranslate();
 }
 
@@ -150,13 +152,14 @@ VideoPlayer::VideoPlayer(const QString& url, QWidget* parent)
     m_stage->setObjectName(QStringLiteral("videoStage"));
     m_stage->setAutoFillBackground(true);
     QPalette black = m_stage->palette();
-    black.setColor(QPalette::Window, Qt::black);
+    black.setColor(QPalette::Window, kitColor(KitColor::videoStage));
     m_stage->setPalette(black);
     m_stage->setFocusPolicy(Qt::StrongFocus);
     m_stage->installEventFilter(this);
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color:#EEEEEE;font-size:14px;padding:16px;"));
+    m_error->setStyleSheet(
+        QStringLiteral("color:%1;font-size:14px;padding:16px;").arg(kitColor(KitColor::videoErrorText).name()));
     m_error->hide();
 
     try {

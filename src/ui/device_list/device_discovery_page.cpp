@@ -6,6 +6,7 @@
 #include "discovery/wifi_scanner.h"
 #include "kit/kit_app_bar.h"
 #include "kit/kit_button.h"
+#include "kit/kit_colors.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
@@ -420,7 +421,7 @@ void DeviceDiscoveryPage::restyle()
     m_progress->setStyleSheet(
         QStringLiteral("QProgressBar{border:none;background:%1;}QProgressBar::chunk{background:%2;}")
             .arg(s.divider.name(), s.primary.name()));
-    m_fab->setIcon(deviceListIcon(DeviceListIcon::add, Qt::white, 26));
+    m_fab->setIcon(deviceListIcon(DeviceListIcon::add, kitColor(KitColor::onAccent), 26));
     m_fab->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:none;border-radius:28px;}"
                                         "QToolButton:hover{background:%2;}QToolButton:pressed{background:%3;}")
                              .arg(s.primary.name(), s.primary.lighter(110).name(), s.primary.darker(115).name()));

@@ -4,6 +4,7 @@
 #include "app/l10n/app_localizer.h"
 #include "app/startup/detached.h"
 #include "core/path_component.h"
+#include "kit/kit_colors.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_toast.h"
@@ -60,7 +61,7 @@ protected:
             f.setPixelSize(qMax(6, static_cast<int>(f.pixelSize() * room / wide)));
         }
         p.setFont(f);
-        p.setPen(Qt::white);
+        p.setPen(kitColor(KitColor::onAccent));
         p.drawText(rect(), Qt::AlignCenter, m_model);
     }
 
@@ -254,9 +255,10 @@ void DeviceItem::restyle()
     pal.setColor(QPalette::WindowText, s.secondaryText);
     m_id->setPalette(pal);
     m_focal->setPalette(pal);
-    const QString tag = QStringLiteral("QLabel{background:%1;color:white;border-radius:4px;padding:1px 8px;}");
-    m_available->setStyleSheet(tag.arg(s.success.name()));
-    m_online->setStyleSheet(tag.arg(s.primary.name()));
+    const QString tag = QStringLiteral("QLabel{background:%1;color:%2;border-radius:4px;padding:1px 8px;}");
+    const QString onAccent = kitColor(KitColor::onAccent).name();
+    m_available->setStyleSheet(tag.arg(s.success.name(), onAccent));
+    m_online->setStyleSheet(tag.arg(s.primary.name(), onAccent));
     m_edit->setIcon(deviceListIcon(DeviceListIcon::edit, s.secondaryText, 20));
     m_delete->setIcon(deviceListIcon(DeviceListIcon::deleteBin, s.danger, 20));
     render();

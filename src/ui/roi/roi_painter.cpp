@@ -1,5 +1,7 @@
 #include "ui/roi/roi_painter.h"
 
+#include "kit/kit_colors.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -23,7 +25,7 @@ void drawOverlayText(QPainter& painter, const QPointF& topLeft, const QString& t
     const QFontMetricsF metrics(font);
     const QPointF baseline = topLeft + QPointF(0, metrics.ascent());
     const QPointF shadow = baseline + QPointF(1, 1);
-    painter.setPen(QColor(0, 0, 0, 55));
+    painter.setPen(kitColor(KitColor::overlayTextHalo));
     for (int dx = -1; dx <= 1; ++dx) {
         for (int dy = -1; dy <= 1; ++dy) {
             if (dx != 0 || dy != 0) {
@@ -31,9 +33,9 @@ void drawOverlayText(QPainter& painter, const QPointF& topLeft, const QString& t
             }
         }
     }
-    painter.setPen(QColor(0, 0, 0, 170));
+    painter.setPen(kitColor(KitColor::overlayTextShadow));
     painter.drawText(shadow, text);
-    painter.setPen(Qt::white);
+    painter.setPen(kitColor(KitColor::overlayText));
     painter.drawText(baseline, text);
 }
 
@@ -45,10 +47,9 @@ QSizeF textSize(const QString& text)
 
 } // namespace
 
-const QColor& ROIPainter::backgroundColor()
+QColor ROIPainter::backgroundColor()
 {
-    static const QColor grey(0xEE, 0xEE, 0xEE);
-    return grey;
+    return kitColor(KitColor::pictureBackdrop);
 }
 
 ROIPainter::ROIPainter(QImage picture, QRectF shownRect, RoiEntries entries, bool showROIs, bool showTimeStamp,
@@ -140,7 +141,7 @@ void ROIPainter::paintEntry(QPainter& painter, const RoiEntry& entry) const
 {
     const QRectF mapped = mapToShown(entry.rect, m_shown, QSizeF(m_picture.size()));
     const bool selected = m_selected && *m_selected == entry.rect;
-    const QColor outline = selected ? QColor(0x21, 0x96, 0xF3) : QColor(0xF4, 0x43, 0x36);
+    const QColor outline = kitColor(selected ? KitColor::roiSelected : KitColor::roiOutline);
     painter.setPen(QPen(outline, 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(mapped);
@@ -158,7 +159,7 @@ void ROIPainter::paintEntry(QPainter& painter, const RoiEntry& entry) const
     const QString text = labelText(entry.label);
     const QSizeF size = textSize(text);
     const QPointF at = labelPosition(mapped, size, m_shown);
-    painter.fillRect(QRectF(at - QPointF(2, 2), size + QSizeF(4, 4)), QColor(0, 0, 0, 128));
+    painter.fillRect(QRectF(at - QPointF(2, 2), size + QSizeF(4, 4)), kitColor(KitColor::overlayLabelFill));
     drawOverlayText(painter, at, text);
 }
 

@@ -33,7 +33,7 @@ public:
     static constexpr int kLabelMaxChars = 10;
     static constexpr double kTextPixelSize = 10;
     static constexpr double kHandle = 7;
-    static const QColor& backgroundColor();
+    static QColor backgroundColor(); // around the picture, and where there is none
 
     ROIPainter(QImage picture, QRectF shownRect, RoiEntries entries, bool showROIs, bool showTimeStamp,
         std::optional<QDateTime> timeStamp, std::optional<QRectF> selectedRect = std::nullopt);

@@ -1,8 +1,12 @@
 // Draws the device views as a user sees them on a real display: the data view with live
 // series (chart, hover, table), the chart query row and the video page. With
-// WY_SCREENSHOT_DIR set the pictures are written there, in English and Chinese.
+// WY_SCREENSHOT_DIR set the pictures are written there, in English and Chinese, and the
+// data view and query row in the light and dark themes.
 #include "app/l10n/app_localizer.h"
+#include "app/settings/app_config_bloc.h"
+#include "app/theme/theme_applier.h"
 #include "support/coro_test.h"
+#include "support/fake_connectivity_watcher.h"
 #include "ui/device_home/chart_query_row.h"
 #include "ui/device_home/data_chart_view.h"
 #include "ui/device_home/data_series.h"
@@ -149,4 +153,48 @@ TEST(DeviceHomeScreenshotTest, dataViewQueryRowAndVideoPage)
     ASSERT_TRUE(testsupport::waitUntil([&failed] { return !failed.errorText().isEmpty(); }, 20s));
     save(failed, QStringLiteral("video_player_error"));
     AppLocalizer::instance().setLanguage(Language::zh_CN);
+}
+
+// Last: the themes it applies stay with the application.
+TEST(DeviceHomeScreenshotTest, dataViewAndQueryRowInBothThemes)
+{
+    if (qEnvironmentVariableIsEmpty("WY_SCREENSHOT_DIR")) {
+        GTEST_SKIP() << "set WY_SCREENSHOT_DIR to draw the screenshots";
+    }
+    AppLocalizer::instance().setLanguage(Language::en_US);
+    ManualConnectivityWatcher watcher;
+    AppConfigBloc bloc {[](const AppConfigPo&) { return true; }, &watcher};
+    bloc.replaceState(AppConfig::fromPo(AppConfigPo {}));
+    ThemeApplier themes(bloc);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (AppThemeMode mode : {AppThemeMode::light, AppThemeMode::dark}) {
+        bloc.changeThemeMode(mode);
+        const QString suffix = mode == AppThemeMode::dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+        DataView view;
+        view.resize(900, 520);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.setInput(liveDisplacement(3000, now));
+        view.flush();
+        save(view, QStringLiteral("themed_data_view_live") + suffix);
+        view.setInput(environmentHistory(now));
+        view.flush();
+        testsupport::spinEventLoop(50ms);
+        DataChartView* chart = view.chartView();
+        QTest::mouseMove(chart->viewport(), QPoint(1, 1));
+        QTest::mouseMove(chart->viewport(), chart->positionOf(static_cast<double>(now - 20 * 1800000), 44).toPoint());
+        save(view, QStringLiteral("themed_data_view_hover") + suffix);
+        view.modeButton()->click();
+        save(view, QStringLiteral("themed_data_view_table") + suffix);
+
+        ChartQueryRow row(QStringLiteral("dev-1"));
+        ChartQueryData1 q = ChartQueryData1::initial(QDateTime::currentDateTime());
+        q.targetId = QStringLiteral("T-01");
+        row.setQuery(q);
+        row.resize(720, 420);
+        row.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+        save(row, QStringLiteral("themed_chart_query_row") + suffix);
+    }
+    bloc.changeThemeMode(AppThemeMode::light);
 }

@@ -1,0 +1,240 @@
+#pragma once
+
+#include <QColor>
+
+#include <array>
+#include <cstddef>
+#include <span>
+
+// Every fixed colour the views draw with, as a named role with its light and dark value.
+// The theme's base roles (page background, surface, text, dividers, primary, the state
+// colours) are in KitStyle, set by the application from its theme; these are the rest.
+// A role whose two values are the same draws over something that does not change with
+// the theme (a camera picture, the video, a coloured fill, the dark rail).
+enum class KitColor {
+    // Text and icons on a coloured or dark fill, and on a disabled fill.
+    onAccent,
+    onAccentDisabled,
+    scrim, // behind a modal panel
+    noteText, // messages and notes, stronger than muted text
+    mutedText, // empty states and quiet labels
+    hintText, // placeholders and hidden items
+    legendText,
+    fieldText, // a chosen value in a field
+
+    // Charts and tables of samples.
+    chartBackground,
+    chartGrid,
+    chartAxisLine,
+    chartAxisText,
+    chartCrosshair,
+    chartBadge, // the value badges on the axes
+    chartTooltip,
+    chartPointRing,
+    tableRowLine,
+    tableHeaderLine,
+
+    // Series colours of the charts.
+    seriesBlue,
+    seriesRed,
+    seriesOrange,
+    seriesPurple,
+    seriesGreen,
+    seriesAmber,
+    seriesGrey,
+
+    // Status and link indicators.
+    indicatorOff,
+    indicatorOk,
+    indicatorBusy,
+    indicatorError,
+    statusInitializing,
+    statusTesting,
+    statusCalibrating,
+    signalMedium,
+
+    // Pictures, their overlays and the video.
+    pictureBackdrop, // around a picture and where none is
+    toggleOn,
+    toggleOff,
+    roiSelected,
+    roiOutline,
+    overlayText,
+    overlayTextHalo,
+    overlayTextShadow,
+    overlayLabelFill,
+    videoStage,
+    videoControls,
+    videoErrorText,
+
+    // The window's frame and start pages.
+    titleBarBorder,
+    captionIcon,
+    railBackground,
+    railForeground,
+    railHover,
+    railCellBackground,
+    menuHover,
+    menuSelected,
+    progressTrack,
+    errorText,
+    splashLogo,
+    logoMark,
+
+    // Settings and about pages.
+    cellHeaderSelected,
+    cellHeader,
+    colorCellHeader,
+    cellHeaderText,
+    fontCellGlow,
+    linkText,
+    mailIcon,
+    dotOutline,
+    registrationText,
+
+    // Kit pieces.
+    switchTrackOff,
+    switchThumb,
+    toastBackground,
+    toastSuccess,
+    toastFailure,
+    snackBarBackground,
+    circleBackdrop,
+    circleShadow,
+    qrBackground,
+    qrModule,
+    scrollHandle,
+
+    count
+};
+
+// The two values of a role, as ARGB.
+struct KitColorValues {
+    QRgb light;
+    QRgb dark;
+};
+
+struct KitColorRole {
+    KitColor role;
+    KitColorValues values;
+};
+
+// Every role in the order of KitColor.
+inline constexpr std::array<KitColorRole, static_cast<std::size_t>(KitColor::count)> kKitColorRoles {{
+    {KitColor::onAccent, {0xFFFFFFFF, 0xFFFFFFFF}},
+    {KitColor::onAccentDisabled, {0xFFEEEEEE, 0xFFEEEEEE}},
+    {KitColor::scrim, {0x5A000000, 0x8C000000}},
+    {KitColor::noteText, {0xFF757575, 0xFFABABAB}},
+    {KitColor::mutedText, {0xFF9E9E9E, 0xFF8C8C8C}},
+    {KitColor::hintText, {0xFFBDBDBD, 0xFF5E5E5E}},
+    {KitColor::legendText, {0xFF000000, 0xFFE0E0E0}},
+    {KitColor::fieldText, {0xFF212121, 0xFFD6D6D6}},
+
+    {KitColor::chartBackground, {0xFFFFFFFF, 0xFF181818}},
+    {KitColor::chartGrid, {0xFFE2E2E2, 0xFF2F2F2F}},
+    {KitColor::chartAxisLine, {0xFFD6D6D6, 0xFF454545}},
+    {KitColor::chartAxisText, {0xFF616161, 0xFF9E9E9E}},
+    {KitColor::chartCrosshair, {0xFF808080, 0xFF808080}},
+    {KitColor::chartBadge, {0xFF424242, 0xFF5A5A5A}},
+    {KitColor::chartTooltip, {0xE0303030, 0xE0484848}},
+    {KitColor::chartPointRing, {0xFFFFFFFF, 0xFF181818}},
+    {KitColor::tableRowLine, {0xFFE0E0E0, 0xFF2F2F2F}},
+    {KitColor::tableHeaderLine, {0xFFBDBDBD, 0xFF4A4A4A}},
+
+    {KitColor::seriesBlue, {0xFF2196F3, 0xFF64B5F6}},
+    {KitColor::seriesRed, {0xFFF44336, 0xFFE57373}},
+    {KitColor::seriesOrange, {0xFFFF9800, 0xFFFFB74D}},
+    {KitColor::seriesPurple, {0xFF9C27B0, 0xFFBA68C8}},
+    {KitColor::seriesGreen, {0xFF4CAF50, 0xFF81C784}},
+    {KitColor::seriesAmber, {0xFFFFB300, 0xFFFFCA28}},
+    {KitColor::seriesGrey, {0xFF9E9E9E, 0xFFBDBDBD}},
+
+    {KitColor::indicatorOff, {0xFF9E9E9E, 0xFF9E9E9E}},
+    {KitColor::indicatorOk, {0xFF4CAF50, 0xFF66BB6A}},
+    {KitColor::indicatorBusy, {0xFFFFB300, 0xFFFFCA28}},
+    {KitColor::indicatorError, {0xFFF44336, 0xFFEF5350}},
+    {KitColor::statusInitializing, {0xFFFF9800, 0xFFFFA726}},
+    {KitColor::statusTesting, {0xFF9C27B0, 0xFFCE93D8}},
+    {KitColor::statusCalibrating, {0xFFF9A825, 0xFFFDD835}},
+    {KitColor::signalMedium, {0xFF2196F3, 0xFF64B5F6}},
+
+    {KitColor::pictureBackdrop, {0xFFEEEEEE, 0xFF2A2A2A}},
+    {KitColor::toggleOn, {0xFF0D47A1, 0xFF90CAF9}},
+    {KitColor::toggleOff, {0xFF90CAF9, 0xFF2E4A66}},
+    {KitColor::roiSelected, {0xFF2196F3, 0xFF2196F3}},
+    {KitColor::roiOutline, {0xFFF44336, 0xFFF44336}},
+    {KitColor::overlayText, {0xFFFFFFFF, 0xFFFFFFFF}},
+    {KitColor::overlayTextHalo, {0x37000000, 0x37000000}},
+    {KitColor::overlayTextShadow, {0xAA000000, 0xAA000000}},
+    {KitColor::overlayLabelFill, {0x80000000, 0x80000000}},
+    {KitColor::videoStage, {0xFF000000, 0xFF000000}},
+    {KitColor::videoControls, {0xA0000000, 0xA0000000}},
+    {KitColor::videoErrorText, {0xFFEEEEEE, 0xFFEEEEEE}},
+
+    {KitColor::titleBarBorder, {0xFFE0E0E0, 0xFF2F2F2F}},
+    {KitColor::captionIcon, {0xFF333333, 0xFFCCCCCC}},
+    {KitColor::railBackground, {0xFF2C3036, 0xFF2C3036}},
+    {KitColor::railForeground, {0xFFFFFFFF, 0xFFFFFFFF}},
+    {KitColor::railHover, {0x1EFFFFFF, 0x1EFFFFFF}},
+    {KitColor::railCellBackground, {0x21FFFFFF, 0x21FFFFFF}},
+    {KitColor::menuHover, {0xFFEEEEEE, 0xFF2A2A2A}},
+    {KitColor::menuSelected, {0xFFE0E0E0, 0xFF333333}},
+    {KitColor::progressTrack, {0xFFE0E0E0, 0xFF2F2F2F}},
+    {KitColor::errorText, {0xFFFF5252, 0xFFFF6E6E}},
+    {KitColor::splashLogo, {0xFF2196F3, 0xFF4699FB}},
+    {KitColor::logoMark, {0xFF2C3036, 0xFFCCCCCC}},
+
+    {KitColor::cellHeaderSelected, {0x582196F3, 0x582196F3}},
+    {KitColor::cellHeader, {0x589E9E9E, 0x589E9E9E}},
+    {KitColor::colorCellHeader, {0x379E9E9E, 0x379E9E9E}},
+    {KitColor::cellHeaderText, {0xFF000000, 0xFFD6D6D6}},
+    {KitColor::fontCellGlow, {0x16448AFF, 0x16448AFF}},
+    {KitColor::linkText, {0xFF1E88E5, 0xFF64B5F6}},
+    {KitColor::mailIcon, {0xFF43A047, 0xFF66BB6A}},
+    {KitColor::dotOutline, {0x28000000, 0x28FFFFFF}},
+    {KitColor::registrationText, {0xFF7A8FA6, 0xFF7A8FA6}},
+
+    {KitColor::switchTrackOff, {0xFFBDBDBD, 0xFF5A5A5A}},
+    {KitColor::switchThumb, {0xFFFFFFFF, 0xFFFFFFFF}},
+    {KitColor::toastBackground, {0xD71E1E1E, 0xE6464646}},
+    {KitColor::toastSuccess, {0xE62E7D32, 0xE62E7D32}},
+    {KitColor::toastFailure, {0xE6C62828, 0xE6C62828}},
+    {KitColor::snackBarBackground, {0xFF323232, 0xFF4A4A4A}},
+    {KitColor::circleBackdrop, {0xFFFFFFFF, 0xFFFFFFFF}},
+    {KitColor::circleShadow, {0x4D808080, 0x4D808080}},
+    {KitColor::qrBackground, {0xFFFFFFFF, 0xFFFFFFFF}}, // scanners need dark on light
+    {KitColor::qrModule, {0xFF000000, 0xFF000000}},
+    {KitColor::scrollHandle, {0x3C000000, 0x3CFFFFFF}},
+}};
+
+// Colours picked from a list by position: the loading page's circles and the splash
+// page's letter gradient.
+enum class KitPalette {
+    loadingCircles,
+    splashLetter,
+};
+
+inline constexpr std::array<KitColorValues, 5> kLoadingCircles {{
+    {0xFFF44336, 0xFFF44336},
+    {0xFFFFB300, 0xFFFFB300},
+    {0xFF4CAF50, 0xFF4CAF50},
+    {0xFF2196F3, 0xFF2196F3},
+    {0xFF9C27B0, 0xFF9C27B0},
+}};
+
+inline constexpr std::array<KitColorValues, 4> kSplashLetter {{
+    {0xFFFF0000, 0xFFFF0000},
+    {0xFFFFFF00, 0xFFFFFF00},
+    {0xFF0000FF, 0xFF0000FF},
+    {0xFF00FF00, 0xFF00FF00},
+}};
+
+// A role's value in the light or dark theme, and in the theme in force (the kit's style).
+QColor kitColor(KitColor role, bool dark);
+QColor kitColor(KitColor role);
+
+// The entries of a palette, and one of them by position (wrapping round) in the light
+// or dark theme or in the theme in force.
+std::span<const KitColorValues> kitPalette(KitPalette palette);
+QColor kitPaletteColor(KitPalette palette, std::size_t index, bool dark);
+QColor kitPaletteColor(KitPalette palette, std::size_t index);
