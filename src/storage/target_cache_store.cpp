@@ -1,13 +1,11 @@
 #include "storage/target_cache_store.h"
 
-#include "core/folders.h"
 #include "core/log.h"
 #include "storage/database_worker.h"
 
 #include <nlohmann/json.hpp>
 
 #include <QDateTime>
-#include <QDir>
 
 namespace {
 
@@ -287,10 +285,7 @@ QString errorText(const std::exception& e)
 
 DatabaseSpec TargetCacheStore::spec(const QString& deviceId)
 {
-    DatabaseSpec spec;
-    spec.path = QDir(getDatabasePath(deviceId)).filePath(QString::fromLatin1(kFileName));
-    spec.version = kVersion;
-    spec.synchronous = DatabaseSpec::Synchronous::normal;
+    DatabaseSpec spec = deviceDatabaseSpec(deviceId, kFileName, kVersion);
     spec.onCreate = [](SqliteDatabase& db) { db.exec(kCreateTarget); };
     spec.onUpgrade = [](SqliteDatabase& db, int oldVersion, int) {
         for (const UpgradeStep& step : kUpgradeSteps) {
