@@ -281,6 +281,17 @@ QString errorText(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
+// Writes the target's row, stamped now, with `sql` on the database worker thread.
+QCoro::Task<> writeTargetRow(const QString& deviceId, const Target& target, const char* sql)
+{
+    const TargetRow row = rowOf(target, QDateTime::currentMSecsSinceEpoch());
+    return DatabaseWorker::instance().run([deviceId, row, sql](DatabaseRegistry& registry) {
+        SqliteStatement st = registry.open(TargetCacheStore::spec(deviceId)).prepare(sql);
+        bindRow(st, row);
+        st.run();
+    });
+}
+
 } // namespace
 
 DatabaseSpec TargetCacheStore::spec(const QString& deviceId)
@@ -350,12 +361,7 @@ QCoro::Task<bool> TargetCacheStore::replaceTargets(QString deviceId, QList<Targe
 QCoro::Task<bool> TargetCacheStore::saveTarget(QString deviceId, Target target)
 {
     try {
-        const TargetRow row = rowOf(target, QDateTime::currentMSecsSinceEpoch());
-        QCoro::Task<> task = DatabaseWorker::instance().run([deviceId, row](DatabaseRegistry& registry) {
-            SqliteStatement st = registry.open(spec(deviceId)).prepare(kInsertOrReplaceTarget);
-            bindRow(st, row);
-            st.run();
-        });
+        QCoro::Task<> task = writeTargetRow(deviceId, target, kInsertOrReplaceTarget);
         co_await std::move(task);
         co_return true;
     } catch (const std::exception& e) {
@@ -367,12 +373,7 @@ QCoro::Task<bool> TargetCacheStore::saveTarget(QString deviceId, Target target)
 QCoro::Task<bool> TargetCacheStore::updateTarget(QString deviceId, Target target)
 {
     try {
-        const TargetRow row = rowOf(target, QDateTime::currentMSecsSinceEpoch());
-        QCoro::Task<> task = DatabaseWorker::instance().run([deviceId, row](DatabaseRegistry& registry) {
-            SqliteStatement st = registry.open(spec(deviceId)).prepare(kUpdateTarget);
-            bindRow(st, row);
-            st.run();
-        });
+        QCoro::Task<> task = writeTargetRow(deviceId, target, kUpdateTarget);
         co_await std::move(task);
         co_return true;
     } catch (const std::exception& e) {
