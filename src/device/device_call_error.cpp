@@ -61,3 +61,15 @@ const Json& wholeReply(const DeviceHttpResponse& response, const char* method)
     }
     throw DeviceCallError(QStringLiteral("%1: the device's reply is not a JSON object").arg(QLatin1String(method)));
 }
+
+const Json& replyData(const Json& body, const char* method, ReplyDataForm form)
+{
+    auto data = body.find("data");
+    if (form == ReplyDataForm::object && (data == body.end() || !data->is_object())) {
+        throw DeviceCallError(QStringLiteral("%1: the reply has no \"data\" object").arg(QLatin1String(method)));
+    }
+    if (data == body.end()) {
+        throw DeviceCallError(QStringLiteral("%1: the reply has no \"data\"").arg(QLatin1String(method)));
+    }
+    return *data;
+}

@@ -58,5 +58,13 @@ private:
 // DeviceCallError naming `method`.
 const Json& wholeReply(const DeviceHttpResponse& response, const char* method);
 
+// What the `data` member of a reply must be: present, or present and an object.
+enum class ReplyDataForm { any, object };
+
+// The `data` member of a reply object; raises DeviceCallError naming `method` when it
+// is absent ("the reply has no "data"") or, with ReplyDataForm::object, absent or no
+// object ("the reply has no "data" object").
+const Json& replyData(const Json& body, const char* method, ReplyDataForm form);
+
 // The text of the no-route failure of a device call.
 inline constexpr const char* kNoRouteText = "没有可用的连接方式";

@@ -3,7 +3,7 @@
 #include "core/log.h"
 #include "core/safe_parse.h"
 #include "core/secret_mask.h"
-#include "device/device_call_error.h"
+#include "device/call_and_read.h"
 #include "device/wy_api_client.h"
 #include "model/get_cruise_paths.h"
 #include "model/reboot_motor.h"
@@ -62,28 +62,20 @@ QCoro::Task<std::optional<ApiError>> J3WyApiClient::setTargetCruisePath(SetTarge
 
 QCoro::Task<bool> J3WyApiClient::removeTargetCruisePath(RemoveTargetCruisePath request)
 {
-    try {
-        const DeviceHttpResponse response = co_await m_client->postRpc(
-            WyApiClient::envelope(QStringLiteral("removeTargetCruisePath"), request.toJson()));
-        co_return replycheck::codeOrExactSuccess(response.body());
-    } catch (const std::exception& e) {
-        debugLog(QStringLiteral("removeTargetCruisePath-error: ") + errorText(e));
-    }
-    co_return false;
+    co_return co_await m_client->callAndCheck(QStringLiteral("removeTargetCruisePath"), request.toJson(),
+        &replycheck::codeOrExactSuccess, QStringLiteral("removeTargetCruisePath-error: "));
 }
 
 QCoro::Task<GetCruisePathsResponse> J3WyApiClient::getCruisePaths()
 {
-    const DeviceHttpResponse response = co_await m_client->postRpc(
-        WyApiClient::envelope(QStringLiteral("getCruisePaths"), GetCruisePaths {false}.toJson()));
-    co_return GetCruisePathsResponse::fromJson(wholeReply(response, "getCruisePaths"));
+    co_return co_await m_client->callAndRead<GetCruisePathsResponse>(
+        QStringLiteral("getCruisePaths"), GetCruisePaths {false}.toJson(), WyApiClient::ReplyLog::none);
 }
 
 QCoro::Task<GetAvailableCruisePathOptionsResponse> J3WyApiClient::getAvailableCruisePathOptions()
 {
-    const DeviceHttpResponse response = co_await m_client->postRpc(
-        WyApiClient::envelope(QStringLiteral("getAvailableCruisePathOptions"), Json::object()));
-    co_return GetAvailableCruisePathOptionsResponse::fromJson(wholeReply(response, "getAvailableCruisePathOptions"));
+    co_return co_await m_client->callAndRead<GetAvailableCruisePathOptionsResponse>(
+        QStringLiteral("getAvailableCruisePathOptions"), Json::object(), WyApiClient::ReplyLog::none);
 }
 
 QCoro::Task<bool> J3WyApiClient::setCruisePathConfig(QList<SetCruisePathConfigItem> items)
@@ -100,60 +92,37 @@ QCoro::Task<bool> J3WyApiClient::setCruisePathConfig(QList<SetCruisePathConfigIt
 
 QCoro::Task<bool> J3WyApiClient::wyMoveMotor(WyMoveMotor move)
 {
-    try {
-        const WyMoveMotor sent = move.copyWith(WyMoveMotor::normalizeAngle(move.angle));
-        const DeviceHttpResponse response
-            = co_await m_client->postRpc(WyApiClient::envelope(QStringLiteral("wyMoveMotor"), sent.toJson()));
-        if (replycheck::codeOrExactSuccess(response.body())) {
-            co_return true;
-        }
-        debugLog(QStringLiteral("wyMoveMotor 失败: ") + response.toString());
-    } catch (const std::exception& e) {
-        debugLog(QStringLiteral("wyMoveMotor 异常: ") + errorText(e));
-    }
-    co_return false;
+    const WyMoveMotor sent = move.copyWith(WyMoveMotor::normalizeAngle(move.angle));
+    co_return co_await m_client->callAndCheck(QStringLiteral("wyMoveMotor"), sent.toJson(),
+        &replycheck::codeOrExactSuccess, QStringLiteral("wyMoveMotor 异常: "), QStringLiteral("wyMoveMotor 失败: "));
 }
 
 QCoro::Task<GetMotorAngleResponse> J3WyApiClient::getMotorAngle()
 {
-    const DeviceHttpResponse response
-        = co_await m_client->postRpc(WyApiClient::envelope(QStringLiteral("getMotorAngle"), Json::object()));
-    co_return GetMotorAngleResponse::fromJson(wholeReply(response, "getMotorAngle"));
+    co_return co_await m_client->callAndRead<GetMotorAngleResponse>(
+        QStringLiteral("getMotorAngle"), Json::object(), WyApiClient::ReplyLog::none);
 }
 
 QCoro::Task<bool> J3WyApiClient::rebootMotor()
 {
-    try {
-        const DeviceHttpResponse response
-            = co_await m_client->postRpc(WyApiClient::envelope(QStringLiteral("rebootMotor"), RebootMotor {}.toJson()));
-        co_return replycheck::codeOnly(response.body());
-    } catch (const std::exception& e) {
-        debugLog(QStringLiteral("rebootMotor-error: ") + errorText(e));
-    }
-    co_return false;
+    co_return co_await m_client->callAndCheck(QStringLiteral("rebootMotor"), RebootMotor {}.toJson(),
+        &replycheck::codeOnly, QStringLiteral("rebootMotor-error: "));
 }
 
 QCoro::Task<bool> J3WyApiClient::wySetZeroPointMotor(QList<int> motorIds)
 {
-    try {
-        Json ids = Json::array();
-        for (int id : motorIds) {
-            ids.push_back(id);
-        }
-        Json params = Json::object();
-        params["motorId"] = ids;
-        const DeviceHttpResponse response
-            = co_await m_client->postRpc(WyApiClient::envelope(QStringLiteral("wySetZeroPointMotor"), params));
-        co_return replycheck::codeOrExactSuccess(response.body());
-    } catch (const std::exception& e) {
-        debugLog(QStringLiteral("wySetZeroPointMotor请求失败: ") + errorText(e));
+    Json ids = Json::array();
+    for (int id : motorIds) {
+        ids.push_back(id);
     }
-    co_return false;
+    Json params = Json::object();
+    params["motorId"] = ids;
+    co_return co_await m_client->callAndCheck(QStringLiteral("wySetZeroPointMotor"), std::move(params),
+        &replycheck::codeOrExactSuccess, QStringLiteral("wySetZeroPointMotor请求失败: "));
 }
 
 QCoro::Task<ResponseData> J3WyApiClient::wyCalculateRefTargets720View(WyCalculateRefTargets720View request)
 {
-    const DeviceHttpResponse response = co_await m_client->postRpc(
-        WyApiClient::envelope(QStringLiteral("wyCalculateRefTargets720View"), request.toJson()));
-    co_return ResponseData::fromJson(wholeReply(response, "wyCalculateRefTargets720View"));
+    co_return co_await m_client->callAndRead<ResponseData>(
+        QStringLiteral("wyCalculateRefTargets720View"), request.toJson(), WyApiClient::ReplyLog::none);
 }

@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "core/secret_mask.h"
+#include "device/call_and_read.h"
 #include "device/device_call_error.h"
 
 #include <nlohmann/json.hpp>
@@ -75,6 +76,15 @@ DeviceTransportError::Kind kindOf(QNetworkReply::NetworkError error)
         return DeviceTransportError::Kind::other;
     }
 }
+
+// The schedule calls answer in their own reply form.
+struct ReadSchedule {
+    MeasureScheduleResponse operator()(const Json& body, const char*) const
+    {
+        return MeasureScheduleResponse::fromRpcJson(body);
+    }
+};
+constexpr ReadSchedule readSchedule {};
 
 struct ReplyDeleter {
     void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
@@ -222,6 +232,53 @@ QCoro::Task<DeviceHttpResponse> WyApiClient::callChecked(QString method, Json pa
     co_return response;
 }
 
+void WyApiClient::logReply(
+    const QString& method, const Json& params, const DeviceHttpResponse& response, ReplyLog log) const
+{
+    switch (log) {
+    case ReplyLog::none:
+        return;
+    case ReplyLog::plain:
+        debugLog(method + QStringLiteral(": ") + response.toString());
+        return;
+    case ReplyLog::maskedByRequest:
+        debugLog(method + QStringLiteral(": ") + maskedFor(params, response.toString()));
+        return;
+    }
+}
+
+QCoro::Task<bool> WyApiClient::callAndCheck(
+    QString method, Json params, bool (*check)(const Json&), QString errorLabel, std::optional<QString> refusedLabel)
+{
+    try {
+        const DeviceHttpResponse response = co_await call(method, std::move(params));
+        if (check(response.body())) {
+            co_return true;
+        }
+        if (refusedLabel) {
+            debugLog(*refusedLabel + response.toString());
+        }
+    } catch (const std::exception& e) {
+        debugLog(errorLabel + maskSecretsInText(QString::fromUtf8(e.what())));
+    }
+    co_return false;
+}
+
+QCoro::Task<std::optional<ApiError>> WyApiClient::callForApiError(QString method, Json params, QString label)
+{
+    std::exception_ptr failure;
+    try {
+        const DeviceHttpResponse response = co_await call(method, std::move(params));
+        debugLog(label + QStringLiteral(" response: ") + response.toString());
+        co_return ApiError::tryFromResponse(response);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const ApiError error = ApiError::fromException(failure);
+    debugLog(label + QStringLiteral(" error: ") + error.message.value_or(QString()));
+    co_return error;
+}
+
 // ---- plain HTTP endpoints ------------------------------------------------------------
 
 QCoro::Task<DeviceHttpResponse> WyApiClient::getDeviceProfile()
@@ -273,12 +330,7 @@ QCoro::Task<DeviceAttributes> WyApiClient::getAttribute()
 {
     const DeviceHttpResponse response = co_await call(QStringLiteral("getAttribute"), Json::object());
     debugLog(QStringLiteral("getAttribute-rpc:") + response.toString());
-    const Json& body = wholeReply(response, "getAttribute");
-    auto data = body.find("data");
-    if (data == body.end()) {
-        throw DeviceCallError(QStringLiteral("getAttribute: the reply has no \"data\""));
-    }
-    co_return DeviceAttributes::fromJson(*data, "getAttribute.data");
+    co_return replyread::Data<DeviceAttributes> {}(wholeReply(response, "getAttribute"), "getAttribute");
 }
 
 QCoro::Task<QList<Target>> WyApiClient::getTargets()
@@ -371,16 +423,9 @@ QCoro::Task<DeviceHttpResponse> WyApiClient::getLatestPicture(int cameraId)
 
 QCoro::Task<bool> WyApiClient::saveDeviceAttributes(Json attributes)
 {
-    try {
-        const DeviceHttpResponse response = co_await call(QStringLiteral("wySetAttributes"), attributes);
-        if (replycheck::codeOrSuccessAnyCase(response.body())) {
-            co_return true;
-        }
-        debugLog(QStringLiteral("saveDeviceAttributes请求失败: ") + response.toString());
-    } catch (const std::exception& e) {
-        debugLog(QStringLiteral("saveDeviceAttributes请求失败: ") + maskSecretsInText(QString::fromUtf8(e.what())));
-    }
-    co_return false;
+    const QString label = QStringLiteral("saveDeviceAttributes请求失败: ");
+    co_return co_await callAndCheck(
+        QStringLiteral("wySetAttributes"), std::move(attributes), &replycheck::codeOrSuccessAnyCase, label, label);
 }
 
 QCoro::Task<DeviceHttpResponse> WyApiClient::setIsp(int cameraId, int expTime, int gain)
@@ -397,32 +442,24 @@ QCoro::Task<DeviceHttpResponse> WyApiClient::setIsp(int cameraId, int expTime, i
 
 QCoro::Task<SetNetConfigResponse> WyApiClient::setNetConfig(SetNetConfigParams params)
 {
-    const DeviceHttpResponse response = co_await call(QStringLiteral("setNetConfig"), params.toJson());
-    debugLog(QStringLiteral("setNetConfig: ") + response.toString());
-    co_return SetNetConfigResponse::fromJson(wholeReply(response, "setNetConfig"));
+    co_return co_await callAndRead<SetNetConfigResponse>(QStringLiteral("setNetConfig"), params.toJson());
 }
 
 QCoro::Task<GetNetConfigResponse> WyApiClient::getNetConfig()
 {
-    const DeviceHttpResponse response = co_await call(QStringLiteral("getNetConfig"), Json::object());
-    debugLog(QStringLiteral("getNetConfig: ") + response.toString());
-    co_return GetNetConfigResponse::fromJson(wholeReply(response, "getNetConfig"));
+    co_return co_await callAndRead<GetNetConfigResponse>(QStringLiteral("getNetConfig"), Json::object());
 }
 
 QCoro::Task<GetSysTimeResponse> WyApiClient::getSysTime()
 {
-    const DeviceHttpResponse response = co_await call(QStringLiteral("getSysTime"), Json::object());
-    debugLog(QStringLiteral("getSysTime: ") + response.toString());
-    co_return GetSysTimeResponse::fromJson(wholeReply(response, "getSysTime"));
+    co_return co_await callAndRead<GetSysTimeResponse>(QStringLiteral("getSysTime"), Json::object());
 }
 
 QCoro::Task<SetSysTimeResponse> WyApiClient::setSysTime(QString dateTime)
 {
     Json params = Json::object();
     params["dateTime"] = dateTime.toStdString();
-    const DeviceHttpResponse response = co_await call(QStringLiteral("setSysTime"), params);
-    debugLog(QStringLiteral("setSysTime: ") + response.toString());
-    co_return SetSysTimeResponse::fromJson(wholeReply(response, "setSysTime"));
+    co_return co_await callAndRead<SetSysTimeResponse>(QStringLiteral("setSysTime"), params);
 }
 
 QCoro::Task<SetSysTimeResponse> WyApiClient::syncSysTimeWithLocalNow()
@@ -441,45 +478,25 @@ QCoro::Task<SetTimeZoneResponse> WyApiClient::setTimeZone(QString zone)
 {
     Json params = Json::object();
     params["timezone"] = zone.toStdString();
-    const DeviceHttpResponse response = co_await call(QStringLiteral("setTimeZone"), params);
-    debugLog(QStringLiteral("setTimeZone: ") + response.toString());
-    co_return SetTimeZoneResponse::fromJson(wholeReply(response, "setTimeZone"));
+    co_return co_await callAndRead<SetTimeZoneResponse>(QStringLiteral("setTimeZone"), params);
 }
 
 QCoro::Task<GetAvailableTimezonesResponse> WyApiClient::getAvailableTimezones()
 {
-    const DeviceHttpResponse response = co_await call(QStringLiteral("getAvailableTimezones"), Json::object());
-    debugLog(QStringLiteral("getAvailableTimezones: ") + response.toString());
-    co_return GetAvailableTimezonesResponse::fromJson(wholeReply(response, "getAvailableTimezones"));
+    co_return co_await callAndRead<GetAvailableTimezonesResponse>(
+        QStringLiteral("getAvailableTimezones"), Json::object());
 }
-
-namespace {
-
-WifiInfo wifiFromReply(const DeviceHttpResponse& response, const char* method)
-{
-    const Json& body = wholeReply(response, method);
-    auto data = body.find("data");
-    if (data == body.end()) {
-        throw DeviceCallError(QStringLiteral("%1: the reply has no \"data\"").arg(QLatin1String(method)));
-    }
-    return WifiInfo::fromJson(*data, std::string(method) + ".data");
-}
-
-} // namespace
 
 QCoro::Task<WifiInfo> WyApiClient::getWifi()
 {
-    const DeviceHttpResponse response = co_await call(QStringLiteral("getWifi"), Json::object());
-    debugLog(QStringLiteral("getWifi: ") + response.toString());
-    co_return wifiFromReply(response, "getWifi");
+    co_return co_await callAndRead<WifiInfo>(
+        QStringLiteral("getWifi"), Json::object(), ReplyLog::plain, replyread::Data<WifiInfo> {});
 }
 
 QCoro::Task<WifiInfo> WyApiClient::setWifi(SetWifiParams params)
 {
-    const Json sent = params.toJson();
-    const DeviceHttpResponse response = co_await call(QStringLiteral("setWifi"), sent);
-    debugLog(QStringLiteral("setWifi: ") + maskedFor(sent, response.toString()));
-    co_return wifiFromReply(response, "setWifi");
+    co_return co_await callAndRead<WifiInfo>(
+        QStringLiteral("setWifi"), params.toJson(), ReplyLog::maskedByRequest, replyread::Data<WifiInfo> {});
 }
 
 QCoro::Task<std::optional<ApiError>> WyApiClient::startMeasurement(
@@ -489,57 +506,36 @@ QCoro::Task<std::optional<ApiError>> WyApiClient::startMeasurement(
     params["measureMode"] = measureMode.toStdString();
     params["syncMeasureDuration"] = syncMeasureDuration;
     params["roundRobinInterval"] = roundRobinInterval;
-    std::exception_ptr failure;
-    try {
-        const DeviceHttpResponse response = co_await call(QStringLiteral("startMeasurement"), params);
-        debugLog(QStringLiteral("Start measurement response: ") + response.toString());
-        co_return ApiError::tryFromResponse(response);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    const ApiError error = ApiError::fromException(failure);
-    debugLog(QStringLiteral("Start measurement error: ") + error.message.value_or(QString()));
-    co_return error;
+    co_return co_await callForApiError(
+        QStringLiteral("startMeasurement"), std::move(params), QStringLiteral("Start measurement"));
 }
 
 QCoro::Task<std::optional<ApiError>> WyApiClient::wyStopMeasure(int cameraId)
 {
     Json params = Json::object();
     params["cameraId"] = cameraId;
-    std::exception_ptr failure;
-    try {
-        const DeviceHttpResponse response = co_await call(QStringLiteral("wyStopMeasure"), params);
-        debugLog(QStringLiteral("Stop measurement response: ") + response.toString());
-        co_return ApiError::tryFromResponse(response);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    const ApiError error = ApiError::fromException(failure);
-    debugLog(QStringLiteral("Stop measurement error: ") + error.message.value_or(QString()));
-    co_return error;
+    co_return co_await callForApiError(
+        QStringLiteral("wyStopMeasure"), std::move(params), QStringLiteral("Stop measurement"));
 }
 
 QCoro::Task<MeasureScheduleResponse> WyApiClient::getMeasureSchedule()
 {
-    const DeviceHttpResponse response = co_await call(QStringLiteral("getMeasureSchedule"), Json::object());
-    debugLog(QStringLiteral("getMeasureSchedule: ") + response.toString());
-    co_return MeasureScheduleResponse::fromRpcJson(wholeReply(response, "getMeasureSchedule"));
+    co_return co_await callAndRead<MeasureScheduleResponse>(
+        QStringLiteral("getMeasureSchedule"), Json::object(), ReplyLog::plain, readSchedule);
 }
 
 QCoro::Task<MeasureScheduleResponse> WyApiClient::setMeasureSchedule(MeasureSchedule schedule)
 {
     Json params = Json::object();
     params["schedule"] = schedule.toJson();
-    const DeviceHttpResponse response = co_await call(QStringLiteral("setMeasureSchedule"), params);
-    debugLog(QStringLiteral("setMeasureSchedule: ") + response.toString());
-    co_return MeasureScheduleResponse::fromRpcJson(wholeReply(response, "setMeasureSchedule"));
+    co_return co_await callAndRead<MeasureScheduleResponse>(
+        QStringLiteral("setMeasureSchedule"), params, ReplyLog::plain, readSchedule);
 }
 
 QCoro::Task<MeasureScheduleResponse> WyApiClient::clearMeasureSchedule()
 {
-    const DeviceHttpResponse response = co_await call(QStringLiteral("clearMeasureSchedule"), Json::object());
-    debugLog(QStringLiteral("clearMeasureSchedule: ") + response.toString());
-    co_return MeasureScheduleResponse::fromRpcJson(wholeReply(response, "clearMeasureSchedule"));
+    co_return co_await callAndRead<MeasureScheduleResponse>(
+        QStringLiteral("clearMeasureSchedule"), Json::object(), ReplyLog::plain, readSchedule);
 }
 
 QCoro::Task<bool> WyApiClient::wake()
@@ -571,11 +567,6 @@ QCoro::Task<DeviceHttpResponse> WyApiClient::wyTest(WyTestParams params)
 
 QCoro::Task<LightList> WyApiClient::getInfraRedPWM()
 {
-    const DeviceHttpResponse response = co_await call(QStringLiteral("getInfraRedPWM"), Json::object());
-    const Json& body = wholeReply(response, "getInfraRedPWM");
-    auto data = body.find("data");
-    if (data == body.end() || !data->is_object()) {
-        throw DeviceCallError(QStringLiteral("getInfraRedPWM: the reply has no \"data\" object"));
-    }
-    co_return LightList::fromJson(*data, "getInfraRedPWM.data");
+    co_return co_await callAndRead<LightList>(QStringLiteral("getInfraRedPWM"), Json::object(), ReplyLog::none,
+        replyread::Data<LightList, ReplyDataForm::object> {});
 }

@@ -34,6 +34,10 @@
 
 class QNetworkAccessManager;
 
+namespace replyread {
+template <typename T> struct Whole;
+} // namespace replyread
+
 // The one gateway through which the client calls the open device.
 //
 // Routes. An RPC call goes to POST <base address>/api/rpc while the base address is
@@ -150,6 +154,24 @@ public:
     // postRpc of the envelope; raises DeviceRefusalError when the device refuses.
     QCoro::Task<DeviceHttpResponse> callChecked(QString method, Json params);
 
+    // How callAndRead logs the reply: not at all, as "<method>: <reply>", or so with the
+    // request's own secret values masked wherever the reply repeats them.
+    enum class ReplyLog { none, plain, maskedByRequest };
+
+    // Posts the RPC `method` with `params`, logs the reply as `log` says and reads the
+    // result from the reply object with read(body, method) (by default T::fromJson of
+    // the whole object). Raises what postRpc raises, DeviceCallError when the reply is
+    // no object, and what `read` raises. Defined, with the readers, in
+    // device/call_and_read.h.
+    template <typename T, typename Read = replyread::Whole<T>>
+    QCoro::Task<T> callAndRead(QString method, Json params, ReplyLog log = ReplyLog::plain, Read read = {});
+
+    // Never fails: posts the RPC `method` with `params` and answers check(reply body).
+    // A failed call answers false and is logged as "<errorLabel><error text>"; a failed
+    // check is logged as "<refusedLabel><reply>" when there is such a label.
+    QCoro::Task<bool> callAndCheck(QString method, Json params, bool (*check)(const Json&), QString errorLabel,
+        std::optional<QString> refusedLabel = std::nullopt);
+
 signals:
     // Fired once by every rebase.
     void baseChanged();
@@ -158,6 +180,10 @@ private:
     QCoro::Task<DeviceHttpResponse> send(QByteArray verb, QString url, std::optional<QByteArray> body);
     QCoro::Task<DeviceHttpResponse> call(QString method, Json params);
     QCoro::Task<JsonValue> getDataObject(QString path);
+    void logReply(const QString& method, const Json& params, const DeviceHttpResponse& response, ReplyLog log) const;
+    // Never fails: the call's ApiError (absent on success), logged as "<label> response: "
+    // with the reply or "<label> error: " with the failure's text.
+    QCoro::Task<std::optional<ApiError>> callForApiError(QString method, Json params, QString label);
 
     Options m_options;
     QNetworkAccessManager* m_network;

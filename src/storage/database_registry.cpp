@@ -1,5 +1,7 @@
 #include "storage/database_registry.h"
 
+#include "core/folders.h"
+
 #include <sqlite3.h>
 
 #include <QDir>
@@ -49,6 +51,15 @@ void applyVersion(SqliteDatabase& db, const DatabaseSpec& spec)
 }
 
 } // namespace
+
+DatabaseSpec deviceDatabaseSpec(const QString& deviceId, const char* fileName, int version)
+{
+    DatabaseSpec spec;
+    spec.path = QDir(getDatabasePath(deviceId)).filePath(QString::fromLatin1(fileName));
+    spec.version = version;
+    spec.synchronous = DatabaseSpec::Synchronous::normal;
+    return spec;
+}
 
 QString DatabaseRegistry::normalisedPath(const QString& path)
 {

@@ -24,6 +24,9 @@ struct DatabaseSpec {
     std::function<void(SqliteDatabase&, int oldVersion, int newVersion)> onUpgrade;
 };
 
+// The spec of the database file `fileName` in the device's own folder, at `version`.
+DatabaseSpec deviceDatabaseSpec(const QString& deviceId, const char* fileName, int version);
+
 // The open database handles of the client, one per file: opening a file that is
 // already open gives the handle already open. Lives on the database worker thread
 // and is used only by the jobs that run there.

@@ -1,13 +1,10 @@
 #include "storage/envstatus_repository.h"
 
-#include "core/folders.h"
 #include "core/log.h"
 #include "storage/database_worker.h"
 #include "storage/history_window.h"
 
 #include <nlohmann/json.hpp>
-
-#include <QDir>
 
 #include <algorithm>
 #include <cmath>
@@ -88,24 +85,7 @@ constexpr const char* kLast = "SELECT max(ts), " WY_METRICS
 #undef WY_NUMERIC_METRICS
 #undef WY_METRICS
 
-const char* sqlOf(FilterMethod method)
-{
-    switch (method) {
-    case FilterMethod::average:
-        return kAverage;
-    case FilterMethod::max:
-        return kMax;
-    case FilterMethod::min:
-        return kMin;
-    case FilterMethod::first:
-        return kFirst;
-    case FilterMethod::last:
-        return kLast;
-    case FilterMethod::none:
-    default:
-        return kPlain;
-    }
-}
+constexpr HistorySql kQueries {kPlain, kAverage, kMax, kMin, kFirst, kLast};
 
 // Reads the rows of a prepared query into `rows`, skipping rows whose time is not
 // an integer.
@@ -127,19 +107,10 @@ void readRows(SqliteStatement& st, QList<EnvstatusRow>& rows)
     }
 }
 
-struct Query {
-    QString deviceId;
-    std::int64_t start = 0;
-    std::int64_t end = 0;
-    FilterMethod method = FilterMethod::none;
-    std::int64_t groupTime = 0;
-    std::int64_t limit = 0;
-};
-
 // Appends to `rows` as it reads, so that a failure leaves what was read.
-void runQuery(SqliteDatabase& db, const Query& q, QList<EnvstatusRow>& rows)
+void runQuery(SqliteDatabase& db, const HistoryQuery& q, QList<EnvstatusRow>& rows)
 {
-    SqliteStatement st = db.prepare(sqlOf(q.method));
+    SqliteStatement st = db.prepare(kQueries.of(q.method));
     if (q.method == FilterMethod::none) {
         // Newest first along the index of ts: no sort, and reading stops at the limit.
         st.bind(1, q.start);
@@ -150,18 +121,13 @@ void runQuery(SqliteDatabase& db, const Query& q, QList<EnvstatusRow>& rows)
     }
     // Grouping sorts what it reads: read only the newest buckets that can be
     // returned, going further back only when too few come back.
-    for (const std::int64_t lower : historyLowerBounds(q.start, q.end, q.groupTime, q.limit)) {
-        rows.clear();
-        st.reset();
+    readNewestFirst(st, q, q.groupTime, rows, [&](std::int64_t lower) {
         st.bind(1, lower);
         st.bind(2, q.end);
         st.bind(3, q.groupTime);
         st.bind(4, q.limit);
         readRows(st, rows);
-        if (rows.size() >= q.limit) {
-            break;
-        }
-    }
+    });
 }
 
 bool isIntegral(const Json& value)
@@ -183,10 +149,7 @@ bool isIntegral(const Json& value)
 
 DatabaseSpec EnvstatusRepository::spec(const QString& deviceId)
 {
-    DatabaseSpec spec;
-    spec.path = QDir(getDatabasePath(deviceId)).filePath(QString::fromLatin1(kFileName));
-    spec.version = kVersion;
-    spec.synchronous = DatabaseSpec::Synchronous::normal;
+    DatabaseSpec spec = deviceDatabaseSpec(deviceId, kFileName, kVersion);
     spec.onCreate = [](SqliteDatabase& db) { db.exec(kCreateEnvstatus); };
     return spec;
 }
@@ -231,7 +194,8 @@ QCoro::Task<QList<EnvstatusRow>> EnvstatusRepository::query(QString deviceId, st
     std::int64_t endTime, FilterMethod filterMethod, std::int64_t groupTime, std::int64_t maxDataCount)
 {
     // A negative limit would mean "no limit" to SQLite.
-    const Query q {deviceId, startTime, endTime, filterMethod, groupTime, std::max<std::int64_t>(maxDataCount, 0)};
+    const HistoryQuery q {
+        deviceId, startTime, endTime, filterMethod, groupTime, std::max<std::int64_t>(maxDataCount, 0)};
     try {
         QCoro::Task<QList<EnvstatusRow>> task = DatabaseWorker::instance().run([q](DatabaseRegistry& registry) {
             QList<EnvstatusRow> rows;

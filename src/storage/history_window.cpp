@@ -25,3 +25,22 @@ std::vector<std::int64_t> historyLowerBounds(
     bounds.push_back(start);
     return bounds;
 }
+
+const char* HistorySql::of(FilterMethod method) const
+{
+    switch (method) {
+    case FilterMethod::average:
+        return average;
+    case FilterMethod::max:
+        return max;
+    case FilterMethod::min:
+        return min;
+    case FilterMethod::first:
+        return first;
+    case FilterMethod::last:
+        return last;
+    case FilterMethod::none:
+    default:
+        return plain;
+    }
+}

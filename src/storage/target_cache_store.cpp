@@ -1,13 +1,11 @@
 #include "storage/target_cache_store.h"
 
-#include "core/folders.h"
 #include "core/log.h"
 #include "storage/database_worker.h"
 
 #include <nlohmann/json.hpp>
 
 #include <QDateTime>
-#include <QDir>
 
 namespace {
 
@@ -283,14 +281,22 @@ QString errorText(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
+// Writes the target's row, stamped now, with `sql` on the database worker thread.
+QCoro::Task<> writeTargetRow(const QString& deviceId, const Target& target, const char* sql)
+{
+    const TargetRow row = rowOf(target, QDateTime::currentMSecsSinceEpoch());
+    return DatabaseWorker::instance().run([deviceId, row, sql](DatabaseRegistry& registry) {
+        SqliteStatement st = registry.open(TargetCacheStore::spec(deviceId)).prepare(sql);
+        bindRow(st, row);
+        st.run();
+    });
+}
+
 } // namespace
 
 DatabaseSpec TargetCacheStore::spec(const QString& deviceId)
 {
-    DatabaseSpec spec;
-    spec.path = QDir(getDatabasePath(deviceId)).filePath(QString::fromLatin1(kFileName));
-    spec.version = kVersion;
-    spec.synchronous = DatabaseSpec::Synchronous::normal;
+    DatabaseSpec spec = deviceDatabaseSpec(deviceId, kFileName, kVersion);
     spec.onCreate = [](SqliteDatabase& db) { db.exec(kCreateTarget); };
     spec.onUpgrade = [](SqliteDatabase& db, int oldVersion, int) {
         for (const UpgradeStep& step : kUpgradeSteps) {
@@ -355,12 +361,7 @@ QCoro::Task<bool> TargetCacheStore::replaceTargets(QString deviceId, QList<Targe
 QCoro::Task<bool> TargetCacheStore::saveTarget(QString deviceId, Target target)
 {
     try {
-        const TargetRow row = rowOf(target, QDateTime::currentMSecsSinceEpoch());
-        QCoro::Task<> task = DatabaseWorker::instance().run([deviceId, row](DatabaseRegistry& registry) {
-            SqliteStatement st = registry.open(spec(deviceId)).prepare(kInsertOrReplaceTarget);
-            bindRow(st, row);
-            st.run();
-        });
+        QCoro::Task<> task = writeTargetRow(deviceId, target, kInsertOrReplaceTarget);
         co_await std::move(task);
         co_return true;
     } catch (const std::exception& e) {
@@ -372,12 +373,7 @@ QCoro::Task<bool> TargetCacheStore::saveTarget(QString deviceId, Target target)
 QCoro::Task<bool> TargetCacheStore::updateTarget(QString deviceId, Target target)
 {
     try {
-        const TargetRow row = rowOf(target, QDateTime::currentMSecsSinceEpoch());
-        QCoro::Task<> task = DatabaseWorker::instance().run([deviceId, row](DatabaseRegistry& registry) {
-            SqliteStatement st = registry.open(spec(deviceId)).prepare(kUpdateTarget);
-            bindRow(st, row);
-            st.run();
-        });
+        QCoro::Task<> task = writeTargetRow(deviceId, target, kUpdateTarget);
         co_await std::move(task);
         co_return true;
     } catch (const std::exception& e) {

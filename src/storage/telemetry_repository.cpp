@@ -1,13 +1,10 @@
 #include "storage/telemetry_repository.h"
 
-#include "core/folders.h"
 #include "core/log.h"
 #include "core/telemetry_schema.h"
 #include "storage/bucket_aggregates.h"
 #include "storage/database_worker.h"
 #include "storage/history_window.h"
-
-#include <QDir>
 
 #include <algorithm>
 #include <limits>
@@ -74,13 +71,12 @@ constexpr const char* kGroupedLast
     = "SELECT max(ts), sigma_x, sigma_y, x, y, r FROM displacement "
       "WHERE target_id = ?1 AND ts BETWEEN ?2 AND ?3 GROUP BY ts / ?4 ORDER BY 1 DESC LIMIT ?5";
 
-struct Query {
-    QString deviceId;
-    std::int64_t start = 0;
-    std::int64_t end = 0;
-    FilterMethod method = FilterMethod::none;
-    std::int64_t groupTime = 0;
-    std::int64_t limit = 0;
+// The grouped queries of one target. `none` never comes here (the plain queries serve
+// it); a method outside the list reads the last record of each bucket.
+constexpr HistorySql kGroupedQueries {
+    kGroupedLast, kGroupedAverage, kGroupedMax, kGroupedMin, kGroupedFirst, kGroupedLast};
+
+struct Query : HistoryQuery {
     std::optional<QString> targetId;
 };
 
@@ -94,29 +90,30 @@ void logBadRow()
     errorLog(QStringLiteral("Skipped a displacement row whose time is not an integer (bad data)"));
 }
 
+// Reads rows of (target id, ts, five values) into `rows`.
+void readTargetRows(SqliteStatement& st, QList<DisplacementRow>& rows)
+{
+    while (st.step()) {
+        if (!st.isInteger(1)) {
+            logBadRow();
+            continue;
+        }
+        rows.append({st.text(0), st.int64(1), st.real(2), st.real(3), st.real(4), st.real(5), st.real(6)});
+    }
+}
+
 // The plain query of every target, tried from the newest part of the window back
 // (1,000 ms per wanted row, then 8 times as far ...).
 QList<DisplacementRow> plainOfAllTargets(SqliteDatabase& db, const Query& q)
 {
     QList<DisplacementRow> rows;
     SqliteStatement st = db.prepare(kPlainOfAllTargets);
-    for (const std::int64_t lower : historyLowerBounds(q.start, q.end, 1000, q.limit)) {
-        rows.clear();
-        st.reset();
+    readNewestFirst(st, q, 1000, rows, [&](std::int64_t lower) {
         st.bind(1, lower);
         st.bind(2, q.end);
         st.bind(3, q.limit);
-        while (st.step()) {
-            if (!st.isInteger(1)) {
-                logBadRow();
-                continue;
-            }
-            rows.append({st.text(0), st.int64(1), st.real(2), st.real(3), st.real(4), st.real(5), st.real(6)});
-        }
-        if (rows.size() >= q.limit) {
-            break;
-        }
-    }
+        readTargetRows(st, rows);
+    });
     return rows;
 }
 
@@ -128,31 +125,8 @@ QList<DisplacementRow> plainOfTarget(SqliteDatabase& db, const Query& q)
     st.bind(2, q.start);
     st.bind(3, q.end);
     st.bind(4, q.limit);
-    while (st.step()) {
-        if (!st.isInteger(1)) {
-            logBadRow();
-            continue;
-        }
-        rows.append({st.text(0), st.int64(1), st.real(2), st.real(3), st.real(4), st.real(5), st.real(6)});
-    }
+    readTargetRows(st, rows);
     return rows;
-}
-
-const char* groupedSql(FilterMethod m)
-{
-    switch (m) {
-    case FilterMethod::average:
-        return kGroupedAverage;
-    case FilterMethod::max:
-        return kGroupedMax;
-    case FilterMethod::min:
-        return kGroupedMin;
-    case FilterMethod::first:
-        return kGroupedFirst;
-    case FilterMethod::last:
-    default:
-        return kGroupedLast;
-    }
 }
 
 BucketReduction reductionOf(FilterMethod m)
@@ -179,9 +153,7 @@ void readValueRows(SqliteStatement& st, const Query& q, QList<DisplacementRow>& 
 void reducedBuckets(SqliteDatabase& db, const Query& q, QList<DisplacementRow>& rows)
 {
     SqliteStatement st = db.prepare(kBucketStats);
-    for (const std::int64_t lower : historyLowerBounds(q.start, q.end, q.groupTime, q.limit)) {
-        rows.clear();
-        st.reset();
+    readNewestFirst(st, q, q.groupTime, rows, [&](std::int64_t lower) {
         st.bind(1, static_cast<int>(reductionOf(q.method)));
         st.bind(2, q.groupTime);
         st.bind(3, q.limit);
@@ -193,10 +165,7 @@ void reducedBuckets(SqliteDatabase& db, const Query& q, QList<DisplacementRow>& 
                 rows.append({*q.targetId, b.start, b.values[0], b.values[1], b.values[2], b.values[3], b.values[4]});
             }
         }
-        if (rows.size() >= q.limit) {
-            break;
-        }
-    }
+    });
 }
 
 // Appends to `rows` as it reads, so that a failure leaves what was read.
@@ -208,7 +177,9 @@ void grouped(SqliteDatabase& db, const Query& q, QList<DisplacementRow>& rows)
         reducedBuckets(db, q, rows);
         return;
     }
-    const char* sql = !fast ? groupedSql(q.method) : q.method == FilterMethod::first ? kBucketFirst : kBucketLast;
+    const char* sql = !fast               ? kGroupedQueries.of(q.method)
+        : q.method == FilterMethod::first ? kBucketFirst
+                                          : kBucketLast;
     SqliteStatement st = db.prepare(sql);
     st.bind(1, *q.targetId);
     st.bind(2, q.start);
@@ -222,10 +193,7 @@ void grouped(SqliteDatabase& db, const Query& q, QList<DisplacementRow>& rows)
 
 DatabaseSpec TelemetryRepository::spec(const QString& deviceId)
 {
-    DatabaseSpec spec;
-    spec.path = QDir(getDatabasePath(deviceId)).filePath(QString::fromLatin1(telemetry_schema::kFileName));
-    spec.version = telemetry_schema::kVersion;
-    spec.synchronous = DatabaseSpec::Synchronous::normal;
+    DatabaseSpec spec = deviceDatabaseSpec(deviceId, telemetry_schema::kFileName, telemetry_schema::kVersion);
     spec.onConfigure = [](SqliteDatabase& db) {
         registerBucketAggregates(db);
         // History queries go back over the same newest records at every change of
@@ -247,7 +215,7 @@ QCoro::Task<QList<DisplacementRow>> TelemetryRepository::queryTargetDisplacement
 {
     // A negative limit would mean "no limit" to SQLite.
     const Query q {
-        deviceId, startTime, endTime, filterMethod, groupTime, std::max<std::int64_t>(maxDataCount, 0), targetId};
+        {deviceId, startTime, endTime, filterMethod, groupTime, std::max<std::int64_t>(maxDataCount, 0)}, targetId};
     if (!q.targetId || q.method == FilterMethod::none) {
         return DatabaseWorker::instance().run([q](DatabaseRegistry& registry) {
             SqliteDatabase& db = registry.open(spec(q.deviceId));

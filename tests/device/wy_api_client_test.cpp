@@ -309,6 +309,44 @@ TEST_F(WyApiClientTest, BooleanWrappersReadTheirReplies)
     EXPECT_EQ(runTask(j3->setTargetCruisePath({})), ApiError {});
 }
 
+TEST_F(WyApiClientTest, ReadingWrappersNameTheCallWhoseReplyTheyCannotRead)
+{
+    struct Case {
+        const char* method;
+        const char* reply; // body text, sent as JSON
+        std::function<QCoro::Task<>(WyApiClient&, J3WyApiClient&)> run;
+        const char* error;
+    };
+    const std::vector<Case> cases {
+        {"getAttribute", R"({"code":"200"})", [](WyApiClient& c, J3WyApiClient&) { return drop(c.getAttribute()); },
+            R"(getAttribute: the reply has no "data")"},
+        {"getWifi", R"({"code":"200","data":null})", [](WyApiClient& c, J3WyApiClient&) { return drop(c.getWifi()); },
+            "JSON read failed at getWifi.data"},
+        {"setWifi", R"({"code":"200"})",
+            [](WyApiClient& c, J3WyApiClient&) { return drop(c.setWifi(SetWifiParams {})); },
+            R"(setWifi: the reply has no "data")"},
+        {"getInfraRedPWM", R"({"code":"200","data":[1]})",
+            [](WyApiClient& c, J3WyApiClient&) { return drop(c.getInfraRedPWM()); },
+            R"(getInfraRedPWM: the reply has no "data" object)"},
+        {"getNetConfig", "ok", [](WyApiClient& c, J3WyApiClient&) { return drop(c.getNetConfig()); },
+            "getNetConfig: the device's reply is not a JSON object"},
+        {"getMeasureSchedule", "[1]", [](WyApiClient& c, J3WyApiClient&) { return drop(c.getMeasureSchedule()); },
+            "getMeasureSchedule: the device's reply is not a JSON object"},
+        {"getMotorAngle", "[1]", [](WyApiClient&, J3WyApiClient& j) { return drop(j.getMotorAngle()); },
+            "getMotorAngle: the device's reply is not a JSON object"},
+    };
+    for (const Case& c : cases) {
+        sim->setRawReply(QString::fromLatin1(c.method), c.reply, "application/json");
+        try {
+            runTask(c.run(*client, *j3));
+            ADD_FAILURE() << c.method << ": expected a failure";
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QString::fromUtf8(c.error)))
+                << c.method << ": " << e.what();
+        }
+    }
+}
+
 TEST_F(WyApiClientTest, GetTargetsSkipsWhatItCannotReadAndNeedsADataObject)
 {
     sim->setReply(QStringLiteral("getTargets"), Json::parse(R"({"code":"200","data":{"targets":[

@@ -6,12 +6,12 @@
 #include "core/log.h"
 #include "core/outside_addresses.h"
 #include "device/wy_api_client.h"
-#include "device_simulator.h"
 #include "model/scale_converter.h"
 #include "storage/database_worker.h"
 #include "storage/wy_device_repository.h"
 #include "support/coro_test.h"
 #include "support/log_lines.h"
+#include "support/simulated_device.h"
 #include "support/temp_app_dirs.h"
 
 #include <nlohmann/json.hpp>
@@ -60,15 +60,8 @@ protected:
         loopback.updateHost = QStringLiteral("http://127.0.0.1:9");
         OutsideAddresses::setCurrent(loopback);
         ScaleConverter::setDeviceResolution(QSizeF(3840, 2160));
-        devicesim::DeviceSimOptions options;
-        options.deviceId = QString::fromLatin1(kDeviceId);
-        options.model = model();
-        options.dnsSd = false;
-        options.pushInterval = std::chrono::hours(1);
-        options.environmentInterval = std::chrono::hours(1);
-        options.eventDelayMs = 50;
-        device = std::make_unique<devicesim::DeviceSimulator>(options);
-        ASSERT_NE(device->start(), 0);
+        device = testsupport::startQuietDevice(deviceId(), model());
+        ASSERT_NE(device, nullptr);
     }
 
     void TearDown() override

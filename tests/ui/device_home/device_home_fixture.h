@@ -8,11 +8,11 @@
 #include "core/log.h"
 #include "core/outside_addresses.h"
 #include "device/wy_api_client.h"
-#include "device_simulator.h"
 #include "model/scale_converter.h"
 #include "storage/database_worker.h"
 #include "storage/wy_device_repository.h"
 #include "support/coro_test.h"
+#include "support/simulated_device.h"
 #include "support/temp_app_dirs.h"
 #include "ui/device_home/device_home_config.h"
 
@@ -37,15 +37,8 @@ protected:
     {
         clearLogs();
         AppLocalizer::instance().setLanguage(Language::en_US);
-        devicesim::DeviceSimOptions options;
-        options.deviceId = QString::fromLatin1(kDeviceId);
-        options.model = model();
-        options.dnsSd = false;
-        options.pushInterval = std::chrono::hours(1);
-        options.environmentInterval = std::chrono::hours(1);
-        options.eventDelayMs = 50;
-        device = std::make_unique<devicesim::DeviceSimulator>(options);
-        ASSERT_NE(device->start(), 0);
+        device = testsupport::startQuietDevice(deviceId(), model());
+        ASSERT_NE(device, nullptr);
         // The gateway is the simulated device: a device page opened without a saved
         // address reaches it there.
         OutsideAddresses loopback;
