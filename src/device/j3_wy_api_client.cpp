@@ -1,23 +1,14 @@
 #include "device/j3_wy_api_client.h"
 
+#include "core/error_text.h"
 #include "core/log.h"
 #include "core/safe_parse.h"
-#include "core/secret_mask.h"
 #include "device/device_call_error.h"
 #include "device/wy_api_client.h"
 #include "model/get_cruise_paths.h"
 #include "model/reboot_motor.h"
 
 #include <nlohmann/json.hpp>
-
-namespace {
-
-QString errorText(const std::exception& e)
-{
-    return maskSecretsInText(QString::fromUtf8(e.what()));
-}
-
-} // namespace
 
 J3WyApiClient& J3WyApiClient::instance()
 {
@@ -52,7 +43,7 @@ QCoro::Task<std::optional<ApiError>> J3WyApiClient::setTargetCruisePath(SetTarge
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("setTargetCruisePath-error: ") + errorText(e));
+        debugLog(QStringLiteral("setTargetCruisePath-error: ") + exceptionText(e));
     } catch (...) {
         debugLog(QStringLiteral("setTargetCruisePath-error: unknown error"));
     }
@@ -67,7 +58,7 @@ QCoro::Task<bool> J3WyApiClient::removeTargetCruisePath(RemoveTargetCruisePath r
             WyApiClient::envelope(QStringLiteral("removeTargetCruisePath"), request.toJson()));
         co_return replycheck::codeOrExactSuccess(response.body());
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("removeTargetCruisePath-error: ") + errorText(e));
+        debugLog(QStringLiteral("removeTargetCruisePath-error: ") + exceptionText(e));
     }
     co_return false;
 }
@@ -109,7 +100,7 @@ QCoro::Task<bool> J3WyApiClient::wyMoveMotor(WyMoveMotor move)
         }
         debugLog(QStringLiteral("wyMoveMotor 失败: ") + response.toString());
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("wyMoveMotor 异常: ") + errorText(e));
+        debugLog(QStringLiteral("wyMoveMotor 异常: ") + exceptionText(e));
     }
     co_return false;
 }
@@ -128,7 +119,7 @@ QCoro::Task<bool> J3WyApiClient::rebootMotor()
             = co_await m_client->postRpc(WyApiClient::envelope(QStringLiteral("rebootMotor"), RebootMotor {}.toJson()));
         co_return replycheck::codeOnly(response.body());
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("rebootMotor-error: ") + errorText(e));
+        debugLog(QStringLiteral("rebootMotor-error: ") + exceptionText(e));
     }
     co_return false;
 }
@@ -146,7 +137,7 @@ QCoro::Task<bool> J3WyApiClient::wySetZeroPointMotor(QList<int> motorIds)
             = co_await m_client->postRpc(WyApiClient::envelope(QStringLiteral("wySetZeroPointMotor"), params));
         co_return replycheck::codeOrExactSuccess(response.body());
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("wySetZeroPointMotor请求失败: ") + errorText(e));
+        debugLog(QStringLiteral("wySetZeroPointMotor请求失败: ") + exceptionText(e));
     }
     co_return false;
 }

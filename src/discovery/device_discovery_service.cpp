@@ -1,5 +1,6 @@
 #include "discovery/device_discovery_service.h"
 
+#include "core/error_text.h"
 #include "core/log.h"
 #include "core/path_component.h"
 #include "discovery/cloud_platform.h"
@@ -15,11 +16,6 @@ namespace {
 // The source names of the log lines, in start order.
 const std::array<QString, 4> kSourceNames = {QStringLiteral("MdnsLookup"), QStringLiteral("HttpConnect"),
     QStringLiteral("WifiHotspot"), QStringLiteral("CloudPlatform")};
-
-QString errorText(const std::exception& e)
-{
-    return QString::fromUtf8(e.what());
-}
 
 DeviceDiscoveryService::Sources systemSources(const DeviceDiscoveryService::Options& options)
 {
@@ -96,7 +92,7 @@ QCoro::Task<> DeviceDiscoveryService::load(Self self)
             self->publishDevices(devices);
         }
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("加载保存的设备失败: ") + errorText(e));
+        debugLog(QStringLiteral("加载保存的设备失败: ") + exceptionText(e));
     }
 }
 
@@ -129,7 +125,7 @@ QCoro::Task<> DeviceDiscoveryService::start(Self self)
         try {
             co_await source->start();
         } catch (const std::exception& e) {
-            debugLog(QStringLiteral("启动 ") + kSourceNames[i] + QStringLiteral(" 失败: ") + errorText(e));
+            debugLog(QStringLiteral("启动 ") + kSourceNames[i] + QStringLiteral(" 失败: ") + exceptionText(e));
         }
     }
     if (!self || !self->runs(run) || !self->m_connectivity) {
@@ -201,7 +197,7 @@ QCoro::Task<> DeviceDiscoveryService::restartSources(Self self, quint64 run)
         startLogged(self->mdnsLookup(), failure);
         startLogged(self->httpConnect(), failure);
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("重启 LocalNetwork 失败: ") + errorText(e));
+        debugLog(QStringLiteral("重启 LocalNetwork 失败: ") + exceptionText(e));
     }
     if (!self || !self->runs(run)) {
         co_return;
@@ -216,7 +212,7 @@ QCoro::Task<> DeviceDiscoveryService::restartSources(Self self, quint64 run)
             startLogged(self->wifiHotspot(), QStringLiteral("重启 WifiHotspot 失败: "));
         }
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("重启 WifiHotspot 失败: ") + errorText(e));
+        debugLog(QStringLiteral("重启 WifiHotspot 失败: ") + exceptionText(e));
     }
 }
 
@@ -228,7 +224,7 @@ QCoro::Task<> DeviceDiscoveryService::startLogged(QPointer<DiscoveryService> sou
     try {
         co_await source->start();
     } catch (const std::exception& e) {
-        debugLog(failure + errorText(e));
+        debugLog(failure + exceptionText(e));
     }
 }
 
@@ -278,7 +274,7 @@ QCoro::Task<> DeviceDiscoveryService::merge(Self self, QList<DiscoveredDevice> b
         }
     } catch (const std::exception& e) {
         // The rest of the batch is dropped; the next batch is handled normally.
-        errorLog(QStringLiteral("Discovered devices not saved: ") + errorText(e));
+        errorLog(QStringLiteral("Discovered devices not saved: ") + exceptionText(e));
         co_return;
     }
     if (saved && self) {

@@ -17,6 +17,3 @@ QCoro::Task<void> runDetached(QCoro::Task<T> task, std::function<void(std::excep
         }
     }
 }
-
-// The text of an exception for console lines and error pages.
-QString exceptionText(std::exception_ptr error);

@@ -8,6 +8,7 @@
 #include "app/settings/preference_store.h"
 #include "app/startup/console.h"
 #include "app/startup/detached.h"
+#include "core/error_text.h"
 
 QString firstRouteAfterStart(const std::optional<QString>& storedTos, const std::optional<QString>& storedPp,
     const QString& tosText, const QString& ppText)

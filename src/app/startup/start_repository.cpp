@@ -5,6 +5,7 @@
 #include "app/startup/console.h"
 #include "app/startup/detached.h"
 #include "core/connectivity_watcher.h"
+#include "core/error_text.h"
 #include "core/log.h"
 
 QCoro::Task<AppConfig> QuenloStartRepo::initApp()

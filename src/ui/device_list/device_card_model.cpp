@@ -1,6 +1,6 @@
 #include "ui/device_list/device_card_model.h"
 
-#include "app/startup/detached.h"
+#include "core/error_text.h"
 #include "core/folders.h"
 #include "core/log.h"
 #include "core/path_component.h"

@@ -2,7 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
-#include "app/startup/detached.h"
+#include "core/error_text.h"
 #include "core/path_component.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_resources.h"
