@@ -2,6 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "core/async/waits.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_tabs.h"
 #include "kit/kit_toast.h"
@@ -10,7 +11,6 @@
 #include "state/wy_device_bloc.h"
 #include "ui/device_home/device_session.h"
 #include "ui/device_home/home_app_bar.h"
-#include "ui/device_home/home_wait.h"
 #include "ui/device_home/measurement_tab.h"
 #include "ui/device_home/message_banner.h"
 #include "ui/device_home/neighbour_views.h"

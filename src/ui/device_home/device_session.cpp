@@ -1,5 +1,6 @@
 #include "ui/device_home/device_session.h"
 
+#include "core/async/waits.h"
 #include "core/log.h"
 #include "device/wy_api_client.h"
 #include "state/measurement_chart_bloc.h"
@@ -13,7 +14,6 @@
 #include "storage/telemetry_repository.h"
 #include "storage/wy_device_repository.h"
 #include "ui/device_home/device_page_rules.h"
-#include "ui/device_home/home_wait.h"
 
 #include <QPointer>
 

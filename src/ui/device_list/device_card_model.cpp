@@ -1,5 +1,6 @@
 #include "ui/device_list/device_card_model.h"
 
+#include "core/async/detached.h"
 #include "core/error_text.h"
 #include "core/folders.h"
 #include "core/log.h"
@@ -10,7 +11,6 @@
 #include "platform/thingsboard_client.h"
 #include "storage/device_local_data.h"
 #include "storage/wy_device_repository.h"
-#include "ui/device_list/background_task.h"
 
 #include <QColor>
 #include <QCoroFuture>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QString>
 
 #include <exception>
 #include <functional>
@@ -17,3 +18,6 @@ QCoro::Task<void> runDetached(QCoro::Task<T> task, std::function<void(std::excep
         }
     }
 }
+
+// Starts a task without waiting for it; a failure is logged as `what` + ": " + error.
+void runInBackground(QCoro::Task<> task, const QString& what);
