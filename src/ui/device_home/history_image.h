@@ -1,7 +1,9 @@
 #pragma once
 
+#include "model/cruise_filter.h"
 #include "ui/device_home/device_home_config.h"
 #include "ui/device_home/picture_store.h"
+#include "ui/roi/target_boxes.h"
 
 #include <QWidget>
 

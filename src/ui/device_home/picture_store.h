@@ -1,8 +1,5 @@
 #pragma once
 
-#include "model/target.h"
-#include "ui/roi/roi_painter.h"
-
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -67,30 +64,3 @@ struct StoredPicture {
 StoredPicture storePicture(const QString& deviceId, std::int64_t cameraId, const QString& base64, qint64 receiptMs);
 // Reads and decodes a stored picture; a null image when it cannot be read or decoded.
 QImage readStoredPicture(const QString& path);
-
-// The cruise path and point chosen to filter the target boxes of the motorised models.
-struct CruiseChoice {
-    std::optional<std::int64_t> path;
-    std::optional<std::int64_t> point;
-
-    bool operator==(const CruiseChoice&) const = default;
-};
-
-// Whether a target of a motorised model is boxed for the choice: nothing without a
-// point; every target for a point without a path; otherwise the targets on the path
-// whose point is the chosen one or that pass through it (transition relation).
-bool passesCruiseFilter(const Target& target, const CruiseChoice& choice);
-// What a camera's targets offer: their distinct paths, and for a path the distinct
-// points and transition points of its targets; ascending.
-QList<std::int64_t> cruisePathsOffered(const QList<Target>& cameraTargets);
-QList<std::int64_t> cruisePointsOffered(const QList<Target>& cameraTargets, std::int64_t path);
-// The choice after a camera switch: a path that is not offered clears path and point, a
-// point that is not offered for the remaining path clears the point.
-CruiseChoice checkedCruiseChoice(const CruiseChoice& choice, const QList<Target>& cameraTargets);
-
-// The boxes drawn over a camera's picture: one per target of the camera (on motorised
-// models only those that pass the cruise filter), labelled with the target id, in the
-// 640 by 480 picture space; a target seen from another cruise point than the chosen one
-// is drawn at its transition ROI, else at the default square (245, 165)-(395, 315).
-QList<RoiEntry> targetBoxes(
-    const QList<Target>& targets, std::int64_t cameraId, bool rotatable, const CruiseChoice& choice);

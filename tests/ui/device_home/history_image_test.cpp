@@ -1,5 +1,5 @@
 // The picture store and the browsing of stored pictures by time: file names and their
-// times, the lower-bound rule, days, the cruise filter, and the history model's start,
+// times, the lower-bound rule, days, and the history model's start,
 // stepping, quick steps, camera switches and pushed pictures.
 #include "core/folders.h"
 #include "support/coro_test.h"
@@ -47,18 +47,6 @@ bool looksLike(const QImage& image, const QColor& color)
         && std::abs(c.blue() - color.blue()) < 16;
 }
 
-Target targetOn(int camera, std::optional<std::int64_t> path, std::optional<std::int64_t> point,
-    std::optional<QList<std::int64_t>> transitions = std::nullopt)
-{
-    Target t;
-    t.targetId = QStringLiteral("T%1-%2-%3").arg(camera).arg(path.value_or(-1)).arg(point.value_or(-1));
-    t.cameraId = camera;
-    t.cruisingPath = path;
-    t.cruisingPoint = point;
-    t.transitionRelation = std::move(transitions);
-    return t;
-}
-
 } // namespace
 
 TEST(PictureStoreTest, FileNamesAndTheirTimes)
@@ -99,34 +87,6 @@ TEST(PictureStoreTest, DaysOfPictures)
     EXPECT_FALSE(dayHasPictures(times, day.addDays(3)));
     EXPECT_EQ(pictureDateRange({}), std::make_pair(QDate(2025, 6, 1), QDate(2026, 6, 1)));
     EXPECT_EQ(pictureDateRange(times).first, day.addDays(-1));
-}
-
-TEST(PictureStoreTest, CruiseFilterAndWhatACameraOffers)
-{
-    const Target onPoint = targetOn(0, 1, 2);
-    const Target passing = targetOn(0, 1, 5, QList<std::int64_t> {2});
-    const Target otherPath = targetOn(0, 3, 2);
-    EXPECT_FALSE(passesCruiseFilter(onPoint, {})) << "no point chosen: no boxes";
-    EXPECT_TRUE(passesCruiseFilter(otherPath, {std::nullopt, 2})) << "a point without a path: all";
-    EXPECT_TRUE(passesCruiseFilter(onPoint, {1, 2}));
-    EXPECT_TRUE(passesCruiseFilter(passing, {1, 2})) << "passes through the point";
-    EXPECT_FALSE(passesCruiseFilter(otherPath, {1, 2}));
-    EXPECT_FALSE(passesCruiseFilter(passing, {1, 7}));
-
-    const QList<Target> camera {onPoint, passing, otherPath};
-    EXPECT_EQ(cruisePathsOffered(camera), (QList<std::int64_t> {1, 3}));
-    EXPECT_EQ(cruisePointsOffered(camera, 1), (QList<std::int64_t> {2, 5}));
-    EXPECT_EQ(checkedCruiseChoice({1, 5}, camera), (CruiseChoice {1, 5}));
-    EXPECT_EQ(checkedCruiseChoice({9, 5}, camera), (CruiseChoice {})) << "path not offered clears both";
-    EXPECT_EQ(checkedCruiseChoice({3, 5}, camera), (CruiseChoice {3, std::nullopt})) << "point not on the path";
-
-    // Boxes of a motorised model: a target seen from another point is drawn at its
-    // transition ROI or the default square.
-    const QList<RoiEntry> boxes = targetBoxes(camera, 0, true, {1, 2});
-    ASSERT_EQ(boxes.size(), 2);
-    EXPECT_EQ(boxes.at(1).rect, QRectF(QPointF(245, 165), QPointF(395, 315)));
-    EXPECT_EQ(targetBoxes(camera, 0, false, {}).size(), 3) << "fixed models box every target of the camera";
-    EXPECT_TRUE(targetBoxes(camera, 1, false, {}).isEmpty());
 }
 
 class HistoryImageTest : public ::testing::Test {
