@@ -1,11 +1,11 @@
-// The picture store and the browsing of stored pictures by time: file names and their
-// times, the lower-bound rule, days, and the history model's start,
-// stepping, quick steps, camera switches and pushed pictures.
+// The browsing of stored pictures by time over the device page's picture store: the
+// history model's start, stepping, quick steps, camera switches and pushed pictures.
 #include "core/folders.h"
+#include "storage/picture_store.h"
 #include "support/coro_test.h"
 #include "support/temp_app_dirs.h"
 #include "ui/device_home/history_image_model.h"
-#include "ui/device_home/picture_store.h"
+#include "ui/roi/picture_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -49,57 +49,18 @@ bool looksLike(const QImage& image, const QColor& color)
 
 } // namespace
 
-TEST(PictureStoreTest, FileNamesAndTheirTimes)
-{
-    EXPECT_EQ(pictureFileName(1, 1700000000123), QStringLiteral("1_image_1700000000123.jpg"));
-    struct Case {
-        const char* path;
-        std::optional<qint64> time;
-    };
-    for (const Case& c : {Case {"/a/b_c/0_image_1000.jpg", 1000}, Case {"/docs/cameraImage/WY1/2/2_image_5.jpg.bak", 5},
-             Case {"0_image_abc.jpg", std::nullopt}, Case {"0_image_.jpg", std::nullopt},
-             Case {"noseparator.jpg", std::nullopt}}) {
-        EXPECT_EQ(pictureTimeOfPath(QString::fromLatin1(c.path)), c.time) << c.path;
-    }
-}
-
-TEST(PictureStoreTest, LowerBoundPicksTheFirstNotEarlierElseTheLast)
-{
-    const QList<qint64> times {1000, 2000, 3000};
-    struct Case {
-        qint64 t;
-        qsizetype index;
-    };
-    for (const Case c : {Case {0, 0}, Case {1000, 0}, Case {1001, 1}, Case {2500, 2}, Case {3000, 2}, Case {9999, 2}}) {
-        EXPECT_EQ(lowerBoundIndex(times, c.t), c.index) << c.t;
-    }
-    EXPECT_EQ(lowerBoundIndex({}, 5), -1);
-}
-
-TEST(PictureStoreTest, DaysOfPictures)
-{
-    const QDate day(2025, 9, 3);
-    const qint64 start = QDateTime(day, QTime(0, 0)).toMSecsSinceEpoch();
-    const QList<qint64> times {start - 1, start, start + 3'600'000, start + 86'400'000};
-    EXPECT_EQ(picturesOfDay(times, day), (QList<qint64> {start, start + 3'600'000}))
-        << "from the day's start up to 86,400 s later, the next midnight belonging to the next day";
-    EXPECT_TRUE(dayHasPictures(times, day));
-    EXPECT_FALSE(dayHasPictures(times, day.addDays(3)));
-    EXPECT_EQ(pictureDateRange({}), std::make_pair(QDate(2025, 6, 1), QDate(2026, 6, 1)));
-    EXPECT_EQ(pictureDateRange(times).first, day.addDays(-1));
-}
-
 class HistoryImageTest : public ::testing::Test {
 protected:
     const QString device = QStringLiteral("WY-HIST-1");
     testsupport::TempAppDirs dirs;
     std::int64_t camera = 0;
     qint64 clock = 2500;
+    PictureStore store {device, decodeJpegPicture, [this] { return clock; }};
 
     std::unique_ptr<HistoryImageModel> model()
     {
         return std::make_unique<HistoryImageModel>(
-            device, [this] { return camera; }, [this] { return clock; });
+            store, [this] { return camera; }, [this] { return clock; });
     }
 };
 
@@ -154,27 +115,27 @@ TEST_F(HistoryImageTest, PushedPicturesAreWrittenThenAnnouncedAndShownForTheSele
     auto history = model();
     testsupport::runTask(history->start(QString()));
     QStringList announced;
-    QObject::connect(history.get(), &HistoryImageModel::pictureStored, [&](std::int64_t, const QString& path) {
+    QObject::connect(&store, &PictureStore::pictureStored, [&](const StoredPicture& picture) {
         // Written before it is announced.
-        EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
-        EXPECT_GT(QFileInfo(path).size(), 0);
-        announced << path;
+        EXPECT_TRUE(QFileInfo(picture.path).isFile()) << picture.path.toStdString();
+        EXPECT_GT(QFileInfo(picture.path).size(), 0);
+        announced << picture.path;
     });
 
     clock = 5000;
-    testsupport::runTask(history->storePushed(QString::fromLatin1(jpegOf(Qt::yellow).toBase64()), 1));
+    testsupport::runTask(store.storePushed(QString::fromLatin1(jpegOf(Qt::yellow).toBase64()), 1));
     ASSERT_EQ(announced.size(), 1);
     EXPECT_TRUE(announced.first().endsWith(QStringLiteral("/1/1_image_5000.jpg")));
     EXPECT_TRUE(looksLike(history->picture(), Qt::red)) << "another camera's picture does not change the view";
     EXPECT_EQ(history->selectedTime(), 1000);
 
     clock = 6000;
-    testsupport::runTask(history->storePushed(QString::fromLatin1(jpegOf(Qt::blue).toBase64()), 0));
+    testsupport::runTask(store.storePushed(QString::fromLatin1(jpegOf(Qt::blue).toBase64()), 0));
     EXPECT_TRUE(looksLike(history->picture(), Qt::blue));
     EXPECT_EQ(history->selectedTime(), 6000);
     EXPECT_EQ(history->knownTimes(0), (QList<qint64> {1000, 6000}));
 
-    testsupport::runTask(history->storePushed(QStringLiteral("bm90IGEgcGljdHVyZQ=="), 0));
+    testsupport::runTask(store.storePushed(QStringLiteral("bm90IGEgcGljdHVyZQ=="), 0));
     EXPECT_EQ(announced.size(), 2) << "a picture that does not decode is not stored";
     EXPECT_EQ(QDir(getCameraImagePath(device, 0)).entryList(QDir::Files).size(), 2);
 }
