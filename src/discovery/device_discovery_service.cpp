@@ -17,9 +17,11 @@ namespace {
 const std::array<QString, 4> kSourceNames = {QStringLiteral("MdnsLookup"), QStringLiteral("HttpConnect"),
     QStringLiteral("WifiHotspot"), QStringLiteral("CloudPlatform")};
 
-DeviceDiscoveryService::Sources systemSources(const DeviceDiscoveryService::Options& options)
+} // namespace
+
+DiscoverySources systemDiscoverySources(const DeviceDiscoveryOptions& options, brenmor_client::TbClientService& login)
 {
-    DeviceDiscoveryService::Sources sources;
+    DiscoverySources sources;
     if (options.localNetwork) {
         sources.mdnsLookup = std::make_unique<MdnsLookup>();
         sources.httpConnect = std::make_unique<HttpConnect>();
@@ -28,16 +30,9 @@ DeviceDiscoveryService::Sources systemSources(const DeviceDiscoveryService::Opti
         sources.wifiHotspot = std::make_unique<WifiHotspot>(createSystemWifiScanner());
     }
     if (options.cloudPlatform) {
-        sources.cloudPlatform = std::make_unique<CloudPlatform>();
+        sources.cloudPlatform = std::make_unique<CloudPlatform>(login, CloudPlatform::Options {});
     }
     return sources;
-}
-
-} // namespace
-
-DeviceDiscoveryService::DeviceDiscoveryService(Options options, QObject* parent)
-    : DeviceDiscoveryService(systemSources(options), SystemConnectivityWatcher::instance(), parent)
-{
 }
 
 DeviceDiscoveryService::DeviceDiscoveryService(Sources sources, ConnectivityWatcher& connectivity, QObject* parent)
@@ -267,8 +262,7 @@ QCoro::Task<> DeviceDiscoveryService::merge(Self self, QList<DiscoveredDevice> b
             if (entry.port) {
                 options.port = *entry.port;
             }
-            auto save
-                = WyDeviceRepository().saveDevice(id, entry.entityUuid, name, updateLastSeen, name != id, options);
+            auto save = WyDeviceRepository::saveDevice(id, entry.entityUuid, name, updateLastSeen, name != id, options);
             co_await std::move(save);
             saved = true;
         }
@@ -313,14 +307,14 @@ QCoro::Task<> DeviceDiscoveryService::saveDeviceAndUpdate(
     m_seen.insert(deviceId);
     WyDeviceRepository::SaveOptions options;
     options.ipAddress = std::move(ipAddress);
-    auto save = WyDeviceRepository().saveDevice(deviceId, std::nullopt, name, updateLastSeen, updateName, options);
+    auto save = WyDeviceRepository::saveDevice(deviceId, std::nullopt, name, updateLastSeen, updateName, options);
     auto edit = publishAfter(Self(this), std::move(save));
     co_await std::move(edit);
 }
 
 QCoro::Task<> DeviceDiscoveryService::removeDevice(QString deviceId)
 {
-    return publishAfter(Self(this), WyDeviceRepository().deleteDevice(deviceId));
+    return publishAfter(Self(this), WyDeviceRepository::deleteDevice(deviceId));
 }
 
 // The platform source

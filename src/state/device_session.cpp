@@ -80,7 +80,7 @@ void DeviceSession::createStack(const QString& address, int port)
 {
     m_address = address;
     m_port = port;
-    WyApiClient* api = m_api;
+    WyApiClient& api = *m_api;
     m_attributes = std::make_unique<WyDeviceBloc>(m_deviceId, address, WyDeviceRepository(api));
     m_targets = std::make_unique<TargetBloc>(TargetRepository(*m_attributes, api));
     m_connection = std::make_unique<WebSocketBloc>(*m_attributes, address, port,
@@ -116,7 +116,7 @@ QCoro::Task<> DeviceSession::initializeDevice()
     QPointer<DeviceSession> self(this);
     std::optional<Device> saved;
     try {
-        QCoro::Task<std::optional<Device>> read = WyDeviceRepository(m_api).getSavedDeviceById(m_deviceId);
+        QCoro::Task<std::optional<Device>> read = WyDeviceRepository::getSavedDeviceById(m_deviceId);
         saved = co_await std::move(read);
     } catch (...) {
         debugLog(QStringLiteral("获取设备信息失败: ") + deviceCallErrorText(std::current_exception()));

@@ -188,8 +188,7 @@ QCoro::Task<> DeviceCardModel::checkOnline()
 QCoro::Task<> DeviceCardModel::loadFocalLengths()
 {
     QPointer<DeviceCardModel> self(this);
-    WyDeviceRepository repository;
-    QCoro::Task<std::optional<Device>> read = repository.getSavedDeviceById(m_device.id);
+    QCoro::Task<std::optional<Device>> read = WyDeviceRepository::getSavedDeviceById(m_device.id);
     const std::optional<Device> saved = co_await std::move(read);
     if (!self || !saved) {
         co_return;
