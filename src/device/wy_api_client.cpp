@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -98,11 +99,28 @@ WyApiClient::WyApiClient(Options options, QObject* parent)
 
 WyApiClient::~WyApiClient() = default;
 
+namespace {
+
+WyApiClient* g_sharedClient = nullptr;
+
+} // namespace
+
+void WyApiClient::initInstance()
+{
+    if (!g_sharedClient) {
+        g_sharedClient = new WyApiClient();
+    }
+}
+
+void WyApiClient::freeInstance()
+{
+    delete std::exchange(g_sharedClient, nullptr);
+}
+
 WyApiClient& WyApiClient::instance()
 {
-    // Lives as long as the process.
-    static WyApiClient* shared = new WyApiClient();
-    return *shared;
+    initInstance();
+    return *g_sharedClient;
 }
 
 void WyApiClient::rebase(const QString& address)
