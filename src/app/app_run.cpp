@@ -131,7 +131,8 @@ void afterFirstFrame(QWidget* window, std::function<void()> then)
 // The shared services of one run, created here in order, each before those that use it,
 // and freed in reverse order when the run ends: the preference store, the platform
 // login service, the device API client (over the platform's two-way RPC) and the update
-// manager. Everything else takes them from the run as collaborators.
+// manager. Below the app they are handed to classes as collaborators; only the root
+// and the views reach them through instance().
 class SharedServices {
 public:
     explicit SharedServices(UpdateManager::Deps updates)
