@@ -163,12 +163,11 @@ int main(int argc, char** argv)
     QMetaObject::invokeMethod(
         responders, [&] { ports = responders->listen(devices); }, Qt::BlockingQueuedConnection);
 
-    WyDeviceRepository repository;
     for (int i = 0; i < 50; ++i) {
         const QString id = i < 40 ? devices[i].id : QStringLiteral("WY-BENCH-%1").arg(i);
         const quint16 port = i < 40 ? ports[i] : closedPort();
         WyDeviceRepository::SaveOptions options {QStringLiteral("127.0.0.1"), QStringLiteral("M4R"), port};
-        wait(repository.saveDevice(id, std::nullopt, id, true, true, options));
+        wait(WyDeviceRepository::saveDevice(id, std::nullopt, id, true, true, options));
     }
 
     MemoryPreferenceStore store;

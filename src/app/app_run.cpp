@@ -20,7 +20,6 @@
 #include "app/shell/phone_navigation.h"
 #include "app/shell/window_resize.h"
 #include "app/startup/console.h"
-#include "app/startup/detached.h"
 #include "app/startup/fx_application.h"
 #include "app/startup/start_driver.h"
 #include "app/startup/start_repository.h"
@@ -29,6 +28,7 @@
 #include "app/update/installer_launcher.h"
 #include "app/update/update_manager.h"
 #include "app/update/windows_update_dialog.h"
+#include "core/async/detached.h"
 #include "core/connectivity_watcher.h"
 #include "core/folders.h"
 #include "core/log.h"
@@ -128,6 +128,57 @@ void afterFirstFrame(QWidget* window, std::function<void()> then)
     new FirstFrameWatch(window, std::move(then));
 }
 
+// The shared services of one run, created here in order, each before those that use it,
+// and freed in reverse order when the run ends: the preference store, the platform
+// login service, the device API client (over the platform's two-way RPC) and the update
+// manager. Below the app they are handed to classes as collaborators; only the root
+// and the views reach them through instance().
+class SharedServices {
+public:
+    explicit SharedServices(UpdateManager::Deps updates)
+    {
+        SpStorage::initInstance();
+        brenmor_client::TbClientService::initInstance();
+        WyApiClient::initInstance();
+        // Device calls go through the platform's two-way RPC while no local route is open.
+        WyApiClient::instance().setPlatformLink(makeDevicePlatformLink(brenmor_client::TbClientService::instance()));
+        UpdateManager::initInstance(std::move(updates));
+    }
+
+    ~SharedServices()
+    {
+        UpdateManager::freeInstance();
+        WyApiClient::freeInstance();
+        brenmor_client::TbClientService::freeInstance();
+        SpStorage::freeInstance();
+    }
+
+    SharedServices(const SharedServices&) = delete;
+    SharedServices& operator=(const SharedServices&) = delete;
+};
+
+UpdateManager::Deps productUpdateDeps()
+{
+    UpdateManager::Deps deps;
+    deps.showDialog = [](QWidget* context, const VersionInfo& info) {
+        // Made when first needed: reading the system's certificates costs start-up time.
+        static NetworkFileDownloader downloader(UpdateSettings {}.maxInstallerBytes, UpdateSettings {}.stallTimeoutMs);
+        static UnavailableSignatureVerifier verifier;
+        static SystemProcessStarter starter;
+        QWidget* area = RouterView::instance() ? RouterView::instance()->pageArea() : context->window();
+        UpdateDialogModel::Deps dialog;
+        dialog.downloader = &downloader;
+        dialog.verifier = &verifier;
+        dialog.starter = &starter;
+        dialog.publisher = UpdateSettings {}.publisher;
+        dialog.installerDir = [] { return AppFolders::appSupportDir(); };
+        dialog.openUrl = openExternalUrl;
+        dialog.exitProcess = [](int code) { QCoreApplication::exit(code); };
+        WindowsUpdateDialog::open(area, info, dialog);
+    };
+    return deps;
+}
+
 QWidget* placeholder(const QString& routeKey)
 {
     std::function<QString()> title;
@@ -210,6 +261,7 @@ int runClient(QApplication& app, const AppRunOptions& options)
     QApplication::setApplicationVersion(buildVersionInfoName());
 
     checkSqlite();
+    const SharedServices services(productUpdateDeps());
     AppLocalizer& localizer = AppLocalizer::instance();
     ThemeApplier::systemPrefersDark(); // read before our palette replaces the platform's
 
@@ -224,14 +276,11 @@ int runClient(QApplication& app, const AppRunOptions& options)
         &app);
     AppConfigBloc::setInstance(bloc);
     auto* themes = new ThemeApplier(*bloc, &app);
-    Q_UNUSED(themes);
     bloc->watch(
         &app, [](const AppConfig& c) { return c.language; },
         [&localizer](const AppConfig& c) { localizer.setLanguage(c.language); });
 
     auto* login = new PlatformLoginState(brenmor_client::TbClientService::instance(), &app);
-    // Device calls go through the platform's two-way RPC while no local route is open.
-    WyApiClient::instance().setPlatformLink(makeDevicePlatformLink(brenmor_client::TbClientService::instance()));
     LoginState::setInstance(login);
 
     auto* router = new Router(
@@ -247,25 +296,7 @@ int runClient(QApplication& app, const AppRunOptions& options)
     auto* driver
         = new StartDriver([&repository] { return repository.initApp(); }, std::make_shared<SystemStartClock>(), &app);
 
-    UpdateManager::Deps updateDeps;
-    updateDeps.showDialog = [](QWidget* context, const VersionInfo& info) {
-        // Made when first needed: reading the system's certificates costs start-up time.
-        static NetworkFileDownloader downloader(UpdateSettings {}.maxInstallerBytes, UpdateSettings {}.stallTimeoutMs);
-        static UnavailableSignatureVerifier verifier;
-        static SystemProcessStarter starter;
-        QWidget* area = RouterView::instance() ? RouterView::instance()->pageArea() : context->window();
-        UpdateDialogModel::Deps deps;
-        deps.downloader = &downloader;
-        deps.verifier = &verifier;
-        deps.starter = &starter;
-        deps.publisher = UpdateSettings {}.publisher;
-        deps.installerDir = [] { return AppFolders::appSupportDir(); };
-        deps.openUrl = openExternalUrl;
-        deps.exitProcess = [](int code) { QCoreApplication::exit(code); };
-        WindowsUpdateDialog::open(area, info, deps);
-    };
-    auto* updates = new UpdateManager(std::move(updateDeps), &app);
-    UpdateManager::setInstance(updates);
+    UpdateManager* updates = &UpdateManager::instance();
 
     registerAppPages(PageRegistry::instance(), AppPageContext {bloc, login, router, &storage, fx, driver, updates});
     if (options.registerPages) {
@@ -290,5 +321,12 @@ int runClient(QApplication& app, const AppRunOptions& options)
     });
     const int code = QApplication::exec();
     delete window;
+    // What the run built over the shared services goes before them, newest first.
+    delete driver;
+    delete fx;
+    delete router;
+    delete login;
+    delete themes;
+    delete bloc;
     return code;
 }

@@ -1,23 +1,14 @@
 #include "device/j3_wy_api_client.h"
 
+#include "core/error_text.h"
 #include "core/log.h"
 #include "core/safe_parse.h"
-#include "core/secret_mask.h"
 #include "device/call_and_read.h"
 #include "device/wy_api_client.h"
 #include "model/get_cruise_paths.h"
 #include "model/reboot_motor.h"
 
 #include <nlohmann/json.hpp>
-
-namespace {
-
-QString errorText(const std::exception& e)
-{
-    return maskSecretsInText(QString::fromUtf8(e.what()));
-}
-
-} // namespace
 
 J3WyApiClient& J3WyApiClient::instance()
 {
@@ -52,7 +43,7 @@ QCoro::Task<std::optional<ApiError>> J3WyApiClient::setTargetCruisePath(SetTarge
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("setTargetCruisePath-error: ") + errorText(e));
+        debugLog(QStringLiteral("setTargetCruisePath-error: ") + exceptionText(e));
     } catch (...) {
         debugLog(QStringLiteral("setTargetCruisePath-error: unknown error"));
     }

@@ -1,5 +1,6 @@
 #include "device/wy_api_client.h"
 
+#include "core/error_text.h"
 #include "core/log.h"
 #include "core/secret_mask.h"
 #include "device/call_and_read.h"
@@ -17,6 +18,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -108,11 +110,28 @@ WyApiClient::WyApiClient(Options options, QObject* parent)
 
 WyApiClient::~WyApiClient() = default;
 
+namespace {
+
+WyApiClient* g_sharedClient = nullptr;
+
+} // namespace
+
+void WyApiClient::initInstance()
+{
+    if (!g_sharedClient) {
+        g_sharedClient = new WyApiClient();
+    }
+}
+
+void WyApiClient::freeInstance()
+{
+    delete std::exchange(g_sharedClient, nullptr);
+}
+
 WyApiClient& WyApiClient::instance()
 {
-    // Lives as long as the process.
-    static WyApiClient* shared = new WyApiClient();
-    return *shared;
+    initInstance();
+    return *g_sharedClient;
 }
 
 void WyApiClient::rebase(const QString& address)
@@ -259,7 +278,7 @@ QCoro::Task<bool> WyApiClient::callAndCheck(
             debugLog(*refusedLabel + response.toString());
         }
     } catch (const std::exception& e) {
-        debugLog(errorLabel + maskSecretsInText(QString::fromUtf8(e.what())));
+        debugLog(errorLabel + exceptionText(e));
     }
     co_return false;
 }

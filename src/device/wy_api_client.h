@@ -76,7 +76,13 @@ public:
     WyApiClient(Options options, QObject* parent = nullptr);
     ~WyApiClient() override;
 
-    // The shared client (empty base address, no entity id), created on first use.
+    // The shared client (empty base address, no entity id).
+    // The composition root creates the one instance (initInstance) before anything uses
+    // it and frees it (freeInstance) at exit, in reverse order of creation; a program
+    // without that root (a test, a tool) gets one on first use that lives as long as
+    // the process.
+    static void initInstance();
+    static void freeInstance();
     static WyApiClient& instance();
 
     // The platform side; without one the platform route is never taken.

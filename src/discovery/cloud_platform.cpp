@@ -95,11 +95,6 @@ DeviceAnswer readDeviceAnswer(const Json& reply)
 
 } // namespace
 
-CloudPlatform::CloudPlatform(QObject* parent)
-    : CloudPlatform(brenmor_client::TbClientService::instance(), Options {}, parent)
-{
-}
-
 CloudPlatform::CloudPlatform(brenmor_client::TbClientService& login, Options options, QObject* parent)
     : DiscoveryService(parent)
     , m_login(&login)

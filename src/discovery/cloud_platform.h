@@ -28,8 +28,7 @@ public:
 
     static constexpr int kPageSize = 50;
 
-    // Over the application's login service.
-    explicit CloudPlatform(QObject* parent = nullptr);
+    // Over the login service `login`, which must outlive the source.
     CloudPlatform(brenmor_client::TbClientService& login, Options options, QObject* parent = nullptr);
 
     // Sets the started flag and schedules the runs; never throws.

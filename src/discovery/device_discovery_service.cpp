@@ -1,5 +1,6 @@
 #include "discovery/device_discovery_service.h"
 
+#include "core/error_text.h"
 #include "core/log.h"
 #include "core/path_component.h"
 #include "discovery/cloud_platform.h"
@@ -16,14 +17,11 @@ namespace {
 const std::array<QString, 4> kSourceNames = {QStringLiteral("MdnsLookup"), QStringLiteral("HttpConnect"),
     QStringLiteral("WifiHotspot"), QStringLiteral("CloudPlatform")};
 
-QString errorText(const std::exception& e)
-{
-    return QString::fromUtf8(e.what());
-}
+} // namespace
 
-DeviceDiscoveryService::Sources systemSources(const DeviceDiscoveryService::Options& options)
+DiscoverySources systemDiscoverySources(const DeviceDiscoveryOptions& options, brenmor_client::TbClientService& login)
 {
-    DeviceDiscoveryService::Sources sources;
+    DiscoverySources sources;
     if (options.localNetwork) {
         sources.mdnsLookup = std::make_unique<MdnsLookup>();
         sources.httpConnect = std::make_unique<HttpConnect>();
@@ -32,16 +30,9 @@ DeviceDiscoveryService::Sources systemSources(const DeviceDiscoveryService::Opti
         sources.wifiHotspot = std::make_unique<WifiHotspot>(createSystemWifiScanner());
     }
     if (options.cloudPlatform) {
-        sources.cloudPlatform = std::make_unique<CloudPlatform>();
+        sources.cloudPlatform = std::make_unique<CloudPlatform>(login, CloudPlatform::Options {});
     }
     return sources;
-}
-
-} // namespace
-
-DeviceDiscoveryService::DeviceDiscoveryService(Options options, QObject* parent)
-    : DeviceDiscoveryService(systemSources(options), SystemConnectivityWatcher::instance(), parent)
-{
 }
 
 DeviceDiscoveryService::DeviceDiscoveryService(Sources sources, ConnectivityWatcher& connectivity, QObject* parent)
@@ -96,7 +87,7 @@ QCoro::Task<> DeviceDiscoveryService::load(Self self)
             self->publishDevices(devices);
         }
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("加载保存的设备失败: ") + errorText(e));
+        debugLog(QStringLiteral("加载保存的设备失败: ") + exceptionText(e));
     }
 }
 
@@ -129,7 +120,7 @@ QCoro::Task<> DeviceDiscoveryService::start(Self self)
         try {
             co_await source->start();
         } catch (const std::exception& e) {
-            debugLog(QStringLiteral("启动 ") + kSourceNames[i] + QStringLiteral(" 失败: ") + errorText(e));
+            debugLog(QStringLiteral("启动 ") + kSourceNames[i] + QStringLiteral(" 失败: ") + exceptionText(e));
         }
     }
     if (!self || !self->runs(run) || !self->m_connectivity) {
@@ -201,7 +192,7 @@ QCoro::Task<> DeviceDiscoveryService::restartSources(Self self, quint64 run)
         startLogged(self->mdnsLookup(), failure);
         startLogged(self->httpConnect(), failure);
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("重启 LocalNetwork 失败: ") + errorText(e));
+        debugLog(QStringLiteral("重启 LocalNetwork 失败: ") + exceptionText(e));
     }
     if (!self || !self->runs(run)) {
         co_return;
@@ -216,7 +207,7 @@ QCoro::Task<> DeviceDiscoveryService::restartSources(Self self, quint64 run)
             startLogged(self->wifiHotspot(), QStringLiteral("重启 WifiHotspot 失败: "));
         }
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("重启 WifiHotspot 失败: ") + errorText(e));
+        debugLog(QStringLiteral("重启 WifiHotspot 失败: ") + exceptionText(e));
     }
 }
 
@@ -228,7 +219,7 @@ QCoro::Task<> DeviceDiscoveryService::startLogged(QPointer<DiscoveryService> sou
     try {
         co_await source->start();
     } catch (const std::exception& e) {
-        debugLog(failure + errorText(e));
+        debugLog(failure + exceptionText(e));
     }
 }
 
@@ -271,14 +262,13 @@ QCoro::Task<> DeviceDiscoveryService::merge(Self self, QList<DiscoveredDevice> b
             if (entry.port) {
                 options.port = *entry.port;
             }
-            auto save
-                = WyDeviceRepository().saveDevice(id, entry.entityUuid, name, updateLastSeen, name != id, options);
+            auto save = WyDeviceRepository::saveDevice(id, entry.entityUuid, name, updateLastSeen, name != id, options);
             co_await std::move(save);
             saved = true;
         }
     } catch (const std::exception& e) {
         // The rest of the batch is dropped; the next batch is handled normally.
-        errorLog(QStringLiteral("Discovered devices not saved: ") + errorText(e));
+        errorLog(QStringLiteral("Discovered devices not saved: ") + exceptionText(e));
         co_return;
     }
     if (saved && self) {
@@ -317,14 +307,14 @@ QCoro::Task<> DeviceDiscoveryService::saveDeviceAndUpdate(
     m_seen.insert(deviceId);
     WyDeviceRepository::SaveOptions options;
     options.ipAddress = std::move(ipAddress);
-    auto save = WyDeviceRepository().saveDevice(deviceId, std::nullopt, name, updateLastSeen, updateName, options);
+    auto save = WyDeviceRepository::saveDevice(deviceId, std::nullopt, name, updateLastSeen, updateName, options);
     auto edit = publishAfter(Self(this), std::move(save));
     co_await std::move(edit);
 }
 
 QCoro::Task<> DeviceDiscoveryService::removeDevice(QString deviceId)
 {
-    return publishAfter(Self(this), WyDeviceRepository().deleteDevice(deviceId));
+    return publishAfter(Self(this), WyDeviceRepository::deleteDevice(deviceId));
 }
 
 // The platform source

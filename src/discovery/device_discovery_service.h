@@ -30,6 +30,14 @@ struct DiscoverySources {
     std::unique_ptr<DiscoveryService> cloudPlatform;
 };
 
+namespace brenmor_client {
+class TbClientService;
+}
+
+// The chosen sources over the system's network and Wi-Fi scanner, the platform source
+// over `login` (which must outlive them).
+DiscoverySources systemDiscoverySources(const DeviceDiscoveryOptions& options, brenmor_client::TbClientService& login);
+
 // The device list's model: the table of saved devices, published whole after every
 // change. Each batch of a discovery source is first saved into the table (a new
 // device inserted, a known one merged into its row) and then the table is read back
@@ -46,9 +54,8 @@ public:
     using Options = DeviceDiscoveryOptions;
     using Sources = DiscoverySources;
 
-    // The chosen sources over the system's Wi-Fi scanner, the application's login
-    // service and the system's connectivity watcher. Nothing starts yet.
-    explicit DeviceDiscoveryService(Options options = {}, QObject* parent = nullptr);
+    // Drives the sources (systemDiscoverySources for the system's) and follows
+    // `connectivity`, which must outlive the service. Nothing starts yet.
     DeviceDiscoveryService(Sources sources, ConnectivityWatcher& connectivity, QObject* parent = nullptr);
     ~DeviceDiscoveryService() override;
 

@@ -10,11 +10,12 @@
 #include "platform/user_service.h"
 #include "platform/value_helpers.h"
 
-#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QStringDecoder>
+
+#include <utility>
 
 namespace brenmor_client {
 
@@ -109,13 +110,29 @@ EntityDataQuery dictionaryQuery()
 
 } // namespace
 
+namespace {
+
+TbClientService* g_sharedService = nullptr;
+
+} // namespace
+
+void TbClientService::initInstance()
+{
+    if (!g_sharedService) {
+        auto storage = std::make_shared<TokenStorage>(std::make_shared<KeychainSecretStore>());
+        g_sharedService = new TbClientService(std::move(storage), {});
+    }
+}
+
+void TbClientService::freeInstance()
+{
+    delete std::exchange(g_sharedService, nullptr);
+}
+
 TbClientService& TbClientService::instance()
 {
-    static TbClientService* service = [] {
-        auto storage = std::make_shared<TokenStorage>(std::make_shared<KeychainSecretStore>());
-        return new TbClientService(std::move(storage), {}, QCoreApplication::instance());
-    }();
-    return *service;
+    initInstance();
+    return *g_sharedService;
 }
 
 TbClientService::TbClientService(

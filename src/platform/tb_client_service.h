@@ -38,7 +38,13 @@ struct TbClientServiceOptions {
 class TbClientService : public QObject {
     Q_OBJECT
 public:
-    // The one instance (created on first use, over the system keychain). No I/O.
+    // The one instance, over the system keychain. No I/O.
+    // The composition root creates the one instance (initInstance) before anything uses
+    // it and frees it (freeInstance) at exit, in reverse order of creation; a program
+    // without that root (a test, a tool) gets one on first use that lives as long as
+    // the process.
+    static void initInstance();
+    static void freeInstance();
     static TbClientService& instance();
 
     // Creates the platform client; no I/O.

@@ -1,7 +1,7 @@
 #include "platform/value_helpers.h"
 
+#include "core/error_text.h"
 #include "core/number_text.h"
-#include "core/secret_mask.h"
 #include "platform/thingsboard_error.h"
 
 namespace brenmor_client {
@@ -13,7 +13,7 @@ QString failureText(std::exception_ptr failure)
     } catch (const ThingsboardError& e) {
         return e.toString();
     } catch (const std::exception& e) {
-        return maskSecretsInText(QString::fromUtf8(e.what()));
+        return exceptionText(e);
     } catch (...) {
         return QStringLiteral("Unknown failure");
     }

@@ -59,7 +59,7 @@ WebSocketBloc::WebSocketBloc(
     , m_device(&device)
     , m_deviceId(device.state().deviceId)
     , m_repository(device.repository())
-    , m_api(links.api ? links.api : &WyApiClient::instance())
+    , m_api(&links.api)
     , m_platform(links.platform)
     , m_connectivity(links.connectivity)
     , m_options(options)

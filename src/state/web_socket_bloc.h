@@ -59,11 +59,11 @@ public:
         DeviceWebsocket::Options deviceChannel {};
     };
 
-    // What the manager works with: the shared device API client (whose base address it
-    // keeps), the platform login service (nullptr: never signed in) and the
-    // connectivity watcher (nullptr: none).
+    // What the manager works with: the page's device API client (whose base address it
+    // keeps; it must outlive the manager), the platform login service (nullptr: never
+    // signed in) and the connectivity watcher (nullptr: none).
     struct Links {
-        WyApiClient* api = nullptr;
+        WyApiClient& api;
         brenmor_client::TbClientService* platform = nullptr;
         ConnectivityWatcher* connectivity = nullptr;
     };

@@ -25,8 +25,7 @@
 class WyDeviceBloc : public QObject, public OpenDevice {
     Q_OBJECT
 public:
-    WyDeviceBloc(QString deviceId, QString ipAddress, WyDeviceRepository repository = WyDeviceRepository(),
-        QObject* parent = nullptr);
+    WyDeviceBloc(QString deviceId, QString ipAddress, WyDeviceRepository repository, QObject* parent = nullptr);
     ~WyDeviceBloc() override;
 
     const WyDeviceState& state() const { return m_state; }

@@ -1,5 +1,6 @@
 #include "storage/device_call_error_text.h"
 
+#include "core/error_text.h"
 #include "core/secret_mask.h"
 #include "device/device_call_error.h"
 #include "platform/thingsboard_error.h"
@@ -25,9 +26,7 @@ QString deviceCallErrorText(std::exception_ptr failure)
         return maskSecretsInText(e.message());
     } catch (const brenmor_client::ThingsboardError& e) {
         return maskSecretsInText(e.displayText());
-    } catch (const std::exception& e) {
-        return maskSecretsInText(QString::fromUtf8(e.what()));
     } catch (...) {
-        return QStringLiteral("unknown error");
+        return exceptionText(std::current_exception());
     }
 }

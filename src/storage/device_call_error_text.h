@@ -9,6 +9,6 @@
 //    as text when it has none;
 //  - an HTTP failure without a body: the failure's own message;
 //  - a failure of the platform route: the platform's error text;
-//  - any other failure: its description.
+//  - any other failure: exceptionText (core/error_text.h).
 // Secret values never appear in it.
 QString deviceCallErrorText(std::exception_ptr failure);

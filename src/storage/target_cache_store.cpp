@@ -1,5 +1,6 @@
 #include "storage/target_cache_store.h"
 
+#include "core/error_text.h"
 #include "core/log.h"
 #include "storage/database_worker.h"
 
@@ -276,11 +277,6 @@ ROI defaultRoi()
     return Target::create(QString(), QRectF(QPointF(245, 165), QPointF(395, 315)), QString()).roi;
 }
 
-QString errorText(const std::exception& e)
-{
-    return QString::fromUtf8(e.what());
-}
-
 // Writes the target's row, stamped now, with `sql` on the database worker thread.
 QCoro::Task<> writeTargetRow(const QString& deviceId, const Target& target, const char* sql)
 {
@@ -328,7 +324,7 @@ QCoro::Task<std::optional<QList<Target>>> TargetCacheStore::getTargetsCache(QStr
               });
         co_return co_await std::move(task);
     } catch (const std::exception& e) {
-        errorLog(QStringLiteral("无法找到缓存数据:") + errorText(e));
+        errorLog(QStringLiteral("无法找到缓存数据:") + exceptionText(e));
         co_return std::nullopt;
     }
 }
@@ -353,7 +349,7 @@ QCoro::Task<bool> TargetCacheStore::replaceTargets(QString deviceId, QList<Targe
         co_return true;
     } catch (const std::exception& e) {
         errorLog(QStringLiteral("Replacing the cached targets of %1 failed, the previous cache stays: %2")
-                     .arg(deviceId, errorText(e)));
+                     .arg(deviceId, exceptionText(e)));
         co_return false;
     }
 }
@@ -365,7 +361,7 @@ QCoro::Task<bool> TargetCacheStore::saveTarget(QString deviceId, Target target)
         co_await std::move(task);
         co_return true;
     } catch (const std::exception& e) {
-        errorLog(QStringLiteral("Caching target %1 of %2 failed: %3").arg(target.targetId, deviceId, errorText(e)));
+        errorLog(QStringLiteral("Caching target %1 of %2 failed: %3").arg(target.targetId, deviceId, exceptionText(e)));
         co_return false;
     }
 }
@@ -377,8 +373,8 @@ QCoro::Task<bool> TargetCacheStore::updateTarget(QString deviceId, Target target
         co_await std::move(task);
         co_return true;
     } catch (const std::exception& e) {
-        errorLog(
-            QStringLiteral("Updating cached target %1 of %2 failed: %3").arg(target.targetId, deviceId, errorText(e)));
+        errorLog(QStringLiteral("Updating cached target %1 of %2 failed: %3")
+                     .arg(target.targetId, deviceId, exceptionText(e)));
         co_return false;
     }
 }
@@ -400,7 +396,7 @@ QCoro::Task<bool> TargetCacheStore::deleteTargets(QString deviceId, QStringList 
         co_await std::move(task);
         co_return true;
     } catch (const std::exception& e) {
-        errorLog(QStringLiteral("Deleting cached targets of %1 failed: %2").arg(deviceId, errorText(e)));
+        errorLog(QStringLiteral("Deleting cached targets of %1 failed: %2").arg(deviceId, exceptionText(e)));
         co_return false;
     }
 }

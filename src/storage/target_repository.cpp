@@ -51,15 +51,10 @@ QString freeTargetId(const QList<Target>& targets)
 
 } // namespace
 
-TargetRepository::TargetRepository(OpenDevice& device, WyApiClient* api)
+TargetRepository::TargetRepository(OpenDevice& device, WyApiClient& api)
     : m_device(&device)
-    , m_api(api)
+    , m_api(&api)
 {
-}
-
-WyApiClient& TargetRepository::api() const
-{
-    return m_api ? *m_api : WyApiClient::instance();
 }
 
 QCoro::Task<std::optional<QList<Target>>> TargetRepository::getTargetsCache()

@@ -25,10 +25,10 @@ class WyApiClient;
 // operation. Cache writes never fail an operation (they are logged).
 class TargetRepository {
 public:
-    // `api`: the device API client; nullptr: the shared one.
-    explicit TargetRepository(OpenDevice& device, WyApiClient* api = nullptr);
+    // `device` and `api` (the device API client) must outlive the repository.
+    TargetRepository(OpenDevice& device, WyApiClient& api);
 
-    WyApiClient& api() const;
+    WyApiClient& api() const { return *m_api; }
     OpenDevice& device() const { return *m_device; }
 
     // The cached targets in stored order, or none when the cache cannot be read.

@@ -159,11 +159,6 @@ QCoro::Task<std::optional<WyDeviceAttribute>> WyDeviceRepository::getCachedDevic
     }
 }
 
-WyApiClient& WyDeviceRepository::api() const
-{
-    return m_api ? *m_api : WyApiClient::instance();
-}
-
 QCoro::Task<WyDeviceAttribute> WyDeviceRepository::getDeviceAttributes(QString deviceId)
 {
     std::exception_ptr failure;

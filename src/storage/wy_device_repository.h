@@ -21,21 +21,21 @@ struct SaveDeviceOptions {
 
 class WyApiClient;
 
-// Saves, finds, deletes and caches devices in the table `devices` of "main.db", and
-// makes the few device calls that belong to the stored attribute set. Holds no state
-// of its own: any number may be made, all reach the one shared handle, and the device
-// through one device API client (the shared one unless another is given).
+// Saves, finds, deletes and caches devices in the table `devices` of "main.db" (static:
+// these need no device), and makes the few device calls that belong to the stored
+// attribute set through the device API client it is given. Holds no state of its own:
+// any number may be made, all reach the one shared handle.
 class WyDeviceRepository {
 public:
     using SaveOptions = SaveDeviceOptions;
 
-    // `api`: the device API client of the device calls; nullptr: the shared one.
-    explicit WyDeviceRepository(WyApiClient* api = nullptr)
-        : m_api(api)
+    // `api`: the device API client of the device calls; it must outlive the repository.
+    explicit WyDeviceRepository(WyApiClient& api)
+        : m_api(&api)
     {
     }
 
-    WyApiClient& api() const;
+    WyApiClient& api() const { return *m_api; }
 
     // Inserts the device, or merges into its row (one statement):
     //  - a new row takes the name, the entity id (NULL when none), the address (the
@@ -48,23 +48,23 @@ public:
     //    when given, and the current time as last-seen only with `updateLastSeen`;
     //    its create and pin times never change.
     // A failure reaches the caller.
-    QCoro::Task<> saveDevice(QString deviceId, std::optional<QString> entityUuid, QString name, bool updateLastSeen,
-        bool updateName, SaveOptions options = {});
+    static QCoro::Task<> saveDevice(QString deviceId, std::optional<QString> entityUuid, QString name,
+        bool updateLastSeen, bool updateName, SaveOptions options = {});
 
     // The saved device, or none. A failure (database, or a column that cannot be
     // read) reaches the caller; unreadable cached attributes read as none.
-    QCoro::Task<std::optional<Device>> getSavedDeviceById(QString deviceId);
+    static QCoro::Task<std::optional<Device>> getSavedDeviceById(QString deviceId);
 
     // Deletes the row (the device's folder of databases is not touched here).
-    QCoro::Task<> deleteDevice(QString deviceId);
+    static QCoro::Task<> deleteDevice(QString deviceId);
 
     // Replaces the cached attributes of a saved device with the whole set and
     // stamps the time. An unknown id stores nothing. Never fails: errors are logged.
-    QCoro::Task<> cacheDeviceAttribute(QString deviceId, WyDeviceAttribute attribute);
+    static QCoro::Task<> cacheDeviceAttribute(QString deviceId, WyDeviceAttribute attribute);
 
     // The cached attributes, or none (no row, nothing cached, or unreadable: the
     // last is logged). Never fails.
-    QCoro::Task<std::optional<WyDeviceAttribute>> getCachedDeviceAttribute(QString deviceId);
+    static QCoro::Task<std::optional<WyDeviceAttribute>> getCachedDeviceAttribute(QString deviceId);
 
     // Asks the device for its attributes, caches the attribute set under `deviceId`
     // (waiting for the write) and returns it. Any failure is logged and raised as a
@@ -81,5 +81,5 @@ public:
     QCoro::Task<JsonValue> startFactoryCalibration(FactoryCalibration calibration);
 
 private:
-    WyApiClient* m_api = nullptr;
+    WyApiClient* m_api;
 };

@@ -1,4 +1,7 @@
 #include "discovery/device_discovery_service.h"
+#include "platform/secret_store.h"
+#include "platform/tb_client_service.h"
+#include "platform/token_storage.h"
 
 #include "core/path_component.h"
 #include "discovery_fixture.h"
@@ -355,9 +358,17 @@ TEST_F(DeviceDiscoveryServiceTest, DisposeStopsAndDisposesTheSourcesAndEndsPubli
 
 TEST(DeviceDiscoveryServiceSources, TheChosenSourcesAreBuilt)
 {
-    DeviceDiscoveryService defaults(DeviceDiscoveryOptions {false, true, false});
+    brenmor_client::TbClientService login(
+        std::make_shared<brenmor_client::TokenStorage>(std::make_shared<brenmor_client::MemorySecretStore>()),
+        brenmor_client::TbClientServiceOptions {QStringLiteral("http://127.0.0.1:9"), {}});
+    FakeConnectivityWatcher watcher;
+    DeviceDiscoveryService defaults(
+        systemDiscoverySources(DeviceDiscoveryOptions {false, true, false}, login), watcher);
     EXPECT_TRUE(defaults.mdnsLookup() && defaults.httpConnect());
     EXPECT_FALSE(defaults.wifiHotspot() || defaults.cloudPlatform());
+    const DiscoverySources platformOnly = systemDiscoverySources(DeviceDiscoveryOptions {true, false, false}, login);
+    EXPECT_TRUE(platformOnly.cloudPlatform);
+    EXPECT_FALSE(platformOnly.mdnsLookup || platformOnly.httpConnect || platformOnly.wifiHotspot);
 }
 
 } // namespace

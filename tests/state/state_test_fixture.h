@@ -83,7 +83,7 @@ protected:
         at.ipAddress = QStringLiteral("127.0.0.1");
         at.port = device->port();
         testsupport::runTask(
-            WyDeviceRepository().saveDevice(deviceId(), entityId, QStringLiteral("Bridge"), true, true, at));
+            WyDeviceRepository::saveDevice(deviceId(), entityId, QStringLiteral("Bridge"), true, true, at));
     }
 
     testsupport::TempAppDirs dirs;

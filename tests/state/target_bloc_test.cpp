@@ -61,12 +61,12 @@ protected:
     {
         StateTest::SetUp();
         api.rebase(device->baseUrl());
-        attributes = std::make_unique<WyDeviceBloc>(deviceId(), QStringLiteral("127.0.0.1"), WyDeviceRepository(&api));
+        attributes = std::make_unique<WyDeviceBloc>(deviceId(), QStringLiteral("127.0.0.1"), WyDeviceRepository(api));
         WyDeviceAttribute attribute;
         attribute.wyID = deviceId();
         attribute.model = model();
         attributes->updateDeviceAttributes(attribute);
-        bloc = std::make_unique<TargetBloc>(TargetRepository(*attributes, &api));
+        bloc = std::make_unique<TargetBloc>(TargetRepository(*attributes, api));
     }
 
     void TearDown() override
@@ -132,7 +132,7 @@ TEST_F(TargetBlocTest, TheCacheIsShownFirstAnEmptyOneToo)
 {
     runTask(bloc->requestTargets());
     ASSERT_TRUE(waitUntil([&] { return runTask(TargetCacheStore().getTargetsCache(deviceId()))->size() == 4; }));
-    TargetBloc reopened(TargetRepository(*attributes, &api));
+    TargetBloc reopened(TargetRepository(*attributes, api));
     runTask(reopened.loadTargetsFromCache());
     EXPECT_EQ(reopened.state().targets.size(), 4);
 

@@ -58,7 +58,7 @@ protected:
         service = std::make_unique<TbClientService>(tokens, TbClientServiceOptions {platform.baseUrl(), {}});
         platform.setRpcForward(kEntityId, device->baseUrl());
         saveDevice();
-        attributes = std::make_unique<WyDeviceBloc>(deviceId(), QStringLiteral("127.0.0.1"), WyDeviceRepository(&api));
+        attributes = std::make_unique<WyDeviceBloc>(deviceId(), QStringLiteral("127.0.0.1"), WyDeviceRepository(api));
         options.heartbeatInterval = 1h; // the tests run the checks themselves
         options.localConnectTimeout = 2s;
         options.deviceChannel.openTimeout = 2s;
@@ -83,13 +83,13 @@ protected:
     void makeManager(std::optional<quint16> port = std::nullopt)
     {
         manager = std::make_unique<WebSocketBloc>(*attributes, QStringLiteral("127.0.0.1"),
-            port.value_or(device->port()), WebSocketBloc::Links {&api, service.get(), &watcher}, options);
+            port.value_or(device->port()), WebSocketBloc::Links {api, service.get(), &watcher}, options);
         recorder = std::make_unique<Recorder>(*manager);
     }
 
     void check() { runTask(manager->performHeartbeatCheck()); }
 
-    std::optional<Device> saved() { return runTask(WyDeviceRepository().getSavedDeviceById(deviceId())); }
+    std::optional<Device> saved() { return runTask(WyDeviceRepository::getSavedDeviceById(deviceId())); }
 
     bool subscribedOnThePlatform() const
     {
@@ -204,7 +204,7 @@ TEST_F(WebSocketBlocTest, ReturnsToTheDeviceAfterTwoFailedPlatformChecksInARow)
     const quint16 nowhere = testsupport::freeLoopbackPort();
     WyDeviceRepository::SaveOptions at;
     at.port = nowhere;
-    runTask(WyDeviceRepository().saveDevice(deviceId(), kEntityId, QString(), false, false, at));
+    runTask(WyDeviceRepository::saveDevice(deviceId(), kEntityId, QString(), false, false, at));
     signIn();
     makeManager(nowhere);
     check();
@@ -382,7 +382,7 @@ TEST_F(WebSocketBlocTest, PushRoutingFeedsTheTargetAndChartHolders)
 {
     makeManager();
     check();
-    TargetBloc targets(TargetRepository(*attributes, &api));
+    TargetBloc targets(TargetRepository(*attributes, api));
     MeasurementChartBloc chart;
     TargetWebSocketService targetRouting(targets, *manager);
     MeasurementWebSocketService measurementRouting(chart, *manager);

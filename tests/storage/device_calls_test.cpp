@@ -115,7 +115,7 @@ protected:
     std::unique_ptr<devicesim::DeviceSimulator> sim;
     WyApiClient api;
     FakeOpenDevice device;
-    TargetRepository repository {device, &api};
+    TargetRepository repository {device, api};
 };
 
 TEST_F(DeviceCallsTest, TheDevicesListReplacesTheCacheOnlyWhenItCanBeStored)
@@ -274,7 +274,7 @@ TEST_F(DeviceCallsTest, InitialisationAndTestCallsSendTheBodyUnchanged)
 
 TEST_F(DeviceCallsTest, AttributeCallsOfTheSavedDeviceRepository)
 {
-    WyDeviceRepository devices(&api);
+    WyDeviceRepository devices(api);
     runTask(devices.saveDevice(device.id, std::nullopt, QStringLiteral("J3"), true, false));
 
     const WyDeviceAttribute attribute = runTask(devices.getDeviceAttributes(device.id));

@@ -93,19 +93,18 @@ protected:
     void save(const char* id, std::optional<QString> entity, const char* name, bool updateLastSeen, bool updateName,
         SaveDeviceOptions options = {})
     {
-        runTask(repo.saveDevice(QString::fromUtf8(id), std::move(entity), QString::fromUtf8(name), updateLastSeen,
-            updateName, std::move(options)));
+        runTask(WyDeviceRepository::saveDevice(QString::fromUtf8(id), std::move(entity), QString::fromUtf8(name),
+            updateLastSeen, updateName, std::move(options)));
     }
 
     OutsideAddresses saved;
-    WyDeviceRepository repo;
 };
 
 } // namespace
 
 TEST_F(DeviceDatabaseTest, MainDbIsCreatedAtVersion4AndOlderFilesKeepTheirTable)
 {
-    runTask(repo.getSavedDeviceById(QStringLiteral("none")));
+    runTask(WyDeviceRepository::getSavedDeviceById(QStringLiteral("none")));
     const auto created = runTask(DeviceDatabase::run([](SqliteDatabase& db) {
         SqliteStatement cols = db.prepare("SELECT group_concat(name, ',') FROM pragma_table_info('devices')");
         cols.step();
@@ -242,7 +241,7 @@ TEST_F(DeviceDatabaseTest, ModelIsMergedIntoTheCachedAttributesAndCachingReplace
     save("M1", std::nullopt, "Cam", true, false, {{}, QStringLiteral("M4R8Q"), {}});
     EXPECT_EQ(attributesOf(id), Json::parse(R"({"model":"M4R8Q"})"));
 
-    runTask(repo.cacheDeviceAttribute(id, attributeSet("J4R", "M1")));
+    runTask(WyDeviceRepository::cacheDeviceAttribute(id, attributeSet("J4R", "M1")));
     const Json cached = attributesOf(id);
     EXPECT_EQ(cached["model"], "J4R");
     EXPECT_EQ(cached["pwm"], 3100);
@@ -257,23 +256,23 @@ TEST_F(DeviceDatabaseTest, ModelIsMergedIntoTheCachedAttributesAndCachingReplace
     save("M1", std::nullopt, "Cam", false, false, {{}, QString(), {}});
     EXPECT_EQ(attributesOf(id), expected);
 
-    const auto read = runTask(repo.getCachedDeviceAttribute(id));
+    const auto read = runTask(WyDeviceRepository::getCachedDeviceAttribute(id));
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->model, QStringLiteral("Z5"));
     EXPECT_EQ(read->signalQuality, QStringLiteral("67"));
 
     // Caching replaces the whole set, dropping a model written by a save.
     WyDeviceAttribute withoutModel = attributeSet("", "M1");
-    runTask(repo.cacheDeviceAttribute(id, withoutModel));
+    runTask(WyDeviceRepository::cacheDeviceAttribute(id, withoutModel));
     EXPECT_EQ(attributesOf(id), withoutModel.toJson());
 }
 
 TEST_F(DeviceDatabaseTest, CachingForAnUnknownDeviceStoresNothing)
 {
-    runTask(repo.cacheDeviceAttribute(QStringLiteral("ghost"), attributeSet("J3", "ghost")));
+    runTask(WyDeviceRepository::cacheDeviceAttribute(QStringLiteral("ghost"), attributeSet("J3", "ghost")));
     EXPECT_TRUE(logged(LogLevel::debug, QStringLiteral("Skip caching device attribute, device not found: ghost")));
     EXPECT_TRUE(rowOf(QStringLiteral("ghost")).isEmpty());
-    EXPECT_FALSE(runTask(repo.getCachedDeviceAttribute(QStringLiteral("ghost"))).has_value());
+    EXPECT_FALSE(runTask(WyDeviceRepository::getCachedDeviceAttribute(QStringLiteral("ghost"))).has_value());
 }
 
 TEST_F(DeviceDatabaseTest, UnreadableCachedAttributesReadAsNoneAndAModelStillSaves)
@@ -286,9 +285,9 @@ TEST_F(DeviceDatabaseTest, UnreadableCachedAttributesReadAsNoneAndAModelStillSav
     for (const char* id : {"U1", "U2"}) {
         SCOPED_TRACE(id);
         clearLogs();
-        EXPECT_FALSE(runTask(repo.getCachedDeviceAttribute(QString::fromUtf8(id))).has_value());
+        EXPECT_FALSE(runTask(WyDeviceRepository::getCachedDeviceAttribute(QString::fromUtf8(id))).has_value());
         EXPECT_FALSE(logLines(LogLevel::error).isEmpty());
-        const auto device = runTask(repo.getSavedDeviceById(QString::fromUtf8(id)));
+        const auto device = runTask(WyDeviceRepository::getSavedDeviceById(QString::fromUtf8(id)));
         ASSERT_TRUE(device.has_value());
         EXPECT_FALSE(device->attributes.has_value());
     }
@@ -305,7 +304,7 @@ TEST_F(DeviceDatabaseTest, UnreadableCachedAttributesReadAsNoneAndAModelStillSav
 TEST_F(DeviceDatabaseTest, SavedDeviceReadsBackAndDeletes)
 {
     save("R1", QStringLiteral("ent"), "Read", true, false, {QStringLiteral("127.0.0.3"), QStringLiteral("J3"), 81});
-    const auto device = runTask(repo.getSavedDeviceById(QStringLiteral("R1")));
+    const auto device = runTask(WyDeviceRepository::getSavedDeviceById(QStringLiteral("R1")));
     ASSERT_TRUE(device.has_value());
     EXPECT_EQ(device->name, QStringLiteral("Read"));
     EXPECT_EQ(device->entityUuid, QStringLiteral("ent"));
@@ -315,8 +314,8 @@ TEST_F(DeviceDatabaseTest, SavedDeviceReadsBackAndDeletes)
     EXPECT_EQ(device->attributes->model, QStringLiteral("J3"));
     EXPECT_FALSE(device->pinTime.has_value());
 
-    runTask(repo.deleteDevice(QStringLiteral("R1")));
-    EXPECT_FALSE(runTask(repo.getSavedDeviceById(QStringLiteral("R1"))).has_value());
+    runTask(WyDeviceRepository::deleteDevice(QStringLiteral("R1")));
+    EXPECT_FALSE(runTask(WyDeviceRepository::getSavedDeviceById(QStringLiteral("R1"))).has_value());
     EXPECT_TRUE(logged(LogLevel::debug, QStringLiteral("deleteDevice R1: 1 row(s) removed")));
 }
 

@@ -8,7 +8,6 @@
 #include "app/pages/page_parts.h"
 #include "app/router/router.h"
 #include "app/startup/console.h"
-#include "app/startup/detached.h"
 #include "kit/circle_image.h"
 #include "kit/feedback_widget.h"
 #include "kit/kit_app_bar.h"

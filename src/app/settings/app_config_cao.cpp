@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <stdexcept>
+#include <utility>
 
 AppConfigCao::AppConfigCao(PreferenceStore& store, std::function<QLocale()> systemLocale)
     : m_store(store)
@@ -53,11 +54,29 @@ bool AppConfigCao::write(const AppConfigPo& po)
     return m_store.setString(QString::fromLatin1(kKey), QString::fromUtf8(po.toJsonText()));
 }
 
+namespace {
+
+SpStorage* g_sharedStorage = nullptr;
+
+} // namespace
+
+void SpStorage::initInstance()
+{
+    if (!g_sharedStorage) {
+        g_sharedStorage = new SpStorage(
+            [] { return std::make_unique<FilePreferenceStore>(FilePreferenceStore::defaultFilePath()); });
+    }
+}
+
+void SpStorage::freeInstance()
+{
+    delete std::exchange(g_sharedStorage, nullptr);
+}
+
 SpStorage& SpStorage::instance()
 {
-    static SpStorage storage(
-        [] { return std::make_unique<FilePreferenceStore>(FilePreferenceStore::defaultFilePath()); });
-    return storage;
+    initInstance();
+    return *g_sharedStorage;
 }
 
 SpStorage::SpStorage(Opener opener, std::function<QLocale()> systemLocale)

@@ -43,6 +43,13 @@ class SpStorage {
 public:
     using Opener = std::function<std::unique_ptr<PreferenceStore>()>;
 
+    // The store in the file of the application's preferences.
+    // The composition root creates the one instance (initInstance) before anything uses
+    // it and frees it (freeInstance) at exit, in reverse order of creation; a program
+    // without that root (a test, a tool) gets one on first use that lives as long as
+    // the process.
+    static void initInstance();
+    static void freeInstance();
     static SpStorage& instance();
 
     explicit SpStorage(Opener opener, std::function<QLocale()> systemLocale = {});

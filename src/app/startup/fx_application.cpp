@@ -7,7 +7,8 @@
 #include "app/settings/app_config_cao.h"
 #include "app/settings/preference_store.h"
 #include "app/startup/console.h"
-#include "app/startup/detached.h"
+#include "core/async/detached.h"
+#include "core/error_text.h"
 
 QString firstRouteAfterStart(const std::optional<QString>& storedTos, const std::optional<QString>& storedPp,
     const QString& tosText, const QString& ppText)

@@ -1,6 +1,6 @@
 #include "app/startup/start_driver.h"
 
-#include "app/startup/detached.h"
+#include "core/error_text.h"
 
 #include <QCoroTimer>
 #include <QDateTime>

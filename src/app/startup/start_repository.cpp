@@ -3,8 +3,9 @@
 #include "app/login/login_state.h"
 #include "app/settings/app_config_cao.h"
 #include "app/startup/console.h"
-#include "app/startup/detached.h"
+#include "core/async/detached.h"
 #include "core/connectivity_watcher.h"
+#include "core/error_text.h"
 #include "core/log.h"
 
 QCoro::Task<AppConfig> QuenloStartRepo::initApp()

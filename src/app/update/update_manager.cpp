@@ -11,10 +11,13 @@
 #include <nlohmann/json.hpp>
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
-QPointer<UpdateManager> g_instance;
-}
+
+UpdateManager* g_instance = nullptr;
+
+} // namespace
 
 UpdateManager::UpdateManager(Deps deps, QObject* parent)
     : QObject(parent)
@@ -28,18 +31,24 @@ UpdateManager::UpdateManager(Deps deps, QObject* parent)
     }
 }
 
+void UpdateManager::initInstance(Deps deps)
+{
+    if (!g_instance) {
+        g_instance = new UpdateManager(std::move(deps));
+    }
+}
+
+void UpdateManager::freeInstance()
+{
+    delete std::exchange(g_instance, nullptr);
+}
+
 UpdateManager& UpdateManager::instance()
 {
     if (!g_instance) {
-        static UpdateManager* fallback = new UpdateManager(Deps {});
-        return *fallback;
+        initInstance(Deps {});
     }
     return *g_instance;
-}
-
-void UpdateManager::setInstance(UpdateManager* manager)
-{
-    g_instance = manager;
 }
 
 QCoro::Task<VersionInfos> UpdateManager::fetchVersionInfos()

@@ -33,8 +33,13 @@ public:
 
     explicit UpdateManager(Deps deps, QObject* parent = nullptr);
 
+    // The one manager of the application, made over `deps`. The composition root
+    // creates it (initInstance) before anything uses it and frees it (freeInstance) at
+    // exit, in reverse order of creation; a program without that root (a test, a tool)
+    // gets one without a dialog on first use that lives as long as the process.
+    static void initInstance(Deps deps);
+    static void freeInstance();
     static UpdateManager& instance();
-    static void setInstance(UpdateManager* manager);
 
     // Completes when the check has ended (dialog shown or not); never throws. Returns
     // whether a dialog was shown.

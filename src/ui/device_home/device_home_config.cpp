@@ -9,6 +9,7 @@
 #include "state/measurement_chart_bloc.h"
 #include "state/target_bloc.h"
 #include "state/wy_device_bloc.h"
+#include "ui/roi/picture_decoder.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -66,6 +67,33 @@ DeviceHomeConfig DeviceHomeConfig::product()
     config.platform = &brenmor_client::TbClientService::instance();
     config.connectivity = &SystemConnectivityWatcher::instance();
     return config;
+}
+
+DeviceSessionOptions sessionOptionsOf(const DeviceHomeConfigPtr& config)
+{
+    DeviceSessionOptions options;
+    options.platform = config->platform;
+    options.connectivity = config->connectivity;
+    options.connection = config->connection;
+    options.clockCheckPoll = config->timings.clockCheckPoll;
+    options.clockCheckRetry = config->timings.clockCheckRetry;
+    options.now = [config] { return config->nowMs(); };
+    options.stopSync = [config] { config->stopSync(); };
+    options.decodePicture = decodeJpegPicture;
+    return options;
+}
+
+DeviceScope DeviceScope::of(const DeviceSession& session, DeviceHomeConfigPtr config)
+{
+    DeviceScope scope;
+    scope.targets = session.targets();
+    scope.attributes = session.attributes();
+    scope.connection = session.connection();
+    scope.chart = session.chart();
+    scope.measurementService = session.measurementService();
+    scope.pictures = session.pictures();
+    scope.config = std::move(config);
+    return scope;
 }
 
 DeviceScope DeviceScope::forSubPage() const

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "state/device_session.h"
 #include "state/web_socket_bloc.h"
+#include "storage/picture_store.h"
 
 #include <QPointer>
 #include <QString>
@@ -68,19 +70,27 @@ struct DeviceHomeConfig {
 
 using DeviceHomeConfigPtr = std::shared_ptr<const DeviceHomeConfig>;
 
+// What the page's device session is built with: the configuration's links, connection
+// options, clock-check waits, clock and sync stop, and the JPEG decoder of the views.
+DeviceSessionOptions sessionOptionsOf(const DeviceHomeConfigPtr& config);
+
 // What the views of an open device page find around them: the page's state holders
-// (the chart holder and the measurement push service only inside the page itself) and
-// the page's configuration. The views never close the holders.
+// (the chart holder and the measurement push service only inside the page itself), its
+// picture store and the page's configuration. The views never close the holders.
 struct DeviceScope {
     QPointer<TargetBloc> targets;
     QPointer<WyDeviceBloc> attributes;
     QPointer<WebSocketBloc> connection;
     QPointer<MeasurementChartBloc> chart;
     MeasurementWebSocketService* measurementService = nullptr;
+    QPointer<PictureStore> pictures;
     DeviceHomeConfigPtr config;
 
-    // What a sub-page of the device page is handed: the target and attribute holders
-    // and the connection manager.
+    // The scope of the session's page.
+    static DeviceScope of(const DeviceSession& session, DeviceHomeConfigPtr config);
+
+    // What a sub-page of the device page is handed: the target and attribute holders,
+    // the connection manager and the picture store.
     DeviceScope forSubPage() const;
     const DeviceHomeConfig& settings() const;
     QString deviceId() const;

@@ -2,15 +2,15 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "core/async/waits.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_tabs.h"
 #include "kit/kit_toast.h"
 #include "kit/loading_page.h"
+#include "state/device_session.h"
 #include "state/web_socket_bloc.h"
 #include "state/wy_device_bloc.h"
-#include "ui/device_home/device_session.h"
 #include "ui/device_home/home_app_bar.h"
-#include "ui/device_home/home_wait.h"
 #include "ui/device_home/measurement_tab.h"
 #include "ui/device_home/message_banner.h"
 #include "ui/device_home/neighbour_views.h"
@@ -25,7 +25,7 @@ DeviceOverview::DeviceOverview(QString deviceId, DeviceHomeConfigPtr config, QWi
     : QWidget(parent)
     , m_deviceId(std::move(deviceId))
     , m_config(config ? std::move(config) : std::make_shared<const DeviceHomeConfig>(DeviceHomeConfig::product()))
-    , m_session(new DeviceSession(m_deviceId, m_config, this))
+    , m_session(new DeviceSession(m_deviceId, m_config->apiClient(), sessionOptionsOf(m_config), this))
     , m_stack(new QStackedWidget(this))
     , m_loading(new LoadingPage(m_stack))
 {
@@ -68,7 +68,7 @@ void DeviceOverview::buildContent()
     if (m_content || !m_session->isReady()) {
         return;
     }
-    const DeviceScope scope = m_session->scope();
+    const DeviceScope scope = DeviceScope::of(*m_session, m_config);
     m_content = new QWidget(m_stack);
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -130,7 +130,7 @@ void DeviceOverview::toPath(const QString& key)
     if (!m_session->isReady()) {
         return;
     }
-    const DeviceScope scope = m_session->scope().forSubPage();
+    const DeviceScope scope = DeviceScope::of(*m_session, m_config).forSubPage();
     QWidget* page = nullptr;
     switch (subPageForKey(key)) {
     case DeviceSubPage::targetManage:

@@ -1,25 +1,6 @@
 #include "ui/device_home/device_page_rules.h"
 
 #include "app/l10n/app_l10n.h"
-#include "core/outside_addresses.h"
-
-#include <cstdlib>
-
-std::pair<QString, int> deviceAddressOf(const std::optional<Device>& saved)
-{
-    const OutsideAddresses& outside = OutsideAddresses::current();
-    QString address = outside.deviceGatewayHost;
-    int port = outside.deviceGatewayPort;
-    if (saved) {
-        if (saved->ipAddress && !saved->ipAddress->isEmpty()) {
-            address = *saved->ipAddress;
-        }
-        if (saved->port && *saved->port > 0 && *saved->port <= 65535) {
-            port = static_cast<int>(*saved->port);
-        }
-    }
-    return {address, port};
-}
 
 ConnectionAnnouncer::ConnectionAnnouncer(
     qint64 openedAtMs, WebSocketState current, std::chrono::milliseconds quietPeriod)
@@ -54,12 +35,6 @@ std::optional<ConnectionBanner> ConnectionAnnouncer::bannerOf(WebSocketPhase pha
         break;
     }
     return std::nullopt;
-}
-
-bool clockDriftAcceptable(qint64 deviceMs, qint64 computerMs)
-{
-    const qint64 drift = deviceMs - computerMs;
-    return drift >= -kClockToleranceMs && drift <= kClockToleranceMs;
 }
 
 DeviceSubPage subPageForKey(const QString& key)

@@ -11,10 +11,6 @@
 
 // The rules of the device page that do not need a display.
 
-// Where a device page connects: the saved device's address and port, else the device
-// gateway's (the product's 192.168.6.1 and 9999).
-std::pair<QString, int> deviceAddressOf(const std::optional<Device>& saved);
-
 // A message banner about the push connection.
 struct ConnectionBanner {
     enum class Theme { success, error, warning };
@@ -43,13 +39,6 @@ private:
     WebSocketState m_previous;
     std::chrono::milliseconds m_quiet;
 };
-
-// The device clock is good when it is at most this far from the computer's.
-inline constexpr qint64 kClockToleranceMs = 120'000;
-// Warnings about a drifting clock per page.
-inline constexpr int kMaxClockWarnings = 3;
-
-bool clockDriftAcceptable(qint64 deviceMs, qint64 computerMs);
 
 // The sub-pages of the device page by their keys; any other key opens an empty page.
 enum class DeviceSubPage { targetManage, fusionManage, otaUpdate, viewImage, empty };

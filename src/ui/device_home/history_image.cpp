@@ -3,7 +3,6 @@
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "core/log.h"
-#include "device/web_socket_message.h"
 #include "kit/kit_calendar.h"
 #include "kit/kit_colors.h"
 #include "kit/kit_resources.h"
@@ -16,6 +15,7 @@
 #include "ui/device_home/history_image_model.h"
 #include "ui/device_home/home_icons.h"
 #include "ui/device_home/neighbour_views.h"
+#include "ui/roi/picture_decoder.h"
 #include "ui/roi/roi_painter.h"
 
 #include <QHBoxLayout>
@@ -120,10 +120,15 @@ HistoryImage::HistoryImage(DeviceScope scope, QWidget* parent)
 {
     QPointer<WyDeviceBloc> attributes = m_scope.attributes;
     const DeviceHomeConfigPtr config = m_scope.config;
+    const auto clock = [config] { return config ? config->nowMs() : QDateTime::currentMSecsSinceEpoch(); };
+    PictureStore* pictures = m_scope.pictures;
+    if (!pictures) {
+        // Shown outside a device page: a store of its own.
+        pictures = new PictureStore(m_scope.deviceId(), decodeJpegPicture, clock, this);
+    }
     m_model = new HistoryImageModel(
-        m_scope.deviceId(),
-        [attributes] { return attributes ? attributes->state().selectedCameraId : std::int64_t {0}; },
-        [config] { return config ? config->nowMs() : QDateTime::currentMSecsSinceEpoch(); }, this);
+        *pictures, [attributes] { return attributes ? attributes->state().selectedCameraId : std::int64_t {0}; }, clock,
+        this);
     m_camera = selectedCamera();
 
     auto* column = new QVBoxLayout(this);
@@ -172,19 +177,6 @@ HistoryImage::HistoryImage(DeviceScope scope, QWidget* parent)
     });
 
     connect(m_model, &HistoryImageModel::changed, this, [this] { render(); });
-    connect(m_model, &HistoryImageModel::pictureStored, this, [this](std::int64_t cameraId, const QString& path) {
-        if (m_scope.attributes) {
-            m_scope.attributes->devicePictureUpdate(cameraId, path);
-        }
-    });
-    if (m_scope.connection) {
-        connect(&m_scope.connection->messages(), &WebSocketMessageStream::message, this,
-            [this](const WebSocketMessagePtr& message) {
-                if (const auto picture = messageAs<ImageDataMessage>(message)) {
-                    m_model->storePushed(picture->picture, picture->cameraId);
-                }
-            });
-    }
     if (m_scope.attributes) {
         connect(m_scope.attributes, &WyDeviceBloc::stateChanged, this, [this] { onDeviceState(); });
     }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "model/cruise_filter.h"
+#include "storage/picture_store.h"
 #include "ui/device_home/device_home_config.h"
-#include "ui/device_home/picture_store.h"
+#include "ui/roi/target_boxes.h"
 
 #include <QWidget>
 
@@ -14,8 +16,8 @@ class QPushButton;
 class QToolButton;
 class ROIPainter;
 
-// The picture of the selected camera with its history: it stores every picture the
-// device pushes while it is shown, and browses the stored pictures of the selected
+// The picture of the selected camera with its history: while it is shown the device
+// page's picture store writes every picture the device pushes, and it browses the stored pictures of the selected
 // camera by time (previous, next, a day, a picture of the day), with the target boxes
 // and the time stamp switched on or off, and asks the device for a new picture. On the
 // motorised models the cruise point selector below it filters the boxes.

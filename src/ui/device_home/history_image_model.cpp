@@ -1,7 +1,8 @@
 #include "ui/device_home/history_image_model.h"
 
+#include "core/error_text.h"
 #include "core/log.h"
-#include "core/path_component.h"
+#include "ui/roi/picture_decoder.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -11,57 +12,6 @@
 
 namespace {
 
-struct FolderRead {
-    QList<qint64> times;
-    QString error;
-};
-
-struct PictureRead {
-    QImage image;
-    QString error;
-};
-
-struct PushedStore {
-    std::optional<StoredPicture> picture;
-    QString error;
-    bool undecodable = false;
-};
-
-FolderRead readFolder(QString deviceId, std::int64_t cameraId)
-{
-    try {
-        return {readPictureTimes(cameraPictureFolder(deviceId, cameraId)), {}};
-    } catch (const std::exception& e) {
-        return {{}, QString::fromUtf8(e.what())};
-    }
-}
-
-PictureRead readPicture(QString deviceId, std::int64_t cameraId, qint64 time)
-{
-    try {
-        const QString path
-            = cameraPictureFolder(deviceId, cameraId) + QLatin1Char('/') + pictureFileName(cameraId, time);
-        QImage image = readStoredPicture(path);
-        if (image.isNull()) {
-            return {{}, QStringLiteral("the picture cannot be read: ") + path};
-        }
-        return {std::move(image), {}};
-    } catch (const std::exception& e) {
-        return {{}, QString::fromUtf8(e.what())};
-    }
-}
-
-PushedStore storePushedPicture(QString deviceId, std::int64_t cameraId, QString base64, qint64 receiptMs)
-{
-    try {
-        return {storePicture(deviceId, cameraId, base64, receiptMs), {}, false};
-    } catch (const PictureDecodeError& e) {
-        return {std::nullopt, QString::fromUtf8(e.what()), true};
-    } catch (const std::exception& e) {
-        return {std::nullopt, QString::fromUtf8(e.what()), false};
-    }
-}
-
 QImage readSample(QString path)
 {
     return QImage(path, "JPG");
@@ -69,13 +19,15 @@ QImage readSample(QString path)
 
 } // namespace
 
-HistoryImageModel::HistoryImageModel(QString deviceId, SelectedCamera camera, Clock clock, QObject* parent)
+HistoryImageModel::HistoryImageModel(PictureStore& store, SelectedCamera camera, Clock clock, QObject* parent)
     : QObject(parent)
-    , m_deviceId(std::move(deviceId))
+    , m_store(&store)
+    , m_viewer(&store)
     , m_camera(std::move(camera))
     , m_clock(std::move(clock))
     , m_selectedTime(m_clock())
 {
+    connect(&store, &PictureStore::pictureStored, this, &HistoryImageModel::onStored);
 }
 
 void HistoryImageModel::toggleBoxes()
@@ -128,16 +80,21 @@ QCoro::Task<QList<qint64>> HistoryImageModel::pictureTimes(std::int64_t cameraId
     QPointer<HistoryImageModel> self(this);
     m_listed.insert(cameraId);
     m_times[cameraId]; // a camera that has been read has a list, an empty one too
-    QFuture<FolderRead> reading = QtConcurrent::run(readFolder, m_deviceId, cameraId);
-    const FolderRead read = co_await std::move(reading);
+    if (!m_store) {
+        co_return m_times.value(cameraId);
+    }
+    QList<qint64> read;
+    try {
+        QCoro::Task<QList<qint64>> reading = m_store->readTimes(cameraId);
+        read = co_await std::move(reading);
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("读取历史图片失败: ") + exceptionText(e));
+    }
     if (!self) {
         co_return {};
     }
-    if (!read.error.isEmpty()) {
-        debugLog(QStringLiteral("读取历史图片失败: ") + read.error);
-    }
     // Pictures stored meanwhile are already in the list (and in the folder): merge.
-    for (qint64 t : read.times) {
+    for (qint64 t : read) {
         addTime(cameraId, t);
     }
     co_return m_times.value(cameraId);
@@ -164,16 +121,25 @@ QCoro::Task<> HistoryImageModel::showForSelectedTime()
     if (outdated()) {
         co_return;
     }
-    QFuture<PictureRead> reading = QtConcurrent::run(readPicture, m_deviceId, camera, chosen);
-    const PictureRead read = co_await std::move(reading);
+    if (!m_store) {
+        co_return;
+    }
+    QImage image;
+    QString error;
+    try {
+        QCoro::Task<QVariant> reading = m_store->readPicture(camera, chosen);
+        image = storedImage(co_await std::move(reading));
+    } catch (const std::exception& e) {
+        error = exceptionText(e);
+    }
     if (!self || outdated()) {
         co_return;
     }
-    if (read.image.isNull()) {
-        debugLog(QStringLiteral("更新图片失败: ") + read.error);
+    if (image.isNull()) {
+        debugLog(QStringLiteral("更新图片失败: ") + error);
         co_return;
     }
-    m_picture = read.image;
+    m_picture = image;
     m_selectedTime = chosen;
     emit changed();
 }
@@ -220,29 +186,12 @@ QCoro::Task<> HistoryImageModel::chooseTime(qint64 timeMs)
     return showForSelectedTime();
 }
 
-QCoro::Task<> HistoryImageModel::storePushed(QString base64, std::int64_t cameraId)
+void HistoryImageModel::onStored(const StoredPicture& picture)
 {
-    QPointer<HistoryImageModel> self(this);
-    const qint64 receipt = m_clock();
-    QFuture<PushedStore> storing = QtConcurrent::run(storePushedPicture, m_deviceId, cameraId, base64, receipt);
-    const PushedStore stored = co_await std::move(storing);
-    if (!self) {
-        co_return;
-    }
-    if (!stored.picture) {
-        debugLog((stored.undecodable ? QStringLiteral("处理图片数据时出错: ") : QStringLiteral("保存图像到本地失败: "))
-            + stored.error);
-        co_return;
-    }
-    emit pictureStored(cameraId, stored.picture->path);
-    debugLog(QStringLiteral("图像已保存到: ") + stored.picture->path);
-    if (!self) {
-        co_return;
-    }
-    addTime(cameraId, receipt);
-    if (cameraId == m_camera()) {
-        m_selectedTime = receipt;
-        m_picture = stored.picture->image;
+    addTime(picture.cameraId, picture.timeMs);
+    if (picture.cameraId == m_camera()) {
+        m_selectedTime = picture.timeMs;
+        m_picture = storedImage(picture.picture);
         emit changed();
     }
 }

@@ -1,26 +1,28 @@
 #pragma once
 
-#include "ui/device_home/picture_store.h"
+#include "storage/picture_store.h"
 
 #include <QCoroTask>
 #include <QImage>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 
-// The browsing of a device's stored camera pictures by time, and the storing of the
-// pictures the device pushes, for the history image view.
+// The browsing of a device's stored camera pictures by time for the history image view,
+// over the device page's picture store: while it lives the store writes the pictures
+// the device pushes, and each one stored joins the known times.
 //
 // The selected time starts at the creation moment; showing a picture picks, among the
 // selected camera's picture times, the first not earlier than the selected time (else
 // the last) and makes it the selected time. Loads overlap when the user steps quickly or
 // pictures arrive meanwhile: a load whose camera or chosen time is no longer current is
 // dropped without touching the shown picture, so the last request wins. Files are read
-// and decoded, and pushed pictures decoded and written, on worker threads.
+// and decoded on worker threads.
 class HistoryImageModel : public QObject {
     Q_OBJECT
 public:
@@ -29,7 +31,8 @@ public:
     // The computer's clock in ms since the epoch.
     using Clock = std::function<qint64()>;
 
-    HistoryImageModel(QString deviceId, SelectedCamera camera, Clock clock, QObject* parent = nullptr);
+    // `store` may go before the model; the model then shows what it has.
+    HistoryImageModel(PictureStore& store, SelectedCamera camera, Clock clock, QObject* parent = nullptr);
 
     qint64 selectedTime() const { return m_selectedTime; }
     const QImage& picture() const { return m_picture; }
@@ -52,21 +55,19 @@ public:
     // The day's first picture (or the first later one, or the last of all).
     QCoro::Task<> chooseDay(QDate day);
     QCoro::Task<> chooseTime(qint64 timeMs);
-    // A pushed picture of any camera: decoded and written first, then announced
-    // (pictureStored), added to the camera's times and shown when it is the selected
-    // camera's.
-    QCoro::Task<> storePushed(QString base64, std::int64_t cameraId);
 
 signals:
     void changed();
-    // A picture was written to its file (the attribute holder's DevicePictureUpdate).
-    void pictureStored(std::int64_t cameraId, const QString& path);
 
 private:
     QCoro::Task<> step(int direction);
     void addTime(std::int64_t cameraId, qint64 time);
+    // A picture the store has written: added to its camera's times and shown when it is
+    // the selected camera's.
+    void onStored(const StoredPicture& picture);
 
-    QString m_deviceId;
+    QPointer<PictureStore> m_store;
+    PictureStore::Viewer m_viewer;
     SelectedCamera m_camera;
     Clock m_clock;
     qint64 m_selectedTime;

@@ -1,6 +1,7 @@
 #include "ui/device_list/device_card_model.h"
 
-#include "app/startup/detached.h"
+#include "core/async/detached.h"
+#include "core/error_text.h"
 #include "core/folders.h"
 #include "core/log.h"
 #include "core/path_component.h"
@@ -10,7 +11,6 @@
 #include "platform/thingsboard_client.h"
 #include "storage/device_local_data.h"
 #include "storage/wy_device_repository.h"
-#include "ui/device_list/background_task.h"
 
 #include <QColor>
 #include <QCoroFuture>
@@ -188,8 +188,7 @@ QCoro::Task<> DeviceCardModel::checkOnline()
 QCoro::Task<> DeviceCardModel::loadFocalLengths()
 {
     QPointer<DeviceCardModel> self(this);
-    WyDeviceRepository repository;
-    QCoro::Task<std::optional<Device>> read = repository.getSavedDeviceById(m_device.id);
+    QCoro::Task<std::optional<Device>> read = WyDeviceRepository::getSavedDeviceById(m_device.id);
     const std::optional<Device> saved = co_await std::move(read);
     if (!self || !saved) {
         co_return;

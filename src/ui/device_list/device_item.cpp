@@ -2,13 +2,13 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
-#include "app/startup/detached.h"
+#include "core/async/detached.h"
+#include "core/error_text.h"
 #include "core/path_component.h"
 #include "kit/kit_colors.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_toast.h"
-#include "ui/device_list/background_task.h"
 #include "ui/device_list/device_list_icons.h"
 #include "ui/device_list/device_search.h"
 

@@ -1,9 +1,9 @@
 #include "ui/device_list/device_list_model.h"
 
 #include "app/l10n/app_l10n.h"
-#include "app/startup/detached.h"
+#include "core/async/detached.h"
+#include "core/error_text.h"
 #include "core/log.h"
-#include "ui/device_list/background_task.h"
 #include "ui/device_list/device_search.h"
 #include "ui/device_list/discovery_preferences.h"
 

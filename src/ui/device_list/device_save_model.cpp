@@ -1,7 +1,7 @@
 #include "ui/device_list/device_save_model.h"
 
 #include "app/l10n/app_l10n.h"
-#include "app/startup/detached.h"
+#include "core/error_text.h"
 
 #include <QPointer>
 

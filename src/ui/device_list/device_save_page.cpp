@@ -3,11 +3,11 @@
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "app/pages/page_parts.h"
+#include "core/async/detached.h"
 #include "kit/kit_app_bar.h"
 #include "kit/kit_button.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_toast.h"
-#include "ui/device_list/background_task.h"
 
 #include <QLabel>
 #include <QLineEdit>

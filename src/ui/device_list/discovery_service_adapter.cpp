@@ -1,6 +1,8 @@
 #include "ui/device_list/discovery_service_adapter.h"
 
+#include "core/connectivity_watcher.h"
 #include "discovery/device_discovery_service.h"
+#include "platform/tb_client_service.h"
 
 DiscoveryServiceAdapter::DiscoveryServiceAdapter(std::unique_ptr<DeviceDiscoveryService> service, QObject* parent)
     : DeviceListDiscovery(parent)
@@ -17,7 +19,9 @@ std::shared_ptr<DeviceListDiscovery> DiscoveryServiceAdapter::make(const ScanSou
     options.cloudPlatform = sources.cloudPlatform;
     options.localNetwork = sources.localNetwork;
     options.wifiHotspot = sources.wifiHotspot;
-    return std::make_shared<DiscoveryServiceAdapter>(std::make_unique<DeviceDiscoveryService>(options));
+    return std::make_shared<DiscoveryServiceAdapter>(std::make_unique<DeviceDiscoveryService>(
+        systemDiscoverySources(options, brenmor_client::TbClientService::instance()),
+        SystemConnectivityWatcher::instance()));
 }
 
 bool DiscoveryServiceAdapter::isRunning() const

@@ -1,8 +1,8 @@
 #include "ui/device_list/reachability_probe.h"
 
+#include "core/async/once_signal.h"
 #include "core/json.h"
 #include "core/outside_addresses.h"
-#include "ui/device_home/once_signal.h"
 
 #include <QCoroNetworkReply>
 #include <QCoroSignal>

@@ -2,11 +2,11 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "core/async/detached.h"
 #include "discovery/wifi_scanner.h"
+#include "kit/dialog_finished.h"
 #include "kit/kit_button.h"
 #include "kit/kit_toast.h"
-#include "ui/device_home/once_signal.h"
-#include "ui/device_list/background_task.h"
 #include "ui/device_list/wifi_permission_notice.h"
 
 #include <QCheckBox>

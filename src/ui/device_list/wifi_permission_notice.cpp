@@ -2,10 +2,11 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "core/async/detached.h"
+#include "core/async/once_signal.h"
+#include "core/async/waits.h"
 #include "discovery/wifi_scanner.h"
 #include "kit/kit_resources.h"
-#include "ui/device_home/once_signal.h"
-#include "ui/device_list/background_task.h"
 #include "ui/device_list/device_list_icons.h"
 
 #include <QElapsedTimer>
@@ -17,10 +18,6 @@
 #include <chrono>
 
 namespace {
-
-struct LaterDeleter {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
 
 QCoro::Task<> askScanner(std::shared_ptr<WifiScanner> scanner, std::shared_ptr<OnceSignal> answer)
 {

@@ -96,7 +96,7 @@ protected:
         at.ipAddress = QStringLiteral("127.0.0.1");
         at.port = device->port();
         testsupport::runTask(
-            WyDeviceRepository().saveDevice(deviceId(), std::nullopt, QStringLiteral("Bridge"), true, true, at));
+            WyDeviceRepository::saveDevice(deviceId(), std::nullopt, QStringLiteral("Bridge"), true, true, at));
     }
 
     testsupport::TempAppDirs dirs;

@@ -3,12 +3,12 @@
 #include "device_home_fixture.h"
 
 #include "kit/kit_tabs.h"
+#include "state/device_session.h"
 #include "state/target_bloc.h"
 #include "state/web_socket_bloc.h"
 #include "state/wy_device_bloc.h"
 #include "ui/device_home/cloud_status_refresher.h"
 #include "ui/device_home/device_overview.h"
-#include "ui/device_home/device_session.h"
 #include "ui/device_home/home_app_bar.h"
 #include "ui/device_home/message_banner.h"
 #include "ui/device_home/target_manage.h"

@@ -1,7 +1,5 @@
-// The device page's rules: where it connects, which link changes it announces, when the
-// device clock is good, and the sub-pages by key.
+// The device page's rules: which link changes it announces and the sub-pages by key.
 #include "app/l10n/app_localizer.h"
-#include "core/outside_addresses.h"
 #include "ui/device_home/device_page_rules.h"
 
 #include <gtest/gtest.h>
@@ -16,24 +14,6 @@ WebSocketState stateOf(WebSocketPhase phase, std::optional<QString> error = std:
 }
 
 } // namespace
-
-TEST(DevicePageRulesTest, AddressIsTheSavedOneElseTheGateway)
-{
-    const OutsideAddresses before = OutsideAddresses::current();
-    OutsideAddresses loopback;
-    loopback.deviceGatewayHost = QStringLiteral("127.0.0.1");
-    loopback.deviceGatewayPort = 4567;
-    OutsideAddresses::setCurrent(loopback);
-    EXPECT_EQ(deviceAddressOf(std::nullopt), std::make_pair(QStringLiteral("127.0.0.1"), 4567));
-    Device saved;
-    EXPECT_EQ(deviceAddressOf(saved), std::make_pair(QStringLiteral("127.0.0.1"), 4567)) << "no address saved";
-    saved.ipAddress = QStringLiteral("127.0.0.23");
-    saved.port = 8080;
-    EXPECT_EQ(deviceAddressOf(saved), std::make_pair(QStringLiteral("127.0.0.23"), 8080));
-    saved.port = 70000;
-    EXPECT_EQ(deviceAddressOf(saved).second, 4567) << "a port that cannot be one";
-    OutsideAddresses::setCurrent(before);
-}
 
 TEST(DevicePageRulesTest, BannersOnlyForChangesAfterTheQuietPeriod)
 {
@@ -63,19 +43,6 @@ TEST(DevicePageRulesTest, BannersOnlyForChangesAfterTheQuietPeriod)
         << "another error text";
     EXPECT_FALSE(announcer.onState(stateOf(WebSocketPhase::error, QStringLiteral("timed out")), opened + 9500));
     AppLocalizer::instance().setLanguage(Language::zh_CN);
-}
-
-TEST(DevicePageRulesTest, ClockIsGoodWithinTwoMinutesEitherWay)
-{
-    const qint64 now = 1'700'000'000'000;
-    struct Case {
-        qint64 drift;
-        bool good;
-    };
-    for (const Case c : {Case {0, true}, Case {120'000, true}, Case {-120'000, true}, Case {120'001, false},
-             Case {-120'001, false}, Case {-now, false}}) {
-        EXPECT_EQ(clockDriftAcceptable(now + c.drift, now), c.good) << c.drift;
-    }
 }
 
 TEST(DevicePageRulesTest, SubPagesByKey)

@@ -1,11 +1,11 @@
-// The picture store and the browsing of stored pictures by time: file names and their
-// times, the lower-bound rule, days, the cruise filter, and the history model's start,
-// stepping, quick steps, camera switches and pushed pictures.
+// The browsing of stored pictures by time over the device page's picture store: the
+// history model's start, stepping, quick steps, camera switches and pushed pictures.
 #include "core/folders.h"
+#include "storage/picture_store.h"
 #include "support/coro_test.h"
 #include "support/temp_app_dirs.h"
 #include "ui/device_home/history_image_model.h"
-#include "ui/device_home/picture_store.h"
+#include "ui/roi/picture_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -47,87 +47,7 @@ bool looksLike(const QImage& image, const QColor& color)
         && std::abs(c.blue() - color.blue()) < 16;
 }
 
-Target targetOn(int camera, std::optional<std::int64_t> path, std::optional<std::int64_t> point,
-    std::optional<QList<std::int64_t>> transitions = std::nullopt)
-{
-    Target t;
-    t.targetId = QStringLiteral("T%1-%2-%3").arg(camera).arg(path.value_or(-1)).arg(point.value_or(-1));
-    t.cameraId = camera;
-    t.cruisingPath = path;
-    t.cruisingPoint = point;
-    t.transitionRelation = std::move(transitions);
-    return t;
-}
-
 } // namespace
-
-TEST(PictureStoreTest, FileNamesAndTheirTimes)
-{
-    EXPECT_EQ(pictureFileName(1, 1700000000123), QStringLiteral("1_image_1700000000123.jpg"));
-    struct Case {
-        const char* path;
-        std::optional<qint64> time;
-    };
-    for (const Case& c : {Case {"/a/b_c/0_image_1000.jpg", 1000}, Case {"/docs/cameraImage/WY1/2/2_image_5.jpg.bak", 5},
-             Case {"0_image_abc.jpg", std::nullopt}, Case {"0_image_.jpg", std::nullopt},
-             Case {"noseparator.jpg", std::nullopt}}) {
-        EXPECT_EQ(pictureTimeOfPath(QString::fromLatin1(c.path)), c.time) << c.path;
-    }
-}
-
-TEST(PictureStoreTest, LowerBoundPicksTheFirstNotEarlierElseTheLast)
-{
-    const QList<qint64> times {1000, 2000, 3000};
-    struct Case {
-        qint64 t;
-        qsizetype index;
-    };
-    for (const Case c : {Case {0, 0}, Case {1000, 0}, Case {1001, 1}, Case {2500, 2}, Case {3000, 2}, Case {9999, 2}}) {
-        EXPECT_EQ(lowerBoundIndex(times, c.t), c.index) << c.t;
-    }
-    EXPECT_EQ(lowerBoundIndex({}, 5), -1);
-}
-
-TEST(PictureStoreTest, DaysOfPictures)
-{
-    const QDate day(2025, 9, 3);
-    const qint64 start = QDateTime(day, QTime(0, 0)).toMSecsSinceEpoch();
-    const QList<qint64> times {start - 1, start, start + 3'600'000, start + 86'400'000};
-    EXPECT_EQ(picturesOfDay(times, day), (QList<qint64> {start, start + 3'600'000}))
-        << "from the day's start up to 86,400 s later, the next midnight belonging to the next day";
-    EXPECT_TRUE(dayHasPictures(times, day));
-    EXPECT_FALSE(dayHasPictures(times, day.addDays(3)));
-    EXPECT_EQ(pictureDateRange({}), std::make_pair(QDate(2025, 6, 1), QDate(2026, 6, 1)));
-    EXPECT_EQ(pictureDateRange(times).first, day.addDays(-1));
-}
-
-TEST(PictureStoreTest, CruiseFilterAndWhatACameraOffers)
-{
-    const Target onPoint = targetOn(0, 1, 2);
-    const Target passing = targetOn(0, 1, 5, QList<std::int64_t> {2});
-    const Target otherPath = targetOn(0, 3, 2);
-    EXPECT_FALSE(passesCruiseFilter(onPoint, {})) << "no point chosen: no boxes";
-    EXPECT_TRUE(passesCruiseFilter(otherPath, {std::nullopt, 2})) << "a point without a path: all";
-    EXPECT_TRUE(passesCruiseFilter(onPoint, {1, 2}));
-    EXPECT_TRUE(passesCruiseFilter(passing, {1, 2})) << "passes through the point";
-    EXPECT_FALSE(passesCruiseFilter(otherPath, {1, 2}));
-    EXPECT_FALSE(passesCruiseFilter(passing, {1, 7}));
-
-    const QList<Target> camera {onPoint, passing, otherPath};
-    EXPECT_EQ(cruisePathsOffered(camera), (QList<std::int64_t> {1, 3}));
-    EXPECT_EQ(cruisePointsOffered(camera, 1), (QList<std::int64_t> {2, 5}));
-    EXPECT_EQ(checkedCruiseChoice({1, 5}, camera), (CruiseChoice {1, 5}));
-    EXPECT_EQ(checkedCruiseChoice({9, 5}, camera), (CruiseChoice {})) << "path not offered clears both";
-    EXPECT_EQ(checkedCruiseChoice({3, 5}, camera), (CruiseChoice {3, std::nullopt})) << "point not on the path";
-
-    // Boxes of a motorised model: a target seen from another point is drawn at its
-    // transition ROI or the default square.
-    const QList<RoiEntry> boxes = targetBoxes(camera, 0, true, {1, 2});
-    ASSERT_EQ(boxes.size(), 2);
-    EXPECT_EQ(boxes.at(1).rect, QRectF(QPointF(245, 165), QPointF(395, 315)));
-    EXPECT_EQ(targetBoxes(camera, 0, false, {}).size(), 3) << "fixed models box every target of the camera";
-    EXPECT_TRUE(targetBoxes(camera, 1, false, {}).isEmpty());
-}
 
 class HistoryImageTest : public ::testing::Test {
 protected:
@@ -135,11 +55,12 @@ protected:
     testsupport::TempAppDirs dirs;
     std::int64_t camera = 0;
     qint64 clock = 2500;
+    PictureStore store {device, decodeJpegPicture, [this] { return clock; }};
 
     std::unique_ptr<HistoryImageModel> model()
     {
         return std::make_unique<HistoryImageModel>(
-            device, [this] { return camera; }, [this] { return clock; });
+            store, [this] { return camera; }, [this] { return clock; });
     }
 };
 
@@ -194,27 +115,27 @@ TEST_F(HistoryImageTest, PushedPicturesAreWrittenThenAnnouncedAndShownForTheSele
     auto history = model();
     testsupport::runTask(history->start(QString()));
     QStringList announced;
-    QObject::connect(history.get(), &HistoryImageModel::pictureStored, [&](std::int64_t, const QString& path) {
+    QObject::connect(&store, &PictureStore::pictureStored, [&](const StoredPicture& picture) {
         // Written before it is announced.
-        EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
-        EXPECT_GT(QFileInfo(path).size(), 0);
-        announced << path;
+        EXPECT_TRUE(QFileInfo(picture.path).isFile()) << picture.path.toStdString();
+        EXPECT_GT(QFileInfo(picture.path).size(), 0);
+        announced << picture.path;
     });
 
     clock = 5000;
-    testsupport::runTask(history->storePushed(QString::fromLatin1(jpegOf(Qt::yellow).toBase64()), 1));
+    testsupport::runTask(store.storePushed(QString::fromLatin1(jpegOf(Qt::yellow).toBase64()), 1));
     ASSERT_EQ(announced.size(), 1);
     EXPECT_TRUE(announced.first().endsWith(QStringLiteral("/1/1_image_5000.jpg")));
     EXPECT_TRUE(looksLike(history->picture(), Qt::red)) << "another camera's picture does not change the view";
     EXPECT_EQ(history->selectedTime(), 1000);
 
     clock = 6000;
-    testsupport::runTask(history->storePushed(QString::fromLatin1(jpegOf(Qt::blue).toBase64()), 0));
+    testsupport::runTask(store.storePushed(QString::fromLatin1(jpegOf(Qt::blue).toBase64()), 0));
     EXPECT_TRUE(looksLike(history->picture(), Qt::blue));
     EXPECT_EQ(history->selectedTime(), 6000);
     EXPECT_EQ(history->knownTimes(0), (QList<qint64> {1000, 6000}));
 
-    testsupport::runTask(history->storePushed(QStringLiteral("bm90IGEgcGljdHVyZQ=="), 0));
+    testsupport::runTask(store.storePushed(QStringLiteral("bm90IGEgcGljdHVyZQ=="), 0));
     EXPECT_EQ(announced.size(), 2) << "a picture that does not decode is not stored";
     EXPECT_EQ(QDir(getCameraImagePath(device, 0)).entryList(QDir::Files).size(), 2);
 }

@@ -228,12 +228,11 @@ TEST_F(DeviceCardTest, onlineFollowsThePlatformAndANewEntityIdChecksAgain)
 
 TEST_F(DeviceCardTest, focalLengthsOfTheSavedCalibrationsInCameraOrder)
 {
-    WyDeviceRepository repository;
     testsupport::runTask(
-        repository.saveDevice(QStringLiteral("WY-CAL"), std::nullopt, QStringLiteral("Cal"), true, true));
+        WyDeviceRepository::saveDevice(QStringLiteral("WY-CAL"), std::nullopt, QStringLiteral("Cal"), true, true));
     WyDeviceAttribute attributes;
     attributes.cameraFactoryCalibrations = QList<FactoryCalibrationRef> {calibration(2, 16), calibration(1, 8)};
-    testsupport::runTask(repository.cacheDeviceAttribute(QStringLiteral("WY-CAL"), attributes));
+    testsupport::runTask(WyDeviceRepository::cacheDeviceAttribute(QStringLiteral("WY-CAL"), attributes));
     DeviceCardModel card(device(QStringLiteral("WY-CAL")), deps());
     card.start();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !card.focalLengths().isEmpty(); }));

@@ -2,9 +2,9 @@
 // save's outcome only once the save has ended.
 #include "device_list_fixture.h"
 
+#include "core/async/once_signal.h"
 #include "kit/kit_button.h"
 #include "kit/kit_toast.h"
-#include "ui/device_home/once_signal.h"
 #include "ui/device_list/device_save_page.h"
 
 #include <QLineEdit>

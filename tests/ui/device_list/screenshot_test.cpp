@@ -70,15 +70,14 @@ TEST_F(DeviceListScreenshotTest, pagesAndDialogsInEnglishAndChinese)
     devicesim::DeviceSimulator second(turning);
     ASSERT_NE(second.start(), 0);
 
-    WyDeviceRepository repository;
     WyDeviceRepository::SaveOptions a {QStringLiteral("127.0.0.1"), QStringLiteral("M4R"), first.port()};
-    testsupport::runTask(repository.saveDevice(QStringLiteral("WY-M4R-0001"), QStringLiteral("uuid-online"),
+    testsupport::runTask(WyDeviceRepository::saveDevice(QStringLiteral("WY-M4R-0001"), QStringLiteral("uuid-online"),
         QStringLiteral("Fixed camera on the north slope of the dam"), true, true, a));
     WyDeviceRepository::SaveOptions b {QStringLiteral("127.0.0.1"), QStringLiteral("J3"), second.port()};
-    testsupport::runTask(repository.saveDevice(
+    testsupport::runTask(WyDeviceRepository::saveDevice(
         QStringLiteral("WY-J3-0001"), std::nullopt, QStringLiteral("Turning camera"), true, true, b));
     WyDeviceRepository::SaveOptions c {QStringLiteral("127.0.0.1"), QStringLiteral("M4D-ECO"), 9};
-    testsupport::runTask(repository.saveDevice(
+    testsupport::runTask(WyDeviceRepository::saveDevice(
         QStringLiteral("SN12345678"), std::nullopt, QStringLiteral("SN12345678(manual)"), true, true, c));
     testsupport::runTask(DeviceDatabase::updateDevicePin(QStringLiteral("WY-J3-0001"), true));
     WyDeviceAttribute attributes;
@@ -91,7 +90,7 @@ TEST_F(DeviceListScreenshotTest, pagesAndDialogsInEnglishAndChinese)
     cam2.focalLength = 16;
     attributes.cameraFactoryCalibrations
         = QList<FactoryCalibrationRef> {shareCalibration(cam2), shareCalibration(cam1)};
-    testsupport::runTask(repository.cacheDeviceAttribute(QStringLiteral("WY-M4R-0001"), attributes));
+    testsupport::runTask(WyDeviceRepository::cacheDeviceAttribute(QStringLiteral("WY-M4R-0001"), attributes));
 
     MemoryPreferenceStore store;
     FakeConnectivityWatcher connectivity;

@@ -1,6 +1,9 @@
-#include "ui/device_home/device_session.h"
+#include "state/device_session.h"
 
+#include "core/async/waits.h"
 #include "core/log.h"
+#include "core/outside_addresses.h"
+#include "device/web_socket_message.h"
 #include "device/wy_api_client.h"
 #include "state/measurement_chart_bloc.h"
 #include "state/measurement_web_socket_service.h"
@@ -12,18 +15,41 @@
 #include "storage/envstatus_repository.h"
 #include "storage/telemetry_repository.h"
 #include "storage/wy_device_repository.h"
-#include "ui/device_home/device_page_rules.h"
-#include "ui/device_home/home_wait.h"
 
+#include <QDateTime>
 #include <QPointer>
 
 #include <exception>
 
-DeviceSession::DeviceSession(QString deviceId, DeviceHomeConfigPtr config, QObject* parent)
+std::pair<QString, int> deviceAddressOf(const std::optional<Device>& saved)
+{
+    const OutsideAddresses& outside = OutsideAddresses::current();
+    QString address = outside.deviceGatewayHost;
+    int port = outside.deviceGatewayPort;
+    if (saved) {
+        if (saved->ipAddress && !saved->ipAddress->isEmpty()) {
+            address = *saved->ipAddress;
+        }
+        if (saved->port && *saved->port > 0 && *saved->port <= 65535) {
+            port = static_cast<int>(*saved->port);
+        }
+    }
+    return {address, port};
+}
+
+bool clockDriftAcceptable(qint64 deviceMs, qint64 computerMs)
+{
+    const qint64 drift = deviceMs - computerMs;
+    return drift >= -kClockToleranceMs && drift <= kClockToleranceMs;
+}
+
+DeviceSession::DeviceSession(QString deviceId, WyApiClient& api, Options options, QObject* parent)
     : QObject(parent)
     , m_deviceId(std::move(deviceId))
-    , m_config(config ? std::move(config) : std::make_shared<const DeviceHomeConfig>())
-    , m_openedAtMs(m_config->nowMs())
+    , m_api(&api)
+    , m_options(std::move(options))
+    , m_openedAtMs(nowMs())
+    , m_pictures(std::make_unique<PictureStore>(m_deviceId, m_options.decodePicture, [this] { return nowMs(); }))
 {
 }
 
@@ -37,6 +63,12 @@ DeviceSession::~DeviceSession()
     m_chart.reset();
     m_targets.reset();
     m_attributes.reset();
+    m_pictures.reset();
+}
+
+qint64 DeviceSession::nowMs() const
+{
+    return m_options.now ? m_options.now() : QDateTime::currentMSecsSinceEpoch();
 }
 
 bool DeviceSession::isReady() const
@@ -44,30 +76,30 @@ bool DeviceSession::isReady() const
     return m_initialized && m_attributes && m_targets && m_connection && m_chart && m_measurementService;
 }
 
-DeviceScope DeviceSession::scope() const
-{
-    DeviceScope scope;
-    scope.targets = m_targets.get();
-    scope.attributes = m_attributes.get();
-    scope.connection = m_connection.get();
-    scope.chart = m_chart.get();
-    scope.measurementService = m_measurementService.get();
-    scope.config = m_config;
-    return scope;
-}
-
 void DeviceSession::createStack(const QString& address, int port)
 {
     m_address = address;
     m_port = port;
-    WyApiClient* api = &m_config->apiClient();
+    WyApiClient& api = *m_api;
     m_attributes = std::make_unique<WyDeviceBloc>(m_deviceId, address, WyDeviceRepository(api));
     m_targets = std::make_unique<TargetBloc>(TargetRepository(*m_attributes, api));
     m_connection = std::make_unique<WebSocketBloc>(*m_attributes, address, port,
-        WebSocketBloc::Links {api, m_config->platform, m_config->connectivity}, m_config->connection);
-    m_chart = std::make_unique<MeasurementChartBloc>([config = m_config] { return config->nowMs(); });
+        WebSocketBloc::Links {api, m_options.platform, m_options.connectivity}, m_options.connection);
+    m_chart = std::make_unique<MeasurementChartBloc>([this] { return nowMs(); });
     m_measurementService = std::make_unique<MeasurementWebSocketService>(*m_chart, *m_connection);
     m_targetService = std::make_unique<TargetWebSocketService>(*m_targets, *m_connection);
+
+    // Pushed pictures go to the page's one store; each one written is announced.
+    PictureStore* pictures = m_pictures.get();
+    connect(&m_connection->messages(), &WebSocketMessageStream::message, pictures,
+        [pictures](const WebSocketMessagePtr& message) {
+            if (const auto picture = messageAs<ImageDataMessage>(message)) {
+                pictures->storePushed(picture->picture, picture->cameraId);
+            }
+        });
+    WyDeviceBloc* attributes = m_attributes.get();
+    connect(pictures, &PictureStore::pictureStored, attributes,
+        [attributes](const StoredPicture& stored) { attributes->devicePictureUpdate(stored.cameraId, stored.path); });
 }
 
 void DeviceSession::markInitialized()
@@ -84,8 +116,7 @@ QCoro::Task<> DeviceSession::initializeDevice()
     QPointer<DeviceSession> self(this);
     std::optional<Device> saved;
     try {
-        QCoro::Task<std::optional<Device>> read
-            = WyDeviceRepository(&m_config->apiClient()).getSavedDeviceById(m_deviceId);
+        QCoro::Task<std::optional<Device>> read = WyDeviceRepository::getSavedDeviceById(m_deviceId);
         saved = co_await std::move(read);
     } catch (...) {
         debugLog(QStringLiteral("获取设备信息失败: ") + deviceCallErrorText(std::current_exception()));
@@ -135,19 +166,20 @@ QCoro::Task<qint64> deviceClockMs(WyApiClient* api)
 QCoro::Task<> DeviceSession::deviceTimeCheck()
 {
     QPointer<DeviceSession> self(this);
-    const DeviceHomeTimings timings = m_config->timings;
+    const std::chrono::milliseconds poll = m_options.clockCheckPoll;
+    const std::chrono::milliseconds retry = m_options.clockCheckRetry;
     while (self && !m_closed && !m_initialized) {
-        co_await sleepWhileAlive(this, timings.clockCheckPoll);
+        co_await sleepWhileAlive(this, poll);
     }
     int warnings = 0;
     while (self && !m_closed && warnings < kMaxClockWarnings) {
         try {
-            QCoro::Task<qint64> read = deviceClockMs(&m_config->apiClient());
+            QCoro::Task<qint64> read = deviceClockMs(m_api);
             const qint64 deviceMs = co_await std::move(read);
             if (!self || m_closed) {
                 co_return;
             }
-            if (clockDriftAcceptable(deviceMs, m_config->nowMs())) {
+            if (clockDriftAcceptable(deviceMs, nowMs())) {
                 co_return;
             }
             ++warnings;
@@ -159,7 +191,7 @@ QCoro::Task<> DeviceSession::deviceTimeCheck()
             debugLog(QStringLiteral("检查设备时间失败: ") + deviceCallErrorText(std::current_exception()));
         }
         if (self && !m_closed && warnings < kMaxClockWarnings) {
-            co_await sleepWhileAlive(this, timings.clockCheckRetry);
+            co_await sleepWhileAlive(this, retry);
         }
     }
 }
@@ -188,7 +220,9 @@ void DeviceSession::close()
     if (m_attributes) {
         m_attributes->close();
     }
-    m_config->stopSync();
+    if (m_options.stopSync) {
+        m_options.stopSync();
+    }
     // Started now, finished on the database worker; nobody waits for them.
     EnvstatusRepository().closeDeviceDatabase(m_deviceId);
     TelemetryRepository().closeDeviceDatabase(m_deviceId);

@@ -1,6 +1,6 @@
-#include "ui/device_list/background_task.h"
+#include "core/async/detached.h"
 
-#include "app/startup/detached.h"
+#include "core/error_text.h"
 #include "core/log.h"
 
 void runInBackground(QCoro::Task<> task, const QString& what)

@@ -1,25 +1,11 @@
-#include "ui/device_home/once_signal.h"
+#include "kit/dialog_finished.h"
 
-#include <QTimer>
+#include "core/async/once_signal.h"
 
 #include <climits>
 #include <memory>
 
-QCoro::Task<int> OnceSignal::wait()
-{
-    if (m_fired) {
-        co_return m_value;
-    }
-    QPointer<OnceSignal> self(this);
-    co_await qCoro(this, &OnceSignal::fired);
-    co_return self ? m_value : 0;
-}
-
 namespace {
-
-struct LaterDeleter {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
 
 constexpr int kDestroyed = INT_MIN;
 
@@ -41,17 +27,4 @@ QCoro::Task<std::optional<int>> dialogFinished(QPointer<QDialog> dialog)
         co_return std::nullopt;
     }
     co_return result;
-}
-
-QCoro::Task<> sleepAtLeast(int ms)
-{
-    std::unique_ptr<OnceSignal, LaterDeleter> done(new OnceSignal);
-    OnceSignal* d = done.get();
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, d, [d] { d->fire(); });
-    timer.start(qMax(0, ms));
-    QCoro::Task<int> waiting = d->wait();
-    co_await std::move(waiting);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QString>
 
 #include <exception>
 #include <functional>
@@ -18,5 +19,5 @@ QCoro::Task<void> runDetached(QCoro::Task<T> task, std::function<void(std::excep
     }
 }
 
-// The text of an exception for console lines and error pages.
-QString exceptionText(std::exception_ptr error);
+// Starts a task without waiting for it; a failure is logged as `what` + ": " + error.
+void runInBackground(QCoro::Task<> task, const QString& what);

@@ -5,6 +5,9 @@
 
 #include <chrono>
 
+// Completes after `ms` milliseconds, never earlier (a precise timer).
+QCoro::Task<> sleepAtLeast(int ms);
+
 // Completes after `delay`, or soon after `owner` is destroyed (so that a view's waiting
 // step ends with the view instead of keeping its coroutine alive). The caller checks
 // its own guard afterwards.

@@ -1,12 +1,7 @@
 #pragma once
 
-#include <QCoroSignal>
 #include <QCoroTask>
-#include <QDialog>
 #include <QObject>
-#include <QPointer>
-
-#include <optional>
 
 // A signal that fires at most once, for a coroutine to wait on. Qt delivers the wait's
 // resumption as a queued call, so a second emission could resume the waiting
@@ -38,9 +33,8 @@ private:
     int m_value = 0;
 };
 
-// Completes with the dialog's result when it finishes, or none when it is destroyed
-// before (or was already gone).
-QCoro::Task<std::optional<int>> dialogFinished(QPointer<QDialog> dialog);
-
-// Completes after `ms` milliseconds, never earlier (a precise timer).
-QCoro::Task<> sleepAtLeast(int ms);
+// Hands a heap-made QObject to deleteLater() when it goes out of scope, so that a
+// coroutine's watcher outlives the signal delivery it resumed from.
+struct LaterDeleter {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};

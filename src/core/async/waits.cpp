@@ -1,9 +1,23 @@
-#include "ui/device_home/home_wait.h"
+#include "core/async/waits.h"
 
-#include "ui/device_home/once_signal.h"
+#include "core/async/once_signal.h"
 
-#include <QPointer>
 #include <QTimer>
+
+#include <memory>
+
+QCoro::Task<> sleepAtLeast(int ms)
+{
+    std::unique_ptr<OnceSignal, LaterDeleter> done(new OnceSignal);
+    OnceSignal* d = done.get();
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, d, [d] { d->fire(); });
+    timer.start(qMax(0, ms));
+    QCoro::Task<int> waiting = d->wait();
+    co_await std::move(waiting);
+}
 
 QCoro::Task<> sleepWhileAlive(QObject* owner, std::chrono::milliseconds delay)
 {

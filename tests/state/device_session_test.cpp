@@ -1,18 +1,21 @@
-// The device page's stack against the simulated device: its start (address, cached and
-// fresh data after the first connection check), its clock check and its closing order.
-#include "device_home_fixture.h"
-#include "support/log_lines.h"
+// The device page's stack against the simulated device: where it connects, its start
+// (cached and fresh data after the first connection check), its clock check, its
+// closing order and the page's one picture store.
+#include "state_test_fixture.h"
 
+#include "core/folders.h"
+#include "state/device_session.h"
 #include "state/measurement_chart_bloc.h"
 #include "state/target_bloc.h"
 #include "state/web_socket_bloc.h"
 #include "state/wy_device_bloc.h"
 #include "storage/envstatus_repository.h"
 #include "storage/telemetry_repository.h"
-#include "ui/device_home/device_session.h"
 
 #include <nlohmann/json.hpp>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 using namespace std::chrono_literals;
@@ -28,15 +31,95 @@ int countOf(const QList<devicesim::DeviceSimRequest>& requests, const QString& m
         std::count_if(requests.cbegin(), requests.cend(), [&](const auto& r) { return r.rpcMethod == method; }));
 }
 
+// Accepts what starts like a JPEG file (the state holders decode no pictures).
+QVariant jpegBytes(const QByteArray& bytes)
+{
+    return bytes.startsWith("\xFF\xD8") ? QVariant(bytes) : QVariant();
+}
+
 } // namespace
 
-class DeviceSessionTest : public DeviceHomeTest { };
+TEST(DeviceSessionRulesTest, AddressIsTheSavedOneElseTheGateway)
+{
+    const OutsideAddresses before = OutsideAddresses::current();
+    OutsideAddresses loopback;
+    loopback.deviceGatewayHost = QStringLiteral("127.0.0.1");
+    loopback.deviceGatewayPort = 4567;
+    OutsideAddresses::setCurrent(loopback);
+    EXPECT_EQ(deviceAddressOf(std::nullopt), std::make_pair(QStringLiteral("127.0.0.1"), 4567));
+    Device saved;
+    EXPECT_EQ(deviceAddressOf(saved), std::make_pair(QStringLiteral("127.0.0.1"), 4567)) << "no address saved";
+    saved.ipAddress = QStringLiteral("127.0.0.23");
+    saved.port = 8080;
+    EXPECT_EQ(deviceAddressOf(saved), std::make_pair(QStringLiteral("127.0.0.23"), 8080));
+    saved.port = 70000;
+    EXPECT_EQ(deviceAddressOf(saved).second, 4567) << "a port that cannot be one";
+    OutsideAddresses::setCurrent(before);
+}
+
+TEST(DeviceSessionRulesTest, ClockIsGoodWithinTwoMinutesEitherWay)
+{
+    const qint64 now = 1'700'000'000'000;
+    struct Case {
+        qint64 drift;
+        bool good;
+    };
+    for (const Case c : {Case {0, true}, Case {120'000, true}, Case {-120'000, true}, Case {120'001, false},
+             Case {-120'001, false}, Case {-now, false}}) {
+        EXPECT_EQ(clockDriftAcceptable(now + c.drift, now), c.good) << c.drift;
+    }
+}
+
+class DeviceSessionTest : public StateTest {
+protected:
+    void SetUp() override
+    {
+        StateTest::SetUp();
+        // The gateway is the simulated device: a page opened without a saved address
+        // reaches it there.
+        OutsideAddresses loopback = OutsideAddresses::current();
+        loopback.deviceGatewayPort = device->port();
+        OutsideAddresses::setCurrent(loopback);
+    }
+
+    void TearDown() override
+    {
+        spinEventLoop(20ms);
+        StateTest::TearDown();
+    }
+
+    // Short waits, the test's clock and a counted sync stop.
+    DeviceSession::Options options()
+    {
+        DeviceSession::Options o;
+        o.connection.heartbeatInterval = 300ms;
+        o.connection.localConnectTimeout = 2s;
+        o.connection.deviceChannel.openTimeout = 2s;
+        o.connection.deviceChannel.probeConnectTimeout = 2s;
+        o.clockCheckPoll = 20ms;
+        o.clockCheckRetry = 60ms;
+        o.now = now;
+        o.stopSync = [this] {
+            ++syncStops;
+            if (onSyncStop) {
+                onSyncStop();
+            }
+        };
+        o.decodePicture = jpegBytes;
+        return o;
+    }
+
+    WyApiClient api;
+    std::function<qint64()> now;
+    int syncStops = 0;
+    std::function<void()> onSyncStop;
+};
 
 TEST_F(DeviceSessionTest, FreshTargetsAndAttributesAreAskedForOnceTheFirstCheckHasChosenALink)
 {
     // Never saved: the page opens at the gateway address (the simulated device here).
     device->faults().delay = 150ms; // the manager's first check is still running when the page asks
-    DeviceSession session(deviceId(), config());
+    DeviceSession session(deviceId(), api, options());
     QSignalSpy initialized(&session, &DeviceSession::initialized);
     runTask(session.initializeDevice());
     EXPECT_EQ(initialized.count(), 1);
@@ -60,8 +143,7 @@ TEST_F(DeviceSessionTest, FreshTargetsAndAttributesAreAskedForOnceTheFirstCheckH
 TEST_F(DeviceSessionTest, ClosingDisposesTheStackInOrderThenStopsTheSyncAndClosesTheHistoryDatabases)
 {
     saveDevice();
-    auto cfg = std::const_pointer_cast<DeviceHomeConfig>(config());
-    DeviceSession session(deviceId(), cfg);
+    DeviceSession session(deviceId(), api, options());
     runTask(session.initializeDevice());
     ASSERT_TRUE(session.isReady());
     // Both history files are open, as after a history query and an environment push.
@@ -70,8 +152,7 @@ TEST_F(DeviceSessionTest, ClosingDisposesTheStackInOrderThenStopsTheSyncAndClose
         r.open(EnvstatusRepository::spec(id));
     }));
     QList<bool> closedAtSyncStop;
-    cfg->sendSyncStop = [&] {
-        ++syncStops;
+    onSyncStop = [&] {
         closedAtSyncStop = {session.connection()->isClosed(), session.chart()->isClosed(),
             session.targets()->isClosed(), session.attributes()->isClosed()};
     };
@@ -89,7 +170,7 @@ TEST_F(DeviceSessionTest, ClosingDisposesTheStackInOrderThenStopsTheSyncAndClose
 TEST_F(DeviceSessionTest, ClosingWhileTheSavedDeviceIsReadCreatesNothingAndStillStopsTheSync)
 {
     saveDevice();
-    DeviceSession session(deviceId(), config());
+    DeviceSession session(deviceId(), api, options());
     QSignalSpy initialized(&session, &DeviceSession::initialized);
     QCoro::Task<> start = session.initializeDevice();
     session.close();
@@ -116,7 +197,7 @@ TEST_F(DeviceSessionTest, ClockCheckStopsForGoodOnceTheClockIsGoodAndWarnsAtMost
     for (const Case c : {Case {120'000, 0, 1}, Case {-120'000, 0, 1}, Case {120'001, 3, 3}}) {
         device->device().setClockDriftMs(c.drift);
         device->clearRequests();
-        DeviceSession session(deviceId(), config());
+        DeviceSession session(deviceId(), api, options());
         QSignalSpy warnings(&session, &DeviceSession::clockDriftTooLarge);
         QCoro::Task<> start = session.initializeDevice();
         runTask(session.deviceTimeCheck()); // waits for the start, ends by itself
@@ -130,7 +211,7 @@ TEST_F(DeviceSessionTest, ClockCheckStopsForGoodOnceTheClockIsGoodAndWarnsAtMost
 TEST_F(DeviceSessionTest, AClockThatCannotBeReadIsAskedAgainAndNeverCountsAsAWarning)
 {
     saveDevice();
-    DeviceSession session(deviceId(), config());
+    DeviceSession session(deviceId(), api, options());
     runTask(session.initializeDevice());
     device->faults().onlyMethods = {QStringLiteral("getSysTime")};
     device->faults().httpStatus = 500;
@@ -141,4 +222,33 @@ TEST_F(DeviceSessionTest, AClockThatCannotBeReadIsAskedAgainAndNeverCountsAsAWar
     EXPECT_TRUE(testsupport::logged(LogLevel::debug, QStringLiteral("检查设备时间失败: ")));
     session.close();
     runTask(std::move(check));
+}
+
+TEST_F(DeviceSessionTest, PushedPicturesAreWrittenOnceWhileShownAndAnnouncedToTheAttributes)
+{
+    saveDevice();
+    DeviceSession session(deviceId(), api, options());
+    runTask(session.initializeDevice());
+    ASSERT_TRUE(waitUntil([&] { return session.connection()->getStatus() != WebsocketConnectStatus::disconnected; }));
+    const QString folder = getCameraImagePath(deviceId(), 0);
+    QList<StoredPicture> stored;
+    QObject::connect(session.pictures(), &PictureStore::pictureStored,
+        [&](const StoredPicture& picture) { stored.append(picture); });
+
+    // No view shows pictures: a pushed one is not written.
+    runTask(api.getLatestPicture(0));
+    spinEventLoop(300ms);
+    EXPECT_TRUE(stored.isEmpty());
+    EXPECT_FALSE(QDir(folder).exists() && !QDir(folder).isEmpty());
+
+    // Two views share the store: the picture is written once, then announced.
+    PictureStore::Viewer history(session.pictures());
+    PictureStore::Viewer selector(session.pictures());
+    runTask(api.getLatestPicture(0));
+    ASSERT_TRUE(waitUntil([&] { return !stored.isEmpty(); }));
+    spinEventLoop(200ms);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
+    EXPECT_TRUE(QFileInfo(stored.first().path).isFile());
+    EXPECT_EQ(session.attributes()->state().cameraPicture, (QMap<std::int64_t, QString> {{0, stored.first().path}}));
 }

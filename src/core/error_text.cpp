@@ -1,8 +1,11 @@
-#include "app/startup/detached.h"
+#include "core/error_text.h"
 
-#include <QString>
+#include "core/secret_mask.h"
 
-#include <stdexcept>
+QString exceptionText(const std::exception& error)
+{
+    return maskSecretsInText(QString::fromUtf8(error.what()));
+}
 
 QString exceptionText(std::exception_ptr error)
 {
@@ -12,7 +15,7 @@ QString exceptionText(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        return exceptionText(e);
     } catch (...) {
         return QStringLiteral("unknown error");
     }

@@ -1,0 +1,253 @@
+#include "storage/picture_store.h"
+
+#include "core/error_text.h"
+#include "core/folders.h"
+#include "core/log.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+QString pictureFileName(std::int64_t cameraId, qint64 receiptMs)
+{
+    return QString::number(cameraId) + QStringLiteral("_image_") + QString::number(receiptMs) + QStringLiteral(".jpg");
+}
+
+QString cameraPictureFolder(const QString& deviceId, std::int64_t cameraId)
+{
+    if (cameraId < 0 || cameraId > std::numeric_limits<int>::max()) {
+        throw std::runtime_error("camera id out of range: " + std::to_string(cameraId));
+    }
+    return getCameraImagePath(deviceId, static_cast<int>(cameraId));
+}
+
+std::optional<qint64> pictureTimeOfPath(const QString& path)
+{
+    const qsizetype underscore = path.lastIndexOf(QLatin1Char('_'));
+    if (underscore < 0) {
+        return std::nullopt;
+    }
+    QString rest = path.mid(underscore + 1);
+    const qsizetype dot = rest.indexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        rest.truncate(dot);
+    }
+    bool ok = false;
+    const qint64 time = rest.toLongLong(&ok, 10);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return time;
+}
+
+QList<qint64> readPictureTimes(const QString& folder)
+{
+    const QDir dir(folder);
+    if (!dir.exists()) {
+        throw std::runtime_error("the folder does not exist: " + folder.toStdString());
+    }
+    if (!QFileInfo(folder).isReadable()) {
+        throw std::runtime_error("the folder cannot be read: " + folder.toStdString());
+    }
+    QList<qint64> times;
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot)) {
+        if (const std::optional<qint64> time = pictureTimeOfPath(entry.fileName())) {
+            times.append(*time);
+        }
+    }
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+qsizetype lowerBoundIndex(const QList<qint64>& times, qint64 t)
+{
+    if (times.isEmpty()) {
+        return -1;
+    }
+    const auto it = std::lower_bound(times.cbegin(), times.cend(), t);
+    return it == times.cend() ? times.size() - 1 : it - times.cbegin();
+}
+
+std::pair<QDate, QDate> pictureDateRange(const QList<qint64>& times)
+{
+    if (times.isEmpty()) {
+        return {QDate(2025, 6, 1), QDate(2026, 6, 1)};
+    }
+    return {QDateTime::fromMSecsSinceEpoch(times.first()).date(), QDateTime::fromMSecsSinceEpoch(times.last()).date()};
+}
+
+QList<qint64> picturesOfDay(const QList<qint64>& times, const QDate& day)
+{
+    const qint64 start = QDateTime(day, QTime(0, 0)).toMSecsSinceEpoch();
+    const qint64 end = start + 86'400'000;
+    QList<qint64> found;
+    for (qint64 t : times) {
+        if (t >= start && t < end) {
+            found.append(t);
+        }
+    }
+    return found;
+}
+
+bool dayHasPictures(const QList<qint64>& times, const QDate& day)
+{
+    return !picturesOfDay(times, day).isEmpty();
+}
+
+namespace {
+
+// A pushed picture that cannot be decoded.
+class PictureDecodeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Decodes a pushed picture (Base64 of a JPEG) and writes its bytes, complete, to the
+// camera's folder (created when missing) under the receipt time. Throws
+// PictureDecodeError when the picture does not decode (nothing is written),
+// std::runtime_error when it cannot be stored, UnsafePathComponentError for a device id
+// that cannot name a folder.
+StoredPicture storePicture(const QString& deviceId, std::int64_t cameraId, const QString& base64, qint64 receiptMs,
+    const PictureDecoder& decode)
+{
+    const auto result = QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!result || result.decoded.isEmpty()) {
+        throw PictureDecodeError("the picture is not Base64 text");
+    }
+    const QByteArray& bytes = result.decoded;
+    QVariant picture = decode ? decode(bytes) : QVariant();
+    if (!picture.isValid()) {
+        throw PictureDecodeError("the picture is not a JPEG picture");
+    }
+    const QString folder = cameraPictureFolder(deviceId, cameraId);
+    if (!QDir().mkpath(folder)) {
+        throw std::runtime_error("the folder cannot be created: " + folder.toStdString());
+    }
+    const QString path = folder + QLatin1Char('/') + pictureFileName(cameraId, receiptMs);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        throw std::runtime_error(
+            "the picture cannot be written to " + path.toStdString() + ": " + file.errorString().toStdString());
+    }
+    return StoredPicture {cameraId, receiptMs, path, std::move(picture)};
+}
+
+// What a worker thread hands back: the result, or the failure's text (exceptions do
+// not cross QtConcurrent).
+template <typename T> struct WorkerResult {
+    T value {};
+    QString error;
+    bool undecodable = false;
+};
+
+WorkerResult<QList<qint64>> readTimesOf(QString deviceId, std::int64_t cameraId)
+{
+    try {
+        return {readPictureTimes(cameraPictureFolder(deviceId, cameraId)), {}};
+    } catch (const std::exception& e) {
+        return {{}, exceptionText(e)};
+    }
+}
+
+WorkerResult<QVariant> readPictureOf(QString deviceId, std::int64_t cameraId, qint64 timeMs, PictureDecoder decode)
+{
+    try {
+        const QString path
+            = cameraPictureFolder(deviceId, cameraId) + QLatin1Char('/') + pictureFileName(cameraId, timeMs);
+        QFile file(path);
+        QVariant picture;
+        if (file.open(QIODevice::ReadOnly)) {
+            picture = decode ? decode(file.readAll()) : QVariant();
+        }
+        if (!picture.isValid()) {
+            return {{}, QStringLiteral("the picture cannot be read: ") + path};
+        }
+        return {std::move(picture), {}};
+    } catch (const std::exception& e) {
+        return {{}, exceptionText(e)};
+    }
+}
+
+WorkerResult<std::optional<StoredPicture>> storePushedOf(
+    QString deviceId, std::int64_t cameraId, QString base64, qint64 receiptMs, PictureDecoder decode)
+{
+    try {
+        return {storePicture(deviceId, cameraId, base64, receiptMs, decode), {}};
+    } catch (const PictureDecodeError& e) {
+        return {std::nullopt, exceptionText(e), true};
+    } catch (const std::exception& e) {
+        return {std::nullopt, exceptionText(e)};
+    }
+}
+
+} // namespace
+
+PictureStore::PictureStore(QString deviceId, PictureDecoder decoder, Clock clock, QObject* parent)
+    : QObject(parent)
+    , m_deviceId(std::move(deviceId))
+    , m_decoder(std::move(decoder))
+    , m_clock(std::move(clock))
+{
+}
+
+PictureStore::Viewer::Viewer(PictureStore* store)
+    : m_store(store)
+{
+    if (m_store) {
+        ++m_store->m_viewers;
+    }
+}
+
+PictureStore::Viewer::~Viewer()
+{
+    if (m_store) {
+        --m_store->m_viewers;
+    }
+}
+
+QCoro::Task<QList<qint64>> PictureStore::readTimes(std::int64_t cameraId) const
+{
+    QFuture<WorkerResult<QList<qint64>>> reading = QtConcurrent::run(readTimesOf, m_deviceId, cameraId);
+    const WorkerResult<QList<qint64>> read = co_await std::move(reading);
+    if (!read.error.isEmpty()) {
+        throw std::runtime_error(read.error.toStdString());
+    }
+    co_return read.value;
+}
+
+QCoro::Task<QVariant> PictureStore::readPicture(std::int64_t cameraId, qint64 timeMs) const
+{
+    QFuture<WorkerResult<QVariant>> reading = QtConcurrent::run(readPictureOf, m_deviceId, cameraId, timeMs, m_decoder);
+    const WorkerResult<QVariant> read = co_await std::move(reading);
+    if (!read.error.isEmpty()) {
+        throw std::runtime_error(read.error.toStdString());
+    }
+    co_return read.value;
+}
+
+QCoro::Task<> PictureStore::storePushed(QString base64, std::int64_t cameraId)
+{
+    if (!isViewed()) {
+        co_return;
+    }
+    QPointer<PictureStore> self(this);
+    const qint64 receipt = m_clock();
+    QFuture<WorkerResult<std::optional<StoredPicture>>> storing
+        = QtConcurrent::run(storePushedOf, m_deviceId, cameraId, base64, receipt, m_decoder);
+    const WorkerResult<std::optional<StoredPicture>> stored = co_await std::move(storing);
+    if (!stored.value) {
+        debugLog((stored.undecodable ? QStringLiteral("处理图片数据时出错: ") : QStringLiteral("保存图像到本地失败: "))
+            + stored.error);
+        co_return;
+    }
+    if (self) {
+        emit pictureStored(*stored.value);
+    }
+    debugLog(QStringLiteral("图像已保存到: ") + stored.value->path);
+}
