@@ -393,7 +393,8 @@ QWidget* openStopMeasuringDialog(QWidget* anchor, const DeviceScope& scope, bool
         [](QPointer<KitDialog> dialog, QPointer<QWidget> page, DeviceScope scope, QString model) -> QCoro::Task<> {
             QCoro::Task<bool> run = stopMeasurementInTurn(scope, model);
             const bool stopped = co_await std::move(run);
-            QWidget* anchor = dialog ? static_cast<QWidget*>(dialog.data()) : page.data();
+            // Shown on the page: the dialog closes right after.
+            QWidget* anchor = page ? page.data() : static_cast<QWidget*>(dialog.data());
             if (anchor) {
                 KitToast::show(
                     anchor, stopped ? AppL10n::current().measureSuccessful() : AppL10n::current().measureFailed());
