@@ -173,6 +173,7 @@ ProgressPanel::ProgressPanel(QWidget* parent)
     buttons->addWidget(m_background, 1);
     column->addSpacing(8);
     column->addLayout(buttons);
+    column->addStretch(1);
 }
 
 void ProgressPanel::setProgress(const QString& line, double ratio, const QString& percent)

@@ -149,6 +149,22 @@ AdaptiveRow::AdaptiveRow(int threshold, QWidget* parent)
     m_layout->setSpacing(8);
 }
 
+void AdaptiveRow::addPart(QWidget* part, int stretch)
+{
+    m_layout->addWidget(part);
+    m_stretch.append(stretch);
+    applyStretch();
+}
+
+void AdaptiveRow::applyStretch()
+{
+    // One above the other, each part keeps its own height.
+    const bool across = sideBySide();
+    for (int i = 0; i < m_stretch.size(); ++i) {
+        m_layout->setStretch(i, across ? m_stretch[i] : 0);
+    }
+}
+
 bool AdaptiveRow::sideBySide() const
 {
     return m_layout->direction() == QBoxLayout::LeftToRight;
@@ -160,6 +176,8 @@ void AdaptiveRow::resizeEvent(QResizeEvent* event)
         = event->size().width() >= m_threshold ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (m_layout->direction() != wanted) {
         m_layout->setDirection(wanted);
+        applyStretch();
+        emit arrangementChanged(sideBySide());
     }
     QWidget::resizeEvent(event);
 }
@@ -183,7 +201,8 @@ ScheduleNumberField::ScheduleNumberField(
     line->setSpacing(8);
     m_input->setValueText(controller.editor().field(field));
     if (kind == Kind::compact) {
-        m_label->setWordWrap(false);
+        // One line where it fits; long translations wrap instead of widening the panel.
+        m_label->setWordWrap(true);
         m_input->setFixedSize(72, 32);
         m_input->setAlignment(Qt::AlignCenter);
         line->addWidget(m_label, 1);
@@ -251,10 +270,12 @@ ScheduleTimeInput::ScheduleTimeInput(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     auto* line = new QHBoxLayout();
-    m_label->setFixedWidth(88);
+    m_label->setMinimumWidth(88);
+    m_label->setWordWrap(true);
     m_edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_edit->setPlaceholderText(QStringLiteral("HH:mm / HH:mm:ss"));
     m_edit->setInputMethodHints(Qt::ImhPreferNumbers);
+    m_edit->setMinimumWidth(90);
     line->addWidget(m_label);
     line->addWidget(m_edit, 1);
     column->addLayout(line);
@@ -448,17 +469,21 @@ ScheduleCards::ScheduleCards(ScheduleController& controller, QWidget* parent)
     auto* catchUpLine = new QHBoxLayout(catchUpPart);
     catchUpLine->setContentsMargins(0, 0, 0, 0);
     m_catchUpLabel = new QLabel(catchUpPart);
+    m_catchUpLabel->setWordWrap(true);
     m_catchUp = new KitSwitch(catchUpPart);
     m_catchUp->setObjectName(QStringLiteral("catchUp"));
     catchUpLine->addWidget(m_catchUpLabel, 1);
     catchUpLine->addWidget(m_catchUp);
-    catchUpRow->box()->addWidget(catchUpPart, 8);
+    catchUpRow->addPart(catchUpPart, 8);
     connect(m_catchUp, &KitSwitch::toggled, this, [this](bool on) {
         m_controller.edit([on](ScheduleEditor& e) { e.catchUp = on; });
         emit userEdited();
     });
-    addField(catchUpRow, catchUpRow->box(), ScheduleField::minRunSeconds, ScheduleNumberField::Kind::compact);
-    catchUpRow->box()->setStretch(1, 12);
+    auto* minRun = new ScheduleNumberField(
+        m_controller, ScheduleField::minRunSeconds, ScheduleNumberField::Kind::compact, catchUpRow);
+    connect(minRun, &ScheduleNumberField::edited, this, [this] { markChanged(); });
+    m_fields.append(minRun);
+    catchUpRow->addPart(minRun, 12);
     autoColumn->addWidget(catchUpRow);
 
     m_modeRow = choiceRow(QStringLiteral("modeRow"), &m_modeLabel, &m_modeValue, 2);
@@ -532,6 +557,7 @@ QWidget* ScheduleCards::card(QWidget* body, const QString& objectName, int icon,
     f.setPixelSize(16);
     f.setWeight(QFont::DemiBold);
     (*title)->setFont(f);
+    (*title)->setWordWrap(true);
     head->addWidget(badge);
     head->addWidget(*title, 1);
     headerControl->setParent(frame);
@@ -755,7 +781,7 @@ void ScheduleCards::rebuildWindows()
         startInput->setObjectName(QStringLiteral("start"));
         startInput->setLabel(t.windowStartTime());
         auto* endPart = new QWidget(times);
-        auto* endLine = new QHBoxLayout(endPart);
+        auto* endLine = new QBoxLayout(QBoxLayout::TopToBottom, endPart);
         endLine->setContentsMargins(0, 0, 0, 0);
         auto* stopInput = new ScheduleTimeInput(endPart);
         stopInput->setObjectName(QStringLiteral("stop"));
@@ -765,9 +791,14 @@ void ScheduleCards::rebuildWindows()
         nextDay->setStyleSheet(QStringLiteral("QLabel{color:%1;background:%2;border-radius:10px;padding:2px 8px;}")
                                    .arg(s.warning.name(), rgba(shadeOf(s.warning, 0.12))));
         endLine->addWidget(stopInput, 1);
-        endLine->addWidget(nextDay, 0, Qt::AlignTop);
-        times->box()->addWidget(startInput, 1);
-        times->box()->addWidget(endPart, 1);
+        endLine->addWidget(nextDay, 0, Qt::AlignLeft);
+        // "Next day" follows the end time side by side, and sits under it when stacked.
+        connect(times, &AdaptiveRow::arrangementChanged, endPart, [endLine, nextDay](bool across) {
+            endLine->setDirection(across ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+            endLine->setAlignment(nextDay, across ? Qt::AlignVCenter : Qt::AlignLeft);
+        });
+        times->addPart(startInput, 1);
+        times->addPart(endPart, 1);
         column->addWidget(times);
         for (ScheduleTimeInput* input : {startInput, stopInput}) {
             const bool start = input == startInput;
@@ -889,7 +920,11 @@ void ScheduleCards::render()
     const KitStyle& s = KitResources::style();
     const bool rotatable = m_controller.rotatable();
     setChecked(m_enable, e.enabled);
-    m_presetValue->setText(presetLabel(e.windowPreset));
+    const auto elided = [](QLabel* label, const QString& text) {
+        label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, 150));
+        label->setToolTip(text);
+    };
+    elided(m_presetValue, presetLabel(e.windowPreset));
     setTextColor(m_presetValue, s.brand);
     const bool custom = e.windowPreset == WindowPreset::custom;
     m_windowsBox->setVisible(custom);
@@ -908,7 +943,7 @@ void ScheduleCards::render()
         }
     }
     m_addWindow->setEnabled(e.canAddWindow());
-    m_triggerValue->setText(triggerLabel(e.triggerType));
+    elided(m_triggerValue, triggerLabel(e.triggerType));
     setTextColor(m_triggerValue, s.brand);
     const bool times = e.triggerType == MeasureScheduleTriggerType::times;
     m_timesBlock->setVisible(times);
@@ -918,7 +953,7 @@ void ScheduleCards::render()
         rebuildTimes();
     }
     setChecked(m_catchUp, e.catchUp);
-    m_modeValue->setText(modeLabel(e.displayMode(rotatable)));
+    elided(m_modeValue, modeLabel(e.displayMode(rotatable)));
     setTextColor(m_modeValue, rotatable ? s.secondaryText : s.brand);
     m_modeChevron->setVisible(!rotatable);
     m_modeRow->setCursor(rotatable ? Qt::ArrowCursor : Qt::PointingHandCursor);

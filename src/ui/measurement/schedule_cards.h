@@ -28,14 +28,22 @@ class AdaptiveRow : public QWidget {
 public:
     AdaptiveRow(int threshold, QWidget* parent = nullptr);
     QBoxLayout* box() const { return m_layout; }
+    // Adds a part; `stretch` shares the width while side by side.
+    void addPart(QWidget* part, int stretch);
     bool sideBySide() const;
+
+signals:
+    void arrangementChanged(bool sideBySide);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void applyStretch();
+
     int m_threshold;
     QBoxLayout* m_layout;
+    QList<int> m_stretch;
 };
 
 // One number field of the editor: its label, the capped input and its message.

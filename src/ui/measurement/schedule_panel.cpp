@@ -9,6 +9,7 @@
 #include "kit/popup_wrap.h"
 #include "platform/tb_client_service.h"
 #include "state/wy_device_bloc.h"
+#include "ui/device_home/flow_layout.h"
 #include "ui/measurement/measurement_icons.h"
 #include "ui/measurement/measurement_widgets.h"
 #include "ui/measurement/schedule_cards.h"
@@ -128,9 +129,9 @@ MeasurementSchedulePanel::MeasurementSchedulePanel(DeviceScope scope, QString mo
 
     auto* strip = new QWidget(form);
     strip->setObjectName(QStringLiteral("statusStrip"));
-    auto* stripLine = new QHBoxLayout(strip);
+    // The parts wrap onto a second line when the panel is narrow.
+    auto* stripLine = new FlowLayout(strip, 8, 4);
     stripLine->setContentsMargins(4, 0, 4, 0);
-    stripLine->setSpacing(8);
     m_dot->setParent(strip);
     m_dot->setFixedSize(8, 8);
     auto* glow = new QGraphicsDropShadowEffect(m_dot);
@@ -142,10 +143,16 @@ MeasurementSchedulePanel::MeasurementSchedulePanel(DeviceScope scope, QString mo
     m_nextStart->setParent(strip);
     m_nextStart->setObjectName(QStringLiteral("nextStart"));
     m_resume = link(strip, QStringLiteral("resumeSchedule"));
-    stripLine->addWidget(m_dot);
-    stripLine->addWidget(m_statusText);
+    auto* status = new QWidget(strip);
+    auto* statusLine = new QHBoxLayout(status);
+    statusLine->setContentsMargins(0, 0, 0, 0);
+    statusLine->setSpacing(8);
+    m_dot->setParent(status);
+    m_statusText->setParent(status);
+    statusLine->addWidget(m_dot);
+    statusLine->addWidget(m_statusText);
+    stripLine->addWidget(status);
     stripLine->addWidget(m_nextStart);
-    stripLine->addStretch(1);
     stripLine->addWidget(m_resume);
     column->addWidget(strip);
     m_pausedWarning = warningBox(form, QStringLiteral("pausedWarning"));
@@ -163,6 +170,7 @@ MeasurementSchedulePanel::MeasurementSchedulePanel(DeviceScope scope, QString mo
     column->addWidget(m_save);
     column->addWidget(m_stop);
     column->addWidget(m_clear, 0, Qt::AlignHCenter);
+    column->addStretch(1);
     m_stack->addWidget(form);
 
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
