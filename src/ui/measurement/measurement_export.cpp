@@ -20,9 +20,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -56,10 +58,11 @@ MeasurementExport::MeasurementExport(DeviceScope scope, ExportCommandSender send
     : QWidget(parent)
     , m_scope(std::move(scope))
     , m_send(std::move(send))
-    , m_title(sectionTitle(this))
-    , m_doneTag(new StatusTag(this))
-    , m_errorTag(new StatusTag(this))
-    , m_stack(new QStackedWidget(this))
+    , m_scroll(new QScrollArea(this))
+    , m_title(sectionTitle(nullptr))
+    , m_doneTag(new StatusTag())
+    , m_errorTag(new StatusTag())
+    , m_stack(new QStackedWidget())
     , m_targets(new TargetSelector(targetIdsOf(m_scope)))
     , m_dates(new DateRangeSelector([config = m_scope.config] { return config ? config->nowMs() : 0; }))
     , m_fieldsTitle(nullptr)
@@ -73,7 +76,17 @@ MeasurementExport::MeasurementExport(DeviceScope scope, ExportCommandSender send
     if (!m_send) {
         m_send = [](const ExportCommand& command) { command.sendSignalToZolt(); };
     }
-    auto* column = new QVBoxLayout(this);
+    // The page scrolls when the panel holding it is lower than its content.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(m_scroll);
+    auto* content = new QWidget();
+    content->setObjectName(QStringLiteral("pageContent"));
+    m_scroll->setWidget(content);
+    auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(10);
     QFont titleFont = m_title->font();
@@ -249,4 +262,11 @@ void MeasurementExport::render()
     } else {
         m_stack->setCurrentIndex(0);
     }
+}
+
+QSize MeasurementExport::sizeHint() const
+{
+    // As wide as the panel allows (450), as high as the content.
+    const QSize content = m_scroll->widget()->sizeHint();
+    return {std::max(450, content.width()), content.height()};
 }

@@ -12,6 +12,7 @@ class DateRangeSelector;
 class KitButton;
 class ProgressPanel;
 class QLabel;
+class QScrollArea;
 class QRadioButton;
 class QStackedWidget;
 class SelectableTag;
@@ -49,6 +50,7 @@ public:
     StatusTag* doneTag() const { return m_doneTag; }
     StatusTag* errorTag() const { return m_errorTag; }
     bool showsProgress() const;
+    QSize sizeHint() const override;
 
 private:
     void onProgress(const ExportProgress& progress);
@@ -60,6 +62,7 @@ private:
     ExportCommandSender m_send;
     std::optional<ExportProgress> m_progress;
     int m_updates = 0;
+    QScrollArea* m_scroll;
     QLabel* m_title;
     StatusTag* m_doneTag;
     StatusTag* m_errorTag;

@@ -16,9 +16,11 @@
 #include "ui/measurement/record_selectors.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -32,10 +34,11 @@ MeasurementSync::MeasurementSync(DeviceScope scope, SyncCommandSender send, QWid
     : QWidget(parent)
     , m_scope(std::move(scope))
     , m_send(std::move(send))
-    , m_title(sectionTitle(this))
-    , m_doneTag(new StatusTag(this))
-    , m_errorTag(new StatusTag(this))
-    , m_stack(new QStackedWidget(this))
+    , m_scroll(new QScrollArea(this))
+    , m_title(sectionTitle(nullptr))
+    , m_doneTag(new StatusTag())
+    , m_errorTag(new StatusTag())
+    , m_stack(new QStackedWidget())
     , m_targets(nullptr)
     , m_dates(new DateRangeSelector([config = m_scope.config] { return config ? config->nowMs() : 0; }))
     , m_sync(nullptr)
@@ -53,7 +56,17 @@ MeasurementSync::MeasurementSync(DeviceScope scope, SyncCommandSender send, QWid
     }
     m_targets = new TargetSelector(ids);
 
-    auto* column = new QVBoxLayout(this);
+    // The page scrolls when the panel holding it is lower than its content.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(m_scroll);
+    auto* content = new QWidget();
+    content->setObjectName(QStringLiteral("pageContent"));
+    m_scroll->setWidget(content);
+    auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(10);
     QFont titleFont = m_title->font();
@@ -184,4 +197,11 @@ void MeasurementSync::render()
     } else {
         m_stack->setCurrentIndex(0);
     }
+}
+
+QSize MeasurementSync::sizeHint() const
+{
+    // As wide as the panel allows (450), as high as the content.
+    const QSize content = m_scroll->widget()->sizeHint();
+    return {std::max(450, content.width()), content.height()};
 }

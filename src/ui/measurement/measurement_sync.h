@@ -12,6 +12,7 @@ class DateRangeSelector;
 class KitButton;
 class ProgressPanel;
 class QLabel;
+class QScrollArea;
 class QStackedWidget;
 class StatusTag;
 class TargetSelector;
@@ -42,6 +43,7 @@ public:
     StatusTag* doneTag() const { return m_doneTag; }
     StatusTag* errorTag() const { return m_errorTag; }
     bool showsProgress() const;
+    QSize sizeHint() const override;
 
 private:
     void onProgress(const SyncProgress& progress);
@@ -51,6 +53,7 @@ private:
     SyncCommandSender m_send;
     std::optional<SyncProgress> m_progress;
     int m_updates = 0;
+    QScrollArea* m_scroll;
     QLabel* m_title;
     StatusTag* m_doneTag;
     StatusTag* m_errorTag;

@@ -10,6 +10,7 @@
 #include "kit/kit_dialog.h"
 #include "kit/kit_switch.h"
 #include "kit/kit_toast.h"
+#include "state/measurement_chart_bloc.h"
 #include "state/target_bloc.h"
 #include "state/wy_device_bloc.h"
 #include "support/log_lines.h"
@@ -264,6 +265,14 @@ TEST_F(MeasurementPagesTest, SyncThenExportTheSameRecordsToNewFilesEachTime)
     EXPECT_EQ(sync->syncButton()->text(), QStringLiteral("Resynchronize"));
     EXPECT_FALSE(sync->showsProgress());
     EXPECT_FALSE(device->rpcRequests(QStringLiteral("getDisplacementRecords")).isEmpty());
+    // The overview's history chart now finds the records.
+    ChartQueryData1 history = ChartQueryData1::initial(QDateTime::currentDateTime());
+    history.isRealtime = false;
+    history.targetId = QStringLiteral("T01");
+    history.startTime = QDateTime::fromMSecsSinceEpoch(1704067200000);
+    history.endTime = history.startTime.addSecs(7200);
+    runTask(session->chart()->updateChartQuery(history, deviceId()));
+    EXPECT_EQ(session->chart()->state().historyData.size(), 3000) << "the newest 3,000 of T01's 3,600 records";
 
     auto* page = show(new MeasurementExport(scope));
     const QString documents = dirs.documents();
