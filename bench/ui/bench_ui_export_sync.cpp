@@ -12,12 +12,13 @@
 // tick; the longest time between two updates while a job runs is the progress gap.
 // Goals: a stall under 50 ms, and progress at least twice a second (a gap under 500 ms);
 // the lines' references are those budgets.
+#include "support/bench_events.h"
 #include "support/bench_report.h"
+#include "support/telemetry_fill.h"
 
 #include "app/l10n/app_localizer.h"
 #include "core/folders.h"
 #include "core/outside_addresses.h"
-#include "core/telemetry_schema.h"
 #include "engine/engine_bridge.h"
 #include "kit/kit_button.h"
 #include "record_source.h"
@@ -27,12 +28,9 @@
 #include "ui/measurement/measurement_export.h"
 #include "ui/measurement/measurement_sync.h"
 
-#include <sqlite3.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -52,75 +50,14 @@ constexpr std::int64_t kSyncPerTarget = 250'000;
 const char* const kDeviceId = "WY-BENCH-0001";
 const char* const kTargets[] = {"T01", "T02", "T03", "T04"};
 
-void spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-QCoro::Task<> drive(QCoro::Task<> task, bool* done)
-{
-    co_await std::move(task);
-    *done = true;
-}
-
-void wait(QCoro::Task<> task)
-{
-    bool done = false;
-    QCoro::Task<> driving = drive(std::move(task), &done);
-    while (!done) {
-        spin(5);
-    }
-}
-
-void check(int rc, sqlite3* db, const char* what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-        std::exit(2);
-    }
-}
-
-// The device's database with 4 x 1,000,000 records (one transaction).
+// The device's database with 4 x 1,000,000 records.
 void fillDatabase(const QString& folder)
 {
-    QDir().mkpath(folder);
     RecordSource source(RecordSource::Options {5, 1704067200000, 1000});
-    sqlite3* db = nullptr;
-    check(
-        sqlite3_open(QDir(folder).filePath(QString::fromLatin1(telemetry_schema::kFileName)).toUtf8().constData(), &db),
-        db, "open");
-    for (const char* sql : telemetry_schema::kCreateStatements) {
-        check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, "create");
-    }
-    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
-    sqlite3_stmt* st = nullptr;
-    check(sqlite3_prepare_v2(db,
-              "INSERT INTO displacement (target_id, ts, sigma_x, sigma_y, x, y, r, filtered, inserted) "
-              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-              -1, &st, nullptr),
-        db, "prepare");
     for (const char* target : kTargets) {
         source.setRecordCount(target, kExportPerTarget);
-        for (std::int64_t i = 0; i < kExportPerTarget; ++i) {
-            const DisplacementRecordModel r = source.record(target, i);
-            sqlite3_bind_text(st, 1, target, -1, SQLITE_STATIC);
-            sqlite3_bind_int64(st, 2, r.ts);
-            sqlite3_bind_double(st, 3, r.sigmaX);
-            sqlite3_bind_double(st, 4, r.sigmaY);
-            sqlite3_bind_double(st, 5, r.x);
-            sqlite3_bind_double(st, 6, r.y);
-            sqlite3_bind_double(st, 7, r.r);
-            sqlite3_bind_int(st, 8, r.filtered ? 1 : 0);
-            sqlite3_bind_int(st, 9, r.inserted ? 1 : 0);
-            check(sqlite3_step(st), db, "insert");
-            sqlite3_reset(st);
-        }
     }
-    sqlite3_finalize(st);
-    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
-    sqlite3_close(db);
+    insertRecords(folder.toStdString(), source);
 }
 
 // The UI thread's watch: the longest gap between ticks of a 1 ms timer, and the longest
@@ -223,9 +160,9 @@ int main(int argc, char** argv)
     auto config = std::make_shared<DeviceHomeConfig>();
     config->sendSyncStop = [] {};
     DeviceSession session(QString::fromLatin1(kDeviceId), config);
-    wait(session.initializeDevice());
+    waitForTask(session.initializeDevice());
     while (!session.targets() || session.targets()->state().targets.size() < 4) {
-        spin(10);
+        spinEvents(10);
     }
     const DeviceScope scope = session.scope();
 
@@ -240,7 +177,7 @@ int main(int argc, char** argv)
     job.start();
     exportPage.exportButton()->click();
     while (!exportPage.progress() || exportPage.progress()->state == ExportState::running) {
-        spin(5);
+        spinEvents(5);
     }
     const double exportMs = static_cast<double>(job.elapsed());
     const int exportUpdates = exportPage.progressUpdates();
@@ -254,7 +191,7 @@ int main(int argc, char** argv)
     job.restart();
     syncPage.syncButton()->click();
     while (!syncPage.progress() || syncPage.progress()->state == SyncState::running) {
-        spin(5);
+        spinEvents(5);
     }
     const double syncMs = static_cast<double>(job.elapsed());
     const bool synced = syncPage.progress()->state == SyncState::finished;
@@ -269,7 +206,7 @@ int main(int argc, char** argv)
     printBenchLine("ui_export_sync_progress_gap", watch.longestProgressGap(), "ms", kProgressBudgetMs, "ms", "<1.0");
 
     session.close();
-    wait(DatabaseWorker::instance().closeAllDatabases());
+    waitForTask(DatabaseWorker::instance().closeAllDatabases());
     device.terminate();
     device.waitForFinished(5000);
     return exported && synced ? 0 : 1;

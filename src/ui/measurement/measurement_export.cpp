@@ -8,8 +8,6 @@
 #include "engine/engine_bridge.h"
 #include "kit/kit_button.h"
 #include "kit/kit_toast.h"
-#include "model/target.h"
-#include "state/target_bloc.h"
 #include "state/wy_device_bloc.h"
 #include "ui/measurement/measurement_widgets.h"
 #include "ui/measurement/record_rules.h"
@@ -20,8 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -30,17 +26,6 @@
 namespace {
 
 const char* const kFieldTags[5] = {"ΔX", "ΔY", "X", "Y", "R"};
-
-QStringList targetIdsOf(const DeviceScope& scope)
-{
-    QStringList ids;
-    if (scope.targets) {
-        for (const Target& t : scope.targets->state().targets) {
-            ids.append(t.targetId);
-        }
-    }
-    return ids;
-}
 
 std::vector<std::string> toStdList(const QStringList& ids)
 {
@@ -55,61 +40,19 @@ std::vector<std::string> toStdList(const QStringList& ids)
 } // namespace
 
 MeasurementExport::MeasurementExport(DeviceScope scope, ExportCommandSender send, QWidget* parent)
-    : QWidget(parent)
+    : RecordJobPage(scope, parent)
     , m_scope(std::move(scope))
     , m_send(std::move(send))
-    , m_scroll(new QScrollArea(this))
-    , m_title(sectionTitle(nullptr))
-    , m_doneTag(new StatusTag())
-    , m_errorTag(new StatusTag())
-    , m_stack(new QStackedWidget())
-    , m_targets(new TargetSelector(targetIdsOf(m_scope)))
-    , m_dates(new DateRangeSelector([config = m_scope.config] { return config ? config->nowMs() : 0; }))
     , m_fieldsTitle(nullptr)
     , m_formatTitle(nullptr)
     , m_csv(nullptr)
     , m_xlsx(nullptr)
-    , m_export(nullptr)
-    , m_progressPanel(new ProgressPanel())
 {
     setObjectName(QStringLiteral("measurementExport"));
     if (!m_send) {
         m_send = [](const ExportCommand& command) { command.sendSignalToZolt(); };
     }
-    // The page scrolls when the panel holding it is lower than its content.
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(m_scroll);
-    auto* content = new QWidget();
-    content->setObjectName(QStringLiteral("pageContent"));
-    m_scroll->setWidget(content);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 16, 20, 20);
-    column->setSpacing(10);
-    QFont titleFont = m_title->font();
-    titleFont.setPixelSize(18);
-    m_title->setFont(titleFont);
-    column->addWidget(m_title, 0, Qt::AlignHCenter);
-    m_doneTag->setObjectName(QStringLiteral("doneTag"));
-    m_errorTag->setObjectName(QStringLiteral("errorTag"));
-    column->addWidget(m_doneTag);
-    column->addWidget(m_errorTag);
-    column->addSpacing(10);
-    column->addWidget(m_stack);
-
-    // The settings.
-    auto* settings = new QWidget();
-    auto* form = new QVBoxLayout(settings);
-    form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(20);
-    m_targets->setParent(settings);
-    form->addWidget(m_targets);
-    m_dates->setParent(settings);
-    form->addWidget(m_dates);
-    auto* fieldsBox = new QWidget(settings);
+    auto* fieldsBox = new QWidget();
     auto* fieldsColumn = new QVBoxLayout(fieldsBox);
     fieldsColumn->setContentsMargins(0, 0, 0, 0);
     fieldsColumn->setSpacing(10);
@@ -124,8 +67,8 @@ MeasurementExport::MeasurementExport(DeviceScope scope, ExportCommandSender send
     }
     tagRow->addStretch(1);
     fieldsColumn->addLayout(tagRow);
-    form->addWidget(fieldsBox);
-    auto* formatBox = new QWidget(settings);
+    addSettingsSection(fieldsBox);
+    auto* formatBox = new QWidget();
     auto* formatColumn = new QVBoxLayout(formatBox);
     formatColumn->setContentsMargins(0, 0, 0, 0);
     formatColumn->setSpacing(8);
@@ -140,33 +83,22 @@ MeasurementExport::MeasurementExport(DeviceScope scope, ExportCommandSender send
     m_csv->setChecked(true);
     formatColumn->addWidget(m_csv);
     formatColumn->addWidget(m_xlsx);
-    form->addWidget(formatBox);
-    m_export = new KitButton(KitButton::Kind::primary, QString(), settings);
-    m_export->setObjectName(QStringLiteral("startExport"));
-    m_export->setMinimumHeight(44);
-    form->addWidget(m_export);
-    form->addStretch(1);
-    m_stack->addWidget(settings);
-    m_stack->addWidget(m_progressPanel);
+    addSettingsSection(formatBox);
 
-    connect(m_export, &QPushButton::clicked, this, [this] { startExport(); });
-    connect(m_progressPanel->stopButton(), &QPushButton::clicked, this, [this] { stopExport(); });
-    connect(m_progressPanel->backgroundButton(), &QPushButton::clicked, this, [this] { closePage(); });
+    connect(actionButton(), &QPushButton::clicked, this, [this] { startExport(); });
+    connect(progressPanel()->stopButton(), &QPushButton::clicked, this, [this] { stopExport(); });
     connect(&ExportProgress::zoltSignalStream(), &ExportProgressStream::received, this,
         [this](const ExportProgress& progress, const QByteArray&) { onProgress(progress); });
-    AppLocalizer::bind(this, [this] { retranslate(); });
-}
-
-void MeasurementExport::retranslate()
-{
-    const AppL10n& t = AppL10n::current();
-    m_title->setText(t.exportTitle());
-    m_fieldsTitle->setText(t.exportFields());
-    m_formatTitle->setText(t.exportFormat());
-    m_export->setText(t.exportTitle());
-    m_progressPanel->stopButton()->setText(t.stopExporting());
-    m_progressPanel->backgroundButton()->setText(t.backendExport());
-    render();
+    AppLocalizer::bind(this, [this] {
+        const AppL10n& t = AppL10n::current();
+        setTitle(t.exportTitle());
+        m_fieldsTitle->setText(t.exportFields());
+        m_formatTitle->setText(t.exportFormat());
+        actionButton()->setText(t.exportTitle());
+        progressPanel()->stopButton()->setText(t.stopExporting());
+        progressPanel()->backgroundButton()->setText(t.backendExport());
+        render();
+    });
 }
 
 ExportFields MeasurementExport::fields() const
@@ -175,15 +107,10 @@ ExportFields MeasurementExport::fields() const
         m_fieldTags[3]->isChecked(), m_fieldTags[4]->isChecked()};
 }
 
-bool MeasurementExport::showsProgress() const
-{
-    return m_stack->currentIndex() == 1;
-}
-
 void MeasurementExport::startExport()
 {
     const AppL10n& t = AppL10n::current();
-    const QStringList targets = m_targets->selection().selected();
+    const QStringList targets = targetSelector()->selection().selected();
     if (targets.isEmpty()) {
         KitToast::show(this, t.recordSelectAtLeastOneTarget());
         return;
@@ -209,7 +136,7 @@ void MeasurementExport::startExport()
         request.databasePath = getDatabasePath(deviceId).toStdString();
         request.outputPath = output.toStdString();
         request.targetIds = toStdList(targets);
-        if (const std::optional<DateRange>& range = m_dates->range()) {
+        if (const std::optional<DateRange>& range = dateRange()->range()) {
             request.startTime = range->start;
             request.endTime = range->end;
         }
@@ -229,11 +156,6 @@ void MeasurementExport::stopExport()
     }
 }
 
-void MeasurementExport::closePage()
-{
-    closeHolder(this);
-}
-
 void MeasurementExport::onProgress(const ExportProgress& progress)
 {
     m_progress = progress;
@@ -245,28 +167,11 @@ void MeasurementExport::render()
 {
     const AppL10n& t = AppL10n::current();
     const ProgressTags tags = exportTags(m_progress);
-    m_doneTag->setVisible(false);
-    if (tags.finished) {
-        m_doneTag->showTag(StatusTag::Kind::success, t.exportComplete());
-    } else if (tags.stopped) {
-        m_doneTag->showTag(StatusTag::Kind::warning, t.exportTerminated());
-    }
-    m_errorTag->setVisible(false);
-    if (tags.error) {
-        m_errorTag->showTag(StatusTag::Kind::danger, t.exportFailed(*tags.error));
-    }
+    showJob(tags, tags.finished ? t.exportComplete() : t.exportTerminated(),
+        tags.finished ? StatusTag::Kind::success : StatusTag::Kind::warning,
+        t.exportFailed(tags.error.value_or(QString())), exportRunning(m_progress));
     if (exportRunning(m_progress)) {
-        m_stack->setCurrentIndex(1);
-        m_progressPanel->setProgress(t.exportingProgress(m_progress->done, m_progress->total), exportRatio(*m_progress),
+        progressPanel()->setProgress(t.exportingProgress(m_progress->done, m_progress->total), exportRatio(*m_progress),
             exportPercentText(*m_progress));
-    } else {
-        m_stack->setCurrentIndex(0);
     }
-}
-
-QSize MeasurementExport::sizeHint() const
-{
-    // As wide as the panel allows (450), as high as the content.
-    const QSize content = m_scroll->widget()->sizeHint();
-    return {std::max(450, content.width()), content.height()};
 }
