@@ -189,6 +189,7 @@ ScheduleNumberField::ScheduleNumberField(
     : QWidget(parent)
     , m_controller(controller)
     , m_field(field)
+    , m_kind(kind)
     , m_label(new QLabel(this))
     , m_input(new CappedNumberInput(scheduleFieldRange(field).max, this))
     , m_message(new QLabel(this))
@@ -208,7 +209,7 @@ ScheduleNumberField::ScheduleNumberField(
         line->addWidget(m_label, 1);
         line->addWidget(m_input);
     } else {
-        m_label->setMinimumWidth(128);
+        m_label->setFixedWidth(128);
         m_label->setWordWrap(true);
         m_input->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_unit = new QLabel(this);
@@ -225,6 +226,15 @@ ScheduleNumberField::ScheduleNumberField(
     });
     KitResources::followStyle(this, [this] { setTextColor(m_message, KitResources::style().danger); });
     retranslate();
+}
+
+void ScheduleNumberField::resizeEvent(QResizeEvent* event)
+{
+    // A full row's label column is 150 wide from a row of 340, else 128.
+    if (m_kind == Kind::row) {
+        m_label->setFixedWidth(event->size().width() >= 340 ? 150 : 128);
+    }
+    QWidget::resizeEvent(event);
 }
 
 void ScheduleNumberField::retranslate()

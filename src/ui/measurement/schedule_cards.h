@@ -66,9 +66,13 @@ public:
 signals:
     void edited();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     ScheduleController& m_controller;
     ScheduleField m_field;
+    Kind m_kind;
     QLabel* m_label;
     CappedNumberInput* m_input;
     QLabel* m_unit = nullptr;
