@@ -46,15 +46,16 @@ trap cleanup EXIT
 # Two simulated devices, both measuring (targets with pushed displacement): a fixed
 # model that the gateway probe finds, and a motorised one that answers DNS-SD. The
 # first carries the id of the platform fixture's first device, whose two-way RPC the
-# simulated platform passes to it.
+# simulated platform passes to it. Each holds six hours of stored records that end now,
+# for the overview's history charts after a sync and for the exports.
 device_id=WY-M4R-0001
 second_id=WY-J3-0001
 if [ -x "$build/tools/device-sim/device-sim" ]; then
   "$build/tools/device-sim/device-sim" --port "$device_port" --model "${WY_RUN_MODEL:-M4R}" \
-    --device-id "$device_id" --name "Fixed camera" --status 1 --no-dnssd &
+    --device-id "$device_id" --name "Fixed camera" --status 1 --no-dnssd --records 21600 --recent-records &
   pids+=($!)
   "$build/tools/device-sim/device-sim" --port "$second_port" --model "${WY_RUN_SECOND_MODEL:-J3}" \
-    --device-id "$second_id" --name "Turning camera" --status 1 --seed 2 &
+    --device-id "$second_id" --name "Turning camera" --status 1 --seed 2 --records 21600 --recent-records &
   pids+=($!)
 fi
 if [ -x "$build/tools/platform-sim/platform-sim" ]; then

@@ -3,6 +3,7 @@
 #include "ui/device_home/device_home_pages.h"
 #include "ui/device_home/media_engine.h"
 #include "ui/device_list/device_list_pages.h"
+#include "ui/measurement/measurement_views.h"
 
 #include <QApplication>
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
 {
     startFontWarmUp();
     QApplication app(argc, argv);
+    registerMeasurementViews();
     AppRunOptions options;
     options.initMediaEngine = initMediaEngine;
     options.registerPages = [](PageRegistry& pages) {

@@ -16,6 +16,7 @@
 #include "hub/sync_job.h"
 #include "record_source.h"
 #include "support/bench_report.h"
+#include "support/telemetry_fill.h"
 
 #include <sqlite3.h>
 #include <xlsxwriter.h>
@@ -52,52 +53,6 @@ RecordSource makeSource(std::int64_t perTarget, std::size_t targets)
         source.setRecordCount(kTargets[i], perTarget);
     }
     return source;
-}
-
-void check(int rc, sqlite3* db, const char* what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-        std::exit(2);
-    }
-}
-
-// Inserts every record of the source into folder/telemetry.db: one prepared
-// statement, one transaction.
-void plainInsert(const std::string& folder, const RecordSource& source)
-{
-    fs::create_directories(folder);
-    sqlite3* db = nullptr;
-    check(sqlite3_open((fs::path(folder) / telemetry_schema::kFileName).c_str(), &db), db, "open");
-    for (const char* sql : telemetry_schema::kCreateStatements) {
-        check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, "create");
-    }
-    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
-    sqlite3_stmt* st = nullptr;
-    check(sqlite3_prepare_v2(db,
-              "INSERT INTO displacement (target_id, ts, sigma_x, sigma_y, x, y, r, filtered, inserted) "
-              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-              -1, &st, nullptr),
-        db, "prepare");
-    for (const auto& [target, count] : source.recordCounts()) {
-        for (std::int64_t i = 0; i < count; ++i) {
-            const DisplacementRecordModel m = source.record(target, i);
-            sqlite3_reset(st);
-            sqlite3_bind_text(st, 1, target.data(), static_cast<int>(target.size()), SQLITE_STATIC);
-            sqlite3_bind_int64(st, 2, m.ts);
-            sqlite3_bind_double(st, 3, m.sigmaX);
-            sqlite3_bind_double(st, 4, m.sigmaY);
-            sqlite3_bind_double(st, 5, m.x);
-            sqlite3_bind_double(st, 6, m.y);
-            sqlite3_bind_double(st, 7, m.r);
-            sqlite3_bind_int(st, 8, m.filtered);
-            sqlite3_bind_int(st, 9, m.inserted);
-            check(sqlite3_step(st), db, "insert");
-        }
-    }
-    sqlite3_finalize(st);
-    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
-    sqlite3_close(db);
 }
 
 // The same cells as the engine's XLSX export, written straight from the generator.
@@ -188,7 +143,7 @@ int runChild(int argc, char** argv)
         return syncChild(argv[3], argv[4]);
     }
     if (mode == "insert" && argc == 4) {
-        plainInsert(argv[3], makeSource(kSyncRecordsPerTarget, 4));
+        insertRecords(argv[3], makeSource(kSyncRecordsPerTarget, 4));
         return 0;
     }
     std::fprintf(stderr, "unknown child mode\n");
@@ -299,7 +254,7 @@ int main(int argc, char** argv)
         const std::string folder = (work / "csv").string();
         std::printf("== generating %lld records\n", static_cast<long long>(kExportRecordsPerTarget * 4));
         std::fflush(stdout);
-        plainInsert(folder, makeSource(kExportRecordsPerTarget, 4));
+        insertRecords(folder, makeSource(kExportRecordsPerTarget, 4));
         const Run ours = measureTwice({self, "--child", "export-csv", folder, (work / "out.csv").string()});
         const Run reference
             = measureTwice({"sqlite3", "-csv", (fs::path(folder) / telemetry_schema::kFileName).string(),
@@ -316,7 +271,7 @@ int main(int argc, char** argv)
     // XLSX: one target of a million records.
     {
         const std::string folder = (work / "xlsx").string();
-        plainInsert(folder, makeSource(kExportRecordsPerTarget, 1));
+        insertRecords(folder, makeSource(kExportRecordsPerTarget, 1));
         const Run ours = measureTwice({self, "--child", "export-xlsx", folder, (work / "out.xlsx").string()});
         const Run reference = measureTwice({self, "--child", "bare-xlsx", (work / "reference.xlsx").string()});
         printBenchLine("hub_export_xlsx_1M", ours.seconds, "s", reference.seconds, "s", "<=1.1");

@@ -8,6 +8,7 @@
 // the gaps between its ticks; the longest gap, less the timer's own millisecond, is the
 // stall; the watch starts before the page is made, so building the cards counts too.
 // Goal: under 50 ms (the line's reference is that budget).
+#include "support/bench_events.h"
 #include "support/bench_report.h"
 
 #include "app/l10n/app_localizer.h"
@@ -110,28 +111,6 @@ quint16 closedPort()
     return probe.serverPort();
 }
 
-void spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-QCoro::Task<> drive(QCoro::Task<> task, bool* done)
-{
-    co_await std::move(task);
-    *done = true;
-}
-
-void wait(QCoro::Task<> task)
-{
-    bool done = false;
-    QCoro::Task<> driving = drive(std::move(task), &done);
-    while (!done) {
-        spin(5);
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -167,7 +146,7 @@ int main(int argc, char** argv)
         const QString id = i < 40 ? devices[i].id : QStringLiteral("WY-BENCH-%1").arg(i);
         const quint16 port = i < 40 ? ports[i] : closedPort();
         WyDeviceRepository::SaveOptions options {QStringLiteral("127.0.0.1"), QStringLiteral("M4R"), port};
-        wait(WyDeviceRepository::saveDevice(id, std::nullopt, id, true, true, options));
+        waitForTask(WyDeviceRepository::saveDevice(id, std::nullopt, id, true, true, options));
     }
 
     MemoryPreferenceStore store;
@@ -212,12 +191,12 @@ int main(int argc, char** argv)
     last = clock.nsecsElapsed();
     longest = std::max(longest, constructionMs);
     while (page->grid()->cards().size() < 50) {
-        spin(1);
+        spinEvents(1);
     }
     const double creationMs = static_cast<double>(created.nsecsElapsed()) / 1e6;
     const double longestWhileCreating = longest;
 
-    spin(kRunMs);
+    spinEvents(kRunMs);
     tick.stop();
 
     int available = 0;
@@ -231,7 +210,7 @@ int main(int argc, char** argv)
     printBenchLine("ui_device_card_probes_50_stall", longest, "ms", kBudgetMs, "ms", "<1.0");
 
     page.reset();
-    spin(100);
+    spinEvents(100);
     thread.quit();
     thread.wait();
     delete responders;

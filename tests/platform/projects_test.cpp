@@ -300,6 +300,15 @@ TEST_F(ProjectsTest, TheScheduleCopyOnThePlatform)
         QStringLiteral("/api/plugins/telemetry/DEVICE/") + kDevice + QStringLiteral("/values/attributes/SHARED_SCOPE"));
     EXPECT_EQ(sim.requests().back().rawQuery, "keys=measureSchedule");
 
+    // The fixture keeps the second device's copy as JSON text.
+    const std::optional<MeasureSchedule> fromText
+        = runTask(MeasureSchedulePlatform::queryByPlatform(*client, DeviceId(kDevice2)));
+    ASSERT_TRUE(fromText.has_value());
+    EXPECT_EQ(fromText->trigger.type, MeasureScheduleTriggerType::times);
+    sim.store()
+        .attributes()[platformsim::SimStore::entityKey(QStringLiteral("DEVICE"), kDevice2).toStdString()]
+                     ["SHARED_SCOPE"]
+        .erase("measureSchedule");
     EXPECT_FALSE(runTask(MeasureSchedulePlatform::queryByPlatform(*client, DeviceId(kDevice2))).has_value());
     const auto shared = [this](const Json& value) {
         sim.store().setAttribute(

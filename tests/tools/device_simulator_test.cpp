@@ -145,6 +145,29 @@ TEST_F(DeviceSimulatorTest, KeepsItsTargetsAndSettingsAcrossCalls)
     EXPECT_EQ(rpc("getCruisePaths")["code"], "501"); // a fixed model has no cruise paths
 }
 
+TEST_F(DeviceSimulatorTest, ScheduleRepliesInBothFormsFollowTheRunStateAndWakeCanBeRefused)
+{
+    start(QStringLiteral("M4R"));
+    // Measuring at start: the status says so; after a stop it does not.
+    EXPECT_EQ(rpc("getMeasureSchedule")["data"]["status"]["measuring"], true);
+    rpc("wyStopMeasure", R"({"cameraId":0})");
+    const Json nested = rpc("getMeasureSchedule");
+    EXPECT_EQ(nested["data"]["status"]["measuring"], false);
+    EXPECT_EQ(nested["data"]["status"]["runningBySchedule"], false);
+
+    sim->device().setFlatScheduleReplies(true);
+    for (const char* method : {"getMeasureSchedule", "clearMeasureSchedule"}) {
+        const Json flat = rpc(method);
+        EXPECT_FALSE(flat.contains("data")) << method;
+        EXPECT_TRUE(flat["schedule"].is_object()) << method;
+        EXPECT_EQ(flat["status"]["measuring"], false) << method;
+    }
+
+    EXPECT_EQ(rpc("wake")["data"]["success"], true);
+    sim->device().setWakeRefused(true);
+    EXPECT_EQ(rpc("wake")["data"]["success"], false);
+}
+
 TEST_F(DeviceSimulatorTest, ItsClockDriftsAndIsSet)
 {
     start(QStringLiteral("M3"));

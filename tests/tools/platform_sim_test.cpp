@@ -160,6 +160,22 @@ TEST_F(PlatformSimTest, InjectedFailuresHitTheirCountOfMatchingRequests)
     EXPECT_EQ(call("GET", QStringLiteral("/api/unknown"), token).status, 501);
 }
 
+TEST_F(PlatformSimTest, AttributeWritesCanBeRefused)
+{
+    const QString device = QStringLiteral("/api/plugins/telemetry/DEVICE/d1000000-0000-4000-8000-000000000001");
+    const QString write = device + QStringLiteral("/attributes/SHARED_SCOPE");
+    sim.setRefuseAttributeWrites(true);
+    EXPECT_EQ(call("POST", write, token, R"({"measureSchedule": {"enabled": false}})").status, 400);
+    EXPECT_EQ(call("POST", device + QStringLiteral("/timeseries/ANY"), token, R"({"k": 1})").status, 200)
+        << "time series are still taken";
+    sim.setRefuseAttributeWrites(false);
+    EXPECT_EQ(call("POST", write, token, R"({"measureSchedule": {"enabled": false}})").status, 200);
+    const Reply read
+        = call("GET", device + QStringLiteral("/values/attributes/SHARED_SCOPE?keys=measureSchedule"), token);
+    ASSERT_EQ(read.body.size(), 1u);
+    EXPECT_EQ(read.body[0]["value"]["enabled"], false);
+}
+
 TEST_F(PlatformSimTest, EntityQueriesFilterSortAndPage)
 {
     const Reply first = query(R"({"entityFilter": {"type": "assetType", "assetTypes": ["MonitoringPoint"]},

@@ -1,13 +1,15 @@
 // The simulated device as a program, for scripts/run.sh, benchmarks and manual runs:
 //
 //   device-sim [--port N] [--model M4R] [--device-id ID] [--name TEXT] [--status 0..4]
-//              [--seed N] [--records N] [--push-interval-ms MS] [--environment-interval-ms MS]
+//              [--seed N] [--records N] [--recent-records] [--push-interval-ms MS]
+//              [--environment-interval-ms MS]
 //              [--clock-drift-ms MS] [--no-dnssd] [--log]
 //              faults: [--delay-ms MS] [--no-answer] [--http-status N] [--error-key msg|message|error]
 //                      [--error-text TEXT] [--refusal-code CODE] [--numeric-code]
 //                      [--reported-device-id ID] [--malformed-frames] [--binary-frames]
 //                      [--only-methods a,b] [--drop-socket-every-ms MS] [--refuse-ms MS]
-//                      [--dnssd-empty-device-id] [--dnssd-odd-txt]
+//                      [--dnssd-empty-device-id] [--dnssd-odd-txt] [--flat-schedule-replies]
+//                      [--wake-refused]
 //              (the fault flags are the rows of kSimFaultSwitches, sim_faults.h)
 //
 // Prints "device-sim listening on 127.0.0.1:<port>" once it listens.
@@ -20,6 +22,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QTimer>
 
 #include <cstdio>
@@ -38,13 +41,14 @@ int main(int argc, char** argv)
     const QCommandLineOption status("status", "Run state at start (0..4).", "s", "1");
     const QCommandLineOption seed("seed", "Seed of the generated values and records.", "n", "1");
     const QCommandLineOption records("records", "Stored displacement records per target.", "n", "3600");
+    const QCommandLineOption recentRecords("recent-records", "The stored records end now (else on 2024-01-01).");
     const QCommandLineOption pushInterval("push-interval-ms", "Displacement frame interval.", "ms", "1000");
     const QCommandLineOption envInterval("environment-interval-ms", "Environment frame interval.", "ms", "10000");
     const QCommandLineOption drift("clock-drift-ms", "Device clock ahead of the computer's.", "ms", "0");
     const QCommandLineOption noDnsSd("no-dnssd", "Do not answer DNS-SD questions.");
     const QCommandLineOption log("log", "Print one line per request (secrets masked).");
-    parser.addOptions(
-        {port, model, deviceId, name, status, seed, records, pushInterval, envInterval, drift, noDnsSd, log});
+    parser.addOptions({port, model, deviceId, name, status, seed, records, recentRecords, pushInterval, envInterval,
+        drift, noDnsSd, log});
     QList<QCommandLineOption> faultOptions;
     for (const devicesim::SimFaultSwitch& fault : devicesim::kSimFaultSwitches) {
         faultOptions << (fault.valueName
@@ -68,6 +72,11 @@ int main(int argc, char** argv)
     options.status = parser.value(status);
     options.seed = parser.value(seed).toULongLong();
     options.recordsPerTarget = parser.value(records).toLongLong();
+    if (parser.isSet(recentRecords)) {
+        options.recordsFirstTs = QDateTime::currentMSecsSinceEpoch() - options.recordsPerTarget * 1000;
+    }
+    options.flatScheduleReplies = faults.flatScheduleReplies;
+    options.wakeRefused = faults.wakeRefused;
     options.pushInterval = std::chrono::milliseconds(parser.value(pushInterval).toInt());
     options.environmentInterval = std::chrono::milliseconds(parser.value(envInterval).toInt());
     options.dnsSd = !parser.isSet(noDnsSd);

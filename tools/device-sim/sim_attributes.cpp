@@ -131,9 +131,9 @@ RpcResult setInfraRedPwm(SimState& state, const SimCall& call)
     return answer(ok());
 }
 
-RpcResult wake(SimState&, const SimCall&)
+RpcResult wake(SimState& state, const SimCall&)
 {
-    return answer(ok(Json {{"success", true}}));
+    return answer(ok(Json {{"success", !state.options.wakeRefused}}));
 }
 
 RpcResult shutdown(SimState&, const SimCall& call)

@@ -64,6 +64,11 @@ public:
     const Json& netConfig() const { return m_state.netConfig; }
     const Json& schedule() const { return m_state.schedule; }
     const Json& scheduleStatus() const { return m_state.scheduleStatus; }
+    // Replaces the status the schedule calls report ("measuring" follows the run state).
+    void setScheduleStatus(const Json& status) { m_state.scheduleStatus = status; }
+    // The schedule calls' reply form, and whether "wake" reports that the device woke.
+    void setFlatScheduleReplies(bool flat) { m_state.options.flatScheduleReplies = flat; }
+    void setWakeRefused(bool refused) { m_state.options.wakeRefused = refused; }
     const Json& cloudConfig() const { return m_state.cloudConfig; }
     const Json& calibrations() const { return m_state.calibrations; }
     const Json& isp() const { return m_state.isp; }

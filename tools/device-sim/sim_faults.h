@@ -59,6 +59,10 @@ struct SimFaultSettings {
     std::chrono::milliseconds dropPushEvery {0};
     // Non-zero: connections are refused for this long after the start.
     std::chrono::milliseconds refuseFirst {0};
+    // The schedule calls answer in the flat form; "wake" reports that the device did not
+    // wake (DeviceSimOptions).
+    bool flatScheduleReplies = false;
+    bool wakeRefused = false;
 
     bool operator==(const SimFaultSettings&) const = default;
 };
@@ -112,6 +116,10 @@ inline const SimFaultSwitch kSimFaultSwitches[] = {
         [](SimFaultSettings& s, const QString&) { s.dnsSdEmptyDeviceId = true; }},
     {"dnssd-odd-txt", nullptr, "", "DNS-SD answers carry odd TXT lines.",
         [](SimFaultSettings& s, const QString&) { s.dnsSdOddTxtLines = true; }},
+    {"flat-schedule-replies", nullptr, "", "Answer the schedule calls in the flat form.",
+        [](SimFaultSettings& s, const QString&) { s.flatScheduleReplies = true; }},
+    {"wake-refused", nullptr, "", "Answer \"wake\" with success false.",
+        [](SimFaultSettings& s, const QString&) { s.wakeRefused = true; }},
 };
 // clang-format on
 

@@ -65,9 +65,22 @@ RpcResult factoryCalibration(SimState& state, const SimCall& call)
     return result;
 }
 
+// The schedule and its status in the reply form the device is set to; the status says
+// whether the device measures now.
 RpcResult getMeasureSchedule(SimState& state, const SimCall&)
 {
-    return answer(ok(Json {{"schedule", state.schedule}, {"status", state.scheduleStatus}}));
+    Json status = state.scheduleStatus;
+    const bool measuring = state.status == QLatin1String("1");
+    status["measuring"] = measuring;
+    status["runningBySchedule"] = measuring && status.value("runningBySchedule", false);
+    if (state.options.flatScheduleReplies) {
+        Json reply = ok();
+        reply.erase("data");
+        reply["schedule"] = state.schedule;
+        reply["status"] = std::move(status);
+        return answer(std::move(reply));
+    }
+    return answer(ok(Json {{"schedule", state.schedule}, {"status", std::move(status)}}));
 }
 
 RpcResult setMeasureSchedule(SimState& state, const SimCall& call)

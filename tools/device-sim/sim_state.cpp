@@ -27,7 +27,7 @@ SimState::SimState(SimDeviceOptions deviceOptions)
     , model(options.model.toUpper())
     , deviceName(options.deviceName)
     , status(options.status)
-    , records(RecordSource::Options {options.seed, 1704067200000, 1000})
+    , records(RecordSource::Options {options.seed, options.recordsFirstTs, 1000})
 {
     const Json attributes = deviceFixture(QStringLiteral("get_attribute.json"))["data"];
     client = attributes["client"];

@@ -38,7 +38,13 @@ struct SimDeviceOptions {
     QString status = QStringLiteral("1"); // run state on the wire: "0".."4"
     std::uint64_t seed = 1;
     std::int64_t recordsPerTarget = 3600; // stored displacement records of each target
+    std::int64_t recordsFirstTs = 1704067200000; // ms of each target's first record, one a second
     int eventDelayMs = 300; // from a call to the event it causes
+    // The schedule calls answer in the flat form ({"code", "msg", "schedule", "status"})
+    // instead of the nested one ({"code", "msg", "data": {"schedule", "status"}}).
+    bool flatScheduleReplies = false;
+    // "wake" answers that the device did not wake ({"success": false}).
+    bool wakeRefused = false;
 };
 
 struct SimState {

@@ -1,5 +1,6 @@
 // The simulated platform as a program:
 //   platform-sim --port N [--fixture file.json] [--print-tokens] [--forward-rpc device=url ...]
+//                [--refuse-attribute-writes]
 #include "platform_sim.h"
 
 #include <QCommandLineParser>
@@ -28,6 +29,9 @@ int main(int argc, char** argv)
         QStringLiteral("Pass the two-way RPC of a device (entity id or name) to a simulated device at URL."),
         QStringLiteral("device=url"));
     parser.addOptions({portOption, fixtureOption, tokenOption, forwardOption});
+    const QCommandLineOption refuseWritesOption(
+        QStringLiteral("refuse-attribute-writes"), QStringLiteral("Answer every attribute write with 400."));
+    parser.addOption(refuseWritesOption);
     parser.process(app);
 
     platformsim::PlatformSim sim;
@@ -55,6 +59,8 @@ int main(int argc, char** argv)
         }
         sim.setRpcForward(forward.left(eq), forward.mid(eq + 1));
     }
+
+    sim.setRefuseAttributeWrites(parser.isSet(refuseWritesOption));
 
     bool ok = false;
     const uint port = parser.value(portOption).toUInt(&ok);

@@ -601,6 +601,9 @@ void PlatformSim::addTelemetryEndpoints()
         if (!body.is_object()) {
             return badRequest(QStringLiteral("attributes must be an object"));
         }
+        if (call.sim.refusesAttributeWrites()) {
+            return badRequest(QStringLiteral("attribute writes are refused"));
+        }
         const std::int64_t ts = nowMs();
         for (auto kv = body.begin(); kv != body.end(); ++kv) {
             call.store.setAttribute(r.params.value(QStringLiteral("type")), r.params.value(QStringLiteral("id")),

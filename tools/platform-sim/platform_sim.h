@@ -166,6 +166,10 @@ public:
     }
     void clearRequests() { m_http->clearRequests(); }
 
+    // Attribute writes (POST ".../attributes/{scope}") are answered 400 and change nothing.
+    void setRefuseAttributeWrites(bool refuse) { m_refuseAttributeWrites = refuse; }
+    bool refusesAttributeWrites() const { return m_refuseAttributeWrites; }
+
 private:
     void addAuthEndpoints();
     void addEntityEndpoints();
@@ -197,6 +201,7 @@ private:
     std::vector<SimWsFrame> m_wsFrames;
     QMap<QString, QString> m_rpcForwards; // entity id or name -> device base address
     QNetworkAccessManager* m_rpcNetwork = nullptr;
+    bool m_refuseAttributeWrites = false;
 
 signals:
     void wsFrameReceived();

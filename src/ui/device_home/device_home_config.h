@@ -37,6 +37,8 @@ struct DeviceHomeTimings {
     std::chrono::milliseconds firstTargetDelay {1500};
     // A picture is requested this long after a fill light was set.
     std::chrono::milliseconds pictureAfterLight {1500};
+    // A camera's picture is requested this long after its measurement stopped.
+    std::chrono::milliseconds pictureAfterStop {1500};
 };
 
 // What the device page and its views work with. The product uses the shared instances

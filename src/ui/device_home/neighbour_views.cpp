@@ -90,6 +90,24 @@ void startMeasure(QWidget* anchor, const DeviceScope& scope)
     openPlaceholderPopup(anchor, [] { return AppL10n::current().startMeasureName(); });
 }
 
+void stopMeasuring(QWidget* anchor, const DeviceScope& scope, bool testing)
+{
+    if (const auto& supplied = neighbourViews().stopMeasuring) {
+        supplied(anchor, scope, testing);
+        return;
+    }
+    openPlaceholderPopup(anchor, [] { return AppL10n::current().stopMeasurementButton(); });
+}
+
+void showMeasurementSchedulePanel(QWidget* anchor, const DeviceScope& scope)
+{
+    if (const auto& supplied = neighbourViews().showMeasurementSchedulePanel) {
+        supplied(anchor, scope);
+        return;
+    }
+    openPlaceholderPopup(anchor, [] { return AppL10n::current().scheduleTitle(); });
+}
+
 QWidget* createMeasurementSync(const DeviceScope& scope)
 {
     if (const auto& supplied = neighbourViews().createMeasurementSync) {
@@ -116,6 +134,27 @@ QWidget* createSettingTab(const DeviceScope& scope, std::function<void(QString)>
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
     column->addWidget(createNotAvailableNote([] { return AppL10n::current().deviceSettingsName(); }, tab));
+    // The measurement entries of the settings list.
+    const std::pair<QString, ViewName> actions[] = {
+        {QStringLiteral("timedMeasurement"), [] { return AppL10n::current().scheduleTitle(); }},
+        {QStringLiteral("stopMeasurement"), [] { return AppL10n::current().stopMeasurementButton(); }},
+    };
+    for (const auto& [key, title] : actions) {
+        auto* cell = new KitCell(QString(), tab);
+        AppLocalizer::bind(cell, [cell, title = title] { cell->setTitle(title()); });
+        cell->setObjectName(key);
+        cell->setArrow(true);
+        cell->setClickable(true);
+        const bool schedule = key == QLatin1String("timedMeasurement");
+        QObject::connect(cell, &KitCell::clicked, tab, [tab, scope, schedule] {
+            if (schedule) {
+                showMeasurementSchedulePanel(tab, scope);
+            } else {
+                stopMeasuring(tab, scope);
+            }
+        });
+        column->addWidget(cell);
+    }
     // The settings items that open the device page's sub-pages.
     const std::pair<QString, ViewName> items[] = {
         {QStringLiteral("targetManage"), [] { return AppL10n::current().targetManageName(); }},

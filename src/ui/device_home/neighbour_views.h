@@ -21,6 +21,11 @@
 
 // The manual measurement start panel, in a centred popup; returns at once.
 void startMeasure(QWidget* anchor, const DeviceScope& scope);
+// The stop confirmation, which stops measurement on every camera of the device;
+// `testing` words it for a device in testing mode.
+void stopMeasuring(QWidget* anchor, const DeviceScope& scope, bool testing = false);
+// The timed-measurement panel, in a centred popup; returns at once.
+void showMeasurementSchedulePanel(QWidget* anchor, const DeviceScope& scope);
 // The sync and export pages shown in the overview's bottom panel.
 QWidget* createMeasurementSync(const DeviceScope& scope);
 QWidget* createMeasurementExport(const DeviceScope& scope);
@@ -48,6 +53,8 @@ QWidget* createCruisePointSelector(const DeviceScope& scope, QWidget* parent);
 // stand-in of the function of the same name above.
 struct NeighbourViews {
     std::function<void(QWidget* anchor, const DeviceScope& scope)> startMeasure;
+    std::function<void(QWidget* anchor, const DeviceScope& scope, bool testing)> stopMeasuring;
+    std::function<void(QWidget* anchor, const DeviceScope& scope)> showMeasurementSchedulePanel;
     std::function<QWidget*(const DeviceScope& scope)> createMeasurementSync;
     std::function<QWidget*(const DeviceScope& scope)> createMeasurementExport;
     std::function<QWidget*(const DeviceScope& scope, std::function<void(QString)> navigate)> createSettingTab;

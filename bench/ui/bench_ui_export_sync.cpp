@@ -1,0 +1,213 @@
+// The export and sync pages while the measurement engine works: the longest stall of
+// the UI thread's event loop, and the longest wait between two progress messages on the
+// page, offscreen.
+//
+// A device page's stack is opened against the simulated device (its own process on
+// loopback, holding 4 targets x 250,000 records). The device's database already holds
+// 4 x 1,000,000 records. The export page exports all of them to CSV; then the sync page
+// copies the device's 4 x 250,000 records. Both run through the pages, the engine
+// library of this build and the bridge, as the operator starts them. A 1 ms precise
+// timer on the UI thread measures the gaps between its ticks; the longest gap, less the
+// timer's own millisecond, is the stall. The page's progress counter is read at every
+// tick; the longest time between two updates while a job runs is the progress gap.
+// Goals: a stall under 50 ms, and progress at least twice a second (a gap under 500 ms);
+// the lines' references are those budgets.
+#include "support/bench_events.h"
+#include "support/bench_report.h"
+#include "support/telemetry_fill.h"
+
+#include "app/l10n/app_localizer.h"
+#include "core/folders.h"
+#include "core/outside_addresses.h"
+#include "engine/engine_bridge.h"
+#include "kit/kit_button.h"
+#include "record_source.h"
+#include "state/device_session.h"
+#include "state/target_bloc.h"
+#include "storage/database_worker.h"
+#include "ui/measurement/measurement_export.h"
+#include "ui/measurement/measurement_sync.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr double kStallBudgetMs = 50.0;
+constexpr double kProgressBudgetMs = 500.0;
+constexpr std::int64_t kExportPerTarget = 1'000'000;
+constexpr std::int64_t kSyncPerTarget = 250'000;
+const char* const kDeviceId = "WY-BENCH-0001";
+const char* const kTargets[] = {"T01", "T02", "T03", "T04"};
+
+// The device's database with 4 x 1,000,000 records.
+void fillDatabase(const QString& folder)
+{
+    RecordSource source(RecordSource::Options {5, 1704067200000, 1000});
+    for (const char* target : kTargets) {
+        source.setRecordCount(target, kExportPerTarget);
+    }
+    insertRecords(folder.toStdString(), source);
+}
+
+// The UI thread's watch: the longest gap between ticks of a 1 ms timer, and the longest
+// time between two changes of a progress counter while `running` says a job runs.
+class StallWatch {
+public:
+    StallWatch()
+    {
+        m_clock.start();
+        m_last = m_clock.nsecsElapsed();
+        m_tick.setTimerType(Qt::PreciseTimer);
+        m_tick.setInterval(1);
+        QObject::connect(&m_tick, &QTimer::timeout, [this] { tick(); });
+        m_tick.start();
+    }
+
+    void follow(std::function<int()> updates, std::function<bool()> running)
+    {
+        m_updates = std::move(updates);
+        m_running = std::move(running);
+        m_seen = m_updates();
+        m_lastUpdate = -1;
+    }
+
+    double longestStall() const { return m_longest; }
+    double longestProgressGap() const { return m_longestGap; }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest = std::max(m_longest, static_cast<double>(now - m_last) / 1e6 - 1.0);
+        m_last = now;
+        if (!m_updates) {
+            return;
+        }
+        const int seen = m_updates();
+        if (seen != m_seen) {
+            if (m_lastUpdate >= 0) {
+                m_longestGap = std::max(m_longestGap, static_cast<double>(now - m_lastUpdate) / 1e6);
+            }
+            m_seen = seen;
+            m_lastUpdate = m_running() ? now : -1; // the gap after the final message does not count
+        }
+    }
+
+    QElapsedTimer m_clock;
+    QTimer m_tick;
+    qint64 m_last = 0;
+    double m_longest = 0;
+    std::function<int()> m_updates;
+    std::function<bool()> m_running;
+    int m_seen = 0;
+    qint64 m_lastUpdate = -1;
+    double m_longestGap = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    AppLocalizer::instance().setLanguage(Language::en_US);
+    QTemporaryDir dirs;
+    AppFolders::setOverrides(dirs.path() + QStringLiteral("/Documents"), dirs.path() + QStringLiteral("/AppSupport"));
+    QDir().mkpath(dirs.path() + QStringLiteral("/Documents"));
+
+    // The device, in a process of its own: its serving is not the client's work.
+    QProcess device;
+    device.setProgram(QStringLiteral(WY_DEVICE_SIM_EXE));
+    device.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--model"),
+        QStringLiteral("M4R"), QStringLiteral("--device-id"), QString::fromLatin1(kDeviceId),
+        QStringLiteral("--status"), QStringLiteral("2"), QStringLiteral("--records"), QString::number(kSyncPerTarget),
+        QStringLiteral("--recent-records"), QStringLiteral("--push-interval-ms"), QStringLiteral("3600000"),
+        QStringLiteral("--environment-interval-ms"), QStringLiteral("3600000"), QStringLiteral("--no-dnssd")});
+    device.start();
+    if (!device.waitForStarted(5000) || !device.waitForReadyRead(20000)) {
+        std::fprintf(stderr, "the simulated device did not start\n");
+        return 2;
+    }
+    const QString line = QString::fromUtf8(device.readLine());
+    const quint16 port = line.section(QLatin1Char(':'), 1).section(QLatin1Char(' '), 0, 0).toUShort();
+    OutsideAddresses addresses;
+    addresses.deviceGatewayHost = QStringLiteral("127.0.0.1");
+    addresses.deviceGatewayPort = port;
+    addresses.dnsSdGroup = QStringLiteral("127.0.0.1");
+    addresses.platformBaseUrl = QStringLiteral("http://127.0.0.1:9");
+    addresses.updateHost = QStringLiteral("http://127.0.0.1:9");
+    OutsideAddresses::setCurrent(addresses);
+
+    QElapsedTimer filling;
+    filling.start();
+    fillDatabase(getDatabasePath(QString::fromLatin1(kDeviceId)));
+    const double fillMs = static_cast<double>(filling.elapsed());
+
+    EngineBridge::setLibraryPath(QStringLiteral(WY_HUB_LIBRARY));
+    EngineBridge::instance().start();
+
+    auto config = std::make_shared<DeviceHomeConfig>();
+    config->sendSyncStop = [] {};
+    DeviceSession session(QString::fromLatin1(kDeviceId), config->apiClient(), sessionOptionsOf(config));
+    waitForTask(session.initializeDevice());
+    while (!session.targets() || session.targets()->state().targets.size() < 4) {
+        spinEvents(10);
+    }
+    const DeviceScope scope = DeviceScope::of(session, config);
+
+    StallWatch watch;
+    QElapsedTimer job;
+
+    MeasurementExport exportPage(scope);
+    exportPage.resize(450, 720);
+    exportPage.show();
+    watch.follow([&] { return exportPage.progressUpdates(); },
+        [&] { return exportPage.progress() && exportPage.progress()->state == ExportState::running; });
+    job.start();
+    exportPage.exportButton()->click();
+    while (!exportPage.progress() || exportPage.progress()->state == ExportState::running) {
+        spinEvents(5);
+    }
+    const double exportMs = static_cast<double>(job.elapsed());
+    const int exportUpdates = exportPage.progressUpdates();
+    const bool exported = exportPage.progress()->state == ExportState::finished;
+
+    MeasurementSync syncPage(scope);
+    syncPage.resize(450, 600);
+    syncPage.show();
+    watch.follow([&] { return syncPage.progressUpdates(); },
+        [&] { return syncPage.progress() && syncPage.progress()->state == SyncState::running; });
+    job.restart();
+    syncPage.syncButton()->click();
+    while (!syncPage.progress() || syncPage.progress()->state == SyncState::running) {
+        spinEvents(5);
+    }
+    const double syncMs = static_cast<double>(job.elapsed());
+    const bool synced = syncPage.progress()->state == SyncState::finished;
+
+    std::printf("ui_export_sync: database of 4 x %lld records made in %.0f ms; export %s in %.0f ms with %d progress "
+                "updates; sync of 4 x %lld records %s in %.0f ms with %d progress updates; longest stall %.1f ms, "
+                "longest progress gap %.1f ms\n",
+        static_cast<long long>(kExportPerTarget), fillMs, exported ? "finished" : "did not finish", exportMs,
+        exportUpdates, static_cast<long long>(kSyncPerTarget), synced ? "finished" : "did not finish", syncMs,
+        syncPage.progressUpdates(), watch.longestStall(), watch.longestProgressGap());
+    printBenchLine("ui_export_sync_stall", watch.longestStall(), "ms", kStallBudgetMs, "ms", "<1.0");
+    printBenchLine("ui_export_sync_progress_gap", watch.longestProgressGap(), "ms", kProgressBudgetMs, "ms", "<1.0");
+
+    session.close();
+    waitForTask(DatabaseWorker::instance().closeAllDatabases());
+    device.terminate();
+    device.waitForFinished(5000);
+    return exported && synced ? 0 : 1;
+}

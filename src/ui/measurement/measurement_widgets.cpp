@@ -1,0 +1,207 @@
+#include "ui/measurement/measurement_widgets.h"
+
+#include "kit/kit_bottom_sheet.h"
+#include "kit/kit_button.h"
+#include "kit/kit_resources.h"
+#include "ui/measurement/start_rules.h"
+
+#include <QAbstractSpinBox>
+#include <QDialog>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QString rgba(const QColor& c)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
+}
+
+class WheelFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Wheel) {
+            auto* box = qobject_cast<QAbstractSpinBox*>(watched);
+            if (box && !box->hasFocus()) {
+                event->ignore();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+QColor shadeOf(const QColor& color, double alpha)
+{
+    QColor c = color;
+    c.setAlphaF(static_cast<float>(alpha));
+    return c;
+}
+
+CappedNumberInput::CappedNumberInput(int max, QWidget* parent)
+    : QLineEdit(parent)
+    , m_max(max)
+{
+    setInputMethodHints(Qt::ImhDigitsOnly);
+    connect(this, &QLineEdit::textEdited, this, &CappedNumberInput::onEdited);
+}
+
+void CappedNumberInput::setValueText(const QString& text)
+{
+    m_previous = text;
+    if (this->text() != text) {
+        setText(text);
+    }
+}
+
+void CappedNumberInput::onEdited(const QString& typed)
+{
+    const int cursor = cursorPosition();
+    const CappedText capped = capDigits(m_previous, typed, m_max);
+    m_previous = capped.text;
+    if (capped.text != typed) {
+        setText(capped.text);
+        setCursorPosition(capped.cursorToEnd ? static_cast<int>(capped.text.size())
+                                             : std::min(cursor, static_cast<int>(capped.text.size())));
+    }
+    emit edited(capped.text);
+}
+
+void wheelOnlyWithFocus(QAbstractSpinBox* box)
+{
+    box->setFocusPolicy(Qt::StrongFocus);
+    box->installEventFilter(new WheelFilter(box));
+}
+
+SelectableTag::SelectableTag(const QString& text, QWidget* parent)
+    : QPushButton(text, parent)
+{
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    connect(this, &QPushButton::toggled, this, [this] { restyle(); });
+    KitResources::followStyle(this, [this] { restyle(); });
+}
+
+void SelectableTag::restyle()
+{
+    const KitStyle& s = KitResources::style();
+    const QColor border = isChecked() ? s.brand : s.divider;
+    const QColor fill = isChecked() ? shadeOf(s.brand, 0.12) : s.surface;
+    const QColor text = isChecked() ? s.brand : s.text;
+    setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:4px;background:%2;color:%3;"
+                                 "padding:4px 12px;min-height:20px;}")
+                      .arg(rgba(border), rgba(fill), rgba(text)));
+}
+
+StatusTag::StatusTag(QWidget* parent)
+    : QLabel(parent)
+{
+    setWordWrap(true);
+    setVisible(false);
+    KitResources::followStyle(this, [this] { restyle(); });
+}
+
+void StatusTag::showTag(Kind kind, const QString& text)
+{
+    m_kind = kind;
+    setText(text);
+    restyle();
+    setVisible(true);
+}
+
+void StatusTag::restyle()
+{
+    const KitStyle& s = KitResources::style();
+    QColor role = s.secondaryText;
+    switch (m_kind) {
+    case Kind::success:
+        role = s.success;
+        break;
+    case Kind::warning:
+        role = s.warning;
+        break;
+    case Kind::danger:
+        role = s.danger;
+        break;
+    case Kind::neutral:
+        break;
+    }
+    setStyleSheet(QStringLiteral("QLabel{border:1px solid %1;border-radius:4px;background:%2;color:%3;"
+                                 "padding:6px 10px;}")
+                      .arg(rgba(shadeOf(role, 0.4)), rgba(shadeOf(role, 0.1)), rgba(role)));
+}
+
+ProgressPanel::ProgressPanel(QWidget* parent)
+    : QWidget(parent)
+    , m_line(new QLabel(this))
+    , m_bar(new QProgressBar(this))
+    , m_percent(new QLabel(this))
+    , m_stop(new KitButton(KitButton::Kind::light, QString(), this))
+    , m_background(new KitButton(KitButton::Kind::primary, QString(), this))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    m_line->setObjectName(QStringLiteral("progressLine"));
+    m_line->setWordWrap(true);
+    column->addWidget(m_line);
+    auto* barRow = new QHBoxLayout();
+    m_bar->setRange(0, 1000);
+    m_bar->setTextVisible(false);
+    m_bar->setFixedHeight(8);
+    m_percent->setObjectName(QStringLiteral("progressPercent"));
+    m_percent->setMinimumWidth(64);
+    m_percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    barRow->addWidget(m_bar, 1);
+    barRow->addWidget(m_percent);
+    column->addLayout(barRow);
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(12);
+    m_stop->setObjectName(QStringLiteral("stopJob"));
+    m_background->setObjectName(QStringLiteral("backgroundJob"));
+    buttons->addWidget(m_stop, 1);
+    buttons->addWidget(m_background, 1);
+    column->addSpacing(8);
+    column->addLayout(buttons);
+    column->addStretch(1);
+}
+
+void ProgressPanel::setProgress(const QString& line, double ratio, const QString& percent)
+{
+    m_line->setText(line);
+    m_bar->setValue(static_cast<int>(ratio * 1000.0 + 0.5));
+    m_percent->setText(percent);
+}
+
+void closeHolder(QWidget* content)
+{
+    for (QWidget* w = content; w; w = w->parentWidget()) {
+        if (auto* sheet = qobject_cast<KitBottomSheet*>(w)) {
+            sheet->dismiss();
+            return;
+        }
+        if (auto* dialog = qobject_cast<QDialog*>(w)) {
+            dialog->reject();
+            return;
+        }
+    }
+}
+
+QLabel* sectionTitle(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+    return label;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+class KitButton;
+class QAbstractSpinBox;
+class QProgressBar;
+
+// Small pieces shared by the measurement views.
+
+// A number input that takes digits only and caps the value at its maximum (the cursor
+// then goes to the end); an empty text is allowed.
+class CappedNumberInput : public QLineEdit {
+    Q_OBJECT
+public:
+    CappedNumberInput(int max, QWidget* parent = nullptr);
+    void setMaximum(int max) { m_max = max; }
+    int maximum() const { return m_max; }
+    // Sets the text without treating it as typed.
+    void setValueText(const QString& text);
+
+signals:
+    // After the user changed the text (already capped).
+    void edited(const QString& text);
+
+private:
+    void onEdited(const QString& typed);
+
+    int m_max;
+    QString m_previous;
+};
+
+// The wheel turns a spin box only while it has keyboard focus; otherwise the page scrolls.
+void wheelOnlyWithFocus(QAbstractSpinBox* box);
+
+// A tag that can be chosen: outlined, filled with a light shade of the brand colour when
+// chosen.
+class SelectableTag : public QPushButton {
+    Q_OBJECT
+public:
+    explicit SelectableTag(const QString& text, QWidget* parent = nullptr);
+
+private:
+    void restyle();
+};
+
+// A coloured status tag over the export and sync pages.
+class StatusTag : public QLabel {
+    Q_OBJECT
+public:
+    enum class Kind { success, warning, danger, neutral };
+    explicit StatusTag(QWidget* parent = nullptr);
+    void showTag(Kind kind, const QString& text);
+    Kind kind() const { return m_kind; }
+
+private:
+    void restyle();
+    Kind m_kind = Kind::neutral;
+};
+
+// The running job of the export and sync pages: a line of text, a bar with its percent
+// and two equal buttons (stop the job, leave it running in the background).
+class ProgressPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit ProgressPanel(QWidget* parent = nullptr);
+    // `ratio` 0..1.
+    void setProgress(const QString& line, double ratio, const QString& percent);
+
+    QLabel* line() const { return m_line; }
+    QProgressBar* bar() const { return m_bar; }
+    QLabel* percent() const { return m_percent; }
+    KitButton* stopButton() const { return m_stop; }
+    KitButton* backgroundButton() const { return m_background; }
+
+private:
+    QLabel* m_line;
+    QProgressBar* m_bar;
+    QLabel* m_percent;
+    KitButton* m_stop;
+    KitButton* m_background;
+};
+
+// Closes the bottom sheet or popup that holds `content`, if any.
+void closeHolder(QWidget* content);
+
+// A section title in the semi-bold body font.
+QLabel* sectionTitle(QWidget* parent);
+
+// The colour with the given opacity, for the light shades of a role colour.
+QColor shadeOf(const QColor& color, double alpha);
