@@ -15,21 +15,38 @@ LogViewerModel::LogViewerModel(const QList<LogMessage>& history)
 LogViewerModel::AddChange LogViewerModel::add(const LogMessage& message)
 {
     AddChange change;
+    while (full()) {
+        change.removedLast = change.removedLast || oldestShown();
+        dropOldest();
+    }
+    change.insertedAtTop = matches(message);
+    push(message);
+    return change;
+}
+
+bool LogViewerModel::oldestShown() const
+{
+    return !m_entries.empty() && !m_shown.empty() && m_shown.back().seq == m_entries.back().seq;
+}
+
+void LogViewerModel::dropOldest()
+{
+    if (m_entries.empty()) {
+        return;
+    }
+    if (oldestShown()) {
+        m_shown.pop_back();
+    }
+    m_entries.pop_back();
+}
+
+void LogViewerModel::push(const LogMessage& message)
+{
     const Entry entry {m_next++, message};
     m_entries.push_front(entry);
     if (matches(message)) {
         m_shown.push_front(entry);
-        change.insertedAtTop = true;
     }
-    while (m_entries.size() > static_cast<size_t>(kCapacity)) {
-        const quint64 gone = m_entries.back().seq;
-        m_entries.pop_back();
-        if (!m_shown.empty() && m_shown.back().seq == gone) {
-            m_shown.pop_back();
-            change.removedLast = true;
-        }
-    }
-    return change;
 }
 
 void LogViewerModel::clear()

@@ -31,6 +31,12 @@ public:
     explicit LogViewerModel(const QList<LogMessage>& history);
 
     AddChange add(const LogMessage& message);
+    // add() in two steps, for a view that announces each change: while full(), drop the
+    // oldest entry (it leaves the end of the shown list when oldestShown()); then push.
+    bool full() const { return m_entries.size() >= static_cast<size_t>(kCapacity); }
+    bool oldestShown() const;
+    void dropOldest();
+    void push(const LogMessage& message);
     // Empties the list (the selection and the search stay).
     void clear();
 
