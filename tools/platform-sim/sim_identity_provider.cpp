@@ -75,7 +75,7 @@ SimResponse PlatformSim::signInForm(
         + "\"><label for=\"username\">User</label><input id=\"username\" name=\"username\" value=\"" + htmlEscaped(user)
         + "\" autocomplete=\"username\"><label for=\"password\">Password</label>"
           "<input id=\"password\" name=\"password\" type=\"password\" autocomplete=\"current-password\">"
-          "<button id=\"submit\" type=\"submit\">Sign in</button></form>";
+          "<button id=\"signIn\" type=\"submit\">Sign in</button></form>";
     QStringList demo;
     for (const Json& u : const_cast<SimStore&>(m_store).users()) {
         demo << QString::fromStdString(u.value("email", std::string()));
