@@ -13,34 +13,16 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
-#include <unistd.h>
-
 using accounttest::AccountTest;
 using platformsim::PlatformSim;
 using testsupport::waitUntil;
 
 namespace {
 
-// Before the application exists: the browser shares OpenGL contexts, and as root it
-// cannot run its sandbox.
-const bool kBrowserPrepared = [] {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (geteuid() == 0) {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    }
-    // The provider's page needs no graphics acceleration; drawing in software keeps the
-    // system's GL driver (and its leaks at exit) out of the test.
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    qputenv("QT_QUICK_BACKEND", "software");
-    qputenv("QT_XCB_GL_INTEGRATION", "none");
-    return true;
-}();
-
 class LoginPageTest : public AccountTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(kBrowserPrepared);
         ASSERT_TRUE(home.isValid());
         // Whatever the browser would keep on disk would land here.
         qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
@@ -79,13 +61,6 @@ protected:
 };
 
 } // namespace
-
-// The browser engine's own library frees some objects with a smaller size than it made
-// them with; that is not ours to mend, and the check stays on for everything else.
-extern "C" const char* __asan_default_options()
-{
-    return "new_delete_type_mismatch=0";
-}
 
 TEST_F(LoginPageTest, TheProvidersRedirectSignsInOrShowsWhatWentWrong)
 {
