@@ -339,7 +339,16 @@ AppLogPage::AppLogPage(QWidget* parent)
     m_flush->setSingleShot(true);
     m_flush->setInterval(kFlushMs);
     connect(m_flush, &QTimer::timeout, this, &AppLogPage::flushPending);
+    // The log announces each entry after it is in the history: entries made just before
+    // the page opened are in the copy already and are announced once more. They are
+    // skipped; the announcements queued before this point arrive before the clearing.
+    m_alreadyCopied = AppLog::historyLogs();
+    QMetaObject::invokeMethod(
+        this, [this] { m_alreadyCopied.clear(); }, Qt::QueuedConnection);
     connect(&AppLog::instance(), &AppLog::logged, this, [this](const LogMessage& message) {
+        if (m_alreadyCopied.removeOne(message)) {
+            return;
+        }
         m_pending.append(message);
         if (!m_flush->isActive()) {
             m_flush->start();

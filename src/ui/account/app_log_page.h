@@ -93,6 +93,7 @@ private:
     LogListModel* m_model;
     LogCardDelegate* m_delegate;
     QList<LogMessage> m_pending;
+    QList<LogMessage> m_alreadyCopied;
     QTimer* m_flush;
     QLabel* m_count;
     QLineEdit* m_search;

@@ -382,6 +382,7 @@ void UserPage::rebuildMenu()
     // The rows are rebuilt only when the entries change; texts follow the language.
     if (entries != m_entries) {
         m_entries = entries;
+        m_rows.clear();
         while (QLayoutItem* item = m_menuColumn->takeAt(0)) {
             if (QWidget* w = item->widget()) {
                 w->hide();
@@ -408,12 +409,16 @@ void UserPage::rebuildMenu()
                 rowWidget->setObjectName(QStringLiteral("menu_%1").arg(static_cast<int>(entry)));
                 rowWidget->setProperty("menuEntry", static_cast<int>(entry));
                 card->body()->addWidget(rowWidget);
+                m_rows.append(rowWidget);
             }
             m_menuColumn->addWidget(card);
         }
     }
-    for (MenuRow* r : m_menu->findChildren<MenuRow*>()) {
-        r->setText(menuText(static_cast<MeMenuEntry>(r->property("menuEntry").toInt())));
+    for (const QPointer<QWidget>& row : std::as_const(m_rows)) {
+        if (row) {
+            static_cast<MenuRow*>(row.data())
+                ->setText(menuText(static_cast<MeMenuEntry>(row->property("menuEntry").toInt())));
+        }
     }
 }
 

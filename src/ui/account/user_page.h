@@ -64,5 +64,6 @@ private:
     QWidget* m_menu;
     QVBoxLayout* m_menuColumn;
     QList<MeMenuEntry> m_entries;
+    QList<QPointer<QWidget>> m_rows; // the menu's rows (not the language row)
     std::shared_ptr<quint64> m_unreadGeneration = std::make_shared<quint64>(0);
 };

@@ -117,6 +117,9 @@ protected:
 
     QWidget* top() const { return view->currentPage(); }
 
+    // Pages closed from the test's own code are deleted now, as the event loop would.
+    static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
     // The dialog open now (waits a little for it).
     KitDialog* openDialog()
     {
