@@ -267,10 +267,9 @@ AccountManagementPage::AccountManagementPage(
         debugNote->setText(t.debugModeDescription());
         render();
     });
-    KitResources::followStyle(this, [this] {
-        m_logout->setIcon(kitSvgIcon(account::icons::power, KitResources::style().danger, 16));
-        m_logout->setStyleSheet(QStringLiteral("color:%1;border-color:%1;").arg(KitResources::style().danger.name()));
-    });
+    account::useDangerOutline(m_logout);
+    KitResources::followStyle(
+        this, [this] { m_logout->setIcon(kitSvgIcon(account::icons::power, KitResources::style().danger, 16)); });
     QCoro::Task<> loading = loadCurrentUser();
     Q_UNUSED(loading);
 }

@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace account {
@@ -146,6 +147,17 @@ QLabel* textLabel(const QString& text, int pixelSize, bool bold, const QColor& c
     label->setFont(f);
     setTextColor(label, color);
     return label;
+}
+
+void useDangerOutline(QPushButton* button)
+{
+    KitResources::followStyle(button, [button] {
+        const KitStyle& s = KitResources::style();
+        button->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %2;border-radius:6px;"
+                                             "padding:6px 18px;}QPushButton:pressed{background:%3;}"
+                                             "QPushButton:disabled{color:%4;border-color:%4;}")
+                                  .arg(s.surface.name(), s.danger.name(), s.background.name(), s.secondaryText.name()));
+    });
 }
 
 ErrorBox::ErrorBox(QWidget* parent)

@@ -7,6 +7,7 @@
 
 #include <exception>
 
+class QPushButton;
 class QVBoxLayout;
 
 // Pieces the account area's pages share.
@@ -73,6 +74,9 @@ QWidget* centredColumn(QWidget* content, int maxWidth, int margin = 16);
 // A label of the given pixel size, weight and colour.
 QLabel* textLabel(const QString& text, int pixelSize, bool bold, const QColor& color, QWidget* parent = nullptr);
 void setTextColor(QWidget* widget, const QColor& color);
+
+// An outlined button in the danger colour ("Log Out", "Clear"), following the theme.
+void useDangerOutline(QPushButton* button);
 
 // The error box of the sign-in page and the preference editor: the danger colour on a
 // pale fill of it, with a thin frame.

@@ -355,9 +355,9 @@ AppLogPage::AppLogPage(QWidget* parent)
         }
     });
 
-    KitResources::followStyle(this, [this, clearButton] {
+    account::useDangerOutline(clearButton);
+    KitResources::followStyle(this, [this] {
         const KitStyle& st = KitResources::style();
-        clearButton->setStyleSheet(QStringLiteral("color:%1;border-color:%1;").arg(st.danger.name()));
         QPalette pal = m_empty->palette();
         pal.setColor(QPalette::Window, st.surface);
         pal.setColor(QPalette::WindowText, st.secondaryText);

@@ -38,11 +38,13 @@ DocumentPage::DocumentPage(Kind kind, AssetReader reader, QWidget* parent)
     , m_view(kind == Kind::manual ? new ManualView() : new MarkdownView())
 {
     const pageparts::Scaffold s = pageparts::makeScaffold(this, true);
-    // The documents are read on a white page whatever the theme.
+    // The documents are read on the surface colour (white in the light theme).
     setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    KitResources::followStyle(this, [this] {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, KitResources::style().surface);
+        setPalette(pal);
+    });
     auto* holder = new QWidget(this);
     holder->setLayout(m_stack);
     auto* spinner = new QLabel(holder);

@@ -370,11 +370,29 @@ void NotificationPage::render()
         m_list.clearing() ? QIcon() : kitSvgIcon(account::icons::cleaning, KitResources::style().primary, 16));
     m_clear->setText(m_list.clearing() ? AppL10n::current().loading() : AppL10n::current().clearUnread());
 
-    // Cards: appended while the list only grows, else built again.
+    // Cards: acknowledged ones leave, new pages are appended (the list keeps its place);
+    // anything else builds the list again.
     const QList<NotificationViewData> cards = m_list.cards();
     QStringList ids;
     for (const auto& c : cards) {
         ids << c.id;
+    }
+    QStringList kept;
+    for (const QString& id : std::as_const(m_order)) {
+        if (ids.contains(id)) {
+            kept << id;
+        }
+    }
+    if (kept.size() < m_order.size() && ids.mid(0, kept.size()) == kept) {
+        for (const QString& id : std::as_const(m_order)) {
+            if (!kept.contains(id)) {
+                if (QPointer<QWidget> gone = m_cards.take(id)) {
+                    gone->hide();
+                    gone->deleteLater();
+                }
+            }
+        }
+        m_order = kept;
     }
     const bool grows = ids.mid(0, m_order.size()) == m_order;
     if (!grows) {

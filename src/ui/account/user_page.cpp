@@ -229,10 +229,12 @@ UserPage::UserPage(UserPageDeps deps, QWidget* parent)
     // Header: the banner, and over its lower left edge the avatar, the name and the
     // unread button.
     auto* header = new QWidget(content);
-    header->setFixedHeight(kBannerHeight);
+    // The avatar straddles the banner's lower edge; the name and the unread button sit
+    // just below it, on the page.
+    header->setFixedHeight(kBannerHeight + 52);
     auto* banner = new HeaderBanner(header);
     auto* headerLayout = new QVBoxLayout(header);
-    headerLayout->setContentsMargins(20, 0, 20, 16);
+    headerLayout->setContentsMargins(20, 0, 20, 0);
     headerLayout->addStretch();
     auto* rowHost = new QWidget(header);
     auto* row = new QHBoxLayout(rowHost);
@@ -247,20 +249,20 @@ UserPage::UserPage(UserPageDeps deps, QWidget* parent)
     tapRow->addWidget(avatar);
     m_name->setParent(tapArea);
     m_name->setWordWrap(true);
-    m_name->setMaximumWidth(120);
+    m_name->setFixedWidth(120);
     m_name->setObjectName(QStringLiteral("accountName"));
     QFont nameFont = m_name->font();
     nameFont.setPixelSize(18);
     nameFont.setBold(true);
     m_name->setFont(nameFont);
-    tapRow->addWidget(m_name);
+    tapRow->addWidget(m_name, 0, Qt::AlignBottom);
     row->addWidget(tapArea);
     m_unread->setParent(rowHost);
     m_unread->setObjectName(QStringLiteral("unreadButton"));
     m_unread->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_unread->setCursor(Qt::PointingHandCursor);
     connect(m_unread, &QToolButton::clicked, this, &UserPage::openMessages);
-    row->addWidget(m_unread);
+    row->addWidget(m_unread, 0, Qt::AlignBottom);
     row->addStretch();
     headerLayout->addWidget(rowHost);
     banner->lower();
