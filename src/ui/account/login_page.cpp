@@ -7,14 +7,20 @@
 #include "platform/thingsboard_client.h"
 #include "ui/account/account_widgets.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineCookieStore>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 using brenmor_client::TbClientService;
 
@@ -71,10 +77,20 @@ LoginPage::~LoginPage()
 {
     // The browser page must go before its profile; the profile (off the record) takes
     // the cookies and storage with it.
+    const bool hadBrowser = m_view != nullptr;
     delete m_view;
     m_view = nullptr;
     delete m_profile;
     m_profile = nullptr;
+#if defined(__GLIBC__)
+    // The browser frees most of its memory shortly after its page and profile went; hand
+    // the freed heap back to the system then, instead of keeping it for later.
+    if (hadBrowser) {
+        QTimer::singleShot(2000, QCoreApplication::instance(), [] { malloc_trim(0); });
+    }
+#else
+    Q_UNUSED(hadBrowser);
+#endif
 }
 
 QString LoginPage::errorText() const
