@@ -82,35 +82,26 @@ QString formEncode(const QString& text)
 
 QString buildAuthUrl(const QString& authUrl, const QString& clientId, const QString& redirectUri, const QString& state)
 {
-    const QUrl url(authUrl.trimmed());
+    // A value replaces the parameter of the same name in its place, else it is appended.
     QList<QPair<QString, QString>> query;
+    const auto set = [&query](const QString& key, const QString& value) {
+        for (auto& kept : query) {
+            if (kept.first == key) {
+                kept.second = value;
+                return;
+            }
+        }
+        query.append({key, value});
+    };
+    const QUrl url(authUrl.trimmed());
     for (const auto& item : parseFormQuery(url.query(QUrl::FullyEncoded))) {
-        bool replaced = false;
-        for (auto& kept : query) {
-            if (kept.first == item.first) {
-                kept.second = item.second;
-                replaced = true;
-            }
-        }
-        if (!replaced) {
-            query.append(item);
-        }
+        set(item.first, item.second);
     }
-    const QList<QPair<QString, QString>> ours {{QStringLiteral("client_id"), clientId},
-        {QStringLiteral("response_type"), QStringLiteral("code")}, {QStringLiteral("redirect_uri"), redirectUri},
-        {QStringLiteral("scope"), QStringLiteral("openid profile email")}, {QStringLiteral("state"), state}};
-    for (const auto& item : ours) {
-        bool replaced = false;
-        for (auto& kept : query) {
-            if (kept.first == item.first) {
-                kept.second = item.second;
-                replaced = true;
-            }
-        }
-        if (!replaced) {
-            query.append(item);
-        }
-    }
+    set(QStringLiteral("client_id"), clientId);
+    set(QStringLiteral("response_type"), QStringLiteral("code"));
+    set(QStringLiteral("redirect_uri"), redirectUri);
+    set(QStringLiteral("scope"), QStringLiteral("openid profile email"));
+    set(QStringLiteral("state"), state);
     QStringList parts;
     for (const auto& item : query) {
         parts << formEncode(item.first) + QLatin1Char('=') + formEncode(item.second);

@@ -14,6 +14,7 @@
 #include "kit/kit_dialog.h"
 #include "kit/kit_toast.h"
 #include "platform/secret_store.h"
+#include "platform/sim_client_fixture.h"
 #include "platform/tb_client_service.h"
 #include "platform/thingsboard_client.h"
 #include "platform/token_storage.h"
@@ -31,11 +32,6 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace accounttest {
 
@@ -55,23 +51,14 @@ private:
     QStackedWidget* m_pages;
 };
 
-class AccountTest : public ::testing::Test {
+// The simulated platform and the loopback addresses come from the platform tests'
+// fixture; the pages get a login service of their own over its token store.
+class AccountTest : public SimClientTest {
 protected:
     void SetUp() override
     {
         AppLocalizer::instance().setLanguage(Language::en_US);
-        QFile fixture(QStringLiteral(WY_PLATFORM_SIM_FIXTURE));
-        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
-        sim.loadFixture(parseJson(fixture.readAll()));
-        ASSERT_TRUE(sim.listen());
-        OutsideAddresses loopback;
-        loopback.deviceGatewayHost = QStringLiteral("127.0.0.1");
-        loopback.dnsSdGroup = QStringLiteral("127.0.0.1");
-        loopback.platformBaseUrl = sim.baseUrl();
-        loopback.updateHost = sim.baseUrl();
-        OutsideAddresses::setCurrent(loopback);
-        secrets = std::make_shared<brenmor_client::MemorySecretStore>();
-        storage = std::make_shared<brenmor_client::TokenStorage>(secrets);
+        SimClientTest::SetUp();
         login = std::make_unique<brenmor_client::TbClientService>(
             storage, brenmor_client::TbClientServiceOptions {sim.baseUrl(), {}});
         bloc = std::make_unique<AppConfigBloc>(
@@ -105,6 +92,10 @@ protected:
         window.reset();
         testsupport::spinEventLoop(std::chrono::milliseconds(20));
         Router::setInstance(nullptr);
+        router.reset();
+        bloc.reset();
+        login.reset();
+        SimClientTest::TearDown();
     }
 
     // Signs in as a fixture user (e-mail; empty: the first) with a fresh token pair.
@@ -175,9 +166,6 @@ protected:
         return static_cast<int>(sim.requestsTo(method, path).size());
     }
 
-    platformsim::PlatformSim sim;
-    std::shared_ptr<brenmor_client::MemorySecretStore> secrets;
-    std::shared_ptr<brenmor_client::TokenStorage> storage;
     std::unique_ptr<brenmor_client::TbClientService> login;
     std::unique_ptr<AppConfigBloc> bloc;
     int settingsWrites = 0;
