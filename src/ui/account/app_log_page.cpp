@@ -156,7 +156,9 @@ QRect LogCardDelegate::textRect(const QRect& card)
 
 QSize LogCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const int width = option.rect.width() > 0 ? option.rect.width() : 600;
+    // Cards are as wide as the list's viewport (the text wraps, nothing scrolls sideways).
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    const int width = view ? view->viewport()->width() : (option.rect.width() > 0 ? option.rect.width() : 600);
     const quint64 seq = index.data(LogListModel::SeqRole).toULongLong();
     const auto cached = m_heights.constFind(seq);
     if (cached != m_heights.constEnd() && cached->first == width) {
@@ -314,6 +316,7 @@ AppLogPage::AppLogPage(QWidget* parent)
     m_list->setLayoutMode(QListView::Batched);
     m_list->setBatchSize(200);
     m_list->setResizeMode(QListView::Adjust);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setAutoFillBackground(false);
     connect(m_list, &QListView::clicked, m_list, [this](const QModelIndex& index) {

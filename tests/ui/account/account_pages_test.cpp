@@ -14,6 +14,8 @@
 #include "ui/account/user_preference_page.h"
 
 #include <QClipboard>
+#include <QDateTime>
+#include <QDir>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -560,4 +562,42 @@ TEST_F(AccountTest, DocumentsPickTheirAssetAndShowFailures)
         EXPECT_TRUE(testsupport::logged(LogLevel::debug, QString::fromUtf8(c.logLine)));
     }
     AppLocalizer::instance().setLanguage(Language::en_US);
+}
+
+// Draws the account pages as the user sees them, in English and Chinese, small and large.
+// Skipped unless WY_SCREENSHOT_DIR names a folder for the pictures.
+TEST_F(AccountTest, ScreenshotsOfThePagesInEnglishAndChinese)
+{
+    if (qEnvironmentVariableIsEmpty("WY_SCREENSHOT_DIR")) {
+        GTEST_SKIP() << "WY_SCREENSHOT_DIR is not set";
+    }
+    const QString dir = qEnvironmentVariable("WY_SCREENSHOT_DIR");
+    QDir().mkpath(dir);
+    sim.seedInbox(24, QDateTime::currentMSecsSinceEpoch());
+    signIn(QStringLiteral("vendor@example.com"));
+    debugLog(QStringLiteral("SysDicts loaded: alarm-level, monitoring-metric"));
+    const struct {
+        const char* name;
+        std::function<QWidget*()> make;
+    } pages[] = {
+        {"account", [this] { return new AccountManagementPage(*login, bloc.get(), {}); }},
+        {"messages", [this] { return new NotificationPage(*login); }},
+        {"preferences", [this] { return new UserPreferenceSettingPage(*login); }},
+        {"logs", [] { return new AppLogPage(); }},
+    };
+    for (Language language : {Language::en_US, Language::zh_CN}) {
+        AppLocalizer::instance().setLanguage(language);
+        for (const auto& p : pages) {
+            QWidget* page = p.make();
+            router->pushPage(page);
+            for (const QSize size : {QSize(640, 320), QSize(1280, 900)}) {
+                window->resize(size);
+                testsupport::spinEventLoop(std::chrono::milliseconds(400));
+                EXPECT_TRUE(window->grab().save(QStringLiteral("%1/account_%2_%3_%4.png")
+                                                    .arg(dir, QString::fromLatin1(p.name), languageLocaleTag(language))
+                                                    .arg(size.width())));
+            }
+            router->popPage();
+        }
+    }
 }
