@@ -85,16 +85,22 @@ public:
     void note()
     {
         const qint64 now = m_clock.nsecsElapsed();
-        m_longest = std::max(m_longest, static_cast<double>(now - m_last) / 1e6 - 1.0);
+        const double gap = static_cast<double>(now - m_last) / 1e6 - 1.0;
+        if (gap > m_longest) {
+            m_longest = gap;
+            m_longestAt = static_cast<double>(now) / 1e6;
+        }
         m_last = now;
     }
 
     double longest() const { return m_longest; }
+    double longestAt() const { return m_longestAt; } // ms after the watch started
 
 private:
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     double m_longest = 0;
+    double m_longestAt = 0;
     QTimer m_tick;
 };
 
@@ -138,8 +144,8 @@ double logViewerRun(int run)
     typist.stop();
     producer.stop();
     const double longest = watch.longest();
-    std::printf("ui_log_viewer: run %d: %d lines arrived, %d shown of %d, longest stall %.1f ms\n", run, line,
-        page->listModel()->rowCount(), page->entries().count(), longest);
+    std::printf("ui_log_viewer: run %d: %d lines arrived, %d shown of %d, longest stall %.1f ms at %.0f ms\n", run,
+        line, page->listModel()->rowCount(), page->entries().count(), longest, watch.longestAt());
     page.reset();
     spin(50);
     return longest;

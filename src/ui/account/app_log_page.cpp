@@ -111,29 +111,39 @@ QVariant LogListModel::data(const QModelIndex& index, int role) const
 
 Qt::ItemFlags LogListModel::flags(const QModelIndex& index) const
 {
-    return QAbstractListModel::flags(index) | Qt::ItemIsEditable;
+    // Editable only to open the read-only editor that lets the text be selected.
+    return index.isValid() ? QAbstractListModel::flags(index) | Qt::ItemIsEditable : QAbstractListModel::flags(index);
 }
 
 void LogListModel::add(const QList<LogMessage>& messages)
 {
-    for (const LogMessage& m : messages) {
-        while (m_entries.full()) {
-            if (m_entries.oldestShown()) {
-                const int last = rowCount() - 1;
-                beginRemoveRows({}, last, last);
-                m_entries.dropOldest();
-                endRemoveRows();
-            } else {
-                m_entries.dropOldest();
-            }
-        }
-        if (m_entries.matches(m)) {
-            beginInsertRows({}, 0, 0);
-            m_entries.push(m);
-            endInsertRows();
-        } else {
-            m_entries.push(m);
-        }
+    // One removal at the end and one insertion at the top per batch: the view lays its
+    // rows out once for all of them.
+    const int capacity = LogViewerModel::kCapacity;
+    const QList<LogMessage> batch = messages.size() > capacity ? messages.mid(messages.size() - capacity) : messages;
+    const int drop = qMax(0, m_entries.count() + static_cast<int>(batch.size()) - capacity);
+    const int dropShown = m_entries.shownAmongOldest(drop);
+    if (dropShown > 0) {
+        beginRemoveRows({}, rowCount() - dropShown, rowCount() - 1);
+    }
+    for (int i = 0; i < drop; ++i) {
+        m_entries.dropOldest();
+    }
+    if (dropShown > 0) {
+        endRemoveRows();
+    }
+    int shown = 0;
+    for (const LogMessage& m : batch) {
+        shown += m_entries.matches(m) ? 1 : 0;
+    }
+    if (shown > 0) {
+        beginInsertRows({}, 0, shown - 1);
+    }
+    for (const LogMessage& m : batch) {
+        m_entries.push(m);
+    }
+    if (shown > 0) {
+        endInsertRows();
     }
 }
 
@@ -314,7 +324,7 @@ AppLogPage::AppLogPage(QWidget* parent)
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked);
     m_list->setLayoutMode(QListView::Batched);
-    m_list->setBatchSize(200);
+    m_list->setBatchSize(64);
     m_list->setResizeMode(QListView::Adjust);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->viewport()->setAutoFillBackground(false);
@@ -413,7 +423,7 @@ void AppLogPage::flushPending()
 
 void AppLogPage::refilter()
 {
-    m_delegate->forgetSizes();
+    // The cards' heights stay known (by entry and width): a new filter costs no text layout.
     m_model->reload();
     updateCount();
 }

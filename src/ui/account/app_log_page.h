@@ -54,7 +54,6 @@ public:
     // The "Copy" button's place in a card.
     static QRect copyRect(const QRect& card);
     static QRect textRect(const QRect& card);
-    void forgetSizes() const { m_heights.clear(); }
 
 signals:
     void copyRequested(const QModelIndex& index);

@@ -29,6 +29,20 @@ bool LogViewerModel::oldestShown() const
     return !m_entries.empty() && !m_shown.empty() && m_shown.back().seq == m_entries.back().seq;
 }
 
+int LogViewerModel::shownAmongOldest(int k) const
+{
+    if (k <= 0 || m_entries.empty()) {
+        return 0;
+    }
+    const size_t index = static_cast<size_t>(qMin<qsizetype>(k, static_cast<qsizetype>(m_entries.size())));
+    const quint64 newestDropped = m_entries[m_entries.size() - index].seq;
+    int shown = 0;
+    for (auto it = m_shown.crbegin(); it != m_shown.crend() && it->seq <= newestDropped; ++it) {
+        ++shown;
+    }
+    return shown;
+}
+
 void LogViewerModel::dropOldest()
 {
     if (m_entries.empty()) {

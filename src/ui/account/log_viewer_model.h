@@ -35,6 +35,8 @@ public:
     // oldest entry (it leaves the end of the shown list when oldestShown()); then push.
     bool full() const { return m_entries.size() >= static_cast<size_t>(kCapacity); }
     bool oldestShown() const;
+    // How many of the `k` oldest entries are shown (they are the last rows shown).
+    int shownAmongOldest(int k) const;
     void dropOldest();
     void push(const LogMessage& message);
     // Empties the list (the selection and the search stay).

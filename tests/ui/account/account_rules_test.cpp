@@ -2,6 +2,7 @@
 // the account page's fallbacks and password checks, the menu, the manual's locale, the
 // log viewer's list, the message center's paging and the preference editor's checks.
 #include "ui/account/account_rules.h"
+#include "ui/account/app_log_page.h"
 #include "ui/account/document_rules.h"
 #include "ui/account/inbox_model.h"
 #include "ui/account/log_viewer_model.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QRegularExpression>
 #include <QUrlQuery>
 
@@ -291,6 +293,32 @@ TEST(LogViewerModelTest, KeepsAtMost1024AndCopiesOldestFirst)
     EXPECT_EQ(model.search(), QStringLiteral("new")) << "the search stays";
     model.add(entry(LogLevel::info, "new again"));
     EXPECT_EQ(model.shown().size(), 1u);
+}
+
+TEST(LogViewerModelTest, ABatchOfNewEntriesShowsAsOneByOne)
+{
+    QList<LogMessage> history;
+    for (int i = 0; i < LogViewerModel::kCapacity - 5; ++i) {
+        history << entry(i % 3 ? LogLevel::info : LogLevel::trace, QString::number(i).toUtf8().constData());
+    }
+    QList<LogMessage> batch;
+    for (int i = 0; i < 40; ++i) {
+        batch << entry(i % 4 ? LogLevel::warn : LogLevel::trace, QStringLiteral("new %1").arg(i).toUtf8().constData());
+    }
+    LogViewerModel oneByOne(history);
+    for (const LogMessage& m : batch) {
+        oneByOne.add(m);
+    }
+    LogViewerModel batched(history);
+    LogListModel rows(batched);
+    QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    rows.add(batch);
+    ASSERT_EQ(batched.shown().size(), oneByOne.shown().size());
+    for (size_t i = 0; i < batched.shown().size(); ++i) {
+        EXPECT_EQ(batched.shown()[i].message, oneByOne.shown()[i].message) << i;
+    }
+    EXPECT_EQ(rows.rowCount(), static_cast<int>(oneByOne.shown().size()));
+    EXPECT_EQ(batched.count(), LogViewerModel::kCapacity);
 }
 
 TEST(InboxModelTest, CardsTakeTheFirstLineAndFallBackTitles)
