@@ -60,7 +60,12 @@ if [ -x "$build/tools/device-sim/device-sim" ]; then
 fi
 if [ -x "$build/tools/platform-sim/platform-sim" ]; then
   platform_port=$(free_port)
-  "$build/tools/platform-sim/platform-sim" --port "$platform_port" \
+  # Its demo users sign in through its own sign-in page (see README.md); their inbox
+  # holds generated messages.
+  # WY_RUN_SSO_OUTCOME (error, empty-error-description, wrong-state, no-code) makes its
+  # sign-in page answer with that failure instead of a code.
+  "$build/tools/platform-sim/platform-sim" --port "$platform_port" --inbox-messages 24 \
+    --sso-outcome "${WY_RUN_SSO_OUTCOME:-code}" \
     --forward-rpc "$device_id=http://127.0.0.1:$device_port" &
   pids+=($!)
   export WY_PLATFORM_BASE_URL="http://127.0.0.1:$platform_port"
@@ -75,16 +80,51 @@ export WY_DNSSD_GROUP=127.0.0.1
 export WY_DNSSD_PORT="$second_port"
 export WY_UPDATE_HOST="http://127.0.0.1:9"
 
+# The sign-in page's browser cannot run its sandbox as root; the product keeps it.
+if [ "$(id -u)" -eq 0 ]; then
+  export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
+
 client="$build/wyclient"
+
+# Without a session bus, D-Bus would start the system keyring on demand and it would ask
+# for the password of a new keyring at the first sign-in: the demo then runs in a private
+# session with an unlocked keyring of its own in the demo folder.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null 2>&1 \
+  && command -v gnome-keyring-daemon >/dev/null 2>&1; then
+  mkdir -p "$demo/home" "$demo/run" && chmod 700 "$demo/run"
+  cat > "$demo/with-keyring.sh" <<'WRAP'
+#!/usr/bin/env bash
+demo=$(cd "$(dirname "$0")" && pwd)
+export HOME="$demo/home" XDG_DATA_HOME="$demo/home/.local/share" XDG_RUNTIME_DIR="$demo/run"
+exec dbus-run-session -- bash -c '
+  printf demo | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
+  keyring=$!
+  for _ in $(seq 50); do
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true" && break
+    sleep 0.1
+  done
+  "$@"
+  status=$?
+  kill "$keyring" 2>/dev/null
+  exit $status' bash "$@"
+WRAP
+  chmod +x "$demo/with-keyring.sh"
+  client_command=("$demo/with-keyring.sh" "$client")
+else
+  client_command=("$client")
+fi
+
 if [ -n "${WY_RUN_SCREENSHOT:-}" ]; then
   xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
-    "$0" & app=$!
+    "$@" & app=$!
     sleep "${WY_RUN_SECONDS:-6}"
     import -window root "$WY_RUN_SCREENSHOT"
-    kill $app' "$client"
+    kill $app' bash "${client_command[@]}"
   echo "screenshot: $WY_RUN_SCREENSHOT"
 elif [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  xvfb-run -a -s "-screen 0 1280x900x24" "$client" "$@"
+  xvfb-run -a -s "-screen 0 1280x900x24" "${client_command[@]}" "$@"
 else
-  "$client" "$@"
+  "${client_command[@]}" "$@"
 fi

@@ -1,5 +1,6 @@
 #include "app/app_run.h"
 #include "app/startup/font_warm_up.h"
+#include "ui/account/account_pages.h"
 #include "ui/device_home/device_home_pages.h"
 #include "ui/device_home/media_engine.h"
 #include "ui/device_list/device_list_pages.h"
@@ -10,6 +11,8 @@
 int main(int argc, char** argv)
 {
     startFontWarmUp();
+    // The sign-in page's browser shares the application's OpenGL contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     registerMeasurementViews();
     AppRunOptions options;
@@ -17,6 +20,7 @@ int main(int argc, char** argv)
     options.registerPages = [](PageRegistry& pages) {
         registerDeviceHomePages(pages);
         registerDeviceListPages(pages);
+        registerAccountPages(pages);
     };
     return runClient(app, options);
 }

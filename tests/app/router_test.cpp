@@ -193,3 +193,39 @@ TEST(RouterViewTest, keepsParentPagesAndReplacesTheRest)
     router.go(QStringLiteral("/nowhere"));
     EXPECT_EQ(view.currentPage()->objectName(), QStringLiteral("404"));
 }
+
+TEST(RouterViewTest, pushedRoutesStackOverTheTabAndBackReturnsToIt)
+{
+    Login login;
+    Router router = makeRouter(login);
+    RouterView view(router, [](QWidget* parent) { return new TestShell(parent); });
+    router.go(QStringLiteral("/account"));
+    QPointer<QWidget> tab = view.currentPage();
+    ASSERT_TRUE(tab);
+
+    router.push(QStringLiteral("/settings"));
+    EXPECT_EQ(router.location(), QStringLiteral("/account")) << "a push keeps the location";
+    EXPECT_EQ(view.currentPage()->objectName(), QStringLiteral("settings"));
+    router.go(QStringLiteral("/settings/version"));
+    EXPECT_EQ(router.location(), QStringLiteral("/account")) << "a child of the pushed route stacks on it";
+    EXPECT_EQ(view.currentPage()->objectName(), QStringLiteral("settings/version"));
+    EXPECT_EQ(router.pushedCount(), 2);
+
+    EXPECT_TRUE(router.back());
+    EXPECT_EQ(view.currentPage()->objectName(), QStringLiteral("settings"));
+    EXPECT_TRUE(router.back());
+    EXPECT_EQ(view.currentPage(), tab.data()) << "back from the pushed page shows the tab again";
+    EXPECT_EQ(router.pushedCount(), 0);
+
+    // A guarded route pushed while signed out navigates to the account tab instead.
+    router.push(QStringLiteral("/about_app"));
+    router.push(QStringLiteral("/workorder"));
+    EXPECT_EQ(router.pushedCount(), 0);
+    EXPECT_EQ(router.location(), QStringLiteral("/account"));
+    login.signedIn = true;
+    router.push(QStringLiteral("/workorder"));
+    EXPECT_EQ(view.currentPage()->objectName(), QStringLiteral("workorder"));
+    router.go(QStringLiteral("/wy_home"));
+    EXPECT_EQ(router.pushedCount(), 0) << "a navigation drops the pushed pages";
+    EXPECT_TRUE(view.pushedPages().isEmpty());
+}

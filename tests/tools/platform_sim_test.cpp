@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -217,6 +218,122 @@ TEST_F(PlatformSimTest, AlarmQueriesFollowTheStatusList)
     EXPECT_EQ(count(R"(["ACTIVE", "UNACK"])"), 1);
     EXPECT_EQ(count(R"(["CLEARED"])"), 1);
     EXPECT_EQ(count(R"(["ACTIVE", "ACK"])"), 0);
+}
+
+namespace {
+
+struct PageReply {
+    int status = 0;
+    QByteArray location;
+    QByteArray body;
+};
+
+// A request that does not follow redirects; `form` is sent form-encoded.
+QCoro::Task<PageReply> fetchPage(QNetworkAccessManager* network, QUrl url, std::optional<QByteArray> form)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply* reply = nullptr;
+    if (form) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        reply = network->post(request, *form);
+    } else {
+        reply = network->get(request);
+    }
+    co_await qCoro(reply).waitForFinished();
+    PageReply out;
+    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    out.location = reply->rawHeader("Location");
+    out.body = reply->readAll();
+    reply->deleteLater();
+    co_return out;
+}
+
+} // namespace
+
+TEST_F(PlatformSimTest, TheIdentityProviderSignsInAndRedirectsAsItsOutcomeSays)
+{
+    const QString redirect = sim.baseUrl() + QStringLiteral("/oauth-callback");
+    QUrlQuery authorize;
+    authorize.addQueryItem(QStringLiteral("client_id"), QStringLiteral("wyclient"));
+    authorize.addQueryItem(QStringLiteral("response_type"), QStringLiteral("code"));
+    authorize.addQueryItem(QStringLiteral("redirect_uri"), redirect);
+    authorize.addQueryItem(QStringLiteral("state"), QStringLiteral("s-1"));
+    QUrl url(sim.baseUrl() + QStringLiteral("/sso/authorize"));
+    url.setQuery(authorize);
+    const PageReply form = runTask(fetchPage(&network, url, std::nullopt));
+    EXPECT_EQ(form.status, 200);
+    EXPECT_TRUE(form.body.contains("action=\"/sso/login\"")) << form.body.toStdString();
+    EXPECT_TRUE(form.body.contains("value=\"s-1\""));
+
+    authorize.removeAllQueryItems(QStringLiteral("redirect_uri"));
+    authorize.addQueryItem(QStringLiteral("redirect_uri"), QStringLiteral("http://127.0.0.1:9/oauth-callback"));
+    url.setQuery(authorize);
+    EXPECT_EQ(runTask(fetchPage(&network, url, std::nullopt)).status, 400) << "only its own callback address";
+
+    const auto post = [&](const QByteArray& user, const QByteArray& password) {
+        const QByteArray body = "username=" + user + "&password=" + password
+            + "&state=s+1&redirect_uri=" + QUrl::toPercentEncoding(redirect);
+        return runTask(fetchPage(&network, QUrl(sim.baseUrl() + QStringLiteral("/sso/login")), body));
+    };
+    EXPECT_EQ(post("vendor%40example.com", "wrong").status, 401) << "a password on record must match";
+    EXPECT_EQ(post("nobody", "demo").status, 401);
+
+    const struct {
+        PlatformSim::SsoOutcome outcome;
+        const char* keys; // the callback's query keys, in order
+        bool stateEchoed;
+    } cases[] = {
+        {PlatformSim::SsoOutcome::code, "code,state", true},
+        {PlatformSim::SsoOutcome::error, "error,error_description,state", true},
+        {PlatformSim::SsoOutcome::emptyErrorDescription, "error,error_description,code,state", true},
+        {PlatformSim::SsoOutcome::wrongState, "code,state", false},
+        {PlatformSim::SsoOutcome::noCode, "state", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        sim.setSsoOutcome(c.outcome);
+        const PageReply reply = post("vendor", "demo");
+        ASSERT_EQ(reply.status, 302);
+        const QUrl target(QString::fromLatin1(reply.location));
+        EXPECT_EQ(target.toString(QUrl::RemoveQuery), redirect);
+        const QUrlQuery query(target);
+        QStringList keys;
+        for (const auto& item : query.queryItems()) {
+            keys << item.first;
+        }
+        EXPECT_EQ(keys.join(QLatin1Char(',')), QString::fromLatin1(c.keys));
+        EXPECT_EQ(
+            query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) == QStringLiteral("s 1"), c.stateEchoed);
+        if (query.hasQueryItem(QStringLiteral("code"))) {
+            const Json body = {{"code", query.queryItemValue(QStringLiteral("code")).toStdString()},
+                {"redirectUri", redirect.toStdString()}};
+            const Reply exchanged = call("POST", QStringLiteral("/api/auth/sso-callback"), {}, dumpJsonBytes(body));
+            EXPECT_EQ(exchanged.status, 200);
+            Json claims;
+            EXPECT_EQ(sim.checkToken(QString::fromStdString(exchanged.body["token"].get<std::string>()), &claims),
+                SimTokens::Check::valid);
+            EXPECT_EQ(claims.value("sub", std::string()), "vendor@example.com");
+        }
+    }
+}
+
+TEST_F(PlatformSimTest, SeededInboxMessagesPageWithLevelsAndReadFlags)
+{
+    sim.seedInbox(24, 1735689600000);
+    const Reply all = call("POST", QStringLiteral("/r/QorUmsInbox__getMyInbox"), token,
+        R"({"offset": 20, "limit": 10, "unreadOnly": false})");
+    ASSERT_EQ(all.body["data"]["items"].size(), 7u) << "3 from the fixture, 24 seeded";
+    EXPECT_FALSE(all.body["data"]["hasMore"].get<bool>());
+    QStringList levels;
+    for (const Json& item : sim.store().nop()["inbox"]) {
+        levels << QString::fromStdString(item.value("level", std::string()));
+    }
+    EXPECT_TRUE(levels.contains(QStringLiteral("p0")) && levels.contains(QStringLiteral("p1"))
+        && levels.contains(QStringLiteral("p2")));
+    const Reply unread = call("POST", QStringLiteral("/r/QorUmsInbox__getMyInbox"), token,
+        R"({"offset": 0, "limit": 10, "unreadOnly": true})");
+    EXPECT_TRUE(unread.body["data"]["hasMore"].get<bool>()) << "2 + 18 unread messages";
 }
 
 TEST(PlatformSimProgramTest, ServesAFixtureOnTheGivenPort)

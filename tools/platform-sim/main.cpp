@@ -1,10 +1,13 @@
 // The simulated platform as a program:
 //   platform-sim --port N [--fixture file.json] [--print-tokens] [--forward-rpc device=url ...]
 //                [--refuse-attribute-writes]
+//                [--sso-outcome code|error|empty-error-description|wrong-state|no-code]
+//                [--inbox-messages N]
 #include "platform_sim.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 
 #include <nlohmann/json.hpp>
@@ -28,7 +31,14 @@ int main(int argc, char** argv)
     const QCommandLineOption forwardOption(QStringLiteral("forward-rpc"),
         QStringLiteral("Pass the two-way RPC of a device (entity id or name) to a simulated device at URL."),
         QStringLiteral("device=url"));
-    parser.addOptions({portOption, fixtureOption, tokenOption, forwardOption});
+    const QCommandLineOption ssoOption(QStringLiteral("sso-outcome"),
+        QStringLiteral("What the identity provider's sign-in redirects with: code, error, "
+                       "empty-error-description, wrong-state or no-code."),
+        QStringLiteral("outcome"), QStringLiteral("code"));
+    const QCommandLineOption inboxOption(QStringLiteral("inbox-messages"),
+        QStringLiteral("Add N generated inbox messages (levels p0 to p2, read and unread)."), QStringLiteral("N"),
+        QStringLiteral("0"));
+    parser.addOptions({portOption, fixtureOption, tokenOption, forwardOption, ssoOption, inboxOption});
     const QCommandLineOption refuseWritesOption(
         QStringLiteral("refuse-attribute-writes"), QStringLiteral("Answer every attribute write with 400."));
     parser.addOption(refuseWritesOption);
@@ -61,6 +71,19 @@ int main(int argc, char** argv)
     }
 
     sim.setRefuseAttributeWrites(parser.isSet(refuseWritesOption));
+    const auto outcome = platformsim::PlatformSim::ssoOutcomeFromName(parser.value(ssoOption));
+    if (!outcome) {
+        std::fprintf(stderr, "platform-sim: unknown --sso-outcome %s\n", qPrintable(parser.value(ssoOption)));
+        return 2;
+    }
+    sim.setSsoOutcome(*outcome);
+    bool countOk = false;
+    const int inboxCount = parser.value(inboxOption).toInt(&countOk);
+    if (!countOk || inboxCount < 0 || inboxCount > 10000) {
+        std::fprintf(stderr, "platform-sim: --inbox-messages needs a count of 0 to 10000\n");
+        return 2;
+    }
+    sim.seedInbox(inboxCount, QDateTime::currentMSecsSinceEpoch());
 
     bool ok = false;
     const uint port = parser.value(portOption).toUInt(&ok);

@@ -72,6 +72,7 @@ PlatformSim::PlatformSim(QObject* parent)
     addQueryEndpoints();
     addOperationEndpoints();
     addSsoEndpoints();
+    addIdentityProviderEndpoints();
     m_http->acceptWebSockets(QStringLiteral("/api/ws"));
     connect(m_http, &SimHttpServer::newWebSocketConnection, this, &PlatformSim::acceptWebSocket);
     addRpcEndpoints();

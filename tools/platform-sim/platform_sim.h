@@ -113,6 +113,24 @@ public:
     // A one-time code of the single sign-on flow for a fixture user; POST
     // "/api/auth/sso-callback" exchanges it for a token pair.
     QString issueSsoCode(const QString& user = {});
+    // The identity provider at "/sso/authorize" (the fixture's "authUrl" "{baseUrl}/sso/authorize"):
+    // a sign-in form whose post ("/sso/login") checks the user (e-mail or user name; a
+    // password on record in "nop"."passwords" must match, any other is accepted) and
+    // redirects to `redirect_uri` (only this platform's "/oauth-callback" or
+    // "/oauth-callback.html") with what the outcome says:
+    //   code:                    code and the echoed state
+    //   error:                   error, error_description and the state, no code
+    //   emptyErrorDescription:   error, an empty error_description, code and state
+    //   wrongState:              code and another state
+    //   noCode:                  only the state
+    enum class SsoOutcome { code, error, emptyErrorDescription, wrongState, noCode };
+    void setSsoOutcome(SsoOutcome outcome) { m_ssoOutcome = outcome; }
+    // "code", "error", "empty-error-description", "wrong-state", "no-code".
+    static std::optional<SsoOutcome> ssoOutcomeFromName(const QString& name);
+    QString ssoRedirectUri() const; // base address + "/oauth-callback"
+    // Appends `count` inbox messages "seed-001"...: levels p0, p1 and p2 in turn, every
+    // fourth one read, one hour apart from `newest` (milliseconds) backwards.
+    void seedInbox(int count, std::int64_t newest);
     // Refresh tokens handed out and accepted so far, oldest first.
     const QStringList& issuedRefreshTokens() const { return m_issuedRefreshTokens; }
 
@@ -179,6 +197,9 @@ private:
     void addQueryEndpoints();
     void addOperationEndpoints();
     void addSsoEndpoints();
+    void addIdentityProviderEndpoints();
+    SimResponse signInForm(
+        const QString& redirectUri, const QString& state, const QString& user = {}, const QString& error = {}) const;
     void acceptWebSocket();
     void onWsText(int connection, const QString& text);
     void sendUpdate(int connection, int subscriptionId, const Json& data);
@@ -196,6 +217,7 @@ private:
     qint64 m_refreshTtl = 604800;
     QStringList m_issuedRefreshTokens;
     QMap<QString, QString> m_ssoCodes; // code to user id
+    SsoOutcome m_ssoOutcome = SsoOutcome::code;
     struct WsConnection;
     std::vector<std::shared_ptr<WsConnection>> m_ws;
     std::vector<SimWsFrame> m_wsFrames;

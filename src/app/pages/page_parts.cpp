@@ -37,7 +37,9 @@ Scaffold makeScaffold(QWidget* page, bool backButton)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto* bar = new KitAppBar(QString(), page);
-    bar->setBackVisible(backButton);
+    // A page opened over another one (a push) can always go back to it.
+    const Router* router = Router::instance();
+    bar->setBackVisible(backButton || (router && router->pushedCount() > 0));
     QObject::connect(bar, &KitAppBar::backClicked, page, pageparts::goBack);
     column->addWidget(bar);
     auto* body = new QVBoxLayout();

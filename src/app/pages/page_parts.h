@@ -9,7 +9,8 @@ class QLabel;
 // Pieces the shell's pages share.
 namespace pageparts {
 
-// A page with the theme's background, an app bar at the top and a column below it.
+// A page with the theme's background, an app bar at the top and a column below it. The
+// back arrow shows when asked for, and on a page pushed over another one.
 struct Scaffold {
     KitAppBar* bar;
     QVBoxLayout* body;

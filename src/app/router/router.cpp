@@ -106,6 +106,24 @@ bool Router::allowed(const RouteDef& def) const
     return false;
 }
 
+RouteMatch Router::target(const QString& location, const QVariant& extra) const
+{
+    QList<const RouteDef*> defs;
+    std::optional<RouteMatch> m = resolve(location, &defs);
+    if (!m) {
+        debugLog(QStringLiteral("未找到路由: ") + location);
+        m = match(paths::notFound);
+        m->extra = location;
+        return *m;
+    }
+    m->extra = extra;
+    // Every route along the chain must let the navigation through.
+    if (!std::all_of(defs.cbegin(), defs.cend(), [this](const RouteDef* def) { return allowed(*def); })) {
+        m = match(paths::account);
+    }
+    return *m;
+}
+
 void Router::go(const QString& location, const QVariant& extra)
 {
     if (normalise(location) == u"/") {
@@ -113,28 +131,38 @@ void Router::go(const QString& location, const QVariant& extra)
         go(paths::wyHome, extra);
         return;
     }
-    QList<const RouteDef*> defs;
-    std::optional<RouteMatch> m = resolve(location, &defs);
-    if (!m) {
-        debugLog(QStringLiteral("未找到路由: ") + location);
-        m = match(paths::notFound);
-        m->extra = location;
-    } else {
-        m->extra = extra;
-        // Every route along the chain must let the navigation through.
-        if (!std::all_of(defs.cbegin(), defs.cend(), [this](const RouteDef* def) { return allowed(*def); })) {
-            m = match(paths::account);
-        }
+    if (!m_pushed.isEmpty() && !m_pushed.last().isEmpty()
+        && normalise(location).startsWith(m_pushed.last() + QLatin1Char('/'))) {
+        push(location, extra);
+        return;
     }
-    if (!m_current.location.isEmpty() && m_current.location != m->location) {
+    const RouteMatch m = target(location, extra);
+    if (!m_current.location.isEmpty() && m_current.location != m.location) {
         m_previous = m_current.location;
     }
-    m_current = *m;
+    m_pushed.clear();
+    m_current = m;
     emit locationChanged(m_current);
+}
+
+void Router::push(const QString& location, const QVariant& extra)
+{
+    const RouteMatch m = target(location, extra);
+    if (m.location != normalise(location) || m_current.location.isEmpty()) {
+        // Refused, unknown, or nothing to push over: a plain navigation.
+        go(location, extra);
+        return;
+    }
+    m_pushed.append(m.location);
+    emit routePushRequested(m);
 }
 
 bool Router::back()
 {
+    if (!m_pushed.isEmpty()) {
+        popPage();
+        return true;
+    }
     if (pop()) {
         return true;
     }
@@ -158,10 +186,17 @@ bool Router::pop()
 
 void Router::pushPage(QWidget* page)
 {
+    if (!page) {
+        return;
+    }
+    m_pushed.append(QString());
     emit pagePushRequested(page);
 }
 
 void Router::popPage()
 {
+    if (!m_pushed.isEmpty()) {
+        m_pushed.removeLast();
+    }
     emit pagePopRequested();
 }

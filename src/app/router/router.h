@@ -31,8 +31,10 @@ std::optional<QString> activePath(const QString& location);
 
 // The application's router: navigation by location replaces the current location (only a
 // child route keeps its parent's page below it); guards run at navigation; a location
-// that matches no route goes to "/404" with the location as extra value. It keeps no
-// widgets: RouterView shows what it says.
+// that matches no route goes to "/404" with the location as extra value. A push opens a
+// route's page (or a page of its own) over the current one and keeps the location, so
+// that back returns to what was below. It keeps no widgets: RouterView shows what it
+// says.
 class Router : public QObject {
     Q_OBJECT
 public:
@@ -49,18 +51,26 @@ public:
     const RouteMatch& current() const { return m_current; }
     QString location() const { return m_current.location; }
 
-    // Navigates by location (replacing the current one).
+    // Navigates by location (replacing the current one and every pushed page). While
+    // routes are pushed, a location below the topmost pushed one ("/settings/version"
+    // over a pushed "/settings") is pushed instead.
     void go(const QString& location, const QVariant& extra = {});
+    // Opens the page of a location over the current page; the location stays. Guards
+    // apply as for go(): a refused or unknown location navigates as go() does.
+    void push(const QString& location, const QVariant& extra = {});
     // Back to the parent route's location when the current route is a child; false when
     // there is nothing to go back to.
     bool pop();
-    // What a page's back arrow does: pop() for a child route, else back to the location
-    // that navigated here; false when there is none.
+    // What a page's back arrow does: removes the topmost pushed page when there is one,
+    // else pop() for a child route, else back to the location that navigated here;
+    // false when there is none.
     bool back();
 
     // Pages of their own (a device's page) over the current page; the location stays.
     void pushPage(QWidget* page);
     void popPage();
+    // Pages pushed over the current location and not yet popped.
+    int pushedCount() const { return static_cast<int>(m_pushed.size()); }
 
     // The match for a location without navigating (guards not applied); nothing when no
     // route matches.
@@ -69,15 +79,21 @@ public:
 signals:
     void locationChanged(const RouteMatch& match);
     void pagePushRequested(QWidget* page);
+    void routePushRequested(const RouteMatch& match);
     void pagePopRequested();
 
 private:
     // As match(), and appends the matched routes, outermost first, to `defs` when given.
     std::optional<RouteMatch> resolve(const QString& location, QList<const RouteDef*>* defs) const;
     bool allowed(const RouteDef& def) const;
+    // The match a navigation to `location` shows, guards and "/404" applied.
+    RouteMatch target(const QString& location, const QVariant& extra) const;
 
     Guards m_guards;
     QList<RouteDef> m_routes;
     RouteMatch m_current;
     QString m_previous;
+    // One entry per pushed page: the location of a pushed route, empty for a page of
+    // its own.
+    QStringList m_pushed;
 };

@@ -37,6 +37,7 @@ RouterView::RouterView(Router& router, ShellFactory shellFactory, QWidget* paren
     m_stack->addWidget(m_global);
     connect(&router, &Router::locationChanged, this, &RouterView::show);
     connect(&router, &Router::pagePushRequested, this, &RouterView::push);
+    connect(&router, &Router::routePushRequested, this, &RouterView::pushRoute);
     connect(&router, &Router::pagePopRequested, this, &RouterView::popPushed);
     if (!router.location().isEmpty()) {
         show(router.current());
@@ -155,6 +156,14 @@ void RouterView::push(QWidget* page)
     hostFor(m_inShell)->addWidget(page);
     m_pushed.append(page);
     showTop();
+}
+
+void RouterView::pushRoute(const RouteMatch& match)
+{
+    const QString key = PageRegistry::keyOf(match.chain, static_cast<int>(match.chain.size()));
+    QWidget* page = PageRegistry::instance().create(key, match);
+    page->setObjectName(key);
+    push(page);
 }
 
 void RouterView::popPushed()

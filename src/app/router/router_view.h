@@ -20,8 +20,8 @@ public:
 
 // Shows what the router says: the start routes fill the window; the shell routes show in
 // the shell frame (created when a shell route shows, removed when a start route shows).
-// A child route keeps its parent's page below it; pushed pages go over the current page
-// and are removed by the next navigation.
+// A child route keeps its parent's page below it; pushed pages (a route's page or a page
+// of its own) go over the current page and are removed by the next navigation.
 class RouterView : public QWidget {
     Q_OBJECT
 public:
@@ -44,6 +44,7 @@ public:
 private:
     void show(const RouteMatch& match);
     void push(QWidget* page);
+    void pushRoute(const RouteMatch& match);
     void popPushed();
     QStackedWidget* hostFor(bool inShell);
     void showTop();

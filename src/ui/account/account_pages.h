@@ -1,0 +1,8 @@
+#pragma once
+
+class PageRegistry;
+
+// Registers the account area's pages for their routes: "account" (the "Other" tab),
+// "manual", "term_of_service", "privacy_policy", "app_log", "notification" and
+// "user_preference_keys".
+void registerAccountPages(PageRegistry& pages);

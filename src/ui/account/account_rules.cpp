@@ -1,0 +1,101 @@
+#include "ui/account/account_rules.h"
+
+#include "app/router/route_table.h"
+
+bool lastNameFirst(const QLocale& locale)
+{
+    switch (locale.language()) {
+    case QLocale::Chinese:
+    case QLocale::Japanese:
+    case QLocale::Korean:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QList<QList<MeMenuEntry>> meMenuGroups(bool signedIn, bool debugMode)
+{
+    QList<MeMenuEntry> first {MeMenuEntry::language};
+    if (signedIn) {
+        first << MeMenuEntry::workOrders;
+    }
+    first << MeMenuEntry::userManual;
+    QList<MeMenuEntry> second;
+    if (debugMode) {
+        second << MeMenuEntry::viewLogs;
+    }
+    second << MeMenuEntry::settings << MeMenuEntry::aboutApp << MeMenuEntry::contactUs;
+    return {first, second, {MeMenuEntry::termsOfService, MeMenuEntry::privacyPolicy}};
+}
+
+QString meMenuRoute(MeMenuEntry entry)
+{
+    switch (entry) {
+    case MeMenuEntry::language:
+        return {};
+    case MeMenuEntry::workOrders:
+        return paths::workorder;
+    case MeMenuEntry::userManual:
+        return paths::manual;
+    case MeMenuEntry::viewLogs:
+        return paths::appLog;
+    case MeMenuEntry::settings:
+        return paths::settings;
+    case MeMenuEntry::aboutApp:
+        return paths::aboutApp;
+    case MeMenuEntry::contactUs:
+        return paths::aboutMe;
+    case MeMenuEntry::termsOfService:
+        return paths::termOfService;
+    case MeMenuEntry::privacyPolicy:
+        return paths::privacyPolicy;
+    }
+    return {};
+}
+
+AccountProfile AccountProfile::of(const std::optional<brenmor_client::User>& user,
+    const std::optional<brenmor_client::AuthUser>& token, const QString& nameNotSet)
+{
+    AccountProfile p;
+    QString name;
+    if (user) {
+        // An empty display name stays empty: only an absent one gives way to the user name.
+        name = user->displayName ? *user->displayName : user->userName.value_or(QString());
+    }
+    p.name = name.isEmpty() ? nameNotSet : name;
+    p.avatarLetter = name.isEmpty() || name == nameNotSet ? QStringLiteral("?") : name.left(1).toUpper();
+
+    const QString tokenEmail = token ? token->email.value_or(QString()) : QString();
+    if (user && !user->email.isEmpty()) {
+        p.email = user->email;
+    } else {
+        p.email = tokenEmail.isEmpty() ? kNoValue : tokenEmail;
+    }
+    const QString userName = user ? user->userName.value_or(QString()) : QString();
+    const QString subject = token ? token->sub : QString();
+    p.username = !userName.isEmpty() ? userName : (!subject.isEmpty() ? subject : kNoValue);
+    const QString dept = user ? user->deptName.value_or(QString()) : QString();
+    p.organization = dept.isEmpty() ? kNoValue : dept;
+    if (user && user->roles) {
+        for (const QString& role : *user->roles) {
+            p.roles.append({role, role.toLower().contains(QLatin1String("admin"))});
+        }
+    }
+    p.showOtherSettings = user && user->deptId == QStringLiteral("vendor");
+    return p;
+}
+
+PasswordProblem checkPasswordChange(const QString& current, const QString& next, const QString& confirmation)
+{
+    if (current.isEmpty() || next.isEmpty() || confirmation.isEmpty()) {
+        return PasswordProblem::emptyField;
+    }
+    if (next != confirmation) {
+        return PasswordProblem::mismatch;
+    }
+    if (current == next) {
+        return PasswordProblem::sameAsOld;
+    }
+    return PasswordProblem::none;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/auth_user.h"
+#include "platform/user.h"
+
+#include <QList>
+#include <QLocale>
+#include <QString>
+
+#include <optional>
+
+// The rules of the "Other" tab and the account management page, apart from their widgets.
+
+// Whether names are shown last name first: the locale's language is Chinese, Japanese
+// or Korean (deprecated codes read as their replacements).
+bool lastNameFirst(const QLocale& locale);
+
+// The entries of the "Other" tab's menu, in their groups.
+enum class MeMenuEntry {
+    language,
+    workOrders,
+    userManual,
+    viewLogs,
+    settings,
+    aboutApp,
+    contactUs,
+    termsOfService,
+    privacyPolicy,
+};
+
+// The groups shown: language, work orders (signed in) and manual; logs (debug mode),
+// settings, about and contact; terms and privacy policy.
+QList<QList<MeMenuEntry>> meMenuGroups(bool signedIn, bool debugMode);
+// The route an entry pushes; empty for the language row, which opens its own picker.
+QString meMenuRoute(MeMenuEntry entry);
+
+// What the account management page shows of the loaded user, falling back to the
+// access token's claims.
+struct AccountProfile {
+    struct Role {
+        QString code;
+        bool warning = false; // the code, lower-cased, contains "admin"
+
+        bool operator==(const Role&) const = default;
+    };
+
+    QString name; // `nameNotSet` when the user has no name
+    QString avatarLetter; // "?" without a name
+    QString email; // "—" when unknown
+    QString username; // "—" when unknown
+    QString organization; // "—" when unknown
+    QList<Role> roles; // empty: "—"
+    bool showOtherSettings = false; // the user's department is exactly "vendor"
+
+    bool operator==(const AccountProfile&) const = default;
+
+    static AccountProfile of(const std::optional<brenmor_client::User>& user,
+        const std::optional<brenmor_client::AuthUser>& token, const QString& nameNotSet);
+};
+
+inline const QString kNoValue = QStringLiteral("—");
+
+// The checks of a password change, on the texts as typed.
+enum class PasswordProblem {
+    none,
+    emptyField, // any of the three is empty
+    mismatch, // new password and confirmation differ
+    sameAsOld, // current and new password are equal
+};
+PasswordProblem checkPasswordChange(const QString& current, const QString& next, const QString& confirmation);

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QLabel>
+#include <QString>
+
+#include <exception>
+
+class QPushButton;
+class QVBoxLayout;
+
+// Pieces the account area's pages share.
+namespace account {
+
+// The text of a failure for the user: a platform error's message (else its text form),
+// any other error's description.
+QString errorText(std::exception_ptr error);
+
+// The line icons of the area (24 by 24 drawings; "C" is the colour).
+namespace icons {
+extern const char* const assignment;
+extern const char* const book;
+extern const char* const article;
+extern const char* const contact;
+extern const char* const settings;
+extern const char* const info;
+extern const char* const notification;
+extern const char* const power;
+extern const char* const shield;
+extern const char* const user;
+extern const char* const add;
+extern const char* const edit;
+extern const char* const remove;
+extern const char* const refresh;
+extern const char* const cleaning;
+extern const char* const search;
+} // namespace icons
+
+// A rounded card on the surface colour with inner padding; its column is `body()`.
+class Card : public QFrame {
+    Q_OBJECT
+public:
+    explicit Card(QWidget* parent = nullptr, int padding = 16);
+    QVBoxLayout* body() const { return m_body; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QVBoxLayout* m_body;
+};
+
+// A small rounded tag: the text in `color` on a pale fill of it, or outlined when
+// `outline` is set.
+class Tag : public QLabel {
+    Q_OBJECT
+public:
+    Tag(const QString& text, const QColor& color, bool outline = false, QWidget* parent = nullptr);
+    void setColor(const QColor& color, bool outline = false);
+    QColor color() const { return m_color; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_color;
+    bool m_outline = false;
+};
+
+// `content` centred at the top, at most `maxWidth` wide, with margins of `margin`.
+QWidget* centredColumn(QWidget* content, int maxWidth, int margin = 16);
+
+// A label of the given pixel size, weight and colour.
+QLabel* textLabel(const QString& text, int pixelSize, bool bold, const QColor& color, QWidget* parent = nullptr);
+void setTextColor(QWidget* widget, const QColor& color);
+
+// An outlined button in the danger colour ("Log Out", "Clear"), following the theme.
+void useDangerOutline(QPushButton* button);
+
+// The error box of the sign-in page and the preference editor: the danger colour on a
+// pale fill of it, with a thin frame.
+class ErrorBox : public QLabel {
+    Q_OBJECT
+public:
+    explicit ErrorBox(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+} // namespace account

@@ -1,0 +1,259 @@
+#include "ui/account/login_page.h"
+
+#include "app/pages/page_parts.h"
+#include "core/log.h"
+#include "kit/kit_app_bar.h"
+#include "platform/tb_client_service.h"
+#include "platform/thingsboard_client.h"
+#include "ui/account/account_widgets.h"
+
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEngineCookieStore>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+using brenmor_client::TbClientService;
+
+namespace {
+
+// Asks the page before every navigation; a navigation to the callback is cancelled.
+class SsoWebPage : public QWebEnginePage {
+public:
+    SsoWebPage(QWebEngineProfile* profile, QPointer<LoginPage> owner, QObject* parent)
+        : QWebEnginePage(profile, parent)
+        , m_owner(std::move(owner))
+    {
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
+    {
+        if (url.isEmpty() || !m_owner) {
+            return true;
+        }
+        return !m_owner->handlePotentialCallback(url);
+    }
+
+private:
+    QPointer<LoginPage> m_owner;
+};
+
+} // namespace
+
+LoginPage::LoginPage(TbClientService& login, std::function<void()> close, QWidget* parent)
+    : QWidget(parent)
+    , m_login(login)
+    , m_close(std::move(close))
+    , m_redirectUri(sso::redirectUriFor(login.client().baseUrl()))
+    , m_check(QUrl(login.client().baseUrl()), sso::createOAuthState())
+    , m_body(new QWidget(this))
+    , m_stack(new QStackedLayout())
+{
+    const pageparts::Scaffold s = pageparts::makeScaffold(this, true);
+    disconnect(s.bar, &KitAppBar::backClicked, nullptr, nullptr);
+    connect(s.bar, &KitAppBar::backClicked, this, [this] {
+        if (m_close) {
+            m_close();
+        }
+    });
+    m_body->setLayout(m_stack);
+    m_stack->addWidget(new QWidget(m_body)); // pending: an empty page
+    s.body->addWidget(m_body, 1);
+    QCoro::Task<> building = buildAuthUrl();
+    Q_UNUSED(building);
+}
+
+LoginPage::~LoginPage()
+{
+    // The browser page must go before its profile; the profile (off the record) takes
+    // the cookies and storage with it.
+    const bool hadBrowser = m_view != nullptr;
+    delete m_view;
+    m_view = nullptr;
+    delete m_profile;
+    m_profile = nullptr;
+#if defined(__GLIBC__)
+    // The browser frees most of its memory shortly after its page and profile went; hand
+    // the freed heap back to the system then, instead of keeping it for later.
+    if (hadBrowser) {
+        QTimer::singleShot(2000, QCoreApplication::instance(), [] { malloc_trim(0); });
+    }
+#else
+    Q_UNUSED(hadBrowser);
+#endif
+}
+
+QString LoginPage::errorText() const
+{
+    return m_error;
+}
+
+QCoro::Task<> LoginPage::buildAuthUrl()
+{
+    QPointer<LoginPage> self(this);
+    try {
+        QCoro::Task<brenmor_client::SsoLoginConfig> asking = m_login.getSsoLoginConfig();
+        const brenmor_client::SsoLoginConfig config = co_await std::move(asking);
+        if (!self) {
+            co_return;
+        }
+        m_authUrl = sso::buildAuthUrl(config.authUrl, config.clientId, m_redirectUri, state());
+        showBrowser(*m_authUrl);
+        emit authUrlReady();
+    } catch (...) {
+        if (self) {
+            showPanel(sso::formatError(account::errorText(std::current_exception())));
+        }
+    }
+}
+
+void LoginPage::showPanel(const QString& text)
+{
+    m_error = text;
+    m_panel = new account::ErrorBox(m_body);
+    m_panel->setText(text);
+    auto* holder = new QWidget(m_body);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->addStretch();
+    column->addWidget(m_panel, 0, Qt::AlignHCenter);
+    column->addStretch();
+    m_panel->setMaximumWidth(480);
+    m_stack->addWidget(holder);
+    m_stack->setCurrentWidget(holder);
+    emit errorShown(text);
+}
+
+void LoginPage::showBrowser(const QString& url)
+{
+    // Off the record: no storage name, so cookies, storage and cache stay in memory.
+    m_profile = new QWebEngineProfile(this);
+    m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    auto* holder = new QWidget(m_body);
+    auto* grid = new QGridLayout(holder);
+    grid->setContentsMargins(0, 0, 0, 0);
+    m_view = new QWebEngineView(holder);
+    auto* page = new SsoWebPage(m_profile, this, m_view);
+    m_view->setPage(page);
+    grid->addWidget(m_view, 0, 0);
+    m_banner = new account::ErrorBox(holder);
+    m_banner->hide();
+    auto* bannerRow = new QWidget(holder);
+    auto* bannerLayout = new QVBoxLayout(bannerRow);
+    bannerLayout->setContentsMargins(16, 0, 16, 16);
+    bannerLayout->addWidget(m_banner);
+    bannerRow->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    grid->addWidget(bannerRow, 0, 0, Qt::AlignBottom);
+    bannerRow->hide();
+    connect(page, &QWebEnginePage::loadingChanged, this, [this, bannerRow](const QWebEngineLoadingInfo& info) {
+        switch (info.status()) {
+        case QWebEngineLoadingInfo::LoadStartedStatus:
+            // A new page clears the banner.
+            m_error.clear();
+            m_banner->clear();
+            bannerRow->hide();
+            if (!info.url().isEmpty()) {
+                handlePotentialCallback(info.url());
+            }
+            break;
+        case QWebEngineLoadingInfo::LoadSucceededStatus:
+        case QWebEngineLoadingInfo::LoadFailedStatus:
+            if (!info.url().isEmpty()) {
+                handlePotentialCallback(info.url());
+            }
+            break;
+        case QWebEngineLoadingInfo::LoadStoppedStatus:
+            break;
+        }
+    });
+    connect(this, &LoginPage::errorShown, bannerRow, [this, bannerRow](const QString& text) {
+        m_banner->setText(text);
+        m_banner->show();
+        bannerRow->setVisible(!text.isEmpty());
+    });
+    m_stack->addWidget(holder);
+    m_stack->setCurrentWidget(holder);
+    m_view->load(QUrl(url));
+}
+
+void LoginPage::showError(const QString& text)
+{
+    m_error = text;
+    emit errorShown(text);
+}
+
+bool LoginPage::handlePotentialCallback(const QUrl& url)
+{
+    const sso::CallbackResult r = m_check.check(url, m_exchanging);
+    switch (r.action) {
+    case sso::CallbackResult::Action::none:
+        break;
+    case sso::CallbackResult::Action::showError:
+        showError(r.text);
+        break;
+    case sso::CallbackResult::Action::exchange: {
+        QCoro::Task<> exchange = exchangeCode(r.text);
+        Q_UNUSED(exchange);
+        break;
+    }
+    }
+    return r.handled;
+}
+
+QCoro::Task<> LoginPage::exchangeCode(QString code)
+{
+    if (m_exchanging) {
+        co_return;
+    }
+    m_exchanging = true;
+    showError(QString());
+    QPointer<LoginPage> self(this);
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<brenmor_client::AuthUser> exchange = m_login.loginFromSsoCode(code, m_redirectUri);
+        co_await std::move(exchange);
+    } catch (...) {
+        failure = sso::formatError(account::errorText(std::current_exception()));
+    }
+    if (!self) {
+        co_return;
+    }
+    m_exchanging = false;
+    if (failure) {
+        debugLog(QStringLiteral("SSO login failed: ") + *failure);
+        showError(*failure);
+        co_return;
+    }
+    clearWebViewData();
+    emit signedIn();
+    if (m_close) {
+        m_close();
+    }
+}
+
+void LoginPage::clearWebViewData()
+{
+    try {
+        if (m_profile) {
+            m_profile->cookieStore()->deleteAllCookies();
+            m_profile->clearHttpCache();
+        }
+        if (m_view && m_view->page()) {
+            m_view->page()->runJavaScript(
+                QStringLiteral("try { localStorage.clear(); sessionStorage.clear(); } catch (e) {}"));
+        }
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("clear webview data failed: ") + QString::fromUtf8(e.what()));
+    }
+}
