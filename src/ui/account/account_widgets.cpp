@@ -1,5 +1,6 @@
 #include "ui/account/account_widgets.h"
 
+#include "core/error_text.h"
 #include "kit/kit_resources.h"
 #include "platform/thingsboard_error.h"
 
@@ -19,10 +20,8 @@ QString errorText(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const brenmor_client::ThingsboardError& e) {
         return e.displayText();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("unknown error");
+        return exceptionText(error);
     }
 }
 

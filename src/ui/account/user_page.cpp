@@ -6,7 +6,7 @@
 #include "app/router/router.h"
 #include "app/settings/app_config_bloc.h"
 #include "app/settings/language.h"
-#include "app/startup/detached.h"
+#include "core/async/detached.h"
 #include "core/log.h"
 #include "kit/circle_image.h"
 #include "kit/kit_icons.h"
