@@ -2,6 +2,7 @@
 
 #include "app/pages/page_parts.h"
 #include "core/log.h"
+#include "core/resident_pages.h"
 #include "kit/kit_app_bar.h"
 #include "platform/tb_client_service.h"
 #include "platform/thingsboard_client.h"
@@ -82,15 +83,21 @@ LoginPage::~LoginPage()
     m_view = nullptr;
     delete m_profile;
     m_profile = nullptr;
-#if defined(__GLIBC__)
-    // The browser frees most of its memory shortly after its page and profile went; hand
-    // the freed heap back to the system then, instead of keeping it for later.
+    // The browser frees most of its memory shortly after its page and profile went; give
+    // it back to the system then, instead of keeping it for later.
     if (hadBrowser) {
-        QTimer::singleShot(2000, QCoreApplication::instance(), [] { malloc_trim(0); });
+        QTimer::singleShot(2000, QCoreApplication::instance(), [] { returnBrowserMemory(); });
     }
-#else
-    Q_UNUSED(hadBrowser);
+}
+
+qint64 LoginPage::returnBrowserMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
 #endif
+    // The engine's libraries stay loaded for the rest of the run, their code and
+    // constant data resident from the page's use; a later page reads them in again.
+    return dropResidentFilePages("libQt6WebEngine");
 }
 
 QString LoginPage::errorText() const

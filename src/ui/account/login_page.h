@@ -45,6 +45,11 @@ public:
     QWebEngineView* webView() const { return m_view; }
     QWebEngineProfile* profile() const { return m_profile; }
 
+    // Gives the memory a closed browser leaves behind back to the system: the heap it
+    // freed, and the pages of the browser engine's libraries held resident. Runs on its
+    // own shortly after a page with a browser closed; returns the library pages' kB.
+    static qint64 returnBrowserMemory();
+
     // The callback test of an address the browser reports; true when it was the callback
     // (a navigation to it is then cancelled).
     bool handlePotentialCallback(const QUrl& url);

@@ -2,6 +2,7 @@
 // with the embedded browser under a real X server.
 #include "account_fixture.h"
 
+#include "core/resident_pages.h"
 #include "ui/account/login_page.h"
 
 #include <QDirIterator>
@@ -115,6 +116,47 @@ TEST_F(LoginPageTest, TheProvidersRedirectSignsInOrShowsWhatWentWrong)
     }
     EXPECT_TRUE(kept.filter(QStringLiteral("Cookies")).isEmpty()) << kept.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(kept.filter(QStringLiteral("Local Storage")).isEmpty()) << kept.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(LoginPageTest, TheBrowserEnginesPagesAreGivenBackAndTheNextSignInReadsThemAgain)
+{
+    // The resident kB of the browser engine's libraries.
+    const auto engineResidentKb = [] {
+        qint64 kb = 0;
+        for (const SmapsMapping& m : readOwnSmaps()) {
+            if (m.fileName().startsWith("libQt6WebEngine")) {
+                kb += m.rssKb;
+            }
+        }
+        return kb;
+    };
+    sim.setSsoOutcome(PlatformSim::SsoOutcome::code);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        if (login->authenticated()) {
+            testsupport::runTask(login->logout());
+        }
+        signedIn = 0;
+        QPointer<LoginPage> page = openPage();
+        ASSERT_TRUE(page);
+        submit(page, QStringLiteral("vendor@example.com"), QStringLiteral("demo"));
+        ASSERT_TRUE(waitUntil([&] { return signedIn == 1; }, std::chrono::seconds(30)));
+        EXPECT_TRUE(login->authenticated());
+        ASSERT_TRUE(waitUntil([&] {
+            flushDeletes();
+            return !page;
+        })) << "the page closes with the sign-in";
+        testsupport::spinEventLoop(std::chrono::milliseconds(300));
+
+        const qint64 before = engineResidentKb();
+        const qint64 given = LoginPage::returnBrowserMemory();
+#if defined(Q_OS_LINUX)
+        EXPECT_GT(given, 0);
+        EXPECT_LT(engineResidentKb(), before);
+#else
+        EXPECT_EQ(given, 0);
+#endif
+    }
 }
 
 TEST_F(LoginPageTest, AFailedExchangeShowsThePlatformsTextAndNoSecret)
