@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -123,6 +124,65 @@ TEST_F(KitWidgetsTest, toastsAndSnackBarsReplaceEachOtherAndExpire)
     EXPECT_EQ(two->geometry().bottom(), window.height() - 16 - 1);
     EXPECT_TRUE(
         testsupport::waitUntil([&] { return window.findChildren<KitToast*>().isEmpty(); }, std::chrono::seconds(5)));
+}
+
+TEST_F(KitWidgetsTest, aToastRaisedUnderAnOpenDialogShowsOverThatDialog)
+{
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    QLabel page(&window);
+    QDialog dialog(&window);
+    dialog.resize(340, 220);
+    dialog.open();
+    testsupport::spinEventLoop();
+
+    // Raised from the page behind the dialog (as the scan dialog's check does).
+    KitToast* toast = KitToast::show(&page, QStringLiteral("Please select at least one scanning method"));
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->parentWidget(), &dialog);
+    EXPECT_TRUE(dialog.rect().contains(toast->geometry()));
+    EXPECT_TRUE(toast->isVisible());
+
+    // Once the dialog is closed, toasts show on the window again, one at a time.
+    dialog.close();
+    KitToast* after = KitToast::show(&page, QStringLiteral("Saved"));
+    EXPECT_EQ(after->parentWidget(), &window);
+    testsupport::spinEventLoop();
+    EXPECT_EQ(window.findChildren<KitToast*>().size(), 1);
+}
+
+TEST_F(KitWidgetsTest, toastsKeepTextsThatFitOnOneLineAndBreakLongerOnesBetweenWords)
+{
+    QWidget window;
+    window.resize(640, 320);
+    window.show();
+    const QStringList texts {QStringLiteral("Saved"), QStringLiteral("Please select at least one scanning method"),
+        QStringLiteral("Идентификатор устройства не может содержать символы / \\ : и управляющие символы"),
+        QStringLiteral("设备ID不能包含 / \\ : 或控制字符，也不能是 . 或 ..")};
+    for (const QString& text : texts) {
+        KitToast* toast = KitToast::show(&window, text);
+        testsupport::spinEventLoop(std::chrono::milliseconds(5));
+        const QFontMetrics fm(toast->font());
+        int widestWord = 0;
+        for (const QString& word : text.split(u' ')) {
+            widestWord = std::max(widestWord, fm.horizontalAdvance(word));
+        }
+        // The room the label lays its text out in (its padding is outside it).
+        const int room = toast->contentsRect().width();
+        EXPECT_GE(room, widestWord) << text.toStdString();
+        EXPECT_GE(room, std::min(fm.horizontalAdvance(text), kitToastTextWidth(100000, window.width())))
+            << text.toStdString();
+        EXPECT_LE(toast->width(), window.width() - 32) << text.toStdString();
+    }
+}
+
+TEST(KitToastWidth, oneLineWhenItFitsElseTheWidestTheHostAllows)
+{
+    EXPECT_EQ(kitToastTextWidth(150, 1400), 150);
+    EXPECT_EQ(kitToastTextWidth(2000, 1400), KitToast::kMaxTextWidth);
+    EXPECT_EQ(kitToastTextWidth(2000, 400), 400 - 68);
+    EXPECT_EQ(kitToastTextWidth(2000, 100), 120); // never narrower than a few words
 }
 
 TEST_F(KitWidgetsTest, optionPickerHandsBackTheChosenIndex)
