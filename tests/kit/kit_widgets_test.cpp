@@ -20,6 +20,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -175,6 +176,29 @@ TEST_F(KitWidgetsTest, toastsKeepTextsThatFitOnOneLineAndBreakLongerOnesBetweenW
             << text.toStdString();
         EXPECT_LE(toast->width(), window.width() - 32) << text.toStdString();
     }
+}
+
+TEST_F(KitWidgetsTest, theCalendarKeepsItsWeekdayRowRightAboveTheDaysWhenMadeTall)
+{
+    KitCalendar calendar;
+    calendar.setSelectedDate(QDate(2025, 6, 18));
+    calendar.resize(360, 900);
+    calendar.show();
+    testsupport::spinEventLoop();
+    QLabel* sunday = nullptr;
+    for (QLabel* label : calendar.findChildren<QLabel*>()) {
+        if (label->text() == QLatin1String("Sun")) {
+            sunday = label;
+        }
+    }
+    ASSERT_NE(sunday, nullptr);
+    int firstDayTop = calendar.height();
+    for (QPushButton* day : calendar.findChildren<QPushButton*>()) {
+        firstDayTop = std::min(firstDayTop, day->geometry().top());
+    }
+    EXPECT_GE(firstDayTop, sunday->geometry().bottom());
+    EXPECT_LE(firstDayTop - sunday->geometry().bottom(), 8);
+    EXPECT_LE(sunday->height(), 2 * sunday->fontMetrics().height());
 }
 
 TEST(KitToastWidth, oneLineWhenItFitsElseTheWidestTheHostAllows)
