@@ -19,12 +19,15 @@
 #include "kit/popup_wrap.h"
 #include "shell_harness.h"
 
+#include <QApplication>
 #include <QCoroTimer>
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QSignalSpy>
 
@@ -231,6 +234,29 @@ TEST(SettingsPagesTest, themesFollowTheSettings)
     }
     h.go(QStringLiteral("/settings/version"));
     EXPECT_EQ(h.view->currentPage()->palette().color(QPalette::Window), QColor::fromRgba(0xFF181818));
+}
+
+TEST(SettingsPagesTest, theStyleSheetDrawsItsArrowsInTheThemesTextColour)
+{
+    ShellHarness h;
+    for (AppThemeMode mode : {AppThemeMode::light, AppThemeMode::dark}) {
+        h.bloc.changeThemeMode(mode);
+        testsupport::spinEventLoop();
+        QString sheet = qobject_cast<QApplication*>(QCoreApplication::instance())->styleSheet();
+        sheet.remove(QRegularExpression(QStringLiteral("/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption));
+        EXPECT_FALSE(sheet.contains(u'@')) << "every placeholder is filled";
+        const QRegularExpression url(QStringLiteral("url\\(([^)]+)\\)"));
+        int images = 0;
+        for (const QRegularExpressionMatch& m : url.globalMatch(sheet)) {
+            QFile file(m.captured(1));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << m.captured(1).toStdString();
+            ++images;
+        }
+        EXPECT_GE(images, 4);
+        QFile down(url.match(sheet.mid(sheet.indexOf(QStringLiteral("QComboBox::down-arrow")))).captured(1));
+        ASSERT_TRUE(down.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(down.readAll().contains(h.themes->current().text.name().toUtf8()));
+    }
 }
 
 TEST(SettingsPagesTest, choosingTheCurrentFontStoresAgainAndChangesNothing)
