@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -199,6 +200,36 @@ TEST_F(KitWidgetsTest, theCalendarKeepsItsWeekdayRowRightAboveTheDaysWhenMadeTal
     EXPECT_GE(firstDayTop, sunday->geometry().bottom());
     EXPECT_LE(firstDayTop - sunday->geometry().bottom(), 8);
     EXPECT_LE(sunday->height(), 2 * sunday->fontMetrics().height());
+}
+
+TEST_F(KitWidgetsTest, aTitledSheetIsAtMost450WideWithItsTextOverTheWholeWidth)
+{
+    QWidget window;
+    window.resize(1400, 900);
+    window.show();
+    auto* text = new QLabel(QStringLiteral("Data export is not available yet; records stay on the device until they "
+                                           "are synchronised and exported from this panel."));
+    text->setWordWrap(true);
+    KitBottomSheet* sheet = KitBottomSheet::open(&window, text, QStringLiteral("Export"));
+    testsupport::spinEventLoop();
+    const QRect panel = sheet->panel()->geometry();
+    EXPECT_EQ(panel.width(), KitBottomSheet::kMaxWidth);
+    EXPECT_EQ(panel.center().x(), window.rect().center().x());
+    EXPECT_EQ(panel.bottom(), window.height() - 1);
+    EXPECT_EQ(text->width(), panel.width()) << "the content is not squeezed to its own guess";
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    ASSERT_NE(sheet->titleLabel(), nullptr);
+    EXPECT_EQ(sheet->titleLabel()->text(), QStringLiteral("Export"));
+    QSignalSpy closed(sheet, &KitBottomSheet::closed);
+    sheet->closeButton()->click();
+    EXPECT_EQ(closed.count(), 1);
+
+    // A narrow window: the sheet takes its width.
+    window.resize(400, 600);
+    KitBottomSheet* narrow = KitBottomSheet::open(&window, new QLabel(QStringLiteral("x")));
+    testsupport::spinEventLoop();
+    EXPECT_EQ(narrow->panel()->width(), 400);
+    EXPECT_EQ(narrow->titleLabel(), nullptr);
 }
 
 TEST(KitToastWidth, oneLineWhenItFitsElseTheWidestTheHostAllows)

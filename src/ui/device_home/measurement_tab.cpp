@@ -106,9 +106,10 @@ MeasurementTab::MeasurementTab(DeviceScope scope, std::function<void(QString)> n
             KitToast::show(this, AppL10n::current().syncNeedsDeviceWifi());
             return;
         }
-        openPanel(createMeasurementSync(m_scope));
+        openPanel(createMeasurementSync(m_scope), [] { return AppL10n::current().opSynchronize(); });
     });
-    connect(m_export, &QToolButton::clicked, this, [this] { openPanel(createMeasurementExport(m_scope)); });
+    connect(m_export, &QToolButton::clicked, this,
+        [this] { openPanel(createMeasurementExport(m_scope), [] { return AppL10n::current().opExport(); }); });
 
     connect(m_queryRow, &ChartQueryRow::updateChartQuery, this,
         [this](const ChartQueryData1& query, const QString& deviceId) {
@@ -235,13 +236,10 @@ void MeasurementTab::renderQuery()
     }
 }
 
-void MeasurementTab::openPanel(QWidget* content)
+void MeasurementTab::openPanel(QWidget* content, const std::function<QString()>& title)
 {
-    auto* holder = new QWidget();
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    content->setParent(holder);
-    content->setMaximumWidth(450);
-    column->addWidget(content, 0, Qt::AlignHCenter);
-    KitBottomSheet::open(this, holder, 0.6);
+    // The kit's sheet: as wide as the window but at most 450, with the title and a close
+    // control that pops it.
+    KitBottomSheet* sheet = KitBottomSheet::open(this, content, title(), 0.6);
+    AppLocalizer::bind(sheet, [sheet, title] { sheet->setTitle(title()); });
 }

@@ -45,7 +45,7 @@ private:
     void renderTargets();
     void renderQuery();
     void pickFirstTarget(ChartQueryData1 openingQuery);
-    void openPanel(QWidget* content);
+    void openPanel(QWidget* content, const std::function<QString()>& title);
 
     DeviceScope m_scope;
     std::function<void(QString)> m_navigate;
