@@ -24,7 +24,14 @@ public:
     PopupWrap(const QString& title, QWidget* body, std::function<void()> onConfirm, double width = 450,
         QWidget* parent = nullptr);
 
+    // The title's font (from the application font `base`) and the width its text has in
+    // a popup of the given width; a longer title wraps between words.
+    static QFont titleFont(const QFont& base);
+    static int titleTextWidth(int popupWidth);
+    static constexpr int kCloseSize = 32;
+
     bool hasButtons() const;
+    QLabel* titleLabel() const { return m_title; }
     KitButton* confirmButton() const { return m_confirm; }
     KitButton* cancelButton() const { return m_cancel; }
     void setTitle(const QString& title);

@@ -8,6 +8,7 @@
 #include "app/shell/locale_change_menu.h"
 #include "app/shell/menu_cell.h"
 #include "app/shell/title_bar.h"
+#include "app/theme/app_fonts.h"
 #include "kit/feedback_widget.h"
 #include "kit/kit_app_bar.h"
 #include "kit/kit_bottom_sheet.h"
@@ -25,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
@@ -138,6 +141,44 @@ TEST(DeskFrameTest, theLanguageMenuSwitchesEveryVisibleText)
     const int writes = h.store->writeCount;
     chooseLanguage(h, Language::en_US);
     EXPECT_EQ(h.store->writeCount, writes + 1);
+}
+
+TEST(DeskFrameTest, theLanguageMenuOpensOverItsButtonInsideTheWindow)
+{
+    const QRect window(100, 50, 640, 320);
+    const QSize menu(120, 4 * 44);
+    const struct {
+        QRect button;
+        QPoint expected;
+    } cases[] = {
+        {QRect(108, 60, 120, 26), QPoint(108, 60)}, // room below: over the button
+        {QRect(108, 326, 120, 26), QPoint(108, 370 - 176)}, // at the foot: moved up into the window
+        {QRect(400, 200, 120, 26), QPoint(400, 194)}, // half way: only as far as needed
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(localeMenuPosition(c.button, menu, window), c.expected);
+    }
+    EXPECT_EQ(localeMenuPosition(QRect(108, 60, 120, 26), QSize(120, 400), window), QPoint(108, 50))
+        << "a menu taller than the window starts at its top";
+}
+
+TEST(DeskFrameTest, theInterfaceFontHasTheLanguagesAlphabetAndARealBold)
+{
+    // The default font has no Cyrillic: a Russian interface is set in one family that
+    // has both alphabets instead of Latin and Cyrillic in two.
+    const QString comic = AppFonts::familyFor(QStringLiteral("ComicNeue"));
+    EXPECT_EQ(AppFonts::uiFamilyFor(QStringLiteral("ComicNeue"), Language::en_US), comic);
+    EXPECT_EQ(AppFonts::uiFamilyFor(QStringLiteral("ComicNeue"), Language::zh_CN), comic);
+    const QString russian = AppFonts::uiFamilyFor(QStringLiteral("ComicNeue"), Language::ru_RU);
+    EXPECT_NE(russian, comic);
+    EXPECT_TRUE(QFontDatabase::writingSystems(russian).contains(QFontDatabase::Cyrillic));
+    EXPECT_TRUE(QFontDatabase::writingSystems(russian).contains(QFontDatabase::Latin));
+    // Bold text in the default font uses its bold face.
+    QFont bold(comic);
+    bold.setBold(true);
+    EXPECT_EQ(QFontInfo(bold).family(), comic);
+    EXPECT_TRUE(QFontInfo(bold).bold());
+    EXPECT_TRUE(QFontDatabase::styles(comic).contains(QStringLiteral("Bold")));
 }
 
 TEST(DeskFrameTest, railLabelsFitInEveryLanguage)

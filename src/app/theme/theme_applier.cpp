@@ -65,7 +65,7 @@ ThemeApplier::ThemeApplier(AppConfigBloc& bloc, QObject* parent)
         QApplication::setStyle(fusion);
     }
     bloc.watch(
-        this, [](const AppConfig& c) { return std::tuple(c.fontFamily, c.themeColor, c.themeMode); },
+        this, [](const AppConfig& c) { return std::tuple(c.fontFamily, c.themeColor, c.themeMode, c.language); },
         [this](const AppConfig& c) { apply(c); });
 }
 
@@ -134,7 +134,7 @@ void ThemeApplier::apply(const AppConfig& config)
         });
     }
 
-    QFont font = AppFonts::font(theme.fontFamily);
+    QFont font = AppFonts::uiFont(theme.fontFamily, config.language);
     font.setPixelSize(14);
     QApplication::setFont(font);
 
