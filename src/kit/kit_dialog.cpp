@@ -7,6 +7,25 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+namespace {
+
+constexpr int kSideMargin = 24;
+
+} // namespace
+
+QFont KitDialog::titleFont(const QFont& base)
+{
+    QFont f = base;
+    f.setPixelSize(18);
+    f.setBold(true);
+    return f;
+}
+
+int KitDialog::titleTextWidth(int dialogWidth)
+{
+    return dialogWidth - 2 * kSideMargin;
+}
+
 KitDialog::KitDialog(const QString& title, QWidget* parent)
     : QDialog(parent)
     , m_title(new QLabel(title, this))
@@ -15,15 +34,12 @@ KitDialog::KitDialog(const QString& title, QWidget* parent)
     , m_buttons(new QWidget(this))
 {
     setWindowTitle(title);
-    setMinimumWidth(320);
-    setMaximumWidth(560);
+    setMinimumWidth(kMinWidth);
+    setMaximumWidth(kMaxWidth);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 16);
+    column->setContentsMargins(kSideMargin, 20, kSideMargin, 16);
     column->setSpacing(14);
-    QFont f = m_title->font();
-    f.setPixelSize(18);
-    f.setBold(true);
-    m_title->setFont(f);
+    m_title->setFont(titleFont(m_title->font()));
     m_title->setWordWrap(true);
     m_message->setWordWrap(true);
     m_message->setTextFormat(Qt::PlainText);

@@ -15,6 +15,13 @@ class KitDialog : public QDialog {
 public:
     explicit KitDialog(const QString& title, QWidget* parent = nullptr);
 
+    static constexpr int kMinWidth = 320;
+    static constexpr int kMaxWidth = 560;
+    // The title's font (from the application font `base`) and the width its text has in
+    // a dialog of the given width; a longer title wraps between words.
+    static QFont titleFont(const QFont& base);
+    static int titleTextWidth(int dialogWidth);
+
     void setMessage(const QString& text);
     void setBody(QWidget* body);
     // Adds a button at the end of the row; clicking it runs `action` (which may close).
