@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QSignalSpy>
 
@@ -160,6 +161,39 @@ TEST(DeskFrameTest, theLanguageMenuOpensOverItsButtonInsideTheWindow)
     }
     EXPECT_EQ(localeMenuPosition(QRect(108, 60, 120, 26), QSize(120, 400), window), QPoint(108, 50))
         << "a menu taller than the window starts at its top";
+}
+
+TEST(DeskFrameTest, inTheSmallestWindowTheRailCellsStayClearOfTheLanguageButton)
+{
+    ShellHarness h;
+    h.go(QStringLiteral("/wy_home"));
+    for (bool signedIn : {false, true}) {
+        h.login.setAuthenticated(signedIn);
+        for (QSize size : {QSize(640, 320), QSize(1400, 900)}) {
+            h.window->resize(size);
+            testsupport::spinEventLoop();
+            DeskNavigationRail* rail = h.frame()->rail();
+            const QRect language = rail->languageButton()->geometry();
+            const QRect area = rail->cellArea()->geometry();
+            EXPECT_LT(area.bottom(), language.top());
+            const QRect viewport(
+                rail->cellArea()->viewport()->mapTo(rail, QPoint(0, 0)), rail->cellArea()->viewport()->size());
+            int whole = 0;
+            for (MenuCell* cell : rail->cells()) {
+                const QRect r(cell->mapTo(rail, QPoint(0, 0)), cell->size());
+                EXPECT_FALSE((r & viewport).intersects(language));
+                whole += viewport.contains(r) ? 1 : 0;
+            }
+            if (size.height() > 500) {
+                EXPECT_TRUE(rail->showsLogo());
+                EXPECT_EQ(whole, rail->cells().size());
+            } else if (!signedIn) {
+                // The logo gives way so that the three cells show whole.
+                EXPECT_FALSE(rail->showsLogo());
+                EXPECT_EQ(whole, 3);
+            }
+        }
+    }
 }
 
 TEST(DeskFrameTest, theInterfaceFontHasTheLanguagesAlphabetAndARealBold)
