@@ -1,7 +1,11 @@
 #include "ui/device_home/data_chart_view.h"
 
+#include "app/l10n/app_l10n.h"
+#include "app/l10n/app_localizer.h"
+#include "kit/kit_button.h"
 #include "kit/kit_colors.h"
 #include "kit/kit_resources.h"
+#include "ui/device_home/chart_time_format.h"
 #include "ui/device_home/gl_support.h"
 
 #include <QDateTime>
@@ -27,7 +31,20 @@ DataChartView::DataChartView(const DataViewModel& model, QWidget* parent)
     , m_x(new QDateTimeAxis())
     , m_y(new QValueAxis())
     , m_openGl(openGlAvailable())
+    , m_followButton(new KitButton(KitButton::Kind::light, QString(), this))
 {
+    m_followButton->setObjectName(QStringLiteral("chartFollow"));
+    m_followButton->setCursor(Qt::PointingHandCursor);
+    QFont followFont = m_followButton->font();
+    followFont.setPixelSize(12);
+    m_followButton->setFont(followFont);
+    m_followButton->hide();
+    connect(m_followButton, &QPushButton::clicked, this, &DataChartView::follow);
+    AppLocalizer::bind(m_followButton, [this] {
+        m_followButton->setText(AppL10n::current().chartFollowLive());
+        m_followButton->adjustSize();
+        placeFollowButton();
+    });
     m_chart->legend()->hide();
     m_chart->setMargins(QMargins(4, 4, 4, 4));
     m_chart->setBackgroundRoundness(0);
@@ -157,6 +174,41 @@ void DataChartView::applyTimeRange()
     }
     m_x->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(lo))),
         QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::ceil(hi))));
+    m_timeFormat = chartTimeFormat(hi - lo, std::max(2, m_x->tickCount()));
+    m_followButton->setVisible(m_live && m_zoom);
+    placeFollowButton();
+}
+
+void DataChartView::follow()
+{
+    m_zoom.reset();
+    applyTimeRange();
+    viewport()->update();
+}
+
+void DataChartView::setLive(bool live)
+{
+    m_live = live;
+    m_followButton->setVisible(m_live && m_zoom);
+}
+
+QAbstractButton* DataChartView::followButton() const
+{
+    return m_followButton;
+}
+
+void DataChartView::placeFollowButton()
+{
+    // In the plot's top right corner, clear of the axis labels.
+    const QRectF plot = plotRectInView();
+    m_followButton->move(
+        static_cast<int>(plot.right()) - m_followButton->width() - 8, static_cast<int>(plot.top()) + 8);
+}
+
+void DataChartView::resizeEvent(QResizeEvent* event)
+{
+    QChartView::resizeEvent(event);
+    placeFollowButton();
 }
 
 QStringList DataChartView::valueTickLabels() const
@@ -175,7 +227,7 @@ QStringList DataChartView::timeTickLabels() const
     const auto [lo, hi] = timeRange();
     const int n = std::max(2, m_x->tickCount());
     for (int i = 0; i < n; ++i) {
-        labels.append(DataViewModel::timeLabel(lo + (hi - lo) * i / (n - 1)));
+        labels.append(chartTimeLabel(lo + (hi - lo) * i / (n - 1), m_timeFormat));
     }
     return labels;
 }
@@ -257,7 +309,7 @@ QRectF DataChartView::plotRectInView() const
 
 QStringList DataChartView::tooltipLines() const
 {
-    return m_selected ? m_model.tooltipLines(*m_selected) : QStringList();
+    return m_selected ? m_model.tooltipLines(*m_selected, m_timeFormat) : QStringList();
 }
 
 void DataChartView::pointAt(const QPointF& pos, bool select)
@@ -323,8 +375,7 @@ void DataChartView::mouseReleaseEvent(QMouseEvent* event)
 
 void DataChartView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    m_zoom.reset();
-    applyTimeRange();
+    follow();
     event->accept();
 }
 
@@ -392,7 +443,7 @@ void DataChartView::drawForeground(QPainter* painter, const QRectF& rect)
         painter->setPen(kitColor(KitColor::onAccent));
         painter->drawText(box, Qt::AlignCenter, text);
     };
-    label(DataViewModel::timeLabel(value.x()), QPointF(p.x(), plot.bottom()), true);
+    label(chartTimeLabel(value.x(), m_timeFormat), QPointF(p.x(), plot.bottom()), true);
     label(DataViewModel::valueLabel(value.y()), QPointF(plot.left(), p.y()), false);
 
     if (m_selected) {
@@ -409,7 +460,7 @@ void DataChartView::drawForeground(QPainter* painter, const QRectF& rect)
             painter->drawEllipse(positionOf(t, v), 4.5, 4.5);
         }
         // Tooltip above and to the right of the pointer.
-        const QStringList lines = m_model.tooltipLines(row);
+        const QStringList lines = m_model.tooltipLines(row, m_timeFormat);
         QFont tipFont = font();
         tipFont.setPixelSize(12);
         const QFontMetricsF tm(tipFont);

@@ -196,6 +196,13 @@ void MeasurementTab::buildChart()
     }
     ++m_chartBuilds;
     QPointer<MeasurementChartBloc> chart = m_scope.chart;
+    // Another query (kind, target, window, range, aggregation): the chart follows the
+    // new data rather than a time window the user zoomed to for the old one.
+    const ChartQueryData1& query = chart->state().chartQuery;
+    if (m_shownQuery && *m_shownQuery != query) {
+        m_dataView->followNewest();
+    }
+    m_shownQuery = query;
     m_dataView->setInput(overviewChartInput(
         chart->state(), m_scope.settings().nowMs(),
         [chart] {

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class ChartQueryRow;
 class DataView;
@@ -58,4 +59,5 @@ private:
     QTimer m_chartFrame;
     QElapsedTimer m_sinceChart;
     int m_chartBuilds = 0;
+    std::optional<ChartQueryData1> m_shownQuery; // the query of the chart last built
 };
