@@ -144,7 +144,6 @@ void DataChartView::render()
         m_y->setRange(0, 1);
     }
     applyTimeRange();
-    updateLabelMargins();
     if (m_selected && *m_selected >= m_model.tableRowCount()) {
         m_selected.reset();
     }
@@ -175,6 +174,7 @@ void DataChartView::applyTimeRange()
     m_x->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(lo))),
         QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::ceil(hi))));
     m_timeFormat = chartTimeFormat(hi - lo, std::max(2, m_x->tickCount()));
+    updateLabelMargins();
     m_followButton->setVisible(m_live && m_zoom);
     placeFollowButton();
 }
@@ -246,7 +246,12 @@ void DataChartView::updateLabelMargins()
     for (const QString& label : valueTickLabels()) {
         widest = std::max(widest, fm.horizontalAdvance(label));
     }
-    const QMargins margins(widest + 10, 8, 16, fm.height() + 8);
+    // The last time label is centred on the plot's right edge: room for its half.
+    int widestTime = 0;
+    for (const QString& label : timeTickLabels()) {
+        widestTime = std::max(widestTime, fm.horizontalAdvance(label));
+    }
+    const QMargins margins(widest + 10, 8, std::max(16, widestTime / 2 + 4), fm.height() + 8);
     if (m_chart->margins() != margins) {
         m_chart->setMargins(margins);
     }
@@ -269,8 +274,9 @@ void DataChartView::drawAxisLabels(QPainter* painter)
     const QStringList times = timeTickLabels();
     for (qsizetype i = 0; i < times.size(); ++i) {
         const double x = plot.left() + plot.width() * static_cast<double>(i) / static_cast<double>(times.size() - 1);
+        const double w = fm.horizontalAdvance(times.at(i)) + 8;
         painter->drawText(
-            QRectF(x - 40, plot.bottom() + 4, 80, fm.height()), Qt::AlignHCenter | Qt::AlignTop, times.at(i));
+            QRectF(x - w / 2, plot.bottom() + 4, w, fm.height()), Qt::AlignHCenter | Qt::AlignTop, times.at(i));
     }
 }
 

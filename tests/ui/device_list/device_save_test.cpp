@@ -91,7 +91,7 @@ TEST_F(DeviceSaveTest, blanksEnableAddButAreRefusedWithoutClosing)
 TEST_F(DeviceSaveTest, idsThatCannotNameAFolderAreRefusedInTheUsersLanguage)
 {
     const QString forbidden = QStringLiteral("Device ID/Serial Number cannot contain / \\ : or control characters, "
-                                             "nor be . or ..");
+                                             "nor be \".\" or \"..\"");
     const struct {
         QString id;
         std::optional<QString> error;
@@ -122,7 +122,7 @@ TEST_F(DeviceSaveTest, idsThatCannotNameAFolderAreRefusedInTheUsersLanguage)
     EXPECT_TRUE(toast().isEmpty());
     AppLocalizer::instance().setLanguage(Language::zh_CN);
     EXPECT_EQ(DeviceSaveModel::identifierErrorOf(QStringLiteral("../x")),
-        QStringLiteral("设备ID/序列号不能包含 / \\ : 或控制字符，也不能是 . 或 .."));
+        QStringLiteral("设备ID/序列号不能包含 / \\ : 或控制字符，也不能是“.”或“..”"));
 }
 
 TEST_F(DeviceSaveTest, successIsReportedOnlyAfterTheSaveCompleted)
