@@ -196,7 +196,7 @@ TEST(DeskFrameTest, inTheSmallestWindowTheRailCellsStayClearOfTheLanguageButton)
     }
 }
 
-TEST(DeskFrameTest, theInterfaceFontHasTheLanguagesAlphabetAndARealBold)
+TEST(DeskFrameTest, theInterfaceFontHasTheLanguagesAlphabet)
 {
     // The default font has no Cyrillic: a Russian interface is set in one family that
     // has both alphabets instead of Latin and Cyrillic in two.
@@ -207,12 +207,6 @@ TEST(DeskFrameTest, theInterfaceFontHasTheLanguagesAlphabetAndARealBold)
     EXPECT_NE(russian, comic);
     EXPECT_TRUE(QFontDatabase::writingSystems(russian).contains(QFontDatabase::Cyrillic));
     EXPECT_TRUE(QFontDatabase::writingSystems(russian).contains(QFontDatabase::Latin));
-    // Bold text in the default font uses its bold face.
-    QFont bold(comic);
-    bold.setBold(true);
-    EXPECT_EQ(QFontInfo(bold).family(), comic);
-    EXPECT_TRUE(QFontInfo(bold).bold());
-    EXPECT_TRUE(QFontDatabase::styles(comic).contains(QStringLiteral("Bold")));
 }
 
 TEST(DeskFrameTest, railLabelsFitInEveryLanguage)

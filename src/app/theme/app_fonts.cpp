@@ -18,26 +18,21 @@ QString registeredFamily(const QString& settingsName)
     if (const auto it = families.constFind(settingsName); it != families.constEnd()) {
         return *it;
     }
-    // The regular face first: its family name is the one used.
-    static const QHash<QString, QStringList> files {
-        {QStringLiteral("ComicNeue"),
-            {QStringLiteral(":/assets/fonts/ComicNeue-Regular.otf"),
-                QStringLiteral(":/assets/fonts/ComicNeue-Bold.otf")}},
-        {QStringLiteral("IndieFlower"), {QStringLiteral(":/assets/fonts/IndieFlower-Regular.ttf")}},
-        {QStringLiteral("BalooBhai2"), {QStringLiteral(":/assets/fonts/BalooBhai2-Regular.ttf")}},
-        {QStringLiteral("Inconsolata"), {QStringLiteral(":/assets/fonts/Inconsolata-Regular.ttf")}},
-        {QStringLiteral("Neucha"), {QStringLiteral(":/assets/fonts/Neucha-Regular.ttf")}},
+    static const QHash<QString, QString> files {
+        {QStringLiteral("ComicNeue"), QStringLiteral(":/assets/fonts/ComicNeue-Regular.ttf")},
+        {QStringLiteral("IndieFlower"), QStringLiteral(":/assets/fonts/IndieFlower-Regular.ttf")},
+        {QStringLiteral("BalooBhai2"), QStringLiteral(":/assets/fonts/BalooBhai2-Regular.ttf")},
+        {QStringLiteral("Inconsolata"), QStringLiteral(":/assets/fonts/Inconsolata-Regular.ttf")},
+        {QStringLiteral("Neucha"), QStringLiteral(":/assets/fonts/Neucha-Regular.ttf")},
     };
     QString family = settingsName;
-    if (const auto faces = files.constFind(settingsName); faces != files.constEnd()) {
-        for (const QString& file : *faces) {
-            const int id = QFontDatabase::addApplicationFont(file);
-            const QStringList found = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
-            if (found.isEmpty()) {
-                debugLog(QStringLiteral("字体加载失败: ") + file);
-            } else if (family == settingsName) {
-                family = found.first();
-            }
+    if (const auto file = files.constFind(settingsName); file != files.constEnd()) {
+        const int id = QFontDatabase::addApplicationFont(*file);
+        const QStringList found = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+        if (found.isEmpty()) {
+            debugLog(QStringLiteral("字体加载失败: ") + *file);
+        } else {
+            family = found.first();
         }
     }
     families.insert(settingsName, family);
