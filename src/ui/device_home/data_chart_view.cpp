@@ -216,7 +216,9 @@ QStringList DataChartView::valueTickLabels() const
     QStringList labels;
     const int n = std::max(2, m_y->tickCount());
     for (int i = 0; i < n; ++i) {
-        labels.append(DataViewModel::valueLabel(m_y->min() + (m_y->max() - m_y->min()) * i / (n - 1)));
+        const double value = m_y->min() + (m_y->max() - m_y->min()) * i / (n - 1);
+        // A tick at zero computed as a tiny negative would read "-0.00".
+        labels.append(DataViewModel::valueLabel(std::abs(value) < 0.005 ? 0.0 : value));
     }
     return labels;
 }
