@@ -18,27 +18,6 @@ int kitBottomSheetWidth(int windowWidth)
     return std::max(0, std::min(windowWidth, KitBottomSheet::kMaxWidth));
 }
 
-namespace {
-
-constexpr int kTitleLeft = 16;
-constexpr int kTitleRight = 8;
-constexpr int kTitleSpacing = 8;
-
-} // namespace
-
-QFont KitBottomSheet::titleFont(const QFont& base)
-{
-    QFont f = base;
-    f.setPixelSize(16);
-    f.setBold(true);
-    return f;
-}
-
-int KitBottomSheet::titleTextWidth(int sheetWidth)
-{
-    return sheetWidth - kTitleLeft - kTitleRight - kTitleSpacing - kCloseSize;
-}
-
 KitBottomSheet* KitBottomSheet::open(QWidget* anchor, QWidget* content, double maxHeightFraction)
 {
     return show(new KitBottomSheet(anchor->window(), content, nullptr, maxHeightFraction));
@@ -70,14 +49,14 @@ KitBottomSheet::KitBottomSheet(QWidget* window, QWidget* content, const QString*
     layout->setSpacing(0);
     if (title) {
         auto* row = new QHBoxLayout();
-        row->setContentsMargins(kTitleLeft, 10, kTitleRight, 10);
-        row->setSpacing(kTitleSpacing);
+        row->setContentsMargins(kTitleRow.left, 10, kTitleRow.right, 10);
+        row->setSpacing(kTitleRow.spacing);
         m_title = new QLabel(*title, m_panel);
         m_title->setTextFormat(Qt::PlainText);
         m_title->setWordWrap(true);
-        m_title->setFont(titleFont(m_title->font()));
+        m_title->setFont(kTitleRow.font(m_title->font()));
         m_close = new QToolButton(m_panel);
-        m_close->setFixedSize(kCloseSize, kCloseSize);
+        m_close->setFixedSize(kTitleRow.closeSize, kTitleRow.closeSize);
         m_close->setObjectName(QStringLiteral("sheetClose"));
         m_close->setAutoRaise(true);
         m_close->setCursor(Qt::PointingHandCursor);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/kit_title_row.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -16,11 +18,8 @@ class KitBottomSheet : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kMaxWidth = 450;
-    static constexpr int kCloseSize = 32;
-    // The title's font (from the application font `base`) and the width its text has in
-    // a sheet of the given width.
-    static QFont titleFont(const QFont& base);
-    static int titleTextWidth(int sheetWidth);
+    // The title row: its font and the width its text has in a sheet of a given width.
+    static constexpr KitTitleRow kTitleRow {16, 16, 8, 8, 32};
 
     // Opens `content` in a sheet over the window of `anchor`; the sheet owns the content
     // and deletes itself when closed. `maxHeightFraction` limits its height.

@@ -7,25 +7,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace {
-
-constexpr int kSideMargin = 24;
-
-} // namespace
-
-QFont KitDialog::titleFont(const QFont& base)
-{
-    QFont f = base;
-    f.setPixelSize(18);
-    f.setBold(true);
-    return f;
-}
-
-int KitDialog::titleTextWidth(int dialogWidth)
-{
-    return dialogWidth - 2 * kSideMargin;
-}
-
 KitDialog::KitDialog(const QString& title, QWidget* parent)
     : QDialog(parent)
     , m_title(new QLabel(title, this))
@@ -37,9 +18,9 @@ KitDialog::KitDialog(const QString& title, QWidget* parent)
     setMinimumWidth(kMinWidth);
     setMaximumWidth(kMaxWidth);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kSideMargin, 20, kSideMargin, 16);
+    column->setContentsMargins(kTitleRow.left, 20, kTitleRow.right, 16);
     column->setSpacing(14);
-    m_title->setFont(titleFont(m_title->font()));
+    m_title->setFont(kTitleRow.font(m_title->font()));
     m_title->setWordWrap(true);
     m_message->setWordWrap(true);
     m_message->setTextFormat(Qt::PlainText);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/kit_title_row.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -17,10 +19,9 @@ public:
 
     static constexpr int kMinWidth = 320;
     static constexpr int kMaxWidth = 560;
-    // The title's font (from the application font `base`) and the width its text has in
-    // a dialog of the given width; a longer title wraps between words.
-    static QFont titleFont(const QFont& base);
-    static int titleTextWidth(int dialogWidth);
+    // The title row: its font and the width its text has in a dialog of a given width; a
+    // longer title wraps between words.
+    static constexpr KitTitleRow kTitleRow {18, 24, 24};
 
     void setMessage(const QString& text);
     void setBody(QWidget* body);

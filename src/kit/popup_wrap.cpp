@@ -19,27 +19,6 @@ PopupGeometry popupGeometry(double areaWidth, double areaHeight, double keyboard
     return g;
 }
 
-namespace {
-
-constexpr int kTitleLeft = 20;
-constexpr int kTitleRight = 10;
-constexpr int kTitleSpacing = 8;
-
-} // namespace
-
-QFont PopupWrap::titleFont(const QFont& base)
-{
-    QFont f = base;
-    f.setPixelSize(20);
-    f.setBold(true);
-    return f;
-}
-
-int PopupWrap::titleTextWidth(int popupWidth)
-{
-    return popupWidth - kTitleLeft - kTitleRight - kTitleSpacing - kCloseSize;
-}
-
 PopupWrap::PopupWrap(
     const QString& title, QWidget* body, std::function<void()> onConfirm, double width, QWidget* parent)
     : QDialog(parent)
@@ -55,12 +34,12 @@ PopupWrap::PopupWrap(
     auto* titleRow = new QWidget(this);
     titleRow->setMinimumHeight(62);
     auto* titleLayout = new QHBoxLayout(titleRow);
-    titleLayout->setContentsMargins(kTitleLeft, 8, kTitleRight, 8);
-    titleLayout->setSpacing(kTitleSpacing);
-    m_title->setFont(titleFont(m_title->font()));
+    titleLayout->setContentsMargins(kTitleRow.left, 8, kTitleRow.right, 8);
+    titleLayout->setSpacing(kTitleRow.spacing);
+    m_title->setFont(kTitleRow.font(m_title->font()));
     m_title->setWordWrap(true);
     auto* close = new QToolButton(titleRow);
-    close->setFixedSize(kCloseSize, kCloseSize);
+    close->setFixedSize(kTitleRow.closeSize, kTitleRow.closeSize);
     close->setAutoRaise(true);
     close->setCursor(Qt::PointingHandCursor);
     connect(close, &QToolButton::clicked, this, &QDialog::reject);

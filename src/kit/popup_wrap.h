@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/kit_title_row.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -24,11 +26,9 @@ public:
     PopupWrap(const QString& title, QWidget* body, std::function<void()> onConfirm, double width = 450,
         QWidget* parent = nullptr);
 
-    // The title's font (from the application font `base`) and the width its text has in
-    // a popup of the given width; a longer title wraps between words.
-    static QFont titleFont(const QFont& base);
-    static int titleTextWidth(int popupWidth);
-    static constexpr int kCloseSize = 32;
+    // The title row: its font and the width its text has in a popup of a given width;
+    // a longer title wraps between words.
+    static constexpr KitTitleRow kTitleRow {20, 20, 10, 8, 32};
 
     bool hasButtons() const;
     QLabel* titleLabel() const { return m_title; }

@@ -56,14 +56,15 @@ std::pair<QFont, int> titleRoom(Frame frame, int wantedWidth, const QFont& appFo
     switch (frame) {
     case Frame::popup: {
         const PopupGeometry g = popupGeometry(kWindowWidth, kWindowHeight, 0, wantedWidth);
-        return {PopupWrap::titleFont(appFont), PopupWrap::titleTextWidth(static_cast<int>(g.width))};
+        return {PopupWrap::kTitleRow.font(appFont), PopupWrap::kTitleRow.textWidth(static_cast<int>(g.width))};
     }
     case Frame::dialog:
-        return {KitDialog::titleFont(appFont), KitDialog::titleTextWidth(KitDialog::kMinWidth)};
+        return {KitDialog::kTitleRow.font(appFont), KitDialog::kTitleRow.textWidth(KitDialog::kMinWidth)};
     case Frame::sheet:
         break;
     }
-    return {KitBottomSheet::titleFont(appFont), KitBottomSheet::titleTextWidth(kitBottomSheetWidth(kWindowWidth))};
+    return {KitBottomSheet::kTitleRow.font(appFont),
+        KitBottomSheet::kTitleRow.textWidth(kitBottomSheetWidth(kWindowWidth))};
 }
 
 // Lines of `text` wrapped between words at `width`.
@@ -129,6 +130,6 @@ TEST(TitleWidthTest, aPopupTitleThatWrapsIsShownWhole)
     ASSERT_GT(label->fontMetrics().horizontalAdvance(title), label->width()) << "the title needs two lines here";
     EXPECT_TRUE(label->wordWrap()) << "a title wider than its room would be cut";
     EXPECT_GE(label->height(), label->heightForWidth(label->width()));
-    EXPECT_LE(label->width(), PopupWrap::titleTextWidth(popup->width()));
+    EXPECT_LE(label->width(), PopupWrap::kTitleRow.textWidth(popup->width()));
     popup->close();
 }
