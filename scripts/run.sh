@@ -40,8 +40,20 @@ for port in ([int(sys.argv[1])] if len(sys.argv) > 1 else []) + [0]:
 device_port=$(free_port "${WY_RUN_DEVICE_PORT:-18999}")
 second_port=$(free_port "${WY_RUN_SECOND_DEVICE_PORT:-18998}")
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+runtime=""
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  if [ -n "$runtime" ]; then rm -rf "$runtime"; fi
+}
 trap cleanup EXIT
+
+# Outside a desktop session there is no runtime folder: the client gets a private one
+# (mode 0700, removed on exit) instead of Qt's warning and its shared fallback.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  runtime=$(mktemp -d "${TMPDIR:-/tmp}/wyclient-runtime.XXXXXX")
+  chmod 700 "$runtime"
+  export XDG_RUNTIME_DIR="$runtime"
+fi
 
 # Two simulated devices, both measuring (targets with pushed displacement): a fixed
 # model that the gateway probe finds, and a motorised one that answers DNS-SD. The

@@ -34,6 +34,7 @@
 #include "core/log.h"
 #include "device/tb_platform_links.h"
 #include "device/wy_api_client.h"
+#include "kit/kit_wheel_guard.h"
 #include "platform/tb_client_service.h"
 
 #include <QApplication>
@@ -264,6 +265,7 @@ int runClient(QApplication& app, const AppRunOptions& options)
     const SharedServices services(productUpdateDeps());
     AppLocalizer& localizer = AppLocalizer::instance();
     ThemeApplier::systemPrefersDark(); // read before our palette replaces the platform's
+    KitWheelGuard::install(); // before any page exists, so every control is polished under it
 
     auto* window = new MainWindow();
     if (options.onWindowCreated) {

@@ -205,6 +205,10 @@ void DeviceWebsocket::disconnect()
     if (m_socket) {
         OwnedSocket closing(m_socket);
         m_socket = nullptr;
-        closing->close();
+        // A socket the device has already dropped (this runs from its error signal too)
+        // gets no close frame: writing to it would only reach a dead descriptor.
+        if (closing->isValid()) {
+            closing->close();
+        }
     }
 }

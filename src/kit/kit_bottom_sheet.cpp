@@ -1,23 +1,42 @@
 #include "kit/kit_bottom_sheet.h"
 
 #include "kit/kit_colors.h"
+#include "kit/kit_divider.h"
+#include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+int kitBottomSheetWidth(int windowWidth)
+{
+    return std::max(0, std::min(windowWidth, KitBottomSheet::kMaxWidth));
+}
 
 KitBottomSheet* KitBottomSheet::open(QWidget* anchor, QWidget* content, double maxHeightFraction)
 {
-    auto* sheet = new KitBottomSheet(anchor->window(), content, maxHeightFraction);
-    sheet->show();
+    return show(new KitBottomSheet(anchor->window(), content, nullptr, maxHeightFraction));
+}
+
+KitBottomSheet* KitBottomSheet::open(QWidget* anchor, QWidget* content, const QString& title, double maxHeightFraction)
+{
+    return show(new KitBottomSheet(anchor->window(), content, &title, maxHeightFraction));
+}
+
+KitBottomSheet* KitBottomSheet::show(KitBottomSheet* sheet)
+{
+    sheet->QWidget::show();
     sheet->raise();
     sheet->setFocus();
     return sheet;
 }
 
-KitBottomSheet::KitBottomSheet(QWidget* window, QWidget* content, double maxHeightFraction)
+KitBottomSheet::KitBottomSheet(QWidget* window, QWidget* content, const QString* title, double maxHeightFraction)
     : QWidget(window)
     , m_panel(new QWidget(this))
     , m_content(content)
@@ -27,15 +46,49 @@ KitBottomSheet::KitBottomSheet(QWidget* window, QWidget* content, double maxHeig
     setFocusPolicy(Qt::StrongFocus);
     auto* layout = new QVBoxLayout(m_panel);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content);
+    layout->setSpacing(0);
+    if (title) {
+        auto* row = new QHBoxLayout();
+        row->setContentsMargins(kTitleRow.left, 10, kTitleRow.right, 10);
+        row->setSpacing(kTitleRow.spacing);
+        m_title = new QLabel(*title, m_panel);
+        m_title->setTextFormat(Qt::PlainText);
+        m_title->setWordWrap(true);
+        m_title->setFont(kTitleRow.font(m_title->font()));
+        m_close = new QToolButton(m_panel);
+        m_close->setFixedSize(kTitleRow.closeSize, kTitleRow.closeSize);
+        m_close->setObjectName(QStringLiteral("sheetClose"));
+        m_close->setAutoRaise(true);
+        m_close->setCursor(Qt::PointingHandCursor);
+        m_close->setIconSize(QSize(20, 20));
+        connect(m_close, &QToolButton::clicked, this, &KitBottomSheet::dismiss);
+        row->addWidget(m_title, 1);
+        row->addWidget(m_close, 0, Qt::AlignTop);
+        layout->addLayout(row);
+        layout->addWidget(new KitDivider(Qt::Horizontal, m_panel));
+    }
+    layout->addWidget(content, 1);
     m_panel->setAutoFillBackground(true);
     KitResources::followStyle(this, [this] {
+        const KitStyle& s = KitResources::style();
         QPalette pal = m_panel->palette();
-        pal.setColor(QPalette::Window, KitResources::style().surface);
+        pal.setColor(QPalette::Window, s.surface);
+        pal.setColor(QPalette::WindowText, s.text);
         m_panel->setPalette(pal);
+        if (m_close) {
+            m_close->setIcon(kitIcon(KitIcon::close, s.secondaryText, 20));
+        }
     });
     window->installEventFilter(this);
     layoutSheet();
+}
+
+void KitBottomSheet::setTitle(const QString& title)
+{
+    if (m_title) {
+        m_title->setText(title);
+        layoutSheet();
+    }
 }
 
 void KitBottomSheet::dismiss()
@@ -56,10 +109,16 @@ void KitBottomSheet::layoutSheet()
 {
     const QWidget* window = parentWidget();
     setGeometry(window->rect());
+    const int panelWidth = kitBottomSheetWidth(window->width());
+    // The height the content needs at the sheet's width (wrapped texts included).
+    QLayout* layout = m_panel->layout();
+    layout->activate();
+    const int needed = layout->hasHeightForWidth()
+        ? layout->totalHeightForWidth(panelWidth)
+        : std::max(layout->sizeHint().height(), layout->minimumSize().height());
     const int maxHeight = static_cast<int>(window->height() * m_fraction);
-    const int wanted = qMin(maxHeight, qMax(m_content->sizeHint().height(), m_content->minimumSizeHint().height()));
-    const int panelWidth = qMin(window->width(), 720);
-    m_panel->setGeometry((window->width() - panelWidth) / 2, window->height() - wanted, panelWidth, wanted);
+    const int height = std::min(maxHeight, needed);
+    m_panel->setGeometry((window->width() - panelWidth) / 2, window->height() - height, panelWidth, height);
 }
 
 void KitBottomSheet::mousePressEvent(QMouseEvent* event)

@@ -55,6 +55,7 @@ KitCalendar::KitCalendar(QWidget* parent)
     for (int c = 0; c < 7; ++c) {
         m_weekdays[static_cast<std::size_t>(c)] = new QLabel(this);
         m_weekdays[static_cast<std::size_t>(c)]->setAlignment(Qt::AlignCenter);
+        m_weekdays[static_cast<std::size_t>(c)]->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         grid->addWidget(m_weekdays[static_cast<std::size_t>(c)], 0, c);
     }
     for (int i = 0; i < 42; ++i) {
@@ -76,6 +77,9 @@ KitCalendar::KitCalendar(QWidget* parent)
         grid->addWidget(day, 1 + i / 7, i % 7);
     }
     column->addLayout(grid);
+    // Room beyond what the month needs stays below it: the weekday row sits right above
+    // the days however tall the calendar is made.
+    column->addStretch(1);
     connect(m_prev, &QToolButton::clicked, this, &KitCalendar::showPreviousMonth);
     connect(m_next, &QToolButton::clicked, this, &KitCalendar::showNextMonth);
     KitResources::follow(this, [this] { rebuild(); });

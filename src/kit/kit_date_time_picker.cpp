@@ -59,6 +59,13 @@ KitDateTimePicker::KitDateTimePicker(
         cancel->setText(KitResources::texts().cancel);
         confirm->setText(KitResources::texts().confirm);
     });
+    // A panel of its own over the page, like the kit's other dialogs.
+    KitResources::followStyle(this, [this] {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, KitResources::style().surface);
+        pal.setColor(QPalette::WindowText, KitResources::style().text);
+        setPalette(pal);
+    });
 }
 
 QDateTime KitDateTimePicker::value() const

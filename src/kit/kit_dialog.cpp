@@ -15,15 +15,12 @@ KitDialog::KitDialog(const QString& title, QWidget* parent)
     , m_buttons(new QWidget(this))
 {
     setWindowTitle(title);
-    setMinimumWidth(320);
-    setMaximumWidth(560);
+    setMinimumWidth(kMinWidth);
+    setMaximumWidth(kMaxWidth);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 16);
+    column->setContentsMargins(kTitleRow.left, 20, kTitleRow.right, 16);
     column->setSpacing(14);
-    QFont f = m_title->font();
-    f.setPixelSize(18);
-    f.setBold(true);
-    m_title->setFont(f);
+    m_title->setFont(kTitleRow.font(m_title->font()));
     m_title->setWordWrap(true);
     m_message->setWordWrap(true);
     m_message->setTextFormat(Qt::PlainText);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/kit_title_row.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -14,6 +16,12 @@ class KitDialog : public QDialog {
     Q_OBJECT
 public:
     explicit KitDialog(const QString& title, QWidget* parent = nullptr);
+
+    static constexpr int kMinWidth = 320;
+    static constexpr int kMaxWidth = 560;
+    // The title row: its font and the width its text has in a dialog of a given width; a
+    // longer title wraps between words.
+    static constexpr KitTitleRow kTitleRow {18, 24, 24};
 
     void setMessage(const QString& text);
     void setBody(QWidget* body);

@@ -3,7 +3,9 @@
 #include "kit/kit_colors.h"
 #include "kit/kit_resources.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QTimer>
 
 KitToast* KitToast::show(QWidget* anchor, const QString& text, Kind kind)
@@ -13,19 +15,37 @@ KitToast* KitToast::show(QWidget* anchor, const QString& text, Kind kind)
 
 KitToast* KitToast::show(QWidget* anchor, const QString& text, Kind kind, int showMs)
 {
-    if (!anchor) {
+    QWidget* host = hostFor(anchor);
+    if (!host) {
         return nullptr;
     }
-    QWidget* window = anchor->window();
-    // One toast at a time per window: a new one replaces the shown one.
-    for (KitToast* old : window->findChildren<KitToast*>(QString(), Qt::FindDirectChildrenOnly)) {
-        delete old;
-    }
-    auto* toast = new KitToast(window, text, kind);
+    // One toast at a time: a new one replaces the shown one, wherever that shows.
+    static QPointer<KitToast> shown;
+    delete shown.data();
+    auto* toast = new KitToast(host, text, kind);
+    shown = toast;
     toast->QLabel::show();
     toast->raise();
     QTimer::singleShot(showMs, toast, &QObject::deleteLater);
     return toast;
+}
+
+QWidget* KitToast::hostFor(QWidget* anchor)
+{
+    if (!anchor) {
+        return nullptr;
+    }
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible() && modal != anchor->window()) {
+        return modal;
+    }
+    return anchor->window();
+}
+
+int kitToastTextWidth(int oneLineWidth, int hostWidth)
+{
+    const int room = std::min(KitToast::kMaxTextWidth, hostWidth - 2 * (16 + KitToast::kPaddingX));
+    return std::max(1, std::min(oneLineWidth, std::max(120, room)));
 }
 
 KitToast* KitToast::showSuccess(QWidget* anchor, const QString& text)
@@ -52,16 +72,27 @@ KitToast::KitToast(QWidget* window, const QString& text, Kind kind)
     } else if (kind == Kind::failure) {
         accent = KitColor::toastFailure;
     }
-    setStyleSheet(QStringLiteral("QLabel{background:%1;color:%2;border-radius:8px;padding:10px 18px;"
+    setStyleSheet(QStringLiteral("QLabel{background:%1;color:%2;border-radius:8px;padding:%3px %4px;"
                                  "font-size:14px;}")
-                      .arg(kitColor(accent).name(QColor::HexArgb), kitColor(KitColor::onAccent).name()));
-    setMaximumWidth(qMax(200, window->width() * 2 / 3));
+                      .arg(kitColor(accent).name(QColor::HexArgb), kitColor(KitColor::onAccent).name())
+                      .arg(kPaddingY)
+                      .arg(kPaddingX));
     place();
 }
 
 void KitToast::place()
 {
-    adjustSize();
-    const QWidget* w = parentWidget();
-    move((w->width() - width()) / 2, (w->height() - height()) / 2);
+    // The width is chosen here, not by the label's own guess (which wraps short texts):
+    // one line when it fits, otherwise lines as wide as the host allows.
+    ensurePolished();
+    const QFontMetrics fm(font());
+    int oneLine = 0;
+    for (const QString& line : text().split(u'\n')) {
+        oneLine = std::max(oneLine, fm.horizontalAdvance(line));
+    }
+    const QWidget* host = parentWidget();
+    const int textWidth = kitToastTextWidth(oneLine + 2, host->width());
+    const int width = textWidth + 2 * kPaddingX;
+    resize(width, heightForWidth(width));
+    move((host->width() - this->width()) / 2, (host->height() - height()) / 2);
 }

@@ -2,9 +2,15 @@
 
 #include <QLabel>
 
+// The width of a toast's text area: the text's one-line width when the host has room
+// for it, else the widest the host allows (the text then wraps between words, and inside
+// a word only when that word alone is wider).
+int kitToastTextWidth(int oneLineWidth, int hostWidth);
+
 // A short message in the middle of the window that goes away by itself after 2 s. The
 // success and failure forms show the kit's "Successful" and "Failed" unless a text is
-// given (a failure shows the error text when there is one).
+// given (a failure shows the error text when there is one). While a dialog is open the
+// toast shows over that dialog, so that it is seen; one toast shows at a time.
 class KitToast : public QLabel {
     Q_OBJECT
 public:
@@ -20,6 +26,14 @@ public:
     static KitToast* showFailure(QWidget* anchor, const QString& error = {});
 
     Kind kind() const { return m_kind; }
+
+    // Where a toast raised from `anchor` shows: the open modal dialog if there is one,
+    // else the window of `anchor`.
+    static QWidget* hostFor(QWidget* anchor);
+
+    static constexpr int kPaddingX = 18;
+    static constexpr int kPaddingY = 10;
+    static constexpr int kMaxTextWidth = 480;
 
 private:
     KitToast(QWidget* window, const QString& text, Kind kind);

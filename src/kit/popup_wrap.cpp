@@ -32,14 +32,14 @@ PopupWrap::PopupWrap(
     column->setSpacing(0);
 
     auto* titleRow = new QWidget(this);
-    titleRow->setFixedHeight(62);
+    titleRow->setMinimumHeight(62);
     auto* titleLayout = new QHBoxLayout(titleRow);
-    titleLayout->setContentsMargins(20, 0, 10, 0);
-    QFont f = m_title->font();
-    f.setPixelSize(20);
-    f.setBold(true);
-    m_title->setFont(f);
+    titleLayout->setContentsMargins(kTitleRow.left, 8, kTitleRow.right, 8);
+    titleLayout->setSpacing(kTitleRow.spacing);
+    m_title->setFont(kTitleRow.font(m_title->font()));
+    m_title->setWordWrap(true);
     auto* close = new QToolButton(titleRow);
+    close->setFixedSize(kTitleRow.closeSize, kTitleRow.closeSize);
     close->setAutoRaise(true);
     close->setCursor(Qt::PointingHandCursor);
     connect(close, &QToolButton::clicked, this, &QDialog::reject);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/kit_title_row.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -24,7 +26,12 @@ public:
     PopupWrap(const QString& title, QWidget* body, std::function<void()> onConfirm, double width = 450,
         QWidget* parent = nullptr);
 
+    // The title row: its font and the width its text has in a popup of a given width;
+    // a longer title wraps between words.
+    static constexpr KitTitleRow kTitleRow {20, 20, 10, 8, 32};
+
     bool hasButtons() const;
+    QLabel* titleLabel() const { return m_title; }
     KitButton* confirmButton() const { return m_confirm; }
     KitButton* cancelButton() const { return m_cancel; }
     void setTitle(const QString& title);

@@ -8,6 +8,7 @@
 #include "app/shell/locale_change_menu.h"
 #include "app/shell/menu_cell.h"
 #include "app/shell/title_bar.h"
+#include "app/theme/app_fonts.h"
 #include "kit/feedback_widget.h"
 #include "kit/kit_app_bar.h"
 #include "kit/kit_bottom_sheet.h"
@@ -19,12 +20,18 @@
 #include "kit/popup_wrap.h"
 #include "shell_harness.h"
 
+#include <QApplication>
 #include <QCoroTimer>
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QSignalSpy>
 
@@ -137,6 +144,71 @@ TEST(DeskFrameTest, theLanguageMenuSwitchesEveryVisibleText)
     EXPECT_EQ(h.store->writeCount, writes + 1);
 }
 
+TEST(DeskFrameTest, theLanguageMenuOpensOverItsButtonInsideTheWindow)
+{
+    const QRect window(100, 50, 640, 320);
+    const QSize menu(120, 4 * 44);
+    const struct {
+        QRect button;
+        QPoint expected;
+    } cases[] = {
+        {QRect(108, 60, 120, 26), QPoint(108, 60)}, // room below: over the button
+        {QRect(108, 326, 120, 26), QPoint(108, 370 - 176)}, // at the foot: moved up into the window
+        {QRect(400, 200, 120, 26), QPoint(400, 194)}, // half way: only as far as needed
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(localeMenuPosition(c.button, menu, window), c.expected);
+    }
+    EXPECT_EQ(localeMenuPosition(QRect(108, 60, 120, 26), QSize(120, 400), window), QPoint(108, 50))
+        << "a menu taller than the window starts at its top";
+}
+
+TEST(DeskFrameTest, inTheSmallestWindowTheRailCellsStayClearOfTheLanguageButton)
+{
+    ShellHarness h;
+    h.go(QStringLiteral("/wy_home"));
+    for (bool signedIn : {false, true}) {
+        h.login.setAuthenticated(signedIn);
+        for (QSize size : {QSize(640, 320), QSize(1400, 900)}) {
+            h.window->resize(size);
+            testsupport::spinEventLoop();
+            DeskNavigationRail* rail = h.frame()->rail();
+            const QRect language = rail->languageButton()->geometry();
+            const QRect area = rail->cellArea()->geometry();
+            EXPECT_LT(area.bottom(), language.top());
+            const QRect viewport(
+                rail->cellArea()->viewport()->mapTo(rail, QPoint(0, 0)), rail->cellArea()->viewport()->size());
+            int whole = 0;
+            for (MenuCell* cell : rail->cells()) {
+                const QRect r(cell->mapTo(rail, QPoint(0, 0)), cell->size());
+                EXPECT_FALSE((r & viewport).intersects(language));
+                whole += viewport.contains(r) ? 1 : 0;
+            }
+            if (size.height() > 500) {
+                EXPECT_TRUE(rail->showsLogo());
+                EXPECT_EQ(whole, rail->cells().size());
+            } else if (!signedIn) {
+                // The logo gives way so that the three cells show whole.
+                EXPECT_FALSE(rail->showsLogo());
+                EXPECT_EQ(whole, 3);
+            }
+        }
+    }
+}
+
+TEST(DeskFrameTest, theInterfaceFontHasTheLanguagesAlphabet)
+{
+    // The default font has no Cyrillic: a Russian interface is set in one family that
+    // has both alphabets instead of Latin and Cyrillic in two.
+    const QString comic = AppFonts::familyFor(QStringLiteral("ComicNeue"));
+    EXPECT_EQ(AppFonts::uiFamilyFor(QStringLiteral("ComicNeue"), Language::en_US), comic);
+    EXPECT_EQ(AppFonts::uiFamilyFor(QStringLiteral("ComicNeue"), Language::zh_CN), comic);
+    const QString russian = AppFonts::uiFamilyFor(QStringLiteral("ComicNeue"), Language::ru_RU);
+    EXPECT_NE(russian, comic);
+    EXPECT_TRUE(QFontDatabase::writingSystems(russian).contains(QFontDatabase::Cyrillic));
+    EXPECT_TRUE(QFontDatabase::writingSystems(russian).contains(QFontDatabase::Latin));
+}
+
 TEST(DeskFrameTest, railLabelsFitInEveryLanguage)
 {
     ShellHarness h;
@@ -231,6 +303,29 @@ TEST(SettingsPagesTest, themesFollowTheSettings)
     }
     h.go(QStringLiteral("/settings/version"));
     EXPECT_EQ(h.view->currentPage()->palette().color(QPalette::Window), QColor::fromRgba(0xFF181818));
+}
+
+TEST(SettingsPagesTest, theStyleSheetDrawsItsArrowsInTheThemesTextColour)
+{
+    ShellHarness h;
+    for (AppThemeMode mode : {AppThemeMode::light, AppThemeMode::dark}) {
+        h.bloc.changeThemeMode(mode);
+        testsupport::spinEventLoop();
+        QString sheet = qobject_cast<QApplication*>(QCoreApplication::instance())->styleSheet();
+        sheet.remove(QRegularExpression(QStringLiteral("/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption));
+        EXPECT_FALSE(sheet.contains(u'@')) << "every placeholder is filled";
+        const QRegularExpression url(QStringLiteral("url\\(([^)]+)\\)"));
+        int images = 0;
+        for (const QRegularExpressionMatch& m : url.globalMatch(sheet)) {
+            QFile file(m.captured(1));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << m.captured(1).toStdString();
+            ++images;
+        }
+        EXPECT_GE(images, 4);
+        QFile down(url.match(sheet.mid(sheet.indexOf(QStringLiteral("QComboBox::down-arrow")))).captured(1));
+        ASSERT_TRUE(down.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(down.readAll().contains(h.themes->current().text.name().toUtf8()));
+    }
 }
 
 TEST(SettingsPagesTest, choosingTheCurrentFontStoresAgainAndChangesNothing)

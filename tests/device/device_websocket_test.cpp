@@ -235,6 +235,37 @@ TEST_F(DeviceWebsocketTest, TheDevicesCloseEndsTheStreamButADisconnectDoesNot)
     EXPECT_FALSE(disposed.isOpen());
 }
 
+// Collects the Qt warnings printed while it lives.
+class WarningCatcher {
+public:
+    WarningCatcher()
+    {
+        s_caught = {};
+        m_previous = qInstallMessageHandler(&WarningCatcher::handle);
+    }
+    ~WarningCatcher() { qInstallMessageHandler(m_previous); }
+    const QStringList& caught() const { return s_caught; }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& text) { s_caught << text; }
+    static inline QStringList s_caught;
+    QtMessageHandler m_previous;
+};
+
+TEST_F(DeviceWebsocketTest, ClosingAfterTheDeviceDroppedTheSocketWritesNothingToIt)
+{
+    // The connection manager answers a socket error by disconnecting the channel at once.
+    DeviceWebsocket channel(savedDevice(sim->device().deviceId()), stream);
+    QObject::connect(stream.get(), &WebSocketMessageStream::error, stream.get(), [&] { channel.disconnect(); });
+    runTask(channel.connect());
+    const WarningCatcher warnings;
+    sim->dropPushConnections();
+    EXPECT_TRUE(waitUntil([&] { return !errors.isEmpty() || stream->isClosed(); }));
+    testsupport::spinEventLoop(100ms);
+    EXPECT_FALSE(channel.isOpen());
+    EXPECT_TRUE(warnings.caught().isEmpty()) << warnings.caught().join(u'\n').toStdString();
+}
+
 QCoro::Task<QString> connectAndReport(DeviceWebsocket* channel)
 {
     try {

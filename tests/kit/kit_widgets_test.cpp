@@ -18,9 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -123,6 +126,118 @@ TEST_F(KitWidgetsTest, toastsAndSnackBarsReplaceEachOtherAndExpire)
     EXPECT_EQ(two->geometry().bottom(), window.height() - 16 - 1);
     EXPECT_TRUE(
         testsupport::waitUntil([&] { return window.findChildren<KitToast*>().isEmpty(); }, std::chrono::seconds(5)));
+}
+
+TEST_F(KitWidgetsTest, aToastRaisedUnderAnOpenDialogShowsOverThatDialog)
+{
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    QLabel page(&window);
+    QDialog dialog(&window);
+    dialog.resize(340, 220);
+    dialog.open();
+    testsupport::spinEventLoop();
+
+    // Raised from the page behind the dialog (as the scan dialog's check does).
+    KitToast* toast = KitToast::show(&page, QStringLiteral("Please select at least one scanning method"));
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->parentWidget(), &dialog);
+    EXPECT_TRUE(dialog.rect().contains(toast->geometry()));
+    EXPECT_TRUE(toast->isVisible());
+
+    // Once the dialog is closed, toasts show on the window again, one at a time.
+    dialog.close();
+    KitToast* after = KitToast::show(&page, QStringLiteral("Saved"));
+    EXPECT_EQ(after->parentWidget(), &window);
+    testsupport::spinEventLoop();
+    EXPECT_EQ(window.findChildren<KitToast*>().size(), 1);
+}
+
+TEST_F(KitWidgetsTest, toastsKeepTextsThatFitOnOneLineAndBreakLongerOnesBetweenWords)
+{
+    QWidget window;
+    window.resize(640, 320);
+    window.show();
+    const QStringList texts {QStringLiteral("Saved"), QStringLiteral("Please select at least one scanning method"),
+        QStringLiteral("Идентификатор устройства не может содержать символы / \\ : и управляющие символы"),
+        QStringLiteral("设备ID不能包含 / \\ : 或控制字符，也不能是 . 或 ..")};
+    for (const QString& text : texts) {
+        KitToast* toast = KitToast::show(&window, text);
+        testsupport::spinEventLoop(std::chrono::milliseconds(5));
+        const QFontMetrics fm(toast->font());
+        int widestWord = 0;
+        for (const QString& word : text.split(u' ')) {
+            widestWord = std::max(widestWord, fm.horizontalAdvance(word));
+        }
+        // The room the label lays its text out in (its padding is outside it).
+        const int room = toast->contentsRect().width();
+        EXPECT_GE(room, widestWord) << text.toStdString();
+        EXPECT_GE(room, std::min(fm.horizontalAdvance(text), kitToastTextWidth(100000, window.width())))
+            << text.toStdString();
+        EXPECT_LE(toast->width(), window.width() - 32) << text.toStdString();
+    }
+}
+
+TEST_F(KitWidgetsTest, theCalendarKeepsItsWeekdayRowRightAboveTheDaysWhenMadeTall)
+{
+    KitCalendar calendar;
+    calendar.setSelectedDate(QDate(2025, 6, 18));
+    calendar.resize(360, 900);
+    calendar.show();
+    testsupport::spinEventLoop();
+    QLabel* sunday = nullptr;
+    for (QLabel* label : calendar.findChildren<QLabel*>()) {
+        if (label->text() == QLatin1String("Sun")) {
+            sunday = label;
+        }
+    }
+    ASSERT_NE(sunday, nullptr);
+    int firstDayTop = calendar.height();
+    for (QPushButton* day : calendar.findChildren<QPushButton*>()) {
+        firstDayTop = std::min(firstDayTop, day->geometry().top());
+    }
+    EXPECT_GE(firstDayTop, sunday->geometry().bottom());
+    EXPECT_LE(firstDayTop - sunday->geometry().bottom(), 8);
+    EXPECT_LE(sunday->height(), 2 * sunday->fontMetrics().height());
+}
+
+TEST_F(KitWidgetsTest, aTitledSheetIsAtMost450WideWithItsTextOverTheWholeWidth)
+{
+    QWidget window;
+    window.resize(1400, 900);
+    window.show();
+    auto* text = new QLabel(QStringLiteral("Data export is not available yet; records stay on the device until they "
+                                           "are synchronised and exported from this panel."));
+    text->setWordWrap(true);
+    KitBottomSheet* sheet = KitBottomSheet::open(&window, text, QStringLiteral("Export"));
+    testsupport::spinEventLoop();
+    const QRect panel = sheet->panel()->geometry();
+    EXPECT_EQ(panel.width(), KitBottomSheet::kMaxWidth);
+    EXPECT_EQ(panel.center().x(), window.rect().center().x());
+    EXPECT_EQ(panel.bottom(), window.height() - 1);
+    EXPECT_EQ(text->width(), panel.width()) << "the content is not squeezed to its own guess";
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    ASSERT_NE(sheet->titleLabel(), nullptr);
+    EXPECT_EQ(sheet->titleLabel()->text(), QStringLiteral("Export"));
+    QSignalSpy closed(sheet, &KitBottomSheet::closed);
+    sheet->closeButton()->click();
+    EXPECT_EQ(closed.count(), 1);
+
+    // A narrow window: the sheet takes its width.
+    window.resize(400, 600);
+    KitBottomSheet* narrow = KitBottomSheet::open(&window, new QLabel(QStringLiteral("x")));
+    testsupport::spinEventLoop();
+    EXPECT_EQ(narrow->panel()->width(), 400);
+    EXPECT_EQ(narrow->titleLabel(), nullptr);
+}
+
+TEST(KitToastWidth, oneLineWhenItFitsElseTheWidestTheHostAllows)
+{
+    EXPECT_EQ(kitToastTextWidth(150, 1400), 150);
+    EXPECT_EQ(kitToastTextWidth(2000, 1400), KitToast::kMaxTextWidth);
+    EXPECT_EQ(kitToastTextWidth(2000, 400), 400 - 68);
+    EXPECT_EQ(kitToastTextWidth(2000, 100), 120); // never narrower than a few words
 }
 
 TEST_F(KitWidgetsTest, optionPickerHandsBackTheChosenIndex)

@@ -331,7 +331,7 @@ QString FontSettingPage::title() const
 
 void FontSettingPage::rebuild(const AppConfig& config)
 {
-    m_bar->setTitleFontFamily(AppFonts::familyFor(config.fontFamily));
+    m_bar->setTitleFontFamily(AppFonts::uiFamilyFor(config.fontFamily, config.language));
     clearGrid(m_grid, m_cells);
     const QStringList& fonts = fontFamilyList();
     for (int i = 0; i < fonts.size(); ++i) {

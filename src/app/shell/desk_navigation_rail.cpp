@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -53,7 +54,10 @@ DeskNavigationRail::DeskNavigationRail(Router& router, LoginState& login, AppCon
     : QWidget(parent)
     , m_router(router)
     , m_login(login)
-    , m_cellLayout(new QVBoxLayout())
+    , m_logo(new RailLogo(QStringLiteral(":/assets/images/favicon.webp"), 60))
+    , m_cellArea(new QScrollArea(this))
+    , m_cellHolder(new QWidget())
+    , m_cellLayout(new QVBoxLayout(m_cellHolder))
     , m_brand(new QLabel(this))
     , m_language(new LocaleChangeMenu(bloc, this))
 {
@@ -62,8 +66,7 @@ DeskNavigationRail::DeskNavigationRail(Router& router, LoginState& login, AppCon
     column->setContentsMargins(0, 20, 0, 0);
     column->setSpacing(0);
 
-    auto* logo = new RailLogo(QStringLiteral(":/assets/images/favicon.webp"), 60);
-    column->addWidget(logo, 0, Qt::AlignHCenter);
+    column->addWidget(m_logo, 0, Qt::AlignHCenter);
     column->addSpacing(8);
     m_brand->setAlignment(Qt::AlignCenter);
     m_brand->setWordWrap(true);
@@ -82,7 +85,16 @@ DeskNavigationRail::DeskNavigationRail(Router& router, LoginState& login, AppCon
 
     m_cellLayout->setContentsMargins(0, 0, 0, 0);
     m_cellLayout->setSpacing(8);
-    column->addLayout(m_cellLayout, 1);
+    m_cellHolder->setAutoFillBackground(false);
+    m_cellArea->setWidget(m_cellHolder);
+    m_cellArea->setWidgetResizable(true);
+    m_cellArea->setFrameShape(QFrame::NoFrame);
+    // Scrolled by the wheel only: a bar would cover the active cell's rounded end.
+    m_cellArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_cellArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_cellArea->viewport()->setAutoFillBackground(false);
+    m_cellArea->setMinimumHeight(1);
+    column->addWidget(m_cellArea, 1);
 
     column->addWidget(railDivider(this, true));
     column->addSpacing(8);
@@ -127,6 +139,7 @@ void DeskNavigationRail::rebuild()
     }
     m_cellLayout->addStretch();
     relabel();
+    fitHeight();
     if (railRedirectsToAccount(signedIn, location)) {
         QPointer<DeskNavigationRail> self(this);
         QTimer::singleShot(0, this, [self] {
@@ -144,6 +157,31 @@ void DeskNavigationRail::relabel()
     for (MenuCell* cell : m_cells) {
         cell->setLabel(appTabLabel(cell->tab()));
     }
+}
+
+bool DeskNavigationRail::showsLogo() const
+{
+    return !m_logo->isHidden();
+}
+
+void DeskNavigationRail::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitHeight();
+}
+
+void DeskNavigationRail::fitHeight()
+{
+    // What the rail needs with the logo: everything but the cells at their least, the
+    // logo, and the cells at their full height.
+    QLayout* column = layout();
+    column->invalidate();
+    int rest = column->minimumSize().height() - m_cellArea->minimumHeight();
+    if (m_logo->isHidden()) {
+        rest += m_logo->sizeHint().height();
+    }
+    const int needed = rest + m_cellLayout->sizeHint().height();
+    m_logo->setHidden(height() < needed);
 }
 
 void DeskNavigationRail::paintEvent(QPaintEvent*)

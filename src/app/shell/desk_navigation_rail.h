@@ -11,9 +11,11 @@ class QVBoxLayout;
 class MenuCell;
 class LocaleChangeMenu;
 class QLabel;
+class QScrollArea;
 
 // The dark navigation rail of the desktop frame: the maker's logo and brand line, one
-// cell per tab of deskTabs, and the language button. It follows the login state and the
+// cell per tab of deskTabs, and the language button. In a short window the logo gives
+// way first, then the cells scroll; they never run into the language button. It follows the login state and the
 // router's location; built signed out at "/project_list" it moves to "/account" after
 // the current frame.
 class DeskNavigationRail : public QWidget {
@@ -26,16 +28,24 @@ public:
     QList<MenuCell*> cells() const { return m_cells; }
     LocaleChangeMenu* languageButton() const { return m_language; }
     QString brandLine() const;
+    bool showsLogo() const;
+    // The scrolling area of the cells (between the brand line and the language button).
+    QScrollArea* cellArea() const { return m_cellArea; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void rebuild();
     void relabel();
+    void fitHeight();
 
     Router& m_router;
     LoginState& m_login;
+    QWidget* m_logo;
+    QScrollArea* m_cellArea;
+    QWidget* m_cellHolder;
     QVBoxLayout* m_cellLayout;
     QList<MenuCell*> m_cells;
     QLabel* m_brand;

@@ -5,6 +5,7 @@
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
@@ -15,10 +16,16 @@
 
 namespace {
 
+// "微软雅黑" where the system has it; elsewhere the platform's own font stands in (as
+// for "宋体"), which has every label's script: the four labels then look alike, where
+// the application font would set "English" in a smaller Latin face than the others.
 QFont menuFont(const QFont& base)
 {
+    static const QString family = QFontDatabase::hasFamily(QStringLiteral("微软雅黑"))
+        ? QStringLiteral("微软雅黑")
+        : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     QFont f = base;
-    f.setFamilies({QStringLiteral("微软雅黑"), base.family()});
+    f.setFamilies({family});
     f.setPixelSize(12);
     return f;
 }
@@ -74,10 +81,20 @@ QMenu* LocaleChangeMenu::buildMenu()
     return menu;
 }
 
+QPoint localeMenuPosition(const QRect& button, const QSize& menu, const QRect& window)
+{
+    int y = std::min(button.top(), window.bottom() + 1 - menu.height());
+    y = std::max(y, window.top());
+    return {button.left(), y};
+}
+
 void LocaleChangeMenu::openMenu()
 {
     QMenu* menu = buildMenu();
-    menu->popup(mapToGlobal(QPoint(0, 0)));
+    const QRect button(mapToGlobal(QPoint(0, 0)), size());
+    const QWidget* frame = window();
+    const QRect area(frame->mapToGlobal(QPoint(0, 0)), frame->size());
+    menu->popup(localeMenuPosition(button, menu->sizeHint(), area));
 }
 
 void LocaleChangeMenu::paintEvent(QPaintEvent*)

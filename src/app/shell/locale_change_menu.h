@@ -7,6 +7,10 @@
 class AppConfigBloc;
 class QMenu;
 
+// Where the language menu opens (global coordinates): over the button's own rectangle,
+// moved up as far as needed to stay inside the window, never above the window's top.
+QPoint localeMenuPosition(const QRect& button, const QSize& menu, const QRect& window);
+
 // The language button at the foot of the rail: the current language's label with a
 // drop-down arrow; its menu lists the four languages and switches to the chosen one
 // (choosing the current one again makes the same call).

@@ -3,8 +3,11 @@
 #include "core/log.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QHash>
+
+#include <optional>
 
 namespace {
 
@@ -56,6 +59,47 @@ QFont AppFonts::font(const QString& settingsName, int pixelSize)
 {
     QFont f = QGuiApplication::font();
     f.setFamilies({familyFor(settingsName)});
+    if (pixelSize > 0) {
+        f.setPixelSize(pixelSize);
+    }
+    return f;
+}
+
+namespace {
+
+// The alphabet an interface language is written in, where a shipped font may lack it.
+std::optional<QFontDatabase::WritingSystem> alphabetOf(Language language)
+{
+    switch (language) {
+    case Language::ru_RU:
+        return QFontDatabase::Cyrillic;
+    case Language::en_US:
+        return QFontDatabase::Latin;
+    case Language::zh_CN:
+    case Language::zh_HK:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString AppFonts::uiFamilyFor(const QString& settingsName, Language language)
+{
+    const QString family = familyFor(settingsName);
+    const std::optional<QFontDatabase::WritingSystem> alphabet = alphabetOf(language);
+    if (!alphabet || QFontDatabase::writingSystems(family).contains(*alphabet)) {
+        return family;
+    }
+    // The family the platform's font resolves to (its name may be an alias such as
+    // "Sans Serif").
+    return QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
+}
+
+QFont AppFonts::uiFont(const QString& settingsName, Language language, int pixelSize)
+{
+    QFont f = QGuiApplication::font();
+    f.setFamilies({uiFamilyFor(settingsName, language)});
     if (pixelSize > 0) {
         f.setPixelSize(pixelSize);
     }

@@ -10,6 +10,7 @@
 #include <QPalette>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <tuple>
@@ -64,8 +65,30 @@ ThemeApplier::ThemeApplier(AppConfigBloc& bloc, QObject* parent)
         QApplication::setStyle(fusion);
     }
     bloc.watch(
-        this, [](const AppConfig& c) { return std::tuple(c.fontFamily, c.themeColor, c.themeMode); },
+        this, [](const AppConfig& c) { return std::tuple(c.fontFamily, c.themeColor, c.themeMode, c.language); },
         [this](const AppConfig& c) { apply(c); });
+}
+
+ThemeApplier::~ThemeApplier() = default;
+
+QString ThemeApplier::arrowImage(const QString& direction, const QColor& colour)
+{
+    if (!m_arrows) {
+        m_arrows = std::make_unique<QTemporaryDir>();
+    }
+    // Named by colour: the style sheet's image cache keeps a file once it has read it.
+    const QString path = m_arrows->filePath(direction + u'-' + colour.name().mid(1) + QStringLiteral(".svg"));
+    if (!QFile::exists(path)) {
+        const QString points = direction == u"up" ? QStringLiteral("0,6 10,6 5,0") : QStringLiteral("0,0 10,0 5,6");
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"6\" "
+                                      "viewBox=\"0 0 10 6\"><polygon points=\"%1\" fill=\"%2\"/></svg>")
+                           .arg(points, colour.name())
+                           .toUtf8());
+        }
+    }
+    return path;
 }
 
 void ThemeApplier::apply(const AppConfig& config)
@@ -111,7 +134,7 @@ void ThemeApplier::apply(const AppConfig& config)
         });
     }
 
-    QFont font = AppFonts::font(theme.fontFamily);
+    QFont font = AppFonts::uiFont(theme.fontFamily, config.language);
     font.setPixelSize(14);
     QApplication::setFont(font);
 
@@ -128,6 +151,10 @@ void ThemeApplier::applyStyleSheet(const AppTheme& theme)
     sheet.replace(QStringLiteral("@divider@"), theme.divider.name());
     sheet.replace(QStringLiteral("@primary@"), theme.primary.name());
     sheet.replace(QStringLiteral("@selection@"), theme.textSelection.name(QColor::HexArgb));
+    sheet.replace(QStringLiteral("@arrowDown@"), arrowImage(QStringLiteral("down"), theme.text));
+    sheet.replace(QStringLiteral("@arrowUp@"), arrowImage(QStringLiteral("up"), theme.text));
+    sheet.replace(QStringLiteral("@arrowDownDim@"), arrowImage(QStringLiteral("down"), theme.secondaryText));
+    sheet.replace(QStringLiteral("@arrowUpDim@"), arrowImage(QStringLiteral("up"), theme.secondaryText));
     sheet.replace(QStringLiteral("@scrollHandle@"),
         QStringLiteral("rgba(%1,%2,%3,%4)")
             .arg(handle.red())

@@ -1,7 +1,11 @@
 #include "ui/device_home/data_chart_view.h"
 
+#include "app/l10n/app_l10n.h"
+#include "app/l10n/app_localizer.h"
+#include "kit/kit_button.h"
 #include "kit/kit_colors.h"
 #include "kit/kit_resources.h"
+#include "ui/device_home/chart_time_format.h"
 #include "ui/device_home/gl_support.h"
 
 #include <QDateTime>
@@ -27,7 +31,20 @@ DataChartView::DataChartView(const DataViewModel& model, QWidget* parent)
     , m_x(new QDateTimeAxis())
     , m_y(new QValueAxis())
     , m_openGl(openGlAvailable())
+    , m_followButton(new KitButton(KitButton::Kind::light, QString(), this))
 {
+    m_followButton->setObjectName(QStringLiteral("chartFollow"));
+    m_followButton->setCursor(Qt::PointingHandCursor);
+    QFont followFont = m_followButton->font();
+    followFont.setPixelSize(12);
+    m_followButton->setFont(followFont);
+    m_followButton->hide();
+    connect(m_followButton, &QPushButton::clicked, this, &DataChartView::follow);
+    AppLocalizer::bind(m_followButton, [this] {
+        m_followButton->setText(AppL10n::current().chartFollowLive());
+        m_followButton->adjustSize();
+        placeFollowButton();
+    });
     m_chart->legend()->hide();
     m_chart->setMargins(QMargins(4, 4, 4, 4));
     m_chart->setBackgroundRoundness(0);
@@ -127,7 +144,6 @@ void DataChartView::render()
         m_y->setRange(0, 1);
     }
     applyTimeRange();
-    updateLabelMargins();
     if (m_selected && *m_selected >= m_model.tableRowCount()) {
         m_selected.reset();
     }
@@ -157,6 +173,42 @@ void DataChartView::applyTimeRange()
     }
     m_x->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(lo))),
         QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::ceil(hi))));
+    m_timeFormat = chartTimeFormat(hi - lo, std::max(2, m_x->tickCount()));
+    updateLabelMargins();
+    m_followButton->setVisible(m_live && m_zoom);
+    placeFollowButton();
+}
+
+void DataChartView::follow()
+{
+    m_zoom.reset();
+    applyTimeRange();
+    viewport()->update();
+}
+
+void DataChartView::setLive(bool live)
+{
+    m_live = live;
+    m_followButton->setVisible(m_live && m_zoom);
+}
+
+QAbstractButton* DataChartView::followButton() const
+{
+    return m_followButton;
+}
+
+void DataChartView::placeFollowButton()
+{
+    // In the plot's top right corner, clear of the axis labels.
+    const QRectF plot = plotRectInView();
+    m_followButton->move(
+        static_cast<int>(plot.right()) - m_followButton->width() - 8, static_cast<int>(plot.top()) + 8);
+}
+
+void DataChartView::resizeEvent(QResizeEvent* event)
+{
+    QChartView::resizeEvent(event);
+    placeFollowButton();
 }
 
 QStringList DataChartView::valueTickLabels() const
@@ -164,7 +216,9 @@ QStringList DataChartView::valueTickLabels() const
     QStringList labels;
     const int n = std::max(2, m_y->tickCount());
     for (int i = 0; i < n; ++i) {
-        labels.append(DataViewModel::valueLabel(m_y->min() + (m_y->max() - m_y->min()) * i / (n - 1)));
+        const double value = m_y->min() + (m_y->max() - m_y->min()) * i / (n - 1);
+        // A tick at zero computed as a tiny negative would read "-0.00".
+        labels.append(DataViewModel::valueLabel(std::abs(value) < 0.005 ? 0.0 : value));
     }
     return labels;
 }
@@ -175,7 +229,7 @@ QStringList DataChartView::timeTickLabels() const
     const auto [lo, hi] = timeRange();
     const int n = std::max(2, m_x->tickCount());
     for (int i = 0; i < n; ++i) {
-        labels.append(DataViewModel::timeLabel(lo + (hi - lo) * i / (n - 1)));
+        labels.append(chartTimeLabel(lo + (hi - lo) * i / (n - 1), m_timeFormat));
     }
     return labels;
 }
@@ -194,7 +248,12 @@ void DataChartView::updateLabelMargins()
     for (const QString& label : valueTickLabels()) {
         widest = std::max(widest, fm.horizontalAdvance(label));
     }
-    const QMargins margins(widest + 10, 8, 16, fm.height() + 8);
+    // The last time label is centred on the plot's right edge: room for its half.
+    int widestTime = 0;
+    for (const QString& label : timeTickLabels()) {
+        widestTime = std::max(widestTime, fm.horizontalAdvance(label));
+    }
+    const QMargins margins(widest + 10, 8, std::max(16, widestTime / 2 + 4), fm.height() + 8);
     if (m_chart->margins() != margins) {
         m_chart->setMargins(margins);
     }
@@ -217,8 +276,9 @@ void DataChartView::drawAxisLabels(QPainter* painter)
     const QStringList times = timeTickLabels();
     for (qsizetype i = 0; i < times.size(); ++i) {
         const double x = plot.left() + plot.width() * static_cast<double>(i) / static_cast<double>(times.size() - 1);
+        const double w = fm.horizontalAdvance(times.at(i)) + 8;
         painter->drawText(
-            QRectF(x - 40, plot.bottom() + 4, 80, fm.height()), Qt::AlignHCenter | Qt::AlignTop, times.at(i));
+            QRectF(x - w / 2, plot.bottom() + 4, w, fm.height()), Qt::AlignHCenter | Qt::AlignTop, times.at(i));
     }
 }
 
@@ -257,7 +317,7 @@ QRectF DataChartView::plotRectInView() const
 
 QStringList DataChartView::tooltipLines() const
 {
-    return m_selected ? m_model.tooltipLines(*m_selected) : QStringList();
+    return m_selected ? m_model.tooltipLines(*m_selected, m_timeFormat) : QStringList();
 }
 
 void DataChartView::pointAt(const QPointF& pos, bool select)
@@ -323,8 +383,7 @@ void DataChartView::mouseReleaseEvent(QMouseEvent* event)
 
 void DataChartView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    m_zoom.reset();
-    applyTimeRange();
+    follow();
     event->accept();
 }
 
@@ -392,7 +451,7 @@ void DataChartView::drawForeground(QPainter* painter, const QRectF& rect)
         painter->setPen(kitColor(KitColor::onAccent));
         painter->drawText(box, Qt::AlignCenter, text);
     };
-    label(DataViewModel::timeLabel(value.x()), QPointF(p.x(), plot.bottom()), true);
+    label(chartTimeLabel(value.x(), m_timeFormat), QPointF(p.x(), plot.bottom()), true);
     label(DataViewModel::valueLabel(value.y()), QPointF(plot.left(), p.y()), false);
 
     if (m_selected) {
@@ -409,7 +468,7 @@ void DataChartView::drawForeground(QPainter* painter, const QRectF& rect)
             painter->drawEllipse(positionOf(t, v), 4.5, 4.5);
         }
         // Tooltip above and to the right of the pointer.
-        const QStringList lines = m_model.tooltipLines(row);
+        const QStringList lines = m_model.tooltipLines(row, m_timeFormat);
         QFont tipFont = font();
         tipFont.setPixelSize(12);
         const QFontMetricsF tm(tipFont);

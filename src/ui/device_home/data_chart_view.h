@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class KitButton;
+class QAbstractButton;
 class QDateTimeAxis;
 class QLineSeries;
 class QValueAxis;
@@ -17,7 +19,9 @@ class QValueAxis;
 // along the time axis (on hover, on press and while moving after a long press) and
 // shows a crosshair with labels on both axes and a tooltip above and to the right of
 // it. The wheel zooms the time axis about the pointer, a drag pans it, a double click
-// shows everything again; the wheel never scrolls the page.
+// shows everything again; the wheel never scrolls the page. A zoomed or panned live
+// chart shows a control that returns it to following the newest data. The time labels
+// carry seconds (and milliseconds) when the axis is short enough to need them.
 class DataChartView : public QChartView {
     Q_OBJECT
 public:
@@ -25,6 +29,17 @@ public:
 
     // Takes the model's current series and ranges.
     void render();
+
+    // Whether the time axis follows the data (neither zoomed nor panned by the user).
+    bool following() const { return !m_zoom; }
+    // Drops the user's zoom and pan: the axis spans the data again.
+    void follow();
+    // Live data: a zoomed or panned chart then offers the way back.
+    void setLive(bool live);
+    QAbstractButton* followButton() const;
+    // The format of the time labels (axis, crosshair and tooltip) for the shown range.
+    QString timeFormat() const { return m_timeFormat; }
+    QStringList timeTickLabels() const;
 
     std::optional<int> selectedRow() const { return m_selected; }
     QStringList tooltipLines() const;
@@ -50,11 +65,12 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void drawForeground(QPainter* painter, const QRectF& rect) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QLineSeries* seriesAt(int index);
     QStringList valueTickLabels() const;
-    QStringList timeTickLabels() const;
+    void placeFollowButton();
     QFont labelFont() const;
     void updateLabelMargins();
     void drawAxisLabels(QPainter* painter);
@@ -74,6 +90,9 @@ private:
     std::optional<QPointF> m_pointer; // widget coordinates
     std::optional<int> m_selected;
     std::optional<std::pair<double, double>> m_zoom; // time range chosen by the user
+    bool m_live = false;
+    QString m_timeFormat = QStringLiteral("HH:mm");
+    KitButton* m_followButton;
     bool m_pressed = false;
     bool m_longPress = false;
     QPointF m_pressPos;

@@ -258,7 +258,11 @@ DataView::DataView(QWidget* parent)
     m_frame.setSingleShot(true);
     connect(&m_frame, &QTimer::timeout, this, &DataView::render);
     connect(m_refresh, &QToolButton::clicked, this, [this] {
-        if (m_model.showsRefresh() && m_model.input().refreshAction) {
+        if (!m_model.showsRefresh()) {
+            return;
+        }
+        followNewest();
+        if (m_model.input().refreshAction) {
             m_model.input().refreshAction();
         }
     });
@@ -287,6 +291,11 @@ void DataView::setInput(DataViewInput input)
 {
     m_model.setInput(std::move(input));
     scheduleRender();
+}
+
+void DataView::followNewest()
+{
+    m_chart->follow();
 }
 
 void DataView::scheduleRender()
@@ -401,6 +410,7 @@ void DataView::render()
         return;
     }
     m_body->setCurrentIndex(0);
+    m_chart->setLive(m_model.input().isRealtime);
     renderLegend();
     if (m_model.chartBody() == DataViewModel::ChartBody::chart) {
         m_chart->render();

@@ -26,6 +26,9 @@ public:
     ~DataView() override;
 
     void setInput(DataViewInput input);
+    // Returns the chart to following the newest data (drops the user's zoom and pan);
+    // for a new query, and done by the refresh action too.
+    void followNewest();
     const DataViewModel& model() const { return m_model; }
 
     // Renders a pending input at once (instead of at the next frame).

@@ -242,14 +242,14 @@ QString DataViewModel::valueLabel(double value)
     return QString::number(value, 'f', 2);
 }
 
-QStringList DataViewModel::tooltipLines(int row) const
+QStringList DataViewModel::tooltipLines(int row, const QString& timeFormat) const
 {
     QStringList lines;
     if (row < 0 || row >= m_input.rows.size()) {
         return lines;
     }
     lines.append(AppL10n::current().chartTime() + QStringLiteral(": ")
-        + timeLabel(static_cast<double>(m_input.rows.timestampMs(row))));
+        + QDateTime::fromMSecsSinceEpoch(m_input.rows.timestampMs(row)).toString(timeFormat));
     for (const Field& f : visibleSeries()) {
         lines.append(f.label + QStringLiteral(": ") + valueLabel(m_input.rows.value(row, f.key).toReal()));
     }

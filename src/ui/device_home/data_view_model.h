@@ -64,9 +64,9 @@ public:
     std::optional<std::pair<qint64, qint64>> timeSpan() const;
     // The sample nearest `timeMs` along the time axis (an index into the input rows).
     std::optional<int> nearestRow(double timeMs) const;
-    // The tooltip of a selected sample: its time ("HH:mm"), then each visible series'
-    // value with two decimals.
-    QStringList tooltipLines(int row) const;
+    // The tooltip of a selected sample: its time (as `timeFormat`, the time axis's
+    // format), then each visible series' value with two decimals.
+    QStringList tooltipLines(int row, const QString& timeFormat = QStringLiteral("HH:mm")) const;
     // The crosshair's labels at a position given in time and value.
     static QString timeLabel(double timeMs);
     static QString valueLabel(double value);

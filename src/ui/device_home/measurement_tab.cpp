@@ -106,9 +106,10 @@ MeasurementTab::MeasurementTab(DeviceScope scope, std::function<void(QString)> n
             KitToast::show(this, AppL10n::current().syncNeedsDeviceWifi());
             return;
         }
-        openPanel(createMeasurementSync(m_scope));
+        openPanel(createMeasurementSync(m_scope), [] { return AppL10n::current().opSynchronize(); });
     });
-    connect(m_export, &QToolButton::clicked, this, [this] { openPanel(createMeasurementExport(m_scope)); });
+    connect(m_export, &QToolButton::clicked, this,
+        [this] { openPanel(createMeasurementExport(m_scope), [] { return AppL10n::current().opExport(); }); });
 
     connect(m_queryRow, &ChartQueryRow::updateChartQuery, this,
         [this](const ChartQueryData1& query, const QString& deviceId) {
@@ -195,6 +196,13 @@ void MeasurementTab::buildChart()
     }
     ++m_chartBuilds;
     QPointer<MeasurementChartBloc> chart = m_scope.chart;
+    // Another query (kind, target, window, range, aggregation): the chart follows the
+    // new data rather than a time window the user zoomed to for the old one.
+    const ChartQueryData1& query = chart->state().chartQuery;
+    if (m_shownQuery && *m_shownQuery != query) {
+        m_dataView->followNewest();
+    }
+    m_shownQuery = query;
     m_dataView->setInput(overviewChartInput(
         chart->state(), m_scope.settings().nowMs(),
         [chart] {
@@ -235,13 +243,10 @@ void MeasurementTab::renderQuery()
     }
 }
 
-void MeasurementTab::openPanel(QWidget* content)
+void MeasurementTab::openPanel(QWidget* content, const std::function<QString()>& title)
 {
-    auto* holder = new QWidget();
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    content->setParent(holder);
-    content->setMaximumWidth(450);
-    column->addWidget(content, 0, Qt::AlignHCenter);
-    KitBottomSheet::open(this, holder, 0.6);
+    // The kit's sheet: as wide as the window but at most 450, with the title and a close
+    // control that pops it.
+    KitBottomSheet* sheet = KitBottomSheet::open(this, content, title(), 0.6);
+    AppLocalizer::bind(sheet, [sheet, title] { sheet->setTitle(title()); });
 }

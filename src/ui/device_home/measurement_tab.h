@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class ChartQueryRow;
 class DataView;
@@ -45,7 +46,7 @@ private:
     void renderTargets();
     void renderQuery();
     void pickFirstTarget(ChartQueryData1 openingQuery);
-    void openPanel(QWidget* content);
+    void openPanel(QWidget* content, const std::function<QString()>& title);
 
     DeviceScope m_scope;
     std::function<void(QString)> m_navigate;
@@ -58,4 +59,5 @@ private:
     QTimer m_chartFrame;
     QElapsedTimer m_sinceChart;
     int m_chartBuilds = 0;
+    std::optional<ChartQueryData1> m_shownQuery; // the query of the chart last built
 };

@@ -38,6 +38,8 @@
 namespace {
 
 constexpr int kMessageMs = 3000;
+constexpr int kFabSize = 56;
+constexpr int kFabMargin = 20;
 
 QToolButton* barButton(QWidget* parent)
 {
@@ -197,7 +199,9 @@ DeviceDiscoveryPage::DeviceDiscoveryPage(DeviceListPageDeps deps, QWidget* paren
     auto* content = new QWidget();
     content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 12);
+    // Room below the last card for the floating add button, so that every card can be
+    // scrolled clear of it.
+    column->setContentsMargins(0, 0, 0, kFabSize + 2 * kFabMargin);
     column->setSpacing(0);
     m_progress = new QProgressBar(content);
     m_progress->setRange(0, 0);
@@ -229,7 +233,7 @@ DeviceDiscoveryPage::DeviceDiscoveryPage(DeviceListPageDeps deps, QWidget* paren
     layers->addWidget(m_scroll);
 
     m_fab = new QToolButton(m_body);
-    m_fab->setFixedSize(56, 56);
+    m_fab->setFixedSize(kFabSize, kFabSize);
     m_fab->setIconSize(QSize(26, 26));
     m_fab->setCursor(Qt::PointingHandCursor);
     m_fab->raise();
@@ -462,6 +466,8 @@ void DeviceDiscoveryPage::render()
     m_headerScanning->setText(l10n.scanningDevices());
     m_headerScanning->setVisible(scanning);
     m_grid->setDevices(noMatch ? QList<DiscoveredDevice>() : shown);
+    // The placeholder lies behind the grid: cards cover it.
+    m_scroll->raise();
     m_fab->raise();
 }
 
@@ -529,7 +535,7 @@ void DeviceDiscoveryPage::resizeEvent(QResizeEvent* event)
 
 void DeviceDiscoveryPage::placeFloatingButton()
 {
-    m_fab->move(m_body->width() - m_fab->width() - 20, m_body->height() - m_fab->height() - 20);
+    m_fab->move(m_body->width() - m_fab->width() - kFabMargin, m_body->height() - m_fab->height() - kFabMargin);
     m_fab->raise();
 }
 

@@ -63,6 +63,7 @@ public:
     QToolButton* searchButton() const { return m_searchAction; }
     QToolButton* scanButton() const { return m_scanAction; }
     QToolButton* addButton() const { return m_addAction; }
+    QToolButton* floatingAddButton() const { return m_fab; }
     QLineEdit* searchField() const { return m_searchField; }
     QToolButton* clearSearchButton() const { return m_clearSearch; }
     bool showsSearchBar() const;

@@ -2,6 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "core/error_text.h"
+#include "core/path_component.h"
 
 #include <QPointer>
 
@@ -37,8 +38,25 @@ bool DeviceSaveModel::canSave() const
 
 std::optional<QString> DeviceSaveModel::identifierError() const
 {
-    if ((m_identifierTouched || m_validated) && m_identifier.trimmed().isEmpty()) {
-        return AppL10n::current().deviceIdOrSerialEmpty();
+    if (!m_identifierTouched && !m_validated) {
+        return std::nullopt;
+    }
+    return identifierErrorOf(m_identifier);
+}
+
+std::optional<QString> DeviceSaveModel::identifierErrorOf(const QString& identifier)
+{
+    // The id names the device's folders later on, so it must be usable as one path part.
+    const QString id = identifier.trimmed();
+    const AppL10n& t = AppL10n::current();
+    if (id.isEmpty()) {
+        return t.deviceIdOrSerialEmpty();
+    }
+    if (id.size() > kMaxPathComponentLength) {
+        return t.deviceIdOrSerialTooLong(kMaxPathComponentLength);
+    }
+    if (!isSafePathComponent(id)) {
+        return t.deviceIdOrSerialForbiddenCharacters();
     }
     return std::nullopt;
 }
@@ -62,7 +80,7 @@ QCoro::Task<> DeviceSaveModel::save()
     }
     m_validated = true;
     const std::optional<DeviceSaveItem> item = itemOf(m_identifier, m_name, m_ip);
-    if (!item) {
+    if (!item || identifierErrorOf(m_identifier)) {
         emit changed();
         co_return;
     }

@@ -36,6 +36,10 @@ public:
     bool saving() const { return m_saving; }
     // The identifier field's error, shown once it was edited or a save was tried.
     std::optional<QString> identifierError() const;
+    // What is wrong with an identifier, in the active language: blank, too long, or
+    // holding a character that a folder name cannot ("/", "\", ":", control characters,
+    // or being "." or ".."). None for a good one.
+    static std::optional<QString> identifierErrorOf(const QString& identifier);
 
     // The item the texts make, or none when the identifier is blank.
     static std::optional<DeviceSaveItem> itemOf(const QString& identifier, const QString& name, const QString& ip);

@@ -2,6 +2,7 @@
 // widget's own state, refresh action and coalesced rendering.
 #include "app/l10n/app_localizer.h"
 #include "support/coro_test.h"
+#include "ui/device_home/chart_time_format.h"
 #include "ui/device_home/data_chart_view.h"
 #include "ui/device_home/data_series.h"
 #include "ui/device_home/data_view.h"
@@ -11,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QDateTime>
+#include <QSet>
 #include <QTableView>
 #include <QTest>
 
@@ -279,6 +281,92 @@ TEST_F(DataViewTest, hoveringTheChartSelectsTheSampleUnderThePointer)
     QCoreApplication::sendEvent(chart->viewport(), &wheel);
     EXPECT_TRUE(wheel.isAccepted());
     EXPECT_LT(chart->timeRange().second - chart->timeRange().first, before.second - before.first);
+}
+
+TEST(ChartTimeFormat, labelsCarrySecondsAndMillisecondsWhenTicksAreThatClose)
+{
+    const struct {
+        double spanMs;
+        int ticks;
+        const char* format;
+    } cases[] = {
+        {3'600'000, 6, "HH:mm"}, // an hour: 12 minutes apart
+        {300'000, 6, "HH:mm"}, // five minutes: one minute apart
+        {299'000, 6, "HH:mm:ss"}, {60'000, 6, "HH:mm:ss"}, // a one-minute live window: 12 s apart
+        {5'000, 6, "HH:mm:ss"}, {4'000, 6, "HH:mm:ss.zzz"}, {1'000, 6, "HH:mm:ss.zzz"}, {0, 6, "HH:mm:ss.zzz"},
+        {600'000, 1, "HH:mm"}, // a lone label
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(chartTimeFormat(c.spanMs, c.ticks), QString::fromLatin1(c.format)) << c.spanMs << " " << c.ticks;
+    }
+    // Neighbouring labels of short windows never read the same.
+    for (double span : {60'000.0, 10'000.0, 2'500.0, 1'000.0, 299'999.0}) {
+        const QString format = chartTimeFormat(span, 6);
+        for (int i = 0; i < 5; ++i) {
+            const double t = double(kT0) + 37 + span * i / 5;
+            EXPECT_NE(chartTimeLabel(t, format), chartTimeLabel(t + span / 5, format)) << span;
+        }
+    }
+}
+
+TEST_F(DataViewTest, aZoomedLiveChartOffersTheWayBackAndTheRefreshTakesIt)
+{
+    DataView view;
+    view.resize(800, 520);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    // A live minute of samples, 10 s apart.
+    QList<DataValue> xs;
+    for (int i = 0; i < 7; ++i) {
+        xs << r(i);
+    }
+    DataRows minute;
+    for (int i = 6; i >= 0; --i) {
+        const int row = minute.addRow(kT0 + i * 10'000);
+        minute.setValue(row, QStringLiteral("sigmaX"), xs.at(i));
+        minute.setValue(row, QStringLiteral("sigmaY"), xs.at(i));
+    }
+    int refreshed = 0;
+    DataViewInput live = displacementInput(minute);
+    live.refreshAction = [&refreshed] { ++refreshed; };
+    view.setInput(live);
+    view.flush();
+    DataChartView* chart = view.chartView();
+    ASSERT_TRUE(testsupport::waitUntil([chart] { return chart->positionOf(double(kT0), 0).x() > 0; }));
+    EXPECT_TRUE(chart->following());
+    EXPECT_FALSE(chart->followButton()->isVisible());
+    const QStringList ticks = chart->timeTickLabels();
+    EXPECT_EQ(QSet<QString>(ticks.begin(), ticks.end()).size(), ticks.size()) << ticks.join(u' ').toStdString();
+
+    // One wheel turn zooms: the chart stays on that window and says how to get back.
+    const QPointF at = chart->positionOf(double(kT0 + 30'000), 3);
+    QWheelEvent wheel(at, chart->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+        Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(chart->viewport(), &wheel);
+    EXPECT_FALSE(chart->following());
+    EXPECT_TRUE(chart->followButton()->isVisible());
+    const auto zoomed = chart->timeRange();
+    view.setInput(live);
+    view.flush();
+    EXPECT_EQ(chart->timeRange(), zoomed) << "zoom and pan stay while data comes in";
+
+    // The refresh action returns to following, as does the control.
+    view.refreshButton()->click();
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_TRUE(chart->following());
+    EXPECT_FALSE(chart->followButton()->isVisible());
+    QCoreApplication::sendEvent(chart->viewport(), &wheel);
+    EXPECT_FALSE(chart->following());
+    chart->followButton()->click();
+    EXPECT_TRUE(chart->following());
+    EXPECT_EQ(chart->timeRange(), (std::pair<double, double>(double(kT0), double(kT0 + 60'000))));
+
+    // History is zoomed the same way but offers no live control.
+    view.setInput(displacementInput(minute, false));
+    view.flush();
+    QCoreApplication::sendEvent(chart->viewport(), &wheel);
+    EXPECT_FALSE(chart->following());
+    EXPECT_FALSE(chart->followButton()->isVisible());
 }
 
 TEST_F(DataViewTest, longRunsAreThinnedPerColumnKeepingTheirExtremes)

@@ -4,21 +4,27 @@
 
 #include "kit/kit_tabs.h"
 #include "state/device_session.h"
+#include "state/measurement_chart_bloc.h"
 #include "state/target_bloc.h"
 #include "state/web_socket_bloc.h"
 #include "state/wy_device_bloc.h"
 #include "ui/device_home/cloud_status_refresher.h"
+#include "ui/device_home/data_chart_view.h"
+#include "ui/device_home/data_view.h"
 #include "ui/device_home/device_overview.h"
 #include "ui/device_home/home_app_bar.h"
+#include "ui/device_home/measurement_tab.h"
 #include "ui/device_home/message_banner.h"
 #include "ui/device_home/target_manage.h"
 #include "ui/device_home/view_image.h"
 
+#include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using namespace std::chrono_literals;
 using testsupport::spinEventLoop;
@@ -120,6 +126,36 @@ TEST_F(DeviceOverviewTest, KillingTheDeviceShowsTheLinkChangeAndARestartBringsTh
     ASSERT_TRUE(waitUntil(
         [&] { return bar->connectionButton()->toolTip() == QStringLiteral("Connected to device (Local Network)"); }));
     EXPECT_LT(longestGap, 1000);
+}
+
+TEST_F(DeviceOverviewTest, AnotherQueryReturnsAZoomedChartToFollowingTheNewestData)
+{
+    saveDevice();
+    device->setPushInterval(100ms);
+    auto page = openPage(1h);
+    ASSERT_TRUE(waitUntil([&] { return !page->showsLoading() && page->overviewTab(); }));
+    MeasurementChartBloc* chart = page->session()->chart();
+    TargetBloc* targets = page->session()->targets();
+    ASSERT_TRUE(waitUntil([&] { return !targets->state().targets.isEmpty(); }));
+    ChartQueryData1 query = chart->state().chartQuery;
+    query.targetId = targets->state().targets.first().targetId;
+    testsupport::runTask(chart->updateChartQuery(query, deviceId()));
+    DataChartView* view = page->overviewTab()->dataView()->chartView();
+    ASSERT_TRUE(waitUntil([&] { return view->visibleLineCount() > 0; }, 10s));
+    const auto [lo, hi] = view->timeRange();
+    const QPointF at = view->positionOf((lo + hi) / 2, view->valueAxisRange().first);
+    QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+        Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view->viewport(), &wheel);
+    ASSERT_FALSE(view->following());
+
+    // Another live window.
+    query = chart->state().chartQuery;
+    query.rangeDuration = std::chrono::seconds(60);
+    testsupport::runTask(chart->updateChartQuery(query, deviceId()));
+    page->overviewTab()->flushChart();
+    EXPECT_TRUE(view->following());
+    EXPECT_FALSE(view->followButton()->isVisible());
 }
 
 TEST_F(DeviceOverviewTest, SubPagesOpenByKeyAndAnUnknownKeyOpensAnEmptyPage)

@@ -23,6 +23,8 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -138,6 +140,25 @@ TEST_F(DeviceDiscoveryPageTest, cardsFollowTheListByIdAndTheHeaderCountsMatches)
     EXPECT_EQ(page->grid()->cards().size(), 2);
 }
 
+TEST_F(DeviceDiscoveryPageTest, inTheSmallestWindowEveryCardCanBeScrolledClearOfTheAddButton)
+{
+    services.saved = {device(QStringLiteral("WY-1"), QStringLiteral("North")),
+        device(QStringLiteral("WY-2"), QStringLiteral("South"), QStringLiteral("127.0.0.1"))};
+    auto page = makePage();
+    page->resize(640 - 140, 320 - 32); // the page's part of the smallest window
+    testsupport::spinEventLoop(20ms);
+    auto* scroll = page->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    testsupport::spinEventLoop(20ms);
+    QToolButton* fab = page->floatingAddButton();
+    const QRect fabRect(fab->mapTo(page.get(), QPoint(0, 0)), fab->size());
+    DeviceItem* last = page->grid()->cards().last();
+    const QRect remove(last->deleteButton()->mapTo(page.get(), QPoint(0, 0)), last->deleteButton()->size());
+    EXPECT_FALSE(remove.intersects(fabRect));
+    EXPECT_EQ(page->childAt(remove.center()), last->deleteButton());
+}
+
 // Many devices at once: one batch of cards at once, the rest in later turns of the
 // event loop, in list order; a device that leaves the list before its card was made
 // never gets one.
@@ -221,7 +242,7 @@ TEST_F(DeviceDiscoveryPageTest, aCardShowsAvailableForTheSimulatedDeviceAndTheLa
 }
 
 // The page over the discovery service: the add form's save goes through it, a refused
-// id shows its error in the form, and the saved device appears as a card.
+// id shows its error under the field, and the saved device appears as a card.
 TEST_F(DeviceDiscoveryPageTest, aDeviceAddedByHandIsSavedThroughTheDiscoveryService)
 {
     FakeConnectivityWatcher connectivity;
@@ -246,10 +267,13 @@ TEST_F(DeviceDiscoveryPageTest, aDeviceAddedByHandIsSavedThroughTheDiscoveryServ
     testsupport::spinEventLoop(50ms);
     page->openAddForm();
     ASSERT_NE(form, nullptr);
+    // An id that cannot name a folder is refused by the form itself, in the user's
+    // language, before the service is asked.
     QTest::keyClicks(form->identifierField(), QStringLiteral("a/b"));
     form->addButton()->click();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return window.findChild<KitToast*>() != nullptr; }));
-    EXPECT_TRUE(window.findChild<KitToast*>()->text().contains(QStringLiteral("a/b")));
+    testsupport::spinEventLoop(50ms);
+    EXPECT_EQ(form->identifierErrorText(), DeviceSaveModel::identifierErrorOf(QStringLiteral("a/b")));
+    EXPECT_EQ(window.findChild<KitToast*>(), nullptr);
     EXPECT_EQ(pops, 0);
     EXPECT_TRUE(page->grid()->cards().isEmpty());
 

@@ -88,6 +88,43 @@ TEST_F(DeviceSaveTest, blanksEnableAddButAreRefusedWithoutClosing)
     EXPECT_EQ(closes, 0);
 }
 
+TEST_F(DeviceSaveTest, idsThatCannotNameAFolderAreRefusedInTheUsersLanguage)
+{
+    const QString forbidden = QStringLiteral("Device ID/Serial Number cannot contain / \\ : or control characters, "
+                                             "nor be \".\" or \"..\"");
+    const struct {
+        QString id;
+        std::optional<QString> error;
+    } cases[] = {
+        {QStringLiteral("../etc"), forbidden},
+        {QStringLiteral("a/b"), forbidden},
+        {QStringLiteral("a\\b"), forbidden},
+        {QStringLiteral("C:x"), forbidden},
+        {QStringLiteral(" .. "), forbidden},
+        {QStringLiteral("."), forbidden},
+        {QStringLiteral("SN\t1"), forbidden},
+        {QString(129, u'x'), QStringLiteral("Device ID/Serial Number can have at most 128 characters")},
+        {QString(128, u'x'), std::nullopt},
+        {QStringLiteral(" SN-1.2_a "), std::nullopt},
+        {QStringLiteral("设备一号"), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DeviceSaveModel::identifierErrorOf(c.id), c.error) << c.id.toStdString();
+    }
+
+    // The form shows it while typing, and "Add" stores nothing.
+    QTest::keyClicks(form->identifierField(), QStringLiteral("../x"));
+    EXPECT_EQ(form->identifierErrorText(), forbidden);
+    form->addButton()->click();
+    testsupport::spinEventLoop(20ms);
+    EXPECT_TRUE(gate.items.isEmpty());
+    EXPECT_EQ(closes, 0);
+    EXPECT_TRUE(toast().isEmpty());
+    AppLocalizer::instance().setLanguage(Language::zh_CN);
+    EXPECT_EQ(DeviceSaveModel::identifierErrorOf(QStringLiteral("../x")),
+        QStringLiteral("设备ID/序列号不能包含 / \\ : 或控制字符，也不能是“.”或“..”"));
+}
+
 TEST_F(DeviceSaveTest, successIsReportedOnlyAfterTheSaveCompleted)
 {
     QTest::keyClicks(form->identifierField(), QStringLiteral(" SN9 "));
