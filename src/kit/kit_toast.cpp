@@ -23,6 +23,10 @@ KitToast* KitToast::show(QWidget* anchor, const QString& text, Kind kind, int sh
     static QPointer<KitToast> shown;
     delete shown.data();
     auto* toast = new KitToast(host, text, kind);
+    if (host != anchor->window()) {
+        toast->m_fallback = anchor->window();
+        host->installEventFilter(toast);
+    }
     shown = toast;
     toast->QLabel::show();
     toast->raise();
@@ -78,6 +82,20 @@ KitToast::KitToast(QWidget* window, const QString& text, Kind kind)
                       .arg(kPaddingY)
                       .arg(kPaddingX));
     place();
+}
+
+bool KitToast::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide && watched == parent()) {
+        watched->removeEventFilter(this);
+        if (m_fallback) {
+            setParent(m_fallback);
+            place();
+            QLabel::show();
+            raise();
+        }
+    }
+    return QLabel::eventFilter(watched, event);
 }
 
 void KitToast::place()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPointer>
 
 // The width of a toast's text area: the text's one-line width when the host has room
 // for it, else the widest the host allows (the text then wraps between words, and inside
@@ -10,7 +11,8 @@ int kitToastTextWidth(int oneLineWidth, int hostWidth);
 // A short message in the middle of the window that goes away by itself after 2 s. The
 // success and failure forms show the kit's "Successful" and "Failed" unless a text is
 // given (a failure shows the error text when there is one). While a dialog is open the
-// toast shows over that dialog, so that it is seen; one toast shows at a time.
+// toast shows over that dialog, so that it is seen (and moves to the window of its
+// anchor when the dialog closes first); one toast shows at a time.
 class KitToast : public QLabel {
     Q_OBJECT
 public:
@@ -35,9 +37,14 @@ public:
     static constexpr int kPaddingY = 10;
     static constexpr int kMaxTextWidth = 480;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     KitToast(QWidget* window, const QString& text, Kind kind);
     void place();
 
     Kind m_kind;
+    // Where the toast moves when the dialog it shows over closes before it goes.
+    QPointer<QWidget> m_fallback;
 };

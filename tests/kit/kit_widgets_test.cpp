@@ -20,6 +20,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -146,8 +147,14 @@ TEST_F(KitWidgetsTest, aToastRaisedUnderAnOpenDialogShowsOverThatDialog)
     EXPECT_TRUE(dialog.rect().contains(toast->geometry()));
     EXPECT_TRUE(toast->isVisible());
 
-    // Once the dialog is closed, toasts show on the window again, one at a time.
+    // A toast still showing when its dialog closes moves to the window.
+    QPointer<KitToast> moved = toast;
     dialog.close();
+    ASSERT_FALSE(moved.isNull());
+    EXPECT_EQ(moved->parentWidget(), &window);
+    EXPECT_TRUE(moved->isVisible());
+
+    // Once the dialog is closed, toasts show on the window again, one at a time.
     KitToast* after = KitToast::show(&page, QStringLiteral("Saved"));
     EXPECT_EQ(after->parentWidget(), &window);
     testsupport::spinEventLoop();

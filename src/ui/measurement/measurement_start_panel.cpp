@@ -393,14 +393,15 @@ QWidget* openStopMeasuringDialog(QWidget* anchor, const DeviceScope& scope, bool
         [](QPointer<KitDialog> dialog, QPointer<QWidget> page, DeviceScope scope, QString model) -> QCoro::Task<> {
             QCoro::Task<bool> run = stopMeasurementInTurn(scope, model);
             const bool stopped = co_await std::move(run);
-            // Shown on the page: the dialog closes right after.
+            // The dialog closes first, so that the result shows on the page rather than on
+            // the closing dialog.
+            if (dialog) {
+                dialog->accept();
+            }
             QWidget* anchor = page ? page.data() : static_cast<QWidget*>(dialog.data());
             if (anchor) {
                 KitToast::show(
                     anchor, stopped ? AppL10n::current().measureSuccessful() : AppL10n::current().measureFailed());
-            }
-            if (dialog) {
-                dialog->accept();
             }
         }(guard, page, scope, model);
     });
