@@ -3,14 +3,15 @@
 #include "ui/device_home/data_view_model.h"
 
 #include <QChartView>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QValueAxis>
 
 #include <optional>
 
 class QDateTimeAxis;
 class QLineSeries;
-class QValueAxis;
 
 // The chart of the data view: one line per run of each visible series on a shared time
 // axis ("HH:mm") and value axis (two decimals). The pointer selects the nearest sample
@@ -58,6 +59,7 @@ private:
     QFont labelFont() const;
     void updateLabelMargins();
     void drawAxisLabels(QPainter* painter);
+    std::pair<QDateTime, QDateTime> timeRangeToShow() const;
     void applyTimeRange();
     void pointAt(const QPointF& pos, bool select);
     QPointF valueAt(const QPointF& pos) const;
@@ -67,6 +69,7 @@ private:
     QChart* m_chart;
     QDateTimeAxis* m_x;
     QValueAxis* m_y;
+    QValueAxis m_niceValues; // works out the value axis's nice range, on no chart
     QList<QLineSeries*> m_pool;
     int m_used = 0;
     bool m_openGl = false;

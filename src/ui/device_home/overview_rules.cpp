@@ -112,15 +112,25 @@ DataRows displacementRows(const MeasurementChartState& state, qint64 nowMs)
     if (!std::is_sorted(shown.begin(), shown.end(), newerFirst)) {
         std::stable_sort(shown.begin(), shown.end(), newerFirst);
     }
-    rows.reserve(static_cast<int>(shown.size()));
-    const QString x = QStringLiteral("sigmaX");
-    const QString y = QStringLiteral("sigmaY");
+    // Built by column: a live chart is rebuilt at every frame.
+    QList<qint64> times;
+    QList<DataValue> xs;
+    QList<DataValue> ys;
+    times.reserve(static_cast<qsizetype>(shown.size()));
+    xs.reserve(times.capacity());
+    ys.reserve(times.capacity());
     for (const int i : shown) {
-        const int row = rows.addRow(points->timestamp(i));
-        rows.setValue(row, x, dataValueOf(points->sigmaX(i)));
-        rows.setValue(row, y, dataValueOf(points->sigmaY(i)));
+        times.append(points->timestamp(i));
+        xs.append(dataValueOf(points->sigmaX(i)));
+        ys.append(dataValueOf(points->sigmaY(i)));
     }
-    return rows;
+    if (times.isEmpty()) {
+        return rows;
+    }
+    QHash<QString, QList<DataValue>> columns;
+    columns.insert(QStringLiteral("sigmaX"), std::move(xs));
+    columns.insert(QStringLiteral("sigmaY"), std::move(ys));
+    return DataRows(std::move(times), std::move(columns));
 }
 
 DataRows environmentRows(const MeasurementChartState& state, MeasurementMetricGroup group, qint64 nowMs)
