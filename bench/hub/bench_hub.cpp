@@ -309,9 +309,17 @@ int main(int argc, char** argv)
     }
     const fs::path work(pattern);
     const std::string self = selfPath();
+    // "--only=csv,xlsx,sync" runs some of the jobs; other arguments are left alone.
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--only=", 7) == 0) {
+            only = argv[i] + 7;
+        }
+    }
+    const auto runs = [&only](const char* job) { return only.empty() || only.find(job) != std::string::npos; };
 
     // CSV: four targets of a million records each.
-    {
+    if (runs("csv")) {
         const std::string folder = (work / "csv").string();
         std::printf("== generating %lld records\n", static_cast<long long>(kExportRecordsPerTarget * 4));
         std::fflush(stdout);
@@ -329,7 +337,7 @@ int main(int argc, char** argv)
     }
 
     // XLSX: one target of a million records.
-    {
+    if (runs("xlsx")) {
         const std::string folder = (work / "xlsx").string();
         plainInsert(folder, makeSource(kExportRecordsPerTarget, 1));
         const Rounds rounds = interleaveRuns({self, "--child", "export-xlsx", folder, (work / "out.xlsx").string()},
@@ -340,7 +348,7 @@ int main(int argc, char** argv)
     }
 
     // Sync: four targets of 250,000 records from the record source on loopback.
-    {
+    if (runs("sync")) {
         const auto [server, url] = startRecordSource();
         // Each round writes into fresh databases.
         const Rounds rounds = interleaveRuns({self, "--child", "sync", url, (work / "sync").string()},
