@@ -10,6 +10,7 @@
 // The page is made anew for each of several rounds. Goal: under 50 ms (the line's
 // reference is that budget).
 #include "support/bench_report.h"
+#include "support/event_loop.h"
 
 #include "app/l10n/app_localizer.h"
 #include "app/settings/preference_store.h"
@@ -113,52 +114,14 @@ quint16 closedPort()
     return probe.serverPort();
 }
 
-void spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-QCoro::Task<> drive(QCoro::Task<> task, bool* done)
-{
-    co_await std::move(task);
-    *done = true;
-}
-
-void wait(QCoro::Task<> task)
-{
-    bool done = false;
-    QCoro::Task<> driving = drive(std::move(task), &done);
-    while (!done) {
-        spin(5);
-    }
-}
-
 // One round: the page is made, shows its 50 cards and probes for kRunMs; returns the
 // longest stall.
 double watchRound(const DeviceListPageDeps& deps)
 {
     // The stall watch runs from before the page is made: building the 50 cards is part
     // of what the operator waits for.
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    double longest = 0;
-    double longestAt = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        const double gap = static_cast<double>(now - last) / 1e6 - 1.0;
-        if (gap > longest) {
-            longest = gap;
-            longestAt = static_cast<double>(now) / 1e6;
-        }
-        last = now;
-    });
-    tick.start();
+    StallWatch watch;
+    watch.start();
 
     // The page's constructor runs outside the event loop; its own time counts as a stall.
     QElapsedTimer created;
@@ -167,16 +130,15 @@ double watchRound(const DeviceListPageDeps& deps)
     page->resize(1280, 900);
     page->show();
     const double constructionMs = static_cast<double>(created.nsecsElapsed()) / 1e6;
-    last = clock.nsecsElapsed();
-    longest = std::max(longest, constructionMs);
+    watch.add(constructionMs);
     while (page->grid()->cards().size() < 50) {
-        spin(1);
+        spinEventLoop(1);
     }
     const double creationMs = static_cast<double>(created.nsecsElapsed()) / 1e6;
-    const double longestWhileCreating = longest;
+    const double longestWhileCreating = watch.longestMs();
 
-    spin(kRunMs);
-    tick.stop();
+    spinEventLoop(kRunMs);
+    watch.stop();
 
     int available = 0;
     for (DeviceItem* card : page->grid()->cards()) {
@@ -186,11 +148,12 @@ double watchRound(const DeviceListPageDeps& deps)
         "ui_device_cards: round %d: page made in %.1f ms, 50 cards shown after %.1f ms (longest stall until then "
         "%.1f ms); %d of the 25 devices answering as themselves shown available after %d s; longest stall "
         "%.1f ms at %.0f ms\n",
-        ++g_round, constructionMs, creationMs, longestWhileCreating, available, kRunMs / 1000, longest, longestAt);
+        ++g_round, constructionMs, creationMs, longestWhileCreating, available, kRunMs / 1000, watch.longestMs(),
+        watch.longestAtMs());
 
     page.reset();
-    spin(100);
-    return longest;
+    spinEventLoop(100);
+    return watch.longestMs();
 }
 
 } // namespace
@@ -229,7 +192,7 @@ int main(int argc, char** argv)
         const QString id = i < 40 ? devices[i].id : QStringLiteral("WY-BENCH-%1").arg(i);
         const quint16 port = i < 40 ? ports[i] : closedPort();
         WyDeviceRepository::SaveOptions options {QStringLiteral("127.0.0.1"), QStringLiteral("M4R"), port};
-        wait(repository.saveDevice(id, std::nullopt, id, true, true, options));
+        runToEnd(repository.saveDevice(id, std::nullopt, id, true, true, options));
     }
 
     MemoryPreferenceStore store;

@@ -3,16 +3,17 @@
 // shows its overview chart, offscreen.
 //
 //  - stall: a 1 ms precise timer on the UI thread measures the gaps between its ticks;
-//    the flood runs for kWindows windows of kWindowMs, and each window's longest gap,
-//    less the timer's own millisecond, is one round against a budget of 100 ms (goal:
-//    under it);
-//  - memory: after the first minute the resident memory is sampled every 5 s until the
-//    end, each sample against the memory at the first minute (goal: flat, at most 3%
-//    above it).
+//    the flood runs for 9 windows of 10 s (--windows=N, --window-ms=MS), and each
+//    window's longest gap, less the timer's own millisecond, is one round against a
+//    budget of 100 ms (goal: under it);
+//  - memory: after the first minute (--memory-from-ms=MS) the resident memory is sampled
+//    every 5 s until the end, each sample against the memory at the first minute (goal:
+//    flat, at most 3% above it).
 //
 // The frames taken per second and how far the newest point lags the clock show whether
 // the page keeps up with the device.
 #include "support/bench_report.h"
+#include "support/event_loop.h"
 
 #include "app/l10n/app_localizer.h"
 #include "core/folders.h"
@@ -59,28 +60,6 @@ double residentMb()
     return 0;
 }
 
-void spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-QCoro::Task<> drive(QCoro::Task<> task, bool* done)
-{
-    co_await std::move(task);
-    *done = true;
-}
-
-void wait(QCoro::Task<> task)
-{
-    bool done = false;
-    QCoro::Task<> driving = drive(std::move(task), &done);
-    while (!done) {
-        spin(5);
-    }
-}
-
 bool waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
     QElapsedTimer clock;
@@ -89,7 +68,7 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs)
         if (clock.elapsed() > timeoutMs) {
             return false;
         }
-        spin(10);
+        spinEventLoop(10);
     }
     return true;
 }
@@ -156,7 +135,7 @@ int main(int argc, char** argv)
     OutsideAddresses::setCurrent(addresses);
 
     WyDeviceRepository::SaveOptions at {QStringLiteral("127.0.0.1"), QStringLiteral("M4R"), port};
-    wait(WyDeviceRepository().saveDevice(kDeviceId, std::nullopt, QStringLiteral("Flood"), true, true, at));
+    runToEnd(WyDeviceRepository().saveDevice(kDeviceId, std::nullopt, QStringLiteral("Flood"), true, true, at));
 
     WyApiClient api;
     auto config = std::make_shared<DeviceHomeConfig>();
@@ -177,19 +156,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    double longest = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, static_cast<double>(now - last) / 1e6 - 1.0);
-        last = now;
-    });
-    tick.start();
+    StallWatch watch;
+    watch.start();
 
     std::vector<double> stalls;
     RatioSamples memory;
@@ -198,9 +166,9 @@ int main(int argc, char** argv)
     constexpr int kSampleMs = 5000;
     int sampled = 0;
     for (int w = 0; w < windows; ++w) {
-        longest = 0;
+        watch.reset();
         for (int at = 0; at < windowMs; at += kSampleMs) {
-            spin(std::min(kSampleMs, windowMs - at));
+            spinEventLoop(std::min(kSampleMs, windowMs - at));
             sampled += std::min(kSampleMs, windowMs - at);
             if (sampled >= memoryFromMs) {
                 const double mb = residentMb();
@@ -211,7 +179,7 @@ int main(int argc, char** argv)
                 }
             }
         }
-        stalls.push_back(longest);
+        stalls.push_back(watch.longestMs());
         const MeasurementChartState& state = chart()->state();
         const LiveSeries* shown = state.chartData->series(*state.chartQuery.targetId);
         const double lagMs = shown
@@ -219,20 +187,21 @@ int main(int argc, char** argv)
             : -1;
         std::printf("ui_push_flood: window %d: %.0f frames/s taken, newest point %.0f ms old, longest stall %.1f ms, "
                     "%.1f MB resident\n",
-            w + 1, static_cast<double>(state.liveRevision - frames) * 1000.0 / windowMs, lagMs, longest, residentMb());
+            w + 1, static_cast<double>(state.liveRevision - frames) * 1000.0 / windowMs, lagMs, watch.longestMs(),
+            residentMb());
         std::fflush(stdout);
         frames = state.liveRevision;
     }
-    tick.stop();
+    watch.stop();
     printBudgetLine("ui_push_flood_stall", stalls, "ms", kBudgetMs, "<1.0");
     if (!memory.ours.empty()) {
         printBenchLine("ui_push_flood_memory", memory, "MB", "MB", "<=1.03");
     }
 
     page.reset();
-    spin(200);
+    spinEventLoop(200);
     device.terminate();
     device.waitForFinished(5000);
-    wait(DatabaseWorker::instance().closeAllDatabases());
+    runToEnd(DatabaseWorker::instance().closeAllDatabases());
     return 0;
 }
