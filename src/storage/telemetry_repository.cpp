@@ -169,11 +169,14 @@ std::vector<BucketStats> readBuckets(SqliteStatement& st, const Query& q, std::i
     return st.step() ? bucketStatsRows(st.blob(0)) : std::vector<BucketStats> {};
 }
 
-// The same on a read-only connection of its own, for a helper thread.
+// The same on a read-only connection of its own, for a helper thread. The connection
+// lives for one query, so its page cache would start empty: it reads the file through
+// a memory map instead (256 MB at most), without copying its pages.
 std::vector<BucketStats> readBucketsApart(const QString& path, const Query& q, std::int64_t lower, std::int64_t upper)
 {
     SqliteDatabase reader(path, SqliteDatabase::Access::readOnly);
     sqlite3_busy_timeout(reader.handle(), DatabaseRegistry::kBusyTimeoutMs);
+    reader.exec("PRAGMA mmap_size = 268435456");
     registerBucketAggregates(reader);
     SqliteStatement st = reader.prepare(kBucketStats);
     return readBuckets(st, q, lower, upper);
