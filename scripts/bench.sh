@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Release build, then every benchmark. Each goal prints one line:
-#   bench NAME ours=VALUE UNIT reference=VALUE UNIT ratio=R goal=G
+#   bench NAME ours=VALUE UNIT reference=VALUE UNIT ratio=R spread=LOW..HIGH goal=G
+# (medians of interleaved rounds of ours and the reference; bench/support/bench_report.h).
+# The build uses WY_JOBS jobs when set.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 
 build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWY_BUILD_TESTS=OFF -DWY_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 4)"
+cmake --build "$build" -j "${WY_JOBS:-$(nproc 2>/dev/null || echo 4)}"
 
 export QT_QPA_PLATFORM=offscreen
 summary=$(mktemp)

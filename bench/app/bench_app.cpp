@@ -1,8 +1,8 @@
 // Start-up of the client against a bare Qt Widgets program with one window:
-//  - time from process start to the first painted frame (goal: at most 1.5 times);
-//  - resident memory once the device list shows (goal: at most 2.0 times).
-// Each program runs several times as its own process, with the same environment;
-// medians are compared.
+//  - time from process start to the first painted frame (goal: at most 1.3 times);
+//  - resident memory once the device list shows (goal: at most 1.6 times).
+// Each program runs several times as its own process, with the same environment, the
+// two alternating; the medians of the runs' ratios are compared.
 #include "support/bench_report.h"
 
 #include <QCoreApplication>
@@ -81,12 +81,6 @@ std::optional<Sample> measure(QProcess& process, const QString& program, const Q
     return sample;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -98,7 +92,7 @@ int main(int argc, char** argv)
     // Start-up times vary by several milliseconds from run to run on a busy machine: enough
     // runs for the medians to settle.
     constexpr int kRuns = 15;
-    std::vector<double> clientMs, bareMs, clientRss, bareRss;
+    RatioSamples firstFrame, memory;
     // One warm-up run each, then alternate so that both see the same machine state.
     for (int i = 0; i < kRuns + 1; ++i) {
         QTemporaryDir data;
@@ -115,12 +109,10 @@ int main(int argc, char** argv)
         if (i == 0) {
             continue;
         }
-        clientMs.push_back(c->firstFrameMs);
-        bareMs.push_back(b->firstFrameMs);
-        clientRss.push_back(c->rssKiB);
-        bareRss.push_back(b->rssKiB);
+        firstFrame.add(c->firstFrameMs, b->firstFrameMs);
+        memory.add(c->rssKiB / 1024.0, b->rssKiB / 1024.0);
     }
-    printBenchLine("app_first_frame", median(clientMs), "ms", median(bareMs), "ms", "<=1.5");
-    printBenchLine("app_memory_home", median(clientRss) / 1024.0, "MiB", median(bareRss) / 1024.0, "MiB", "<=2.0");
+    printBenchLine("app_first_frame", firstFrame, "ms", "ms", "<=1.3");
+    printBenchLine("app_memory_home", memory, "MiB", "MiB", "<=1.6");
     return 0;
 }

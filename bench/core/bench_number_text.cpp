@@ -35,8 +35,6 @@ void ours_formatNumber(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(ours_formatNumber);
-
 void reference_snprintf(benchmark::State& state)
 {
     char buf[64];
@@ -47,11 +45,9 @@ void reference_snprintf(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(reference_snprintf);
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return runBenchmarksWithGoals(argc, argv, {{"number_text", "ours_formatNumber", "reference_snprintf", "<=1.0"}});
+    return runBenchmarksWithGoals(argc, argv, {{"number_text", ours_formatNumber, reference_snprintf, "<=1.0"}});
 }

@@ -9,7 +9,7 @@
 //   sync of 4 targets x 250,000 records from the record source on loopback against a
 //   plain insert of the same records into the same table (one prepared statement,
 //   one transaction).
-// Each is run twice; the faster run counts.
+// Ours and the reference run in interleaved rounds.
 #include "core/telemetry_schema.h"
 #include "hub/export_job.h"
 #include "hub/local_time.h"
@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -222,17 +223,32 @@ std::pair<pid_t, std::string> startRecordSource()
     return {pid, "http://127.0.0.1:" + line.substr(colon + 1)};
 }
 
-// The faster of two runs (the machine may be busy with other work), and the larger peak.
-Run measureTwice(const std::vector<std::string>& args, const std::string& stdoutPath = {})
+// Runs ours and the reference in interleaved rounds; `prepare` runs before each
+// round (outside the timing). Returns the times and ours' peak memory per round.
+struct Rounds {
+    RatioSamples seconds;
+    std::vector<double> oursPeakMb;
+};
+
+Rounds interleaveRuns(const std::vector<std::string>& ours, const std::vector<std::string>& reference,
+    const std::string& referenceStdout = {}, const std::function<void()>& prepare = {})
 {
-    const Run a = measure(args, stdoutPath);
-    const Run b = measure(args, stdoutPath);
-    return Run {std::min(a.seconds, b.seconds), std::max(a.peakMb, b.peakMb)};
+    Rounds rounds;
+    for (int i = 0; i < kMinRounds; ++i) {
+        if (prepare) {
+            prepare();
+        }
+        const Run o = measure(ours);
+        const Run r = measure(reference, referenceStdout);
+        rounds.seconds.add(o.seconds, r.seconds);
+        rounds.oursPeakMb.push_back(o.peakMb);
+    }
+    return rounds;
 }
 
-void memoryLine(const std::string& name, double peakMb)
+void memoryLine(const std::string& name, const std::vector<double>& peakMb)
 {
-    printBenchLine(name, peakMb, "MB", kMemoryGoalMb, "MB", "<1.0");
+    printBudgetLine(name, peakMb, "MB", kMemoryGoalMb, "<1.0");
 }
 
 } // namespace
@@ -248,54 +264,57 @@ int main(int argc, char** argv)
     }
     const fs::path work(pattern);
     const std::string self = selfPath();
+    // "--only=csv,xlsx,sync" runs some of the jobs; other arguments are left alone.
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--only=", 7) == 0) {
+            only = argv[i] + 7;
+        }
+    }
+    const auto runs = [&only](const char* job) { return only.empty() || only.find(job) != std::string::npos; };
 
     // CSV: four targets of a million records each.
-    {
+    if (runs("csv")) {
         const std::string folder = (work / "csv").string();
         std::printf("== generating %lld records\n", static_cast<long long>(kExportRecordsPerTarget * 4));
         std::fflush(stdout);
         insertRecords(folder, makeSource(kExportRecordsPerTarget, 4));
-        const Run ours = measureTwice({self, "--child", "export-csv", folder, (work / "out.csv").string()});
-        const Run reference
-            = measureTwice({"sqlite3", "-csv", (fs::path(folder) / telemetry_schema::kFileName).string(),
-                               "SELECT target_id, ts, sigma_x, sigma_y, x, y, r FROM displacement "
-                               "WHERE target_id IN ('T1', 'T2', 'T3', 'T4') ORDER BY target_id, ts"},
-                (work / "reference.csv").string());
-        printBenchLine("hub_export_csv_4x1M", ours.seconds, "s", reference.seconds, "s", "<=0.5");
-        memoryLine("hub_export_csv_peak_memory", ours.peakMb);
+        const Rounds rounds = interleaveRuns({self, "--child", "export-csv", folder, (work / "out.csv").string()},
+            {"sqlite3", "-csv", (fs::path(folder) / telemetry_schema::kFileName).string(),
+                "SELECT target_id, ts, sigma_x, sigma_y, x, y, r FROM displacement "
+                "WHERE target_id IN ('T1', 'T2', 'T3', 'T4') ORDER BY target_id, ts"},
+            (work / "reference.csv").string());
+        printBenchLine("hub_export_csv_4x1M", rounds.seconds, "s", "s", "<=0.5");
+        memoryLine("hub_export_csv_peak_memory", rounds.oursPeakMb);
         fs::remove_all(folder);
         fs::remove(work / "out.csv");
         fs::remove(work / "reference.csv");
     }
 
     // XLSX: one target of a million records.
-    {
+    if (runs("xlsx")) {
         const std::string folder = (work / "xlsx").string();
         insertRecords(folder, makeSource(kExportRecordsPerTarget, 1));
-        const Run ours = measureTwice({self, "--child", "export-xlsx", folder, (work / "out.xlsx").string()});
-        const Run reference = measureTwice({self, "--child", "bare-xlsx", (work / "reference.xlsx").string()});
-        printBenchLine("hub_export_xlsx_1M", ours.seconds, "s", reference.seconds, "s", "<=1.1");
-        memoryLine("hub_export_xlsx_peak_memory", ours.peakMb);
+        const Rounds rounds = interleaveRuns({self, "--child", "export-xlsx", folder, (work / "out.xlsx").string()},
+            {self, "--child", "bare-xlsx", (work / "reference.xlsx").string()});
+        printBenchLine("hub_export_xlsx_1M", rounds.seconds, "s", "s", "<=1.0");
+        memoryLine("hub_export_xlsx_peak_memory", rounds.oursPeakMb);
         fs::remove_all(folder);
     }
 
     // Sync: four targets of 250,000 records from the record source on loopback.
-    {
+    if (runs("sync")) {
         const auto [server, url] = startRecordSource();
-        Run ours = measure({self, "--child", "sync", url, (work / "sync").string()});
-        Run reference = measure({self, "--child", "insert", (work / "insert").string()});
-        // A second round into fresh databases.
-        fs::remove_all(work / "sync");
-        fs::remove_all(work / "insert");
-        const Run ours2 = measure({self, "--child", "sync", url, (work / "sync").string()});
-        const Run reference2 = measure({self, "--child", "insert", (work / "insert").string()});
-        ours = Run {std::min(ours.seconds, ours2.seconds), std::max(ours.peakMb, ours2.peakMb)};
-        reference
-            = Run {std::min(reference.seconds, reference2.seconds), std::max(reference.peakMb, reference2.peakMb)};
+        // Each round writes into fresh databases.
+        const Rounds rounds = interleaveRuns({self, "--child", "sync", url, (work / "sync").string()},
+            {self, "--child", "insert", (work / "insert").string()}, {}, [&work] {
+                fs::remove_all(work / "sync");
+                fs::remove_all(work / "insert");
+            });
         kill(server, SIGTERM);
         waitpid(server, nullptr, 0);
-        printBenchLine("hub_sync_4x250k", ours.seconds, "s", reference.seconds, "s", "<=2.0");
-        memoryLine("hub_sync_peak_memory", ours.peakMb);
+        printBenchLine("hub_sync_4x250k", rounds.seconds, "s", "s", "<=1.5");
+        memoryLine("hub_sync_peak_memory", rounds.oursPeakMb);
     }
 
     fs::remove_all(work);

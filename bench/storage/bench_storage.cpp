@@ -10,8 +10,8 @@
 //   directly on a connection of the benchmark's own (no goal; the rates are printed).
 //
 // The stores run on their database worker thread and hand their results back to
-// this thread's event loop, as they do in the client; every measure takes the best
-// of several runs.
+// this thread's event loop, as they do in the client; every measure alternates ours
+// and the reference over several rounds.
 #include "core/folders.h"
 #include "core/json.h"
 #include "core/telemetry_schema.h"
@@ -204,14 +204,12 @@ void benchHistoryQuery(const QString& telemetryFile, FilterMethod method, const 
     ReferenceScan reference(telemetryFile);
     g_sink = reference.run(target, from, end);
 
-    double best = 1e300, bestReference = 1e300;
-    for (int i = 0; i < kRuns; ++i) {
-        best = std::min(best, millisecondsOf(ours));
-        bestReference = std::min(bestReference, millisecondsOf([&] { g_sink = reference.run(target, from, end); }));
-    }
+    const RatioSamples samples = interleave(
+        kRuns, [&] { return millisecondsOf(ours); },
+        [&] { return millisecondsOf([&] { g_sink = reference.run(target, from, end); }); });
     std::printf("%s: %lld rows covering %lld records\n", name, static_cast<long long>(rows.size()),
         static_cast<long long>((end - from) / kStepMs + 1));
-    printBenchLine(name, best, "ms", bestReference, "ms", goal);
+    printBenchLine(name, samples, "ms", "ms", goal);
 }
 
 // The environment object of one push message.
@@ -259,17 +257,15 @@ void benchEnvironmentInsert(const QString& folder)
             sqlite3_reset(st);
         }
     };
-    double best = 1e300, bestReference = 1e300;
-    for (int i = 0; i < 3; ++i) {
-        best = std::min(best, millisecondsOf(ours));
-        bestReference = std::min(bestReference, millisecondsOf(reference));
-    }
+    const auto perRow = [&](const std::function<void()>& work) { return millisecondsOf(work) * 1000.0 / kRows; };
+    const RatioSamples samples = interleave(
+        kMinRounds, [&] { return perRow(ours); }, [&] { return perRow(reference); });
     sqlite3_finalize(st);
     sqlite3_close(db);
-    const double us = best * 1000.0 / kRows, usReference = bestReference * 1000.0 / kRows;
-    std::printf("storage_envstatus_insert_per_push: %.0f rows/s through the store, %.0f rows/s direct\n", 1e6 / us,
-        1e6 / usReference);
-    printBenchLine("storage_envstatus_insert_per_push", us, "us/row", usReference, "us/row", "none");
+    const RatioSummary summary = summarise(samples);
+    std::printf("storage_envstatus_insert_per_push: %.0f rows/s through the store, %.0f rows/s direct\n",
+        1e6 / summary.ours, 1e6 / summary.reference);
+    printBenchLine("storage_envstatus_insert_per_push", samples, "us/row", "us/row", "none");
 }
 
 Target benchTarget(int i)
@@ -358,15 +354,13 @@ void benchCacheReplacement(const QString& folder)
         sqlite3_finalize(st);
         check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
     };
-    double best = 1e300, bestReference = 1e300;
-    for (int i = 0; i < 5; ++i) {
-        best = std::min(best, millisecondsOf(ours));
-        bestReference = std::min(bestReference, millisecondsOf(reference));
-    }
+    const RatioSamples samples = interleave(
+        kMinRounds, [&] { return millisecondsOf(ours); }, [&] { return millisecondsOf(reference); });
     sqlite3_close(db);
+    const RatioSummary summary = summarise(samples);
     std::printf("storage_target_cache_replace_1000: %.0f targets/s through the store, %.0f targets/s direct\n",
-        kTargetCount * 1000.0 / best, kTargetCount * 1000.0 / bestReference);
-    printBenchLine("storage_target_cache_replace_1000", best, "ms", bestReference, "ms", "none");
+        kTargetCount * 1000.0 / summary.ours, kTargetCount * 1000.0 / summary.reference);
+    printBenchLine("storage_target_cache_replace_1000", samples, "ms", "ms", "none");
 }
 
 } // namespace
@@ -387,7 +381,7 @@ int main(int argc, char** argv)
     std::printf(
         "generated 4 x %lld records in %.1f s\n", static_cast<long long>(kRecordsPerTarget), generateMs / 1000.0);
 
-    benchHistoryQuery(telemetryFile, FilterMethod::average, "storage_history_average_4x1M", "<=2.0");
+    benchHistoryQuery(telemetryFile, FilterMethod::average, "storage_history_average_4x1M", "<=1.5");
     benchHistoryQuery(telemetryFile, FilterMethod::first, "storage_history_first_4x1M", "<=3.0");
     benchEnvironmentInsert(temp.path());
     benchCacheReplacement(temp.path());

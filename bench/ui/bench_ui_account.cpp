@@ -206,7 +206,7 @@ int main(int argc, char** argv)
     }
     std::sort(stalls.begin(), stalls.end());
     std::printf("ui_log_viewer: stalls %.1f..%.1f ms\n", stalls.front(), stalls.back());
-    printBenchLine("ui_log_viewer_stall", stalls[stalls.size() / 2], "ms", kBudgetMs, "ms", "<1.0");
+    printBudgetLine("ui_log_viewer_stall", stalls, "ms", kBudgetMs, "<1.0");
 
     platformsim::PlatformSim sim;
     QFile fixture(QStringLiteral(WY_PLATFORM_SIM_FIXTURE));
@@ -242,6 +242,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ui_sso_page_memory: the sign-in page did not show the provider's page\n");
         return 1;
     }
-    printBenchLine("ui_sso_page_memory", after - before, "MB", kMemoryBudgetMb, "MB", "<1.0");
+    printBudgetLine("ui_sso_page_memory", {after - before}, "MB", kMemoryBudgetMb, "<1.0");
     return 0;
 }

@@ -233,10 +233,10 @@ int main(int argc, char** argv)
         }
     }
     int renders = 0;
-    const double reference = runReference(count);
-    const double ours = runOurs(count, &renders);
-    std::printf("ui_chart_live: %d messages every %d ms, 8 targets x 3000 points; data view drew %d frames\n", count,
-        kMessageIntervalMs, renders);
-    printBenchLine("ui_chart_live_messages", ours, "ms/msg", reference, "ms/msg", "<=0.25");
+    const RatioSamples samples = interleave(
+        kMinRounds, [&] { return runOurs(count, &renders); }, [&] { return runReference(count); });
+    std::printf("ui_chart_live: %d messages every %d ms, 8 targets x 3000 points; data view drew %d frames a round\n",
+        count, kMessageIntervalMs, renders);
+    printBenchLine("ui_chart_live_messages", samples, "ms/msg", "ms/msg", "<=0.10");
     return 0;
 }

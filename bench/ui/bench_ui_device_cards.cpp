@@ -7,9 +7,10 @@
 // within 2 s, then every 2.5 to 5.5 s). A 1 ms precise timer on the UI thread measures
 // the gaps between its ticks; the longest gap, less the timer's own millisecond, is the
 // stall; the watch starts before the page is made, so building the cards counts too.
-// Goal: under 50 ms (the line's reference is that budget).
-#include "support/bench_events.h"
+// The page is made anew for each of several rounds. Goal: under 50 ms (the line's
+// reference is that budget).
 #include "support/bench_report.h"
+#include "support/event_loop.h"
 
 #include "app/l10n/app_localizer.h"
 #include "app/settings/preference_store.h"
@@ -35,11 +36,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
 constexpr int kRunMs = 15000;
 constexpr double kBudgetMs = 50.0;
+int g_round = 0;
 
 enum class Answer { own, otherId, late, never };
 
@@ -111,6 +114,48 @@ quint16 closedPort()
     return probe.serverPort();
 }
 
+// One round: the page is made, shows its 50 cards and probes for kRunMs; returns the
+// longest stall.
+double watchRound(const DeviceListPageDeps& deps)
+{
+    // The stall watch runs from before the page is made: building the 50 cards is part
+    // of what the operator waits for.
+    StallWatch watch;
+    watch.start();
+
+    // The page's constructor runs outside the event loop; its own time counts as a stall.
+    QElapsedTimer created;
+    created.start();
+    auto page = std::make_unique<DeviceDiscoveryPage>(deps);
+    page->resize(1280, 900);
+    page->show();
+    const double constructionMs = static_cast<double>(created.nsecsElapsed()) / 1e6;
+    watch.add(constructionMs);
+    while (page->grid()->cards().size() < 50) {
+        spinEventLoop(1);
+    }
+    const double creationMs = static_cast<double>(created.nsecsElapsed()) / 1e6;
+    const double longestWhileCreating = watch.longestMs();
+
+    spinEventLoop(kRunMs);
+    watch.stop();
+
+    int available = 0;
+    for (DeviceItem* card : page->grid()->cards()) {
+        available += card->showsAvailable() ? 1 : 0;
+    }
+    std::printf(
+        "ui_device_cards: round %d: page made in %.1f ms, 50 cards shown after %.1f ms (longest stall until then "
+        "%.1f ms); %d of the 25 devices answering as themselves shown available after %d s; longest stall "
+        "%.1f ms at %.0f ms\n",
+        ++g_round, constructionMs, creationMs, longestWhileCreating, available, kRunMs / 1000, watch.longestMs(),
+        watch.longestAtMs());
+
+    page.reset();
+    spinEventLoop(100);
+    return watch.longestMs();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -146,7 +191,7 @@ int main(int argc, char** argv)
         const QString id = i < 40 ? devices[i].id : QStringLiteral("WY-BENCH-%1").arg(i);
         const quint16 port = i < 40 ? ports[i] : closedPort();
         WyDeviceRepository::SaveOptions options {QStringLiteral("127.0.0.1"), QStringLiteral("M4R"), port};
-        waitForTask(WyDeviceRepository::saveDevice(id, std::nullopt, id, true, true, options));
+        runToEnd(WyDeviceRepository::saveDevice(id, std::nullopt, id, true, true, options));
     }
 
     MemoryPreferenceStore store;
@@ -160,57 +205,12 @@ int main(int argc, char** argv)
     };
     deps.preferences = &store;
 
-    // The stall watch runs from before the page is made: building the 50 cards is part
-    // of what the operator waits for.
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    double longest = 0;
-    double longestAt = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        const double gap = static_cast<double>(now - last) / 1e6 - 1.0;
-        if (gap > longest) {
-            longest = gap;
-            longestAt = static_cast<double>(now) / 1e6;
-        }
-        last = now;
-    });
-    tick.start();
-
-    // The page's constructor runs outside the event loop; its own time counts as a stall.
-    QElapsedTimer created;
-    created.start();
-    auto page = std::make_unique<DeviceDiscoveryPage>(deps);
-    page->resize(1280, 900);
-    page->show();
-    const double constructionMs = static_cast<double>(created.nsecsElapsed()) / 1e6;
-    last = clock.nsecsElapsed();
-    longest = std::max(longest, constructionMs);
-    while (page->grid()->cards().size() < 50) {
-        spinEvents(1);
+    std::vector<double> stalls;
+    for (int round = 0; round < kMinRounds; ++round) {
+        stalls.push_back(watchRound(deps));
     }
-    const double creationMs = static_cast<double>(created.nsecsElapsed()) / 1e6;
-    const double longestWhileCreating = longest;
+    printBudgetLine("ui_device_card_probes_50_stall", stalls, "ms", kBudgetMs, "<1.0");
 
-    spinEvents(kRunMs);
-    tick.stop();
-
-    int available = 0;
-    for (DeviceItem* card : page->grid()->cards()) {
-        available += card->showsAvailable() ? 1 : 0;
-    }
-    std::printf("ui_device_cards: page made in %.1f ms, 50 cards shown after %.1f ms (longest stall until then "
-                "%.1f ms); %d of the 25 devices answering as themselves shown available after %d s; longest stall "
-                "%.1f ms at %.0f ms\n",
-        constructionMs, creationMs, longestWhileCreating, available, kRunMs / 1000, longest, longestAt);
-    printBenchLine("ui_device_card_probes_50_stall", longest, "ms", kBudgetMs, "ms", "<1.0");
-
-    page.reset();
-    spinEvents(100);
     thread.quit();
     thread.wait();
     delete responders;

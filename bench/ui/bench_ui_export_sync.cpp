@@ -12,8 +12,8 @@
 // tick; the longest time between two updates while a job runs is the progress gap.
 // Goals: a stall under 50 ms, and progress at least twice a second (a gap under 500 ms);
 // the lines' references are those budgets.
-#include "support/bench_events.h"
 #include "support/bench_report.h"
+#include "support/event_loop.h"
 #include "support/telemetry_fill.h"
 
 #include "app/l10n/app_localizer.h"
@@ -62,9 +62,9 @@ void fillDatabase(const QString& folder)
 
 // The UI thread's watch: the longest gap between ticks of a 1 ms timer, and the longest
 // time between two changes of a progress counter while `running` says a job runs.
-class StallWatch {
+class ProgressWatch {
 public:
-    StallWatch()
+    ProgressWatch()
     {
         m_clock.start();
         m_last = m_clock.nsecsElapsed();
@@ -160,13 +160,13 @@ int main(int argc, char** argv)
     auto config = std::make_shared<DeviceHomeConfig>();
     config->sendSyncStop = [] {};
     DeviceSession session(QString::fromLatin1(kDeviceId), config->apiClient(), sessionOptionsOf(config));
-    waitForTask(session.initializeDevice());
+    runToEnd(session.initializeDevice());
     while (!session.targets() || session.targets()->state().targets.size() < 4) {
-        spinEvents(10);
+        spinEventLoop(10);
     }
     const DeviceScope scope = DeviceScope::of(session, config);
 
-    StallWatch watch;
+    ProgressWatch watch;
     QElapsedTimer job;
 
     MeasurementExport exportPage(scope);
@@ -177,7 +177,7 @@ int main(int argc, char** argv)
     job.start();
     exportPage.exportButton()->click();
     while (!exportPage.progress() || exportPage.progress()->state == ExportState::running) {
-        spinEvents(5);
+        spinEventLoop(5);
     }
     const double exportMs = static_cast<double>(job.elapsed());
     const int exportUpdates = exportPage.progressUpdates();
@@ -191,7 +191,7 @@ int main(int argc, char** argv)
     job.restart();
     syncPage.syncButton()->click();
     while (!syncPage.progress() || syncPage.progress()->state == SyncState::running) {
-        spinEvents(5);
+        spinEventLoop(5);
     }
     const double syncMs = static_cast<double>(job.elapsed());
     const bool synced = syncPage.progress()->state == SyncState::finished;
@@ -202,11 +202,11 @@ int main(int argc, char** argv)
         static_cast<long long>(kExportPerTarget), fillMs, exported ? "finished" : "did not finish", exportMs,
         exportUpdates, static_cast<long long>(kSyncPerTarget), synced ? "finished" : "did not finish", syncMs,
         syncPage.progressUpdates(), watch.longestStall(), watch.longestProgressGap());
-    printBenchLine("ui_export_sync_stall", watch.longestStall(), "ms", kStallBudgetMs, "ms", "<1.0");
-    printBenchLine("ui_export_sync_progress_gap", watch.longestProgressGap(), "ms", kProgressBudgetMs, "ms", "<1.0");
+    printBudgetLine("ui_export_sync_stall", {watch.longestStall()}, "ms", kStallBudgetMs, "<1.0");
+    printBudgetLine("ui_export_sync_progress_gap", {watch.longestProgressGap()}, "ms", kProgressBudgetMs, "<1.0");
 
     session.close();
-    waitForTask(DatabaseWorker::instance().closeAllDatabases());
+    runToEnd(DatabaseWorker::instance().closeAllDatabases());
     device.terminate();
     device.waitForFinished(5000);
     return exported && synced ? 0 : 1;

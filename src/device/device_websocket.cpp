@@ -21,6 +21,9 @@
 
 namespace {
 
+// What one turn of the event loop reads of the push socket at most.
+constexpr qint64 kPushReadBufferBytes = 64 * 1024;
+
 struct SocketDeleter {
     void operator()(QWebSocket* socket) const
     {
@@ -109,6 +112,10 @@ QCoro::Task<> DeviceWebsocket::connect()
 
     OwnedSocket socket(new QWebSocket());
     socket->setProxy(QNetworkProxy::NoProxy);
+    // A device can push faster than the page takes its frames: take a bounded amount
+    // per turn of the event loop and leave the rest to the connection's flow control,
+    // so that the UI thread is never held by a backlog (nor memory grown by it).
+    socket->setReadBufferSize(kPushReadBufferBytes);
     auto socketError = std::make_shared<QString>();
     QObject::connect(socket.get(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket.get(),
         [socketError, s = socket.get()](QAbstractSocket::SocketError) { *socketError = s->errorString(); });

@@ -58,12 +58,16 @@ std::vector<int> chosenColumns(const ExportFields& f)
     return out;
 }
 
-// A block of rows of one target, as read from the database.
+// A block of rows of one target, as read from the database. For a spreadsheet the
+// reading thread also works out each row's local time, so that the writing thread
+// spends its time in the spreadsheet library only.
 struct RowBlock {
     std::size_t target = 0;
     std::size_t count = 0;
     std::vector<std::int64_t> ts;
     std::vector<double> values; // count x columns
+    std::vector<double> excelTimes; // spreadsheets: the local time as a serial date-time
+    std::vector<int> offsets; // spreadsheets: the UTC offset of that local time, seconds
 };
 
 using BlockQueue = HandoffQueue<RowBlock>;
@@ -241,9 +245,7 @@ public:
             }
             const auto row = static_cast<lxw_row_t>(m_row);
             check(worksheet_write_string(m_sheet, row, 0, target.c_str(), nullptr));
-            const LocalTime lt = m_time.convert(block.ts[i]);
-            check(worksheet_write_number(
-                m_sheet, row, 1, LocalTimeConverter::excelSerial(lt.localMs), timeFormat(lt.offsetSeconds)));
+            check(worksheet_write_number(m_sheet, row, 1, block.excelTimes[i], timeFormat(block.offsets[i])));
             for (std::size_t c = 0; c < columns; ++c) {
                 check(worksheet_write_number(m_sheet, row, static_cast<lxw_col_t>(2 + c), *v++, nullptr));
             }
@@ -316,7 +318,6 @@ private:
     std::map<int, lxw_format*> m_timeFormats;
     lxw_format* m_lastFormat = nullptr;
     int m_lastOffset = 0;
-    LocalTimeConverter m_time;
 };
 
 // A name beside the output file for the file being written.
@@ -402,10 +403,13 @@ ExportProgress runExport(const ExportRequest& request, const std::atomic<bool>& 
         if (db) {
             // One thread reads blocks of rows while this one writes them.
             BlockQueue queue(4);
-            std::thread reader([&] {
+            std::vector<std::thread> reader;
+            reader.emplace_back([&] {
                 try {
                     Statement select(db->get(), selectSql(columns).c_str());
                     const std::size_t width = columns.size();
+                    const bool spreadsheet = request.format == ExportFormat::xlsx;
+                    LocalTimeConverter time;
                     for (std::size_t t = 0; t < request.targetIds.size(); ++t) {
                         select.reset();
                         select.bind(1, request.targetIds[t]);
@@ -417,6 +421,10 @@ ExportProgress runExport(const ExportRequest& request, const std::atomic<bool>& 
                             block.target = t;
                             block.ts.resize(kBlockRows);
                             block.values.resize(kBlockRows * width);
+                            if (spreadsheet) {
+                                block.excelTimes.resize(kBlockRows);
+                                block.offsets.resize(kBlockRows);
+                            }
                             double* v = block.values.data();
                             while (block.count < kBlockRows) {
                                 if (!select.step()) {
@@ -424,9 +432,15 @@ ExportProgress runExport(const ExportRequest& request, const std::atomic<bool>& 
                                     break;
                                 }
                                 sqlite3_stmt* st = select.get();
-                                block.ts[block.count] = sqlite3_column_int64(st, 0);
+                                const std::int64_t ts = sqlite3_column_int64(st, 0);
+                                block.ts[block.count] = ts;
                                 for (std::size_t c = 0; c < width; ++c) {
                                     *v++ = sqlite3_column_double(st, static_cast<int>(1 + c));
+                                }
+                                if (spreadsheet) {
+                                    const LocalTime lt = time.convert(ts);
+                                    block.excelTimes[block.count] = LocalTimeConverter::excelSerial(lt.localMs);
+                                    block.offsets[block.count] = lt.offsetSeconds;
                                 }
                                 ++block.count;
                             }

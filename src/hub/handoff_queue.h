@@ -7,17 +7,19 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
-// Items handed from one producing thread to one consuming thread; at most
-// `capacity` wait, so a fast producer cannot grow memory.
+// Items handed from producing threads to one consuming thread; at most `capacity`
+// wait, so fast producers cannot grow memory.
 template <typename T> class HandoffQueue {
 public:
-    explicit HandoffQueue(std::size_t capacity)
+    explicit HandoffQueue(std::size_t capacity, std::size_t producers = 1)
         : m_capacity(capacity)
+        , m_producers(producers)
     {
     }
 
-    // False when the consumer has gone.
+    // False when the consumer has gone, or a producer failed.
     bool push(T item)
     {
         std::unique_lock lock(m_mutex);
@@ -30,7 +32,7 @@ public:
         return true;
     }
 
-    // Nothing when the producer finished (or failed) and everything was taken.
+    // Nothing when every producer finished (or one failed) and everything was taken.
     std::optional<T> pop()
     {
         std::unique_lock lock(m_mutex);
@@ -44,12 +46,20 @@ public:
         return item;
     }
 
-    // The producer is done; `error` is empty on success.
+    // A producer is done; `error` is empty on success. A failure ends the queue at once:
+    // the other producers' pushes are refused and the consumer takes what is queued.
     void finish(std::string error = {})
     {
         std::lock_guard lock(m_mutex);
-        m_done = true;
-        m_error = std::move(error);
+        if (!error.empty()) {
+            if (m_error.empty()) {
+                m_error = std::move(error);
+            }
+            m_done = true;
+            m_closed = true;
+        } else if (m_producers > 0 && --m_producers == 0) {
+            m_done = true;
+        }
         m_changed.notify_all();
     }
 
@@ -72,22 +82,25 @@ private:
     std::condition_variable m_changed;
     std::deque<T> m_items;
     std::size_t m_capacity;
+    std::size_t m_producers;
     bool m_done = false;
     bool m_closed = false;
     std::string m_error;
 };
 
-// Held by the consumer while the producer thread runs: however the consumer leaves,
-// the queue is closed (releasing a waiting producer) and the thread joined.
+// Held by the consumer while the producer threads run: however the consumer leaves,
+// the queue is closed (releasing waiting producers) and the threads joined.
 template <typename T> struct HandoffJoin {
     HandoffQueue<T>& queue;
-    std::thread& producer;
+    std::vector<std::thread>& producers;
 
     ~HandoffJoin()
     {
         queue.close();
-        if (producer.joinable()) {
-            producer.join();
+        for (std::thread& producer : producers) {
+            if (producer.joinable()) {
+                producer.join();
+            }
         }
     }
 };

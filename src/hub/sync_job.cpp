@@ -8,6 +8,7 @@
 #include "hub/sqlite_util.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -21,6 +22,9 @@ constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
 using Clock = std::chrono::steady_clock;
+
+// The most record requests in flight at once, each on its own connection.
+constexpr std::size_t kFetchers = 2;
 
 // A time range of one target that the chain does not cover yet.
 struct Gap {
@@ -238,6 +242,14 @@ SyncProgress runSync(const SyncRequest& request, const std::atomic<bool>& stop,
         std::filesystem::create_directories(request.databasePath);
         Database db(telemetryDatabasePath(request.databasePath), true);
         prepareTelemetryDatabase(db);
+        // Each checkpoint of the write-ahead log waits for the disk twice. While records
+        // pour in, the log is checkpointed every 64 MB instead of every 4 MB, and once
+        // more when the job ends, so that readers do not find a long log behind it.
+        db.exec("PRAGMA wal_autocheckpoint=16384");
+        struct FinalCheckpoint {
+            Database& db;
+            ~FinalCheckpoint() { sqlite3_exec(db.get(), "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr); }
+        } finalCheckpoint {db};
         ChainWriter chain(db);
 
         std::vector<Gap> gaps
@@ -255,12 +267,20 @@ SyncProgress runSync(const SyncRequest& request, const std::atomic<bool>& stop,
         }
         publish(true);
 
-        // One thread fetches pages while this one writes them.
-        PageQueue queue(4);
-        std::thread fetcher([&] {
+        // Fetching threads ask for the pages of one missing range after another while
+        // this one writes them. With two of them the device prepares a page for one while
+        // the other's last page is read, instead of each side waiting for the other.
+        std::size_t ranges = 0;
+        for (const Gap& gap : gaps) {
+            ranges += gap.count > 0 || gap.closedRight ? 1 : 0;
+        }
+        const std::size_t fetcherCount = std::clamp<std::size_t>(ranges, 1, kFetchers);
+        PageQueue queue(4, fetcherCount);
+        std::atomic<std::size_t> nextGap {0};
+        const auto fetchRanges = [&] {
             try {
                 RecordClient client(address, stop, options);
-                for (std::size_t g = 0; g < gaps.size(); ++g) {
+                for (std::size_t g = nextGap++; g < gaps.size(); g = nextGap++) {
                     const Gap& gap = gaps[g];
                     if (gap.count == 0 && !gap.closedRight) {
                         continue; // nothing there yet; a later sync looks again
@@ -299,8 +319,12 @@ SyncProgress runSync(const SyncRequest& request, const std::atomic<bool>& stop,
             } catch (const std::exception& e) {
                 queue.finish(e.what());
             }
-        });
-        HandoffJoin<FetchedPage> join {queue, fetcher};
+        };
+        std::vector<std::thread> fetchers;
+        for (std::size_t i = 0; i < fetcherCount; ++i) {
+            fetchers.emplace_back(fetchRanges);
+        }
+        HandoffJoin<FetchedPage> join {queue, fetchers};
 
         Statement insert(db.get(),
             "INSERT INTO displacement (target_id, ts, sigma_x, sigma_y, x, y, r, filtered, "

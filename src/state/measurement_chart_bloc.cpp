@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QPointer>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -37,10 +38,11 @@ std::int64_t timestampOf(const Json& record)
     return value;
 }
 
-JsonValue memberOrNull(const Json& item, const char* key)
+const Json& memberOrNull(const Json& item, const char* key)
 {
+    static const Json none;
     auto it = item.find(key);
-    return it == item.end() ? JsonValue() : JsonValue(*it);
+    return it == item.end() ? none : *it;
 }
 
 ChartRecord recordOf(const DisplacementRow& row)
@@ -77,9 +79,13 @@ MeasurementChartBloc::MeasurementChartBloc(QObject* parent)
 MeasurementChartBloc::MeasurementChartBloc(std::function<std::int64_t()> clock, QObject* parent)
     : QObject(parent)
     , m_clock(std::move(clock))
+    , m_live(std::make_shared<LiveDisplacement>(MeasurementChartState::kMaxPointsPerTarget))
 {
     qRegisterMetaType<MeasurementChartState>();
+    m_state.chartData = m_live;
     m_state.chartQuery = ChartQueryData1::initial(QDateTime::fromMSecsSinceEpoch(m_clock()));
+    m_frame.setSingleShot(true);
+    connect(&m_frame, &QTimer::timeout, this, &MeasurementChartBloc::publishCurrent);
 }
 
 MeasurementChartBloc::~MeasurementChartBloc() = default;
@@ -87,6 +93,7 @@ MeasurementChartBloc::~MeasurementChartBloc() = default;
 void MeasurementChartBloc::close()
 {
     m_closed = true;
+    m_frame.stop();
 }
 
 void MeasurementChartBloc::publish(MeasurementChartState state)
@@ -95,7 +102,33 @@ void MeasurementChartBloc::publish(MeasurementChartState state)
         return;
     }
     m_state = std::move(state);
+    publishCurrent();
+}
+
+void MeasurementChartBloc::publishCurrent()
+{
+    m_frame.stop();
+    if (m_closed) {
+        return;
+    }
+    m_sincePublish.restart();
     emit stateChanged(m_state);
+}
+
+void MeasurementChartBloc::liveChanged()
+{
+    if (m_frame.isActive()) {
+        return;
+    }
+    const qint64 since = m_sincePublish.isValid() ? m_sincePublish.elapsed() : kFrameMs;
+    m_frame.start(static_cast<int>(std::max<qint64>(0, kFrameMs - since)));
+}
+
+void MeasurementChartBloc::flush()
+{
+    if (m_frame.isActive()) {
+        publishCurrent();
+    }
 }
 
 void MeasurementChartBloc::displacementUpdateData(const Json& telemetry)
@@ -107,7 +140,7 @@ void MeasurementChartBloc::displacementUpdateData(const Json& telemetry)
     if (list == telemetry.end() || !list->is_array()) {
         return;
     }
-    QMap<QString, QList<ChartPoint>> chartData = m_state.chartData;
+    bool changed = false;
     for (const Json& item : *list) {
         try {
             if (!item.is_object()) {
@@ -117,19 +150,18 @@ void MeasurementChartBloc::displacementUpdateData(const Json& telemetry)
             if (target == item.end() || !target->is_string()) {
                 throw std::invalid_argument("\"targetId\" is not a text");
             }
-            ChartPoint point {timestampOf(item), memberOrNull(item, "sigmaX"), memberOrNull(item, "sigmaY")};
-            QList<ChartPoint>& series = chartData[toQString(target->get<std::string>())];
-            if (series.size() >= MeasurementChartState::kMaxPointsPerTarget) {
-                series.remove(0, series.size() - MeasurementChartState::kMaxPointsPerTarget + 1);
-            }
-            series.append(std::move(point));
+            const std::int64_t ts = timestampOf(item);
+            m_live->seriesFor(toQString(target->get_ref<const std::string&>()))
+                .append(ts, memberOrNull(item, "sigmaX"), memberOrNull(item, "sigmaY"));
+            changed = true;
         } catch (const std::exception& e) {
             debugLog(QStringLiteral("接收到的实时位移测量数据格式错误 : ") + QString::fromUtf8(e.what()));
         }
     }
-    MeasurementChartState state = m_state;
-    state.chartData = std::move(chartData);
-    publish(std::move(state));
+    if (changed) {
+        ++m_state.liveRevision;
+        liveChanged();
+    }
 }
 
 void MeasurementChartBloc::environmentalUpdateData(const Json& telemetry)
@@ -149,12 +181,14 @@ void MeasurementChartBloc::environmentalUpdateData(const Json& telemetry)
     }
     const std::int64_t oldest
         = m_clock() - std::chrono::duration_cast<std::chrono::milliseconds>(kEnvironmentWindow).count();
-    MeasurementChartState state = m_state;
-    state.envChartData.removeIf([oldest](const ChartRecord& r) { return r.timestamp < oldest; });
+    const qsizetype removed
+        = m_state.envChartData.removeIf([oldest](const ChartRecord& r) { return r.timestamp < oldest; });
     if (ts >= oldest) {
-        state.envChartData.append(ChartRecord {ts, JsonValue(*record)});
+        m_state.envChartData.append(ChartRecord {ts, JsonValue(*record)});
+    } else if (removed == 0) {
+        return;
     }
-    publish(std::move(state));
+    liveChanged();
 }
 
 QCoro::Task<> MeasurementChartBloc::updateChartQuery(ChartQueryData1 query, QString deviceId)
@@ -215,14 +249,19 @@ QCoro::Task<> MeasurementChartBloc::updateChartQuery(ChartQueryData1 query, QStr
 
 void MeasurementChartBloc::clearChartData()
 {
-    MeasurementChartState state = m_state;
-    state.chartData = {};
-    publish(std::move(state));
+    if (m_closed || m_live->isEmpty()) {
+        return;
+    }
+    m_live->clear();
+    ++m_state.liveRevision;
+    publishCurrent();
 }
 
 void MeasurementChartBloc::clearEnvChartData()
 {
-    MeasurementChartState state = m_state;
-    state.envChartData = {};
-    publish(std::move(state));
+    if (m_closed || m_state.envChartData.isEmpty()) {
+        return;
+    }
+    m_state.envChartData = {};
+    publishCurrent();
 }

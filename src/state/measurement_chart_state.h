@@ -2,24 +2,15 @@
 
 #include "model/json_value.h"
 #include "state/chart_query_data.h"
+#include "state/live_series.h"
 
 #include <QDateTime>
 #include <QList>
-#include <QMap>
 #include <QMetaType>
 #include <QString>
 
 #include <cstdint>
-
-// One live displacement point of a target; the values are kept as the device sent them.
-struct ChartPoint {
-    std::int64_t timestamp = 0; // ms since the epoch
-    JsonValue sigmaX {};
-    JsonValue sigmaY {};
-
-    bool operator==(const ChartPoint&) const = default;
-    QDateTime time() const { return QDateTime::fromMSecsSinceEpoch(timestamp); } // local time
-};
+#include <memory>
 
 // One record of a chart: a live environment record as pushed (its members under their
 // own keys), or a history row of the stores (displacement rows: "targetId", "ts",
@@ -33,14 +24,17 @@ struct ChartRecord {
     QDateTime time() const { return QDateTime::fromMSecsSinceEpoch(timestamp); } // local time
 };
 
-// The state of the measurement chart state holder. Immutable once published; compared
-// by value. The containers share their storage between states, so a new state copies
-// only the series it changes.
+// The state of the measurement chart state holder, compared by value. The live
+// displacement series are the one exception to a state being immutable: they are
+// shared with the holder, which appends every pushed point to them in place (copying
+// 3,000 points per target at every push cannot keep up with a fast device), so they
+// always hold the newest points; `liveRevision` changes with every change of them.
 struct MeasurementChartState {
-    static constexpr qsizetype kMaxPointsPerTarget = 3000;
+    static constexpr int kMaxPointsPerTarget = 3000;
 
     // Target id -> live displacement series, oldest first, at most 3,000 points.
-    QMap<QString, QList<ChartPoint>> chartData {};
+    std::shared_ptr<const LiveDisplacement> chartData {};
+    quint64 liveRevision = 0;
     // Live environment records, oldest first.
     QList<ChartRecord> envChartData {};
     ChartQueryData1 chartQuery {};

@@ -194,12 +194,12 @@ QVariantMap SqliteStatement::rowMap() const
     return row;
 }
 
-SqliteDatabase::SqliteDatabase(const QString& path)
+SqliteDatabase::SqliteDatabase(const QString& path, Access access)
     : m_path(path)
 {
     const QByteArray file = path.toUtf8();
-    const int rc = sqlite3_open_v2(
-        file.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int flags = access == Access::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(file.constData(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
         sqlite3_close_v2(m_db);

@@ -96,8 +96,11 @@ private:
 // database worker thread only.
 class SqliteDatabase {
 public:
-    // Opens the file, creating it when missing. Throws DatabaseError.
-    explicit SqliteDatabase(const QString& path);
+    enum class Access { readWriteCreate, readOnly };
+
+    // Opens the file, creating it when missing (read-only: an existing file only, for
+    // reading). Throws DatabaseError.
+    explicit SqliteDatabase(const QString& path, Access access = Access::readWriteCreate);
     ~SqliteDatabase();
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;

@@ -6,8 +6,13 @@
 #include "storage/database_worker.h"
 #include "storage/history_window.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <exception>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -148,20 +153,76 @@ void readValueRows(SqliteStatement& st, const Query& q, QList<DisplacementRow>& 
     }
 }
 
+// Below this many buckets a reduced window is read in one piece.
+constexpr std::int64_t kSplitFromBuckets = 512;
+
+// The reduced buckets of [lower, upper] (whole buckets), newest first.
+std::vector<BucketStats> readBuckets(SqliteStatement& st, const Query& q, std::int64_t lower, std::int64_t upper)
+{
+    st.reset();
+    st.bind(1, static_cast<int>(reductionOf(q.method)));
+    st.bind(2, q.groupTime);
+    st.bind(3, q.limit);
+    st.bind(4, *q.targetId);
+    st.bind(5, lower);
+    st.bind(6, upper);
+    return st.step() ? bucketStatsRows(st.blob(0)) : std::vector<BucketStats> {};
+}
+
+// The same on a read-only connection of its own, for a helper thread. The connection
+// lives for one query, so its page cache would start empty: it reads the file through
+// a memory map instead (256 MB at most), without copying its pages.
+std::vector<BucketStats> readBucketsApart(const QString& path, const Query& q, std::int64_t lower, std::int64_t upper)
+{
+    SqliteDatabase reader(path, SqliteDatabase::Access::readOnly);
+    sqlite3_busy_timeout(reader.handle(), DatabaseRegistry::kBusyTimeoutMs);
+    reader.exec("PRAGMA mmap_size = 268435456");
+    registerBucketAggregates(reader);
+    SqliteStatement st = reader.prepare(kBucketStats);
+    return readBuckets(st, q, lower, upper);
+}
+
 // Average, maximum or minimum per bucket, from the newest buckets back: the first
-// lower bound that yields `limit` buckets gives the rows of the whole window.
+// lower bound that yields `limit` buckets gives the rows of the whole window. Reducing
+// reads every record of the window; a long window is read in two halves at once, the
+// older one by a helper thread on a read-only connection of its own (each half whole
+// buckets), so that the wait is about half as long.
 void reducedBuckets(SqliteDatabase& db, const Query& q, QList<DisplacementRow>& rows)
 {
     SqliteStatement st = db.prepare(kBucketStats);
     readNewestFirst(st, q, q.groupTime, rows, [&](std::int64_t lower) {
-        st.bind(1, static_cast<int>(reductionOf(q.method)));
-        st.bind(2, q.groupTime);
-        st.bind(3, q.limit);
-        st.bind(4, *q.targetId);
-        st.bind(5, lower);
-        st.bind(6, q.end);
-        if (st.step()) {
-            for (const BucketStats& b : bucketStatsRows(st.blob(0))) {
+        std::int64_t middle = lower + (q.end - lower) / 2;
+        middle -= middle % q.groupTime;
+        std::vector<BucketStats> newer;
+        std::vector<BucketStats> older;
+        if ((q.end - lower) / q.groupTime >= kSplitFromBuckets && middle > lower) {
+            std::exception_ptr failure;
+            std::thread helper([&] {
+                try {
+                    older = readBucketsApart(db.path(), q, lower, middle - 1);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            });
+            try {
+                newer = readBuckets(st, q, middle, q.end);
+            } catch (...) {
+                helper.join();
+                throw;
+            }
+            helper.join();
+            if (failure) {
+                // Without a second connection the older half is read here.
+                older = readBuckets(st, q, lower, middle - 1);
+            }
+        } else {
+            newer = readBuckets(st, q, lower, q.end);
+        }
+        for (const std::vector<BucketStats>* part : {&newer, &older}) {
+            for (const BucketStats& b : *part) {
+                if (rows.size() >= q.limit) {
+                    return;
+                }
                 rows.append({*q.targetId, b.start, b.values[0], b.values[1], b.values[2], b.values[3], b.values[4]});
             }
         }

@@ -280,12 +280,17 @@ TEST_F(EngineTest, ADroppedConnectionFailsTheSyncAndTheNextSyncResumesIt)
     ASSERT_TRUE(failed.error.has_value());
     EXPECT_FALSE(failed.error->empty());
     EXPECT_GT(server->connectionsDropped(), 1);
-    EXPECT_EQ(failed.done, 12000); // T1 in pages of 5000, 5000 and 2000
+    // The three pages that came whole are kept. Two targets are fetched at once, so which
+    // pages those were varies: T1's three (12,000 records) at the least, two of 5,000 and
+    // T2's last of 4,000, or three of 5,000.
+    EXPECT_EQ(failed.done, server->recordsServed());
+    EXPECT_GE(failed.done, 12000);
+    EXPECT_LE(failed.done, 15000);
 
     server->setDropAfterPages(-1);
     const SyncProgress resumed = sync(syncRequest({"T1", "T2", "T3"}));
     EXPECT_EQ(resumed.state, SyncState::finished);
-    EXPECT_EQ(resumed.done, 13000);
+    EXPECT_EQ(resumed.done, 25000 - failed.done);
     EXPECT_EQ(server->recordsServed(), 25000); // nothing fetched twice
     expectAllStoredOnce({"T1", "T2", "T3"});
 }

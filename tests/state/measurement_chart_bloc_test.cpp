@@ -6,10 +6,13 @@
 #include "storage/envstatus_repository.h"
 #include "storage/sqlite_database.h"
 
+#include <limits>
 #include <thread>
 
 using namespace std::chrono_literals;
 using testsupport::runTask;
+using testsupport::spinEventLoop;
+using testsupport::waitUntil;
 
 namespace {
 
@@ -83,33 +86,46 @@ TEST_F(MeasurementChartBlocTest, StartsWithALiveDisplacementQueryOfTenMinutes)
     EXPECT_EQ(q.filterMethod, FilterMethod::none);
     EXPECT_EQ(q.groupTime, 60000);
     EXPECT_EQ(q.maxDataCount, 3000);
-    EXPECT_TRUE(bloc->state().chartData.isEmpty());
+    EXPECT_TRUE(bloc->state().chartData->isEmpty());
 }
 
-TEST_F(MeasurementChartBlocTest, OneStatePerMessageAndAtMostThreeThousandPointsPerTarget)
+TEST_F(MeasurementChartBlocTest, PushesArePublishedOncePerFrameAndKeepAtMostThreeThousandPointsPerTarget)
 {
     Recorder recorder(*bloc);
     bloc->displacementUpdateData(displacements(Json::array({point("A", 1, 0.5), point("B", 1, 1.5)})));
+    bloc->displacementUpdateData(displacements(Json::array({point("A", 2, 2.5)})));
+    // Taken at once, published with the next frame: one state for both pushes.
+    const LiveSeries* a = bloc->state().chartData->series(QStringLiteral("A"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->size(), 2);
+    EXPECT_TRUE(recorder.states.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !recorder.states.isEmpty(); }));
+    spinEventLoop(50ms);
     ASSERT_EQ(recorder.states.size(), 1);
-    EXPECT_EQ(recorder.states[0].chartData.keys(), (QStringList {QStringLiteral("A"), QStringLiteral("B")}));
-    EXPECT_EQ(recorder.states[0].chartData[QStringLiteral("A")][0],
-        (ChartPoint {1, JsonValue(Json(0.5)), JsonValue(Json(-0.5))}));
+    EXPECT_EQ(recorder.states[0].chartData->targets(), (QStringList {QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(a->point(0), (LivePoint {1, LiveValue::real(0.5), LiveValue::real(-0.5)}));
 
     Json many = Json::array();
-    for (int i = 2; i <= 3000; ++i) {
+    for (int i = 3; i <= 3000; ++i) {
         many.push_back(point("A", i, i));
     }
     bloc->displacementUpdateData(displacements(many));
-    EXPECT_EQ(bloc->state().chartData[QStringLiteral("A")].size(), 3000);
-    EXPECT_EQ(bloc->state().chartData[QStringLiteral("A")].first().timestamp, 1);
+    EXPECT_EQ(a->size(), 3000);
+    EXPECT_EQ(a->timestamp(0), 1);
 
-    // The 3,001st point drops the target's first; the other target is untouched.
-    bloc->displacementUpdateData(displacements(Json::array({point("A", 3001, 1)})));
-    const auto& a = bloc->state().chartData[QStringLiteral("A")];
-    EXPECT_EQ(a.size(), 3000);
-    EXPECT_EQ(a.first().timestamp, 2);
-    EXPECT_EQ(a.last().timestamp, 3001);
-    EXPECT_EQ(bloc->state().chartData[QStringLiteral("B")].size(), 1);
+    // Past 3,000 each point drops the target's oldest; the other target is untouched.
+    for (int i = 3001; i <= 4500; ++i) {
+        bloc->displacementUpdateData(displacements(Json::array({point("A", i, i)})));
+    }
+    bloc->flush();
+    EXPECT_FALSE(bloc->publishPending());
+    EXPECT_EQ(a->size(), 3000);
+    EXPECT_EQ(a->timestamp(0), 1501);
+    EXPECT_EQ(a->point(2999), (LivePoint {4500, LiveValue::real(4500), LiveValue::real(-4500)}));
+    EXPECT_EQ(bloc->state().chartData->series(QStringLiteral("B"))->size(), 1);
+    // Each published state tells live changes apart.
+    ASSERT_GE(recorder.states.size(), 2);
+    EXPECT_NE(recorder.states.first().liveRevision, recorder.states.last().liveRevision);
 }
 
 TEST_F(MeasurementChartBlocTest, MalformedItemsAreSkippedAndTheRestKept)
@@ -121,22 +137,68 @@ TEST_F(MeasurementChartBlocTest, MalformedItemsAreSkippedAndTheRestKept)
         Json {{"targetId", "A"}, {"ts", 9'000'000'000'000'000}}, // beyond the date-time range
         Json("not a map"), Json {{"targetId", "A"}, {"ts", 3}, {"sigmaX", "n/a"}}, // values as they come
     })));
+    bloc->flush();
     ASSERT_EQ(recorder.states.size(), 1);
-    const auto& a = recorder.states[0].chartData[QStringLiteral("A")];
-    ASSERT_EQ(a.size(), 1);
-    EXPECT_EQ(a[0].sigmaX.json(), "n/a");
-    EXPECT_TRUE(a[0].sigmaY.isNull());
+    const LiveSeries* a = recorder.states[0].chartData->series(QStringLiteral("A"));
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->size(), 1);
+    EXPECT_EQ(a->sigmaX(0).json(), "n/a");
+    EXPECT_TRUE(a->sigmaY(0).isNull());
     int skipped = 0;
     for (const LogMessage& m : AppLog::historyLogs()) {
         skipped += m.message.startsWith(QStringLiteral("接收到的实时位移测量数据格式错误 : ")) ? 1 : 0;
     }
     EXPECT_EQ(skipped, 4);
 
-    // Messages without a list of displacements change nothing.
+    // Messages without a list of displacements, or without a good item, change nothing.
     bloc->displacementUpdateData(Json {{"Displacements", "x"}});
     bloc->displacementUpdateData(Json {{"Other", Json::array()}});
     bloc->displacementUpdateData(displacements(Json::array({Json("bad")})));
+    EXPECT_FALSE(bloc->publishPending());
+    spinEventLoop(50ms);
     EXPECT_EQ(recorder.states.size(), 1);
+}
+
+TEST(LiveSeriesTest, TheRingKeepsEachValueInTheFormItCameIn)
+{
+    struct Case {
+        Json sent;
+        LiveValue::Kind kind;
+    };
+    const Case cases[] = {
+        {Json(7), LiveValue::Kind::integer},
+        {Json(-7), LiveValue::Kind::integer},
+        {Json(7.0), LiveValue::Kind::real},
+        {Json(), LiveValue::Kind::none},
+        {Json("7"), LiveValue::Kind::other},
+        {Json(true), LiveValue::Kind::other},
+        {Json(std::numeric_limits<std::uint64_t>::max()), LiveValue::Kind::other}, // beyond the signed range
+        {Json::array({1}), LiveValue::Kind::other},
+    };
+    // A ring of 3 wraps twice over the cases; each slot keeps only its newest value.
+    LiveSeries ring(3);
+    int ts = 0;
+    for (const Case& c : cases) {
+        ++ts;
+        ring.append(ts, c.sent, Json(ts));
+    }
+    ASSERT_EQ(ring.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const Case& c = cases[std::size(cases) - 3 + static_cast<std::size_t>(i)];
+        EXPECT_EQ(ring.timestamp(i), ts - 2 + i);
+        EXPECT_EQ(ring.sigmaX(i).kind(), c.kind) << c.sent.dump();
+        EXPECT_EQ(ring.sigmaX(i).json(), c.sent) << c.sent.dump();
+        EXPECT_EQ(ring.sigmaY(i), LiveValue::integer(ts - 2 + i));
+    }
+    for (std::size_t i = 0; i + 3 < std::size(cases); ++i) {
+        EXPECT_EQ(LiveValue::fromJson(cases[i].sent).kind(), cases[i].kind) << cases[i].sent.dump();
+        EXPECT_EQ(LiveValue::fromJson(cases[i].sent).json(), cases[i].sent) << cases[i].sent.dump();
+    }
+    EXPECT_NE(LiveValue::integer(7), LiveValue::real(7.0));
+    ring.clear();
+    EXPECT_TRUE(ring.isEmpty());
+    ring.append(1, Json(1), Json(2));
+    EXPECT_EQ(ring.point(0), (LivePoint {1, LiveValue::integer(1), LiveValue::integer(2)}));
 }
 
 TEST_F(MeasurementChartBlocTest, EnvironmentRecordsNeedAnIntegerTimeAndAgeOutAfterTwelveHours)
@@ -161,10 +223,14 @@ TEST_F(MeasurementChartBlocTest, EnvironmentRecordsNeedAnIntegerTimeAndAgeOutAft
     bloc->clearEnvChartData();
     EXPECT_TRUE(bloc->state().envChartData.isEmpty());
     bloc->displacementUpdateData(displacements(Json::array({point("A", 1, 1)})));
+    Recorder recorder(*bloc);
     bloc->clearChartData();
-    EXPECT_TRUE(bloc->state().chartData.isEmpty());
+    // Published at once, with no live state left waiting.
+    ASSERT_EQ(recorder.states.size(), 1);
+    EXPECT_FALSE(bloc->publishPending());
+    EXPECT_TRUE(bloc->state().chartData->isEmpty());
     bloc->displacementUpdateData(displacements(Json::array({point("A", 2, 1)})));
-    EXPECT_EQ(bloc->state().chartData[QStringLiteral("A")].size(), 1);
+    EXPECT_EQ(bloc->state().chartData->series(QStringLiteral("A"))->size(), 1);
 }
 
 TEST_F(MeasurementChartBlocTest, HistoryQueriesLoadTheStoresRowsAndLiveQueriesLoadNothing)
@@ -216,11 +282,10 @@ TEST_F(MeasurementChartBlocTest, OnlyTheLoadOfTheQueryInForcePublishesAndLiveDat
     });
     QCoro::Task<> load = bloc->updateChartQuery(history(MeasurementType::displacement, 0, 10000), deviceId());
     bloc->displacementUpdateData(displacements(Json::array({point("A", 5, 1)})));
-    EXPECT_EQ(bloc->state().chartData[QStringLiteral("A")].size(), 1);
     runTask(std::move(load));
     runTask(std::move(busy));
     EXPECT_EQ(bloc->state().historyData.size(), 1);
-    EXPECT_EQ(bloc->state().chartData[QStringLiteral("A")].size(), 1); // kept by the late result
+    EXPECT_EQ(bloc->state().chartData->series(QStringLiteral("A"))->size(), 1); // kept by the late result
 
     // A load that ends after a newer query was set is dropped.
     QCoro::Task<int> busyAgain = DatabaseWorker::instance().run([](DatabaseRegistry&) {

@@ -403,7 +403,7 @@ TEST_F(WebSocketBlocTest, PushRoutingFeedsTheTargetAndChartHolders)
     const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
     device->pushFrame(Json {{"Telemetry",
         {{"Displacements", Json::array({{{"targetId", "T01"}, {"ts", now}, {"sigmaX", 0.1}, {"sigmaY", 0.2}}})}}}});
-    ASSERT_TRUE(waitUntil([&] { return chart.state().chartData.contains(QStringLiteral("T01")); }));
+    ASSERT_TRUE(waitUntil([&] { return chart.state().chartData->series(QStringLiteral("T01")); }));
     device->pushFrame(device->device().environmentFrame(now));
     ASSERT_TRUE(waitUntil([&] { return chart.state().envChartData.size() == 1; }));
     EXPECT_TRUE(waitUntil([&] {
@@ -419,7 +419,7 @@ TEST_F(WebSocketBlocTest, PushRoutingFeedsTheTargetAndChartHolders)
     device->pushFrame(Json::parse(
         R"({"Event": {"eventType": "TargetCalcRefPointResult", "ts": 2, "data": {"successfulTargets": [{"target_id": "T03"}]}}})"));
     spinEventLoop(300ms);
-    EXPECT_FALSE(chart.state().chartData.contains(QStringLiteral("T09")));
+    EXPECT_EQ(chart.state().chartData->series(QStringLiteral("T09")), nullptr);
     EXPECT_FALSE(targets.state().initializedTargets.contains(QStringLiteral("T03")));
 }
 

@@ -1,7 +1,7 @@
 // The simulated device as a program, for scripts/run.sh, benchmarks and manual runs:
 //
 //   device-sim [--port N] [--model M4R] [--device-id ID] [--name TEXT] [--status 0..4]
-//              [--seed N] [--records N] [--recent-records] [--push-interval-ms MS]
+//              [--seed N] [--records N] [--recent-records] [--targets N] [--push-interval-ms MS]
 //              [--environment-interval-ms MS]
 //              [--clock-drift-ms MS] [--no-dnssd] [--log]
 //              faults: [--delay-ms MS] [--no-answer] [--http-status N] [--error-key msg|message|error]
@@ -27,6 +27,24 @@
 
 #include <cstdio>
 
+namespace {
+
+// `count` targets "T01", "T02", ... made after the model's own.
+Json numberedTargets(const Json& own, int count)
+{
+    Json targets = Json::array();
+    for (int i = 0; i < count && !own.empty(); ++i) {
+        Json t = own[static_cast<std::size_t>(i) % own.size()];
+        const QString id = QStringLiteral("T%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+        t["targetId"] = id.toStdString();
+        t["name"] = "Target " + std::to_string(i + 1);
+        targets.push_back(std::move(t));
+    }
+    return targets;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -42,13 +60,14 @@ int main(int argc, char** argv)
     const QCommandLineOption seed("seed", "Seed of the generated values and records.", "n", "1");
     const QCommandLineOption records("records", "Stored displacement records per target.", "n", "3600");
     const QCommandLineOption recentRecords("recent-records", "The stored records end now (else on 2024-01-01).");
+    const QCommandLineOption targetCount("targets", "Number of targets (default: two per camera).", "n");
     const QCommandLineOption pushInterval("push-interval-ms", "Displacement frame interval.", "ms", "1000");
     const QCommandLineOption envInterval("environment-interval-ms", "Environment frame interval.", "ms", "10000");
     const QCommandLineOption drift("clock-drift-ms", "Device clock ahead of the computer's.", "ms", "0");
     const QCommandLineOption noDnsSd("no-dnssd", "Do not answer DNS-SD questions.");
     const QCommandLineOption log("log", "Print one line per request (secrets masked).");
-    parser.addOptions({port, model, deviceId, name, status, seed, records, recentRecords, pushInterval, envInterval,
-        drift, noDnsSd, log});
+    parser.addOptions({port, model, deviceId, name, status, seed, records, recentRecords, targetCount, pushInterval,
+        envInterval, drift, noDnsSd, log});
     QList<QCommandLineOption> faultOptions;
     for (const devicesim::SimFaultSwitch& fault : devicesim::kSimFaultSwitches) {
         faultOptions << (fault.valueName
@@ -84,6 +103,9 @@ int main(int argc, char** argv)
     options.dnsSdOddTxtLines = faults.dnsSdOddTxtLines;
     devicesim::DeviceSimulator sim(options);
     sim.device().setClockDriftMs(parser.value(drift).toLongLong());
+    if (parser.isSet(targetCount)) {
+        sim.device().setTargets(numberedTargets(sim.device().targets(), parser.value(targetCount).toInt()));
+    }
     sim.setFaults(faults.faults);
 
     const quint16 listening = sim.start(static_cast<quint16>(parser.value(port).toUInt()));

@@ -101,6 +101,32 @@ void DataChartView::render()
     // Two points per two pixels of plot width draw the same line as thousands.
     const int buckets = std::max(100, static_cast<int>(m_chart->plotArea().width() / 2));
     const QList<SeriesRuns> all = m_model.chartSeries(buckets);
+
+    // The axes first, on empty lines: the chart outlines every line anew at each change
+    // of an axis range and at each new set of points, so lines that already held their
+    // points would be outlined three more times per render.
+    QValueAxis& nice = m_niceValues;
+    if (const std::optional<ValueRange> range = m_model.valueRange()) {
+        nice.setTickCount(m_y->tickCount());
+        nice.setRange(range->min, range->max);
+        nice.applyNiceNumbers();
+    } else {
+        nice.setTickCount(m_y->tickCount());
+        nice.setRange(0, 1);
+    }
+    const auto [timeLo, timeHi] = timeRangeToShow();
+    if (nice.min() != m_y->min() || nice.max() != m_y->max() || nice.tickCount() != m_y->tickCount()
+        || timeLo != m_x->min() || timeHi != m_x->max()) {
+        for (QLineSeries* line : std::as_const(m_pool)) {
+            if (line->count() > 0) {
+                line->clear();
+            }
+        }
+        m_y->setRange(nice.min(), nice.max());
+        m_y->setTickCount(nice.tickCount());
+        m_x->setRange(timeLo, timeHi);
+    }
+
     int used = 0;
     for (const SeriesRuns& series : all) {
         const bool points = series.pointCount <= kMarkerLimit;
@@ -137,13 +163,7 @@ void DataChartView::render()
     }
     m_used = used;
 
-    if (const std::optional<ValueRange> range = m_model.valueRange()) {
-        m_y->setRange(range->min, range->max);
-        m_y->applyNiceNumbers();
-    } else {
-        m_y->setRange(0, 1);
-    }
-    applyTimeRange();
+    timeRangeShown();
     if (m_selected && *m_selected >= m_model.tableRowCount()) {
         m_selected.reset();
     }
@@ -153,7 +173,7 @@ void DataChartView::render()
     viewport()->update();
 }
 
-void DataChartView::applyTimeRange()
+std::pair<QDateTime, QDateTime> DataChartView::timeRangeToShow() const
 {
     double lo = 0;
     double hi = 0;
@@ -171,9 +191,21 @@ void DataChartView::applyTimeRange()
         lo = now - kSingleSampleSpanMs;
         hi = now + kSingleSampleSpanMs;
     }
-    m_x->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(lo))),
-        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::ceil(hi))));
-    m_timeFormat = chartTimeFormat(hi - lo, std::max(2, m_x->tickCount()));
+    return {QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(lo))),
+        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::ceil(hi)))};
+}
+
+void DataChartView::applyTimeRange()
+{
+    const auto [lo, hi] = timeRangeToShow();
+    m_x->setRange(lo, hi);
+    timeRangeShown();
+}
+
+void DataChartView::timeRangeShown()
+{
+    const double span = static_cast<double>(m_x->max().toMSecsSinceEpoch() - m_x->min().toMSecsSinceEpoch());
+    m_timeFormat = chartTimeFormat(span, std::max(2, m_x->tickCount()));
     updateLabelMargins();
     m_followButton->setVisible(m_live && m_zoom);
     placeFollowButton();

@@ -3,8 +3,10 @@
 #include "ui/device_home/data_view_model.h"
 
 #include <QChartView>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QValueAxis>
 
 #include <optional>
 
@@ -12,7 +14,6 @@ class KitButton;
 class QAbstractButton;
 class QDateTimeAxis;
 class QLineSeries;
-class QValueAxis;
 
 // The chart of the data view: one line per run of each visible series on a shared time
 // axis ("HH:mm") and value axis (two decimals). The pointer selects the nearest sample
@@ -74,7 +75,10 @@ private:
     QFont labelFont() const;
     void updateLabelMargins();
     void drawAxisLabels(QPainter* painter);
+    std::pair<QDateTime, QDateTime> timeRangeToShow() const;
     void applyTimeRange();
+    // After the time axis got its range: the tick format, label margins and follow button.
+    void timeRangeShown();
     void pointAt(const QPointF& pos, bool select);
     QPointF valueAt(const QPointF& pos) const;
     QRectF plotRectInView() const;
@@ -83,6 +87,7 @@ private:
     QChart* m_chart;
     QDateTimeAxis* m_x;
     QValueAxis* m_y;
+    QValueAxis m_niceValues; // works out the value axis's nice range, on no chart
     QList<QLineSeries*> m_pool;
     int m_used = 0;
     bool m_openGl = false;

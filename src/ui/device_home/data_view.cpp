@@ -386,17 +386,29 @@ void DataView::renderLegend()
     m_legendFlow->invalidate();
 }
 
+void DataView::renderHeader()
+{
+    // Set only on a change: live inputs come once per frame, and a button given its icon
+    // again is laid out and painted again.
+    const Header header {m_model.heading(), m_model.showsRefresh(), AppL10n::current().dataViewRefresh(),
+        m_model.modeButtonText(), m_model.modeButtonIcon(), KitResources::style().brand};
+    if (m_header == header) {
+        return;
+    }
+    m_header = header;
+    m_heading->setText(header.heading);
+    m_refresh->setVisible(header.refresh);
+    m_refresh->setIcon(homeIcon(HomeIcon::refresh, header.brand, 16));
+    m_refresh->setToolTip(header.refreshTip);
+    m_mode->setText(header.modeText);
+    m_mode->setIcon(homeIcon(header.modeIcon, header.brand, 16));
+}
+
 void DataView::render()
 {
     ++m_renderCount;
     m_sinceRender.restart();
-    const KitStyle& style = KitResources::style();
-    m_heading->setText(m_model.heading());
-    m_refresh->setVisible(m_model.showsRefresh());
-    m_refresh->setIcon(homeIcon(HomeIcon::refresh, style.brand, 16));
-    m_refresh->setToolTip(AppL10n::current().dataViewRefresh());
-    m_mode->setText(m_model.modeButtonText());
-    m_mode->setIcon(homeIcon(m_model.modeButtonIcon(), style.brand, 16));
+    renderHeader();
 
     if (m_model.tableMode()) {
         m_body->setCurrentIndex(1);

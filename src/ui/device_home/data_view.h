@@ -2,9 +2,12 @@
 
 #include "ui/device_home/data_view_model.h"
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
+
+#include <optional>
 
 class DataChartView;
 class DataTableModel;
@@ -50,6 +53,7 @@ public:
 private:
     void scheduleRender();
     void render();
+    void renderHeader();
     void renderLegend();
     void toggleMode();
 
@@ -57,6 +61,19 @@ private:
     QTimer m_frame;
     QElapsedTimer m_sinceRender;
     int m_renderCount = 0;
+
+    // What the header row shows.
+    struct Header {
+        QString heading;
+        bool refresh = false;
+        QString refreshTip;
+        QString modeText;
+        HomeIcon modeIcon = HomeIcon::lineChart;
+        QColor brand;
+
+        bool operator==(const Header&) const = default;
+    };
+    std::optional<Header> m_header;
 
     QLabel* m_heading;
     QToolButton* m_refresh;

@@ -52,6 +52,17 @@ QString DataValue::toText() const
     return {};
 }
 
+DataRows::DataRows(QList<qint64> timestamps, QHash<QString, QList<DataValue>> columns)
+    : m_timestamps(std::move(timestamps))
+    , m_columns(std::move(columns))
+{
+    for (auto& column : m_columns) {
+        if (column.size() != m_timestamps.size()) {
+            column.resize(m_timestamps.size());
+        }
+    }
+}
+
 void DataRows::reserve(int rows)
 {
     m_timestamps.reserve(rows);

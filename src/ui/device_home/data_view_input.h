@@ -54,6 +54,11 @@ private:
 // per row (a key a row lacks holds no value there). Copies share their storage.
 class DataRows {
 public:
+    DataRows() = default;
+    // Rows made whole from their columns: one timestamp per row and, per key, one value
+    // per row (a column of another length is cut or filled up with no values).
+    DataRows(QList<qint64> timestamps, QHash<QString, QList<DataValue>> columns);
+
     int size() const { return static_cast<int>(m_timestamps.size()); }
     bool isEmpty() const { return m_timestamps.isEmpty(); }
     void reserve(int rows);

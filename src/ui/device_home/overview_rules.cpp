@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -35,6 +36,21 @@ DataRows rowsOf(QList<const ChartRecord*> records, const QList<Field>& series)
         }
     }
     return rows;
+}
+
+DataValue dataValueOf(const LiveValue& value)
+{
+    switch (value.kind()) {
+    case LiveValue::Kind::integer:
+        return DataValue::integer(value.integerValue());
+    case LiveValue::Kind::real:
+        return DataValue::real(value.realValue());
+    case LiveValue::Kind::other:
+        return DataValue::fromJson(value.json());
+    case LiveValue::Kind::none:
+        break;
+    }
+    return {};
 }
 
 bool isCelsius(const Field& field)
@@ -79,33 +95,42 @@ DataRows displacementRows(const MeasurementChartState& state, qint64 nowMs)
     if (!query.targetId) {
         return rows;
     }
-    auto found = state.chartData.constFind(*query.targetId);
-    if (found == state.chartData.cend()) {
+    const LiveSeries* points = state.chartData ? state.chartData->series(*query.targetId) : nullptr;
+    if (!points) {
         return rows;
     }
-    const QList<ChartPoint>& points = *found;
     const qint64 from = windowStart(query, nowMs);
     // Live points arrive in time order: walk from the newest back to the window start.
-    QList<const ChartPoint*> shown;
-    shown.reserve(points.size());
-    for (auto it = points.crbegin(); it != points.crend(); ++it) {
-        if (it->timestamp > from) {
-            shown.append(&*it);
+    std::vector<int> shown;
+    shown.reserve(static_cast<std::size_t>(points->size()));
+    for (int i = points->size() - 1; i >= 0; --i) {
+        if (points->timestamp(i) > from) {
+            shown.push_back(i);
         }
     }
-    const auto newerFirst = [](const ChartPoint* a, const ChartPoint* b) { return a->timestamp > b->timestamp; };
+    const auto newerFirst = [points](int a, int b) { return points->timestamp(a) > points->timestamp(b); };
     if (!std::is_sorted(shown.begin(), shown.end(), newerFirst)) {
         std::stable_sort(shown.begin(), shown.end(), newerFirst);
     }
-    rows.reserve(static_cast<int>(shown.size()));
-    const QString x = QStringLiteral("sigmaX");
-    const QString y = QStringLiteral("sigmaY");
-    for (const ChartPoint* p : shown) {
-        const int row = rows.addRow(p->timestamp);
-        rows.setValue(row, x, DataValue::fromJson(p->sigmaX.json()));
-        rows.setValue(row, y, DataValue::fromJson(p->sigmaY.json()));
+    // Built by column: a live chart is rebuilt at every frame.
+    QList<qint64> times;
+    QList<DataValue> xs;
+    QList<DataValue> ys;
+    times.reserve(static_cast<qsizetype>(shown.size()));
+    xs.reserve(times.capacity());
+    ys.reserve(times.capacity());
+    for (const int i : shown) {
+        times.append(points->timestamp(i));
+        xs.append(dataValueOf(points->sigmaX(i)));
+        ys.append(dataValueOf(points->sigmaY(i)));
     }
-    return rows;
+    if (times.isEmpty()) {
+        return rows;
+    }
+    QHash<QString, QList<DataValue>> columns;
+    columns.insert(QStringLiteral("sigmaX"), std::move(xs));
+    columns.insert(QStringLiteral("sigmaY"), std::move(ys));
+    return DataRows(std::move(times), std::move(columns));
 }
 
 DataRows environmentRows(const MeasurementChartState& state, MeasurementMetricGroup group, qint64 nowMs)

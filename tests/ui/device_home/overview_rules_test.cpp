@@ -59,13 +59,22 @@ TEST(OverviewRulesTest, DisplacementRowsAreTheTargetsLivePointsWithinTheWindow)
     MeasurementChartState state;
     state.chartQuery.rangeDuration = 10s;
     state.chartQuery.targetId = QStringLiteral("A");
-    state.chartData[QStringLiteral("A")] = {ChartPoint {now - 20'000, JsonValue(Json(1)), JsonValue(Json(2))},
-        ChartPoint {now - 2000, JsonValue(Json(3)), JsonValue(Json(4))},
-        ChartPoint {now - 1000, JsonValue(Json(5)), JsonValue(Json(6))}};
-    state.chartData[QStringLiteral("B")] = {ChartPoint {now - 500, JsonValue(Json(7)), JsonValue(Json(8))}};
+    auto live = std::make_shared<LiveDisplacement>(MeasurementChartState::kMaxPointsPerTarget);
+    LiveSeries& a = live->seriesFor(QStringLiteral("A"));
+    a.append(now - 20'000, Json(1), Json(2));
+    a.append(now - 2000, Json(3), Json(4.0));
+    a.append(now - 1000, Json(5.5), Json("n/a"));
+    live->seriesFor(QStringLiteral("B")).append(now - 500, Json(7), Json(8));
+    state.chartData = live;
     const DataRows rows = displacementRows(state, now);
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows.timestampMs(0), now - 1000);
+    // Values keep the form they came in.
+    const QString x = QStringLiteral("sigmaX"), y = QStringLiteral("sigmaY");
+    EXPECT_EQ(rows.value(0, x), DataValue::real(5.5));
+    EXPECT_EQ(rows.value(0, y), DataValue::text(QStringLiteral("n/a")));
+    EXPECT_EQ(rows.value(1, x), DataValue::integer(3));
+    EXPECT_EQ(rows.value(1, y).toText(), QStringLiteral("4.0"));
     state.chartQuery.targetId = QStringLiteral("none");
     EXPECT_TRUE(displacementRows(state, now).isEmpty());
 }
