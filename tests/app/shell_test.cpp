@@ -19,6 +19,7 @@
 #include "kit/kit_switch.h"
 #include "kit/popup_wrap.h"
 #include "shell_harness.h"
+#include "support/fake_connectivity_watcher.h"
 
 #include <QApplication>
 #include <QCoroTimer>
@@ -28,12 +29,17 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSignalSpy>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
 
 namespace {
 
@@ -207,6 +213,86 @@ TEST(DeskFrameTest, theInterfaceFontHasTheLanguagesAlphabet)
     EXPECT_NE(russian, comic);
     EXPECT_TRUE(QFontDatabase::writingSystems(russian).contains(QFontDatabase::Cyrillic));
     EXPECT_TRUE(QFontDatabase::writingSystems(russian).contains(QFontDatabase::Latin));
+}
+
+namespace {
+
+// How much darker than its background a label is drawn: the sum over its pixels of how
+// far each lies below the background's grey (the most common grey of the picture).
+qint64 ink(QWidget* label)
+{
+    const QImage image = label->grab().toImage();
+    std::array<qint64, 256> counts {};
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            ++counts[qGray(image.pixel(x, y))];
+        }
+    }
+    const auto background = static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    qint64 sum = 0;
+    for (int grey = 0; grey < background; ++grey) {
+        sum += counts[grey] * (background - grey);
+    }
+    return sum;
+}
+
+} // namespace
+
+TEST(InterfaceFontTest, boldTextIsVisiblyBoldInEveryFontAfterTheFontWasSetAgain)
+{
+    // As at start-up: the application font is set from the built-in settings while the
+    // window exists, then from the stored ones, then once per change on the font page.
+    ManualConnectivityWatcher watcher;
+    AppConfigBloc bloc {[](const AppConfigPo&) { return true; }, &watcher};
+    ThemeApplier themes(bloc);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* regular = new QLabel(&window);
+    auto* bold = new QLabel(&window);
+    for (QLabel* label : {regular, bold}) {
+        // Titles are set this way: from the label's font at its creation.
+        QFont f = label->font();
+        f.setPixelSize(16);
+        f.setBold(label == bold);
+        label->setFont(f);
+        layout->addWidget(label);
+    }
+    window.show();
+    testsupport::spinEventLoop();
+    AppConfig stored = AppConfig::fromPo(AppConfigPo {});
+    stored.language = Language::en_US;
+    bloc.replaceState(stored);
+    testsupport::spinEventLoop();
+
+    // The families that ship a bold face draw bold text in it; the others are thickened.
+    const QStringList withBoldFace {
+        QStringLiteral("ComicNeue"), QStringLiteral("BalooBhai2"), QStringLiteral("Inconsolata")};
+    for (const Language language : {Language::en_US, Language::ru_RU}) {
+        bloc.switchLanguage(language);
+        for (const QString& setting : fontFamilyList()) {
+            bloc.switchFontFamily(setting);
+            testsupport::spinEventLoop();
+            const QString where = languageLocaleTag(language) + u' ' + setting;
+            const QString text = AppL10n::of(language).settings() + QStringLiteral(" Hamburgefonstiv");
+            regular->setText(text);
+            bold->setText(text);
+            testsupport::spinEventLoop();
+            const QFontInfo info(bold->font());
+            // In the chosen family (the platform's may be named by an alias), not a fallback.
+            EXPECT_EQ(info.family().toStdString(),
+                QFontInfo(QFont(AppFonts::uiFamilyFor(setting, language))).family().toStdString())
+                << where.toStdString();
+            if (language == Language::en_US && withBoldFace.contains(setting)) {
+                EXPECT_EQ(info.styleName().toStdString(), "Bold") << where.toStdString();
+            }
+            const qint64 regularInk = ink(regular);
+            const qint64 boldInk = ink(bold);
+            EXPECT_GT(regularInk, 0) << where.toStdString();
+            // Measured: 1.45 for the lightest bold face, 1.0 where bold is drawn as regular.
+            EXPECT_GE(boldInk * 10, regularInk * 13)
+                << where.toStdString() << ": bold " << boldInk << ", regular " << regularInk;
+        }
+    }
 }
 
 TEST(DeskFrameTest, railLabelsFitInEveryLanguage)

@@ -18,21 +18,32 @@ QString registeredFamily(const QString& settingsName)
     if (const auto it = families.constFind(settingsName); it != families.constEnd()) {
         return *it;
     }
-    static const QHash<QString, QString> files {
-        {QStringLiteral("ComicNeue"), QStringLiteral(":/assets/fonts/ComicNeue-Regular.ttf")},
-        {QStringLiteral("IndieFlower"), QStringLiteral(":/assets/fonts/IndieFlower-Regular.ttf")},
-        {QStringLiteral("BalooBhai2"), QStringLiteral(":/assets/fonts/BalooBhai2-Regular.ttf")},
-        {QStringLiteral("Inconsolata"), QStringLiteral(":/assets/fonts/Inconsolata-Regular.ttf")},
-        {QStringLiteral("Neucha"), QStringLiteral(":/assets/fonts/Neucha-Regular.ttf")},
+    // The regular face first: its family name is the one set. A family with a bold face
+    // ships it beside the regular one (one release, one family name); the others are
+    // thickened by the toolkit for bold text.
+    static const QHash<QString, QStringList> files {
+        {QStringLiteral("ComicNeue"),
+            {QStringLiteral(":/assets/fonts/ComicNeue-Regular.ttf"),
+                QStringLiteral(":/assets/fonts/ComicNeue-Bold.ttf")}},
+        {QStringLiteral("IndieFlower"), {QStringLiteral(":/assets/fonts/IndieFlower-Regular.ttf")}},
+        {QStringLiteral("BalooBhai2"),
+            {QStringLiteral(":/assets/fonts/BalooBhai2-Regular.ttf"),
+                QStringLiteral(":/assets/fonts/BalooBhai2-Bold.ttf")}},
+        {QStringLiteral("Inconsolata"),
+            {QStringLiteral(":/assets/fonts/Inconsolata-Regular.ttf"),
+                QStringLiteral(":/assets/fonts/Inconsolata-Bold.ttf")}},
+        {QStringLiteral("Neucha"), {QStringLiteral(":/assets/fonts/Neucha-Regular.ttf")}},
     };
     QString family = settingsName;
-    if (const auto file = files.constFind(settingsName); file != files.constEnd()) {
-        const int id = QFontDatabase::addApplicationFont(*file);
-        const QStringList found = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
-        if (found.isEmpty()) {
-            debugLog(QStringLiteral("字体加载失败: ") + *file);
-        } else {
-            family = found.first();
+    if (const auto faces = files.constFind(settingsName); faces != files.constEnd()) {
+        for (const QString& file : *faces) {
+            const int id = QFontDatabase::addApplicationFont(file);
+            const QStringList found = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+            if (found.isEmpty()) {
+                debugLog(QStringLiteral("字体加载失败: ") + file);
+            } else if (family == settingsName) {
+                family = found.first();
+            }
         }
     }
     families.insert(settingsName, family);
