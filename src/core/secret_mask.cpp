@@ -1,5 +1,7 @@
 #include "core/secret_mask.h"
 
+#include "core/input_limits.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QRegularExpression>
@@ -23,27 +25,44 @@ bool isSecretKey(QStringView key)
     return false;
 }
 
-Json maskSecrets(const Json& value)
+namespace {
+
+// Values nested deeper than any parsed outside value can be are not walked: they are
+// masked whole, so that the walk stays within a bounded stack.
+Json maskSecretsAt(const Json& value, int depth)
 {
     if (value.is_object()) {
+        if (depth >= inputlimits::kMaxJsonDepth) {
+            return kMaskedSecret;
+        }
         Json out = Json::object();
         for (auto it = value.begin(); it != value.end(); ++it) {
             if (isSecretKey(QString::fromStdString(it.key())) && !it.value().is_null()) {
                 out[it.key()] = kMaskedSecret;
             } else {
-                out[it.key()] = maskSecrets(it.value());
+                out[it.key()] = maskSecretsAt(it.value(), depth + 1);
             }
         }
         return out;
     }
     if (value.is_array()) {
+        if (depth >= inputlimits::kMaxJsonDepth) {
+            return kMaskedSecret;
+        }
         Json out = Json::array();
         for (const auto& item : value) {
-            out.push_back(maskSecrets(item));
+            out.push_back(maskSecretsAt(item, depth + 1));
         }
         return out;
     }
     return value;
+}
+
+} // namespace
+
+Json maskSecrets(const Json& value)
+{
+    return maskSecretsAt(value, 0);
 }
 
 QString maskSecretsInText(const QString& text)

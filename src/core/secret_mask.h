@@ -14,7 +14,9 @@ inline constexpr const char* kMaskedSecret = "***";
 // "jwt_token" count, "tokenType" does not).
 bool isSecretKey(QStringView key);
 
-// A copy of the value with every secret value, at any depth, replaced by "***".
+// A copy of the value with every secret value, at any depth, replaced by "***". An
+// array or object deeper than inputlimits::kMaxJsonDepth (which no parsed outside
+// value reaches) is replaced whole by "***" rather than walked.
 Json maskSecrets(const Json& value);
 
 // Masks secrets inside free text: JSON-style pairs ("password":"x", 'psk': 'x')

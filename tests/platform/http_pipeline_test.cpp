@@ -1,11 +1,14 @@
 #include "platform/http_pipeline.h"
 #include "support/coro_test.h"
+#include "support/hostile_peer.h"
 
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace brenmor_client;
 
@@ -56,4 +59,54 @@ TEST(HttpPipelineTest, TheRequestLineOnTheWireIsTheEncodedTarget)
         EXPECT_EQ(failure.response()->statusCode, 404);
     }
     EXPECT_EQ(requestLine, "GET " + kTarget + " HTTP/1.1");
+}
+
+namespace {
+
+QString pipelineFailure(const QString& baseUrl)
+{
+    QNetworkAccessManager network;
+    const HttpTimeouts limits {std::chrono::seconds(15), std::chrono::milliseconds(1500), 4 * 1024 * 1024};
+    HttpPipeline pipeline(&network, baseUrl, limits, {});
+    HttpRequest request;
+    request.path = QStringLiteral("/api/auth/user");
+    try {
+        testsupport::runTask(pipeline.send(request), std::chrono::seconds(20));
+    } catch (const HttpFailure& failure) {
+        EXPECT_FALSE(failure.response().has_value()) << failure.what(); // never a reply to read
+        return QString::fromUtf8(failure.what());
+    }
+    return QStringLiteral("<success>");
+}
+
+} // namespace
+
+TEST(HttpPipelineTest, HostileRepliesFailWithTheirTextWithinTheDeadlineAndCap)
+{
+    using testsupport::Hostility;
+    const std::map<Hostility, QString> expected {
+        {Hostility::deepJson,
+            QStringLiteral("GET /api/auth/user: The reply from the platform is JSON nested deeper "
+                           "than 256 levels")},
+        {Hostility::oversize, QStringLiteral("GET /api/auth/user: The reply from the platform is larger than 4 MB")},
+        {Hostility::endlessChunked,
+            QStringLiteral("GET /api/auth/user: The reply from the platform is larger than 4 MB")},
+        {Hostility::drip, QStringLiteral("GET /api/auth/user: Request timed out after 1500 ms")},
+        {Hostility::truncated, QStringLiteral("GET /api/auth/user: The reply from the platform")},
+        {Hostility::aborted, QStringLiteral("GET /api/auth/user: The reply from the platform was cut off")},
+    };
+    testsupport::HostilePeer peer;
+    ASSERT_TRUE(peer.start());
+    for (Hostility hostility : testsupport::hostileReplies()) {
+        SCOPED_TRACE(testsupport::hostilityName(hostility));
+        peer.hostility = hostility;
+        const std::int64_t writtenBefore = peer.bytesWritten();
+        testsupport::StallWatch stalls;
+        const auto start = std::chrono::steady_clock::now();
+        const QString failure = pipelineFailure(peer.url());
+        EXPECT_TRUE(failure.startsWith(expected.at(hostility))) << failure.toStdString();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500));
+        EXPECT_LT(stalls.longest(), std::chrono::seconds(1));
+        EXPECT_LT(peer.bytesWritten() - writtenBefore, 16 * 1024 * 1024);
+    }
 }

@@ -545,3 +545,24 @@ TEST_F(TelemetryWsTest, AttributeScopesAndNotificationMerging)
     ASSERT_TRUE(waitUntil([&] { return received->size() == 1; }));
     EXPECT_EQ(received->at(0).data.at(QStringLiteral("active"))[0].value, QStringLiteral("true"));
 }
+
+TEST_F(TelemetryWsTest, AnOversizeMessageEndsTheConnectionWhichComesBack)
+{
+    TelemetryTimings fast;
+    fast.reconnectDelay = std::chrono::milliseconds(100);
+    service->setTimings(fast);
+    auto a = subscriber();
+    a->subscribe();
+    ASSERT_TRUE(waitUntil([&] { return sim.wsSubscriptions().size() == 1; }));
+
+    ConsoleCapture console;
+    sim.pushWsText(QString(17 * 1024 * 1024, QLatin1Char('x')));
+    const bool back = waitUntil([&] { return sim.wsConnectionsAccepted() == 2 && sim.wsSubscriptions().size() == 1; },
+        std::chrono::seconds(20));
+    const QString printed = console.text();
+    console.restore();
+    ASSERT_TRUE(back) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Received message is too big"))) << printed.toStdString();
+    EXPECT_EQ(seen[0]->errors.size(), 1u);
+    EXPECT_EQ(seen[0]->reconnects, 1);
+}

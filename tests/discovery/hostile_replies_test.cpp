@@ -1,0 +1,102 @@
+// The discovery readers of a device's identity (the hotspot gateway probe and the
+// DNS-SD fallback question) against a hostile peer on loopback: each hostile reply
+// fails with its text within the reader's deadline and its 1 MB cap.
+#include "core/log.h"
+#include "core/outside_addresses.h"
+#include "discovery/http_connect.h"
+#include "discovery/mdns_lookup.h"
+#include "support/coro_test.h"
+#include "support/hostile_peer.h"
+#include "support/log_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+using namespace std::chrono_literals;
+using testsupport::HostilePeer;
+using testsupport::Hostility;
+
+namespace {
+
+constexpr auto kDeadline = 1500ms;
+
+QString gatewayProbeFailure(const HostilePeer& peer)
+{
+    const OutsideAddresses saved = OutsideAddresses::current();
+    OutsideAddresses loopback = saved;
+    loopback.deviceGatewayHost = QStringLiteral("127.0.0.1");
+    loopback.deviceGatewayPort = peer.port();
+    OutsideAddresses::setCurrent(loopback);
+    clearLogs();
+    HttpConnect::Options options;
+    options.firstRunDelay = 10ms;
+    options.period = 60s;
+    options.timeout = kDeadline;
+    HttpConnect probe(options);
+    const int before = peer.requests();
+    testsupport::runTask(probe.start());
+    testsupport::waitUntil([&] { return peer.requests() > before && !probe.isBusy(); }, 20s);
+    testsupport::runTask(probe.stop());
+    OutsideAddresses::setCurrent(saved);
+    const QString prefix = QStringLiteral("尝试直接通过http发现设备失败: ");
+    for (const QString& line : testsupport::logLines(LogLevel::trace)) {
+        if (line.startsWith(prefix)) {
+            return line.mid(prefix.size());
+        }
+    }
+    return QStringLiteral("<no failure logged>");
+}
+
+QString fallbackQuestionFailure(const HostilePeer& peer)
+{
+    try {
+        testsupport::runTask(MdnsLookup::askDeviceId(QStringLiteral("127.0.0.1"), peer.port(), kDeadline), 20s);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("<success>");
+}
+
+QString expectedText(Hostility hostility)
+{
+    switch (hostility) {
+    case Hostility::deepJson:
+        return QStringLiteral("nested deeper than 256 levels");
+    case Hostility::oversize:
+    case Hostility::endlessChunked:
+        return QStringLiteral("The reply from the device is larger than 1 MB");
+    case Hostility::drip:
+        return QStringLiteral("No complete reply from the device within 1500 ms");
+    case Hostility::truncated:
+        return QStringLiteral("cut off|ended after 10 of 1000 announced bytes");
+    default:
+        return QStringLiteral("cut off");
+    }
+}
+
+} // namespace
+
+TEST(DiscoveryHostileRepliesTest, IdentityReadersFailWithTheirTextWithinTheirDeadlineAndCap)
+{
+    HostilePeer peer;
+    ASSERT_TRUE(peer.start());
+    const struct {
+        const char* name;
+        QString (*failure)(const HostilePeer&);
+    } readers[] = {{"gateway probe", &gatewayProbeFailure}, {"DNS-SD fallback", &fallbackQuestionFailure}};
+    for (const auto& reader : readers) {
+        for (Hostility hostility : testsupport::hostileReplies()) {
+            SCOPED_TRACE(std::string(reader.name) + " / " + testsupport::hostilityName(hostility));
+            peer.hostility = hostility;
+            const std::int64_t writtenBefore = peer.bytesWritten();
+            testsupport::StallWatch stalls;
+            const auto start = std::chrono::steady_clock::now();
+            const QString failure = reader.failure(peer);
+            EXPECT_TRUE(failure.contains(QRegularExpression(expectedText(hostility)))) << failure.toStdString();
+            EXPECT_LT(std::chrono::steady_clock::now() - start, kDeadline + 3s);
+            EXPECT_LT(stalls.longest(), 1s);
+            EXPECT_LT(peer.bytesWritten() - writtenBefore, 8 * 1024 * 1024);
+        }
+    }
+}
