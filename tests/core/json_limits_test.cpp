@@ -3,12 +3,17 @@
 #include "core/json.h"
 #include "core/safe_parse.h"
 #include "core/secret_mask.h"
+#include "support/test_data.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -72,6 +77,30 @@ TEST(JsonLimitsTest, MaskingAValueDeeperThanTheLimitMasksTheDepthsWhole)
     }
     EXPECT_EQ(depth, 256);
     EXPECT_EQ(*at, "***");
+}
+
+TEST(JsonLimitsTest, EveryParseOfOutsideJsonGoesThroughTheLimitedParser)
+{
+    // The library's own entry points are used only by the limited parser itself and by
+    // the engine's record reader, which counts the depth in its own handler.
+    const QDir src(testsupport::testDataDir() + QStringLiteral("/../../src"));
+    const QStringList allowed {QStringLiteral("core/json.cpp"), QStringLiteral("hub/record_page.cpp")};
+    static const QRegularExpression direct(
+        QStringLiteral(R"(\b(?:Json|json|ordered_json|JsonValue)::(?:sax_)?parse\s*\()"));
+    int files = 0;
+    QDirIterator it(src.absolutePath(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        ++files;
+        const QString relative = src.relativeFilePath(path);
+        if (!allowed.contains(relative)) {
+            EXPECT_FALSE(QString::fromUtf8(file.readAll()).contains(direct)) << relative.toStdString();
+        }
+    }
+    EXPECT_GT(files, 100);
 }
 
 } // namespace
