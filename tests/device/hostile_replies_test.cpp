@@ -59,26 +59,6 @@ const Reader kReaders[] = {
     {"direct request", &directRequest},
 };
 
-// What each hostile reply must fail with.
-QString expectedText(Hostility hostility)
-{
-    switch (hostility) {
-    case Hostility::deepJson:
-        return QStringLiteral("nested deeper than 256 levels");
-    case Hostility::oversize:
-    case Hostility::endlessChunked:
-        return QStringLiteral("larger than 4 MB");
-    case Hostility::drip:
-        return QStringLiteral("No complete reply from the device within 1500 ms");
-    case Hostility::truncated:
-        return QStringLiteral("cut off|ended after 10 of 1000 announced bytes");
-    case Hostility::aborted:
-        return QStringLiteral("cut off");
-    default:
-        return QStringLiteral("<no failure expected>");
-    }
-}
-
 } // namespace
 
 TEST(DeviceHostileRepliesTest, EveryReaderFailsWithItsTextWithinItsDeadlineAndCap)
@@ -88,22 +68,21 @@ TEST(DeviceHostileRepliesTest, EveryReaderFailsWithItsTextWithinItsDeadlineAndCa
     for (const Reader& reader : kReaders) {
         for (Hostility hostility : testsupport::hostileReplies()) {
             SCOPED_TRACE(std::string(reader.name) + " / " + testsupport::hostilityName(hostility));
-            peer.hostility = hostility;
-            const std::int64_t writtenBefore = peer.bytesWritten();
-            testsupport::StallWatch stalls;
-            const auto start = std::chrono::steady_clock::now();
-            QString failure;
-            try {
-                runTask(reader.call(peer.url()), 20s);
-            } catch (const std::exception& e) {
-                failure = QString::fromUtf8(e.what());
-            }
-            const auto elapsed = std::chrono::steady_clock::now() - start;
-            EXPECT_TRUE(failure.contains(QRegularExpression(expectedText(hostility)))) << failure.toStdString();
-            EXPECT_LT(elapsed, kDeadline + 3s);
-            EXPECT_LT(stalls.longest(), 1s);
+            const testsupport::HostileOutcome outcome = testsupport::readAgainst(peer, hostility, [&] {
+                try {
+                    runTask(reader.call(peer.url()), 20s);
+                } catch (const std::exception& e) {
+                    return QString::fromUtf8(e.what());
+                }
+                return QStringLiteral("<success>");
+            });
+            const QString expected = testsupport::guardedFailure(
+                hostility, QStringLiteral("the device"), QStringLiteral("4 MB"), kDeadline);
+            EXPECT_TRUE(outcome.failure.contains(QRegularExpression(expected))) << outcome.failure.toStdString();
+            EXPECT_LT(outcome.elapsed, kDeadline + 3s);
+            EXPECT_LT(outcome.longestStall, 1s);
             // The reader stopped taking the body soon after its cap.
-            EXPECT_LT(peer.bytesWritten() - writtenBefore, 16 * 1024 * 1024);
+            EXPECT_LT(outcome.bytesWritten, 16 * 1024 * 1024);
         }
     }
 }

@@ -58,23 +58,6 @@ QString fallbackQuestionFailure(const HostilePeer& peer)
     return QStringLiteral("<success>");
 }
 
-QString expectedText(Hostility hostility)
-{
-    switch (hostility) {
-    case Hostility::deepJson:
-        return QStringLiteral("nested deeper than 256 levels");
-    case Hostility::oversize:
-    case Hostility::endlessChunked:
-        return QStringLiteral("The reply from the device is larger than 1 MB");
-    case Hostility::drip:
-        return QStringLiteral("No complete reply from the device within 1500 ms");
-    case Hostility::truncated:
-        return QStringLiteral("cut off|ended after 10 of 1000 announced bytes");
-    default:
-        return QStringLiteral("cut off");
-    }
-}
-
 } // namespace
 
 TEST(DiscoveryHostileRepliesTest, IdentityReadersFailWithTheirTextWithinTheirDeadlineAndCap)
@@ -88,15 +71,14 @@ TEST(DiscoveryHostileRepliesTest, IdentityReadersFailWithTheirTextWithinTheirDea
     for (const auto& reader : readers) {
         for (Hostility hostility : testsupport::hostileReplies()) {
             SCOPED_TRACE(std::string(reader.name) + " / " + testsupport::hostilityName(hostility));
-            peer.hostility = hostility;
-            const std::int64_t writtenBefore = peer.bytesWritten();
-            testsupport::StallWatch stalls;
-            const auto start = std::chrono::steady_clock::now();
-            const QString failure = reader.failure(peer);
-            EXPECT_TRUE(failure.contains(QRegularExpression(expectedText(hostility)))) << failure.toStdString();
-            EXPECT_LT(std::chrono::steady_clock::now() - start, kDeadline + 3s);
-            EXPECT_LT(stalls.longest(), 1s);
-            EXPECT_LT(peer.bytesWritten() - writtenBefore, 8 * 1024 * 1024);
+            const testsupport::HostileOutcome outcome
+                = testsupport::readAgainst(peer, hostility, [&] { return reader.failure(peer); });
+            const QString expected = testsupport::guardedFailure(
+                hostility, QStringLiteral("the device"), QStringLiteral("1 MB"), kDeadline);
+            EXPECT_TRUE(outcome.failure.contains(QRegularExpression(expected))) << outcome.failure.toStdString();
+            EXPECT_LT(outcome.elapsed, kDeadline + 3s);
+            EXPECT_LT(outcome.longestStall, 1s);
+            EXPECT_LT(outcome.bytesWritten, 8 * 1024 * 1024);
         }
     }
 }

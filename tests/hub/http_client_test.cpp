@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QRegularExpression>
-
 #include <atomic>
 #include <thread>
 
@@ -19,12 +17,11 @@ namespace {
 
 // One record request as the sync job makes it, on a thread of its own while this
 // thread's event loop serves the peer; the failure's text.
-std::string recordRequestFailure(quint16 port, std::chrono::milliseconds* elapsed)
+std::string recordRequestFailure(quint16 port)
 {
     std::atomic<bool> stop {false};
     std::atomic<bool> done {false};
     std::string failure = "<success>";
-    const auto start = std::chrono::steady_clock::now();
     std::thread worker([&] {
         try {
             hub::HttpLimits limits;
@@ -42,7 +39,6 @@ std::string recordRequestFailure(quint16 port, std::chrono::milliseconds* elapse
     testsupport::waitUntil([&] { return done.load(); }, 20s);
     stop = true;
     worker.join();
-    *elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     return failure;
 }
 
@@ -69,13 +65,11 @@ TEST(HubHttpClientTest, HostileRepliesFailWithTheirTextWithinTheDeadlineAndCap)
     ASSERT_TRUE(peer.start());
     for (Hostility hostility : testsupport::hostileReplies()) {
         SCOPED_TRACE(testsupport::hostilityName(hostility));
-        peer.hostility = hostility;
-        const std::int64_t writtenBefore = peer.bytesWritten();
-        std::chrono::milliseconds elapsed {0};
-        const std::string failure = recordRequestFailure(peer.port(), &elapsed);
-        EXPECT_EQ(failure, expectedText(hostility));
-        EXPECT_LT(elapsed, 4500ms);
-        EXPECT_LT(peer.bytesWritten() - writtenBefore, 16 * 1024 * 1024);
+        const testsupport::HostileOutcome outcome = testsupport::readAgainst(
+            peer, hostility, [&] { return QString::fromStdString(recordRequestFailure(peer.port())); });
+        EXPECT_EQ(outcome.failure.toStdString(), expectedText(hostility));
+        EXPECT_LT(outcome.elapsed, 4500ms);
+        EXPECT_LT(outcome.bytesWritten, 16 * 1024 * 1024);
     }
 }
 

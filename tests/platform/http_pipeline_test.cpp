@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <QRegularExpression>
 
 using namespace brenmor_client;
 
@@ -83,30 +83,21 @@ QString pipelineFailure(const QString& baseUrl)
 
 TEST(HttpPipelineTest, HostileRepliesFailWithTheirTextWithinTheDeadlineAndCap)
 {
-    using testsupport::Hostility;
-    const std::map<Hostility, QString> expected {
-        {Hostility::deepJson,
-            QStringLiteral("GET /api/auth/user: The reply from the platform is JSON nested deeper "
-                           "than 256 levels")},
-        {Hostility::oversize, QStringLiteral("GET /api/auth/user: The reply from the platform is larger than 4 MB")},
-        {Hostility::endlessChunked,
-            QStringLiteral("GET /api/auth/user: The reply from the platform is larger than 4 MB")},
-        {Hostility::drip, QStringLiteral("GET /api/auth/user: Request timed out after 1500 ms")},
-        {Hostility::truncated, QStringLiteral("GET /api/auth/user: The reply from the platform")},
-        {Hostility::aborted, QStringLiteral("GET /api/auth/user: The reply from the platform was cut off")},
-    };
     testsupport::HostilePeer peer;
     ASSERT_TRUE(peer.start());
-    for (Hostility hostility : testsupport::hostileReplies()) {
+    for (testsupport::Hostility hostility : testsupport::hostileReplies()) {
         SCOPED_TRACE(testsupport::hostilityName(hostility));
-        peer.hostility = hostility;
-        const std::int64_t writtenBefore = peer.bytesWritten();
-        testsupport::StallWatch stalls;
-        const auto start = std::chrono::steady_clock::now();
-        const QString failure = pipelineFailure(peer.url());
-        EXPECT_TRUE(failure.startsWith(expected.at(hostility))) << failure.toStdString();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500));
-        EXPECT_LT(stalls.longest(), std::chrono::seconds(1));
-        EXPECT_LT(peer.bytesWritten() - writtenBefore, 16 * 1024 * 1024);
+        const testsupport::HostileOutcome outcome
+            = testsupport::readAgainst(peer, hostility, [&] { return pipelineFailure(peer.url()); });
+        // The pipeline keeps its own time-out text.
+        const QString expected = hostility == testsupport::Hostility::drip
+            ? QStringLiteral("Request timed out after 1500 ms")
+            : testsupport::guardedFailure(
+                hostility, QStringLiteral("the platform"), QStringLiteral("4 MB"), std::chrono::milliseconds(1500));
+        EXPECT_TRUE(outcome.failure.startsWith(QStringLiteral("GET /api/auth/user: ")));
+        EXPECT_TRUE(outcome.failure.contains(QRegularExpression(expected))) << outcome.failure.toStdString();
+        EXPECT_LT(outcome.elapsed, std::chrono::milliseconds(4500));
+        EXPECT_LT(outcome.longestStall, std::chrono::seconds(1));
+        EXPECT_LT(outcome.bytesWritten, 16 * 1024 * 1024);
     }
 }

@@ -226,4 +226,39 @@ std::chrono::milliseconds StallWatch::longest() const
     return std::max(m_longest, sinceLast);
 }
 
+HostileOutcome readAgainst(HostilePeer& peer, Hostility hostility, const std::function<QString()>& read)
+{
+    peer.hostility = hostility;
+    const std::int64_t writtenBefore = peer.bytesWritten();
+    StallWatch stalls;
+    const auto start = std::chrono::steady_clock::now();
+    HostileOutcome outcome;
+    outcome.failure = read();
+    outcome.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    outcome.longestStall = stalls.longest();
+    outcome.bytesWritten = peer.bytesWritten() - writtenBefore;
+    return outcome;
+}
+
+QString guardedFailure(Hostility hostility, const QString& peer, const QString& cap, std::chrono::milliseconds deadline)
+{
+    switch (hostility) {
+    case Hostility::deepJson:
+        return QStringLiteral("nested deeper than 256 levels");
+    case Hostility::oversize:
+    case Hostility::endlessChunked:
+        return QStringLiteral("The reply from %1 is larger than %2").arg(peer, cap);
+    case Hostility::drip:
+        return QStringLiteral("No complete reply from %1 within %2 ms").arg(peer).arg(deadline.count());
+    case Hostility::truncated:
+        return QStringLiteral("The reply from %1 (was cut off|ended after 10 of 1000 announced bytes)").arg(peer);
+    case Hostility::aborted:
+        return QStringLiteral("The reply from %1 was cut off").arg(peer);
+    case Hostility::serverError:
+    case Hostility::normal:
+        break;
+    }
+    return QStringLiteral("<no failure expected>");
+}
+
 } // namespace testsupport

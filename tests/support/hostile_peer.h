@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 class QTcpSocket;
 
@@ -82,6 +83,24 @@ private:
     int m_requests = 0;
     std::int64_t m_bytesWritten = 0;
 };
+
+// What a reader did with one hostile reply: the text it failed with, how long it took,
+// how long it kept the event loop from running, and how much of the body the peer got
+// to send meanwhile.
+struct HostileOutcome {
+    QString failure;
+    std::chrono::milliseconds elapsed {0};
+    std::chrono::milliseconds longestStall {0};
+    std::int64_t bytesWritten = 0;
+};
+
+// Switches the peer to `hostility` and runs `read`, which answers the failure's text.
+HostileOutcome readAgainst(HostilePeer& peer, Hostility hostility, const std::function<QString()>& read);
+
+// A regular expression for the text a reader built on the reply guard fails with:
+// `peer` as the guard names it ("the device"), its size cap ("4 MB") and deadline.
+QString guardedFailure(
+    Hostility hostility, const QString& peer, const QString& cap, std::chrono::milliseconds deadline);
 
 // Measures how long the event loop was kept from running while it lives: a reader
 // that blocks the UI thread shows as a long stall.
