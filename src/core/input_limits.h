@@ -44,6 +44,8 @@ inline constexpr std::int64_t kDeviceReplyBytes = 4 * kMiB;
 // text; a longer one still arrives whole, so that it takes the decode-failure path.
 inline constexpr std::int64_t kPictureBase64Bytes = 8 * kMiB;
 inline constexpr std::int64_t kDevicePictureReplyBytes = 16 * kMiB;
+// What decoding one picture may allocate (in MB, as QImageReader counts it).
+inline constexpr int kPictureAllocationMB = 64;
 // A device's identity answer ("/api/attribute"), read by the probes of discovery, of
 // the device cards and of the push channel.
 inline constexpr std::int64_t kIdentityReplyBytes = 1 * kMiB;

@@ -1,9 +1,12 @@
 #include "ui/device_home/picture_store.h"
 
 #include "core/folders.h"
+#include "core/input_limits.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -98,12 +101,20 @@ bool dayHasPictures(const QList<qint64>& times, const QDate& day)
 
 StoredPicture storePicture(const QString& deviceId, std::int64_t cameraId, const QString& base64, qint64 receiptMs)
 {
+    if (base64.size() > inputlimits::kPictureBase64Bytes) {
+        throw PictureDecodeError("the picture's Base64 text is longer than "
+            + std::to_string(inputlimits::kPictureBase64Bytes / inputlimits::kMiB) + " MB");
+    }
     const auto result = QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!result || result.decoded.isEmpty()) {
         throw PictureDecodeError("the picture is not Base64 text");
     }
     const QByteArray& bytes = result.decoded;
-    QImage image = QImage::fromData(bytes, "JPG");
+    QBuffer source;
+    source.setData(bytes);
+    QImageReader reader(&source, "JPG");
+    reader.setAllocationLimit(inputlimits::kPictureAllocationMB);
+    QImage image = reader.read();
     if (image.isNull()) {
         throw PictureDecodeError("the picture is not a JPEG picture");
     }

@@ -62,7 +62,9 @@ struct StoredPicture {
 // Decodes a pushed picture (Base64 of a JPEG) and writes its bytes, complete, to the
 // camera's folder (created when missing) under the receipt time. Blocking: run it on a
 // worker thread. Throws PictureDecodeError when the picture does not decode (nothing is
-// written), std::runtime_error when it cannot be stored, UnsafePathComponentError for a
+// written): also a Base64 text longer than inputlimits::kPictureBase64Bytes (not
+// decoded at all) and a picture whose decoding would take more than
+// inputlimits::kPictureAllocationMB; std::runtime_error when it cannot be stored, UnsafePathComponentError for a
 // device id that cannot name a folder.
 StoredPicture storePicture(const QString& deviceId, std::int64_t cameraId, const QString& base64, qint64 receiptMs);
 // Reads and decodes a stored picture; a null image when it cannot be read or decoded.

@@ -101,6 +101,31 @@ TEST(PictureStoreTest, DaysOfPictures)
     EXPECT_EQ(pictureDateRange(times).first, day.addDays(-1));
 }
 
+TEST(PictureStoreTest, AnOversizeTextOrAPictureTooLargeToDecodeIsRefusedAndNotWritten)
+{
+    testsupport::TempAppDirs dirs;
+    const QString device = QStringLiteral("WY-P1");
+    // Base64 text beyond 8 MB is not even decoded.
+    try {
+        storePicture(device, 0, QString(9 * 1024 * 1024, QLatin1Char('A')), 1000);
+        FAIL() << "stored";
+    } catch (const PictureDecodeError& e) {
+        EXPECT_NE(std::string(e.what()).find("longer than 8 MB"), std::string::npos) << e.what();
+    }
+    // A JPEG whose header claims 5000 x 5000 pixels (100 MB to decode) for a few bytes.
+    QByteArray jpeg = jpegOf(Qt::red);
+    const qsizetype frame = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(frame, 0);
+    for (int at : {5, 7}) { // height, then width, big-endian
+        jpeg[frame + at] = char(0x13);
+        jpeg[frame + at + 1] = char(0x88);
+    }
+    EXPECT_THROW(storePicture(device, 0, QString::fromLatin1(jpeg.toBase64()), 2000), PictureDecodeError);
+    EXPECT_TRUE(QDir(getCameraImagePath(device, 0)).entryList(QDir::Files).isEmpty());
+    // A picture of the device's own size is stored.
+    EXPECT_FALSE(storePicture(device, 0, QString::fromLatin1(jpegOf(Qt::blue).toBase64()), 3000).image.isNull());
+}
+
 TEST(PictureStoreTest, CruiseFilterAndWhatACameraOffers)
 {
     const Target onPoint = targetOn(0, 1, 2);
