@@ -239,7 +239,11 @@ TEST(UpdateCheckTest, hostileVersionFilesFailWithTheirTextWithinTheDeadline)
             "The reply from the update host is larger than 1 MB"},
         {"drip", {200, kGoodVersionFile, "application/json", true, -1, 1, 1000},
             "No complete reply from the update host within 1500 ms"},
+        {"unannounced oversize", {200, QByteArray(2 * 1024 * 1024, ' '), "application/json", false},
+            "The reply from the update host is larger than 1 MB"},
         {"truncated", {200, kGoodVersionFile, "application/json", true, 10}, "The reply from the update host"},
+        {"aborted without length", {200, kGoodVersionFile, "application/json", false, 10},
+            "The reply from the update host was cut off"},
     };
     for (const auto& c : cases) {
         AppLog::clearLogs();
