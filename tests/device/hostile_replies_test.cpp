@@ -12,8 +12,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <QRegularExpression>
-
 using namespace std::chrono_literals;
 using testsupport::HostilePeer;
 using testsupport::Hostility;
@@ -78,11 +76,8 @@ TEST(DeviceHostileRepliesTest, EveryReaderFailsWithItsTextWithinItsDeadlineAndCa
             });
             const QString expected = testsupport::guardedFailure(
                 hostility, QStringLiteral("the device"), QStringLiteral("4 MB"), kDeadline);
-            EXPECT_TRUE(outcome.failure.contains(QRegularExpression(expected))) << outcome.failure.toStdString();
-            EXPECT_LT(outcome.elapsed, kDeadline + 3s);
-            EXPECT_LT(outcome.longestStall, 1s);
             // The reader stopped taking the body soon after its cap.
-            EXPECT_LT(outcome.bytesWritten, 16 * 1024 * 1024);
+            testsupport::expectBoundedFailure(outcome, expected, kDeadline, 16 * 1024 * 1024);
         }
     }
 }

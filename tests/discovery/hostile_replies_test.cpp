@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QRegularExpression>
-
 using namespace std::chrono_literals;
 using testsupport::HostilePeer;
 using testsupport::Hostility;
@@ -75,10 +73,7 @@ TEST(DiscoveryHostileRepliesTest, IdentityReadersFailWithTheirTextWithinTheirDea
                 = testsupport::readAgainst(peer, hostility, [&] { return reader.failure(peer); });
             const QString expected = testsupport::guardedFailure(
                 hostility, QStringLiteral("the device"), QStringLiteral("1 MB"), kDeadline);
-            EXPECT_TRUE(outcome.failure.contains(QRegularExpression(expected))) << outcome.failure.toStdString();
-            EXPECT_LT(outcome.elapsed, kDeadline + 3s);
-            EXPECT_LT(outcome.longestStall, 1s);
-            EXPECT_LT(outcome.bytesWritten, 8 * 1024 * 1024);
+            testsupport::expectBoundedFailure(outcome, expected, kDeadline, 8 * 1024 * 1024);
         }
     }
 }

@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QRegularExpression>
-
 using namespace brenmor_client;
 
 namespace {
@@ -95,9 +93,6 @@ TEST(HttpPipelineTest, HostileRepliesFailWithTheirTextWithinTheDeadlineAndCap)
             : testsupport::guardedFailure(
                 hostility, QStringLiteral("the platform"), QStringLiteral("4 MB"), std::chrono::milliseconds(1500));
         EXPECT_TRUE(outcome.failure.startsWith(QStringLiteral("GET /api/auth/user: ")));
-        EXPECT_TRUE(outcome.failure.contains(QRegularExpression(expected))) << outcome.failure.toStdString();
-        EXPECT_LT(outcome.elapsed, std::chrono::milliseconds(4500));
-        EXPECT_LT(outcome.longestStall, std::chrono::seconds(1));
-        EXPECT_LT(outcome.bytesWritten, 16 * 1024 * 1024);
+        testsupport::expectBoundedFailure(outcome, expected, std::chrono::milliseconds(1500), 16 * 1024 * 1024);
     }
 }

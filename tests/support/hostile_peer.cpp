@@ -1,6 +1,9 @@
 #include "support/hostile_peer.h"
 
+#include <gtest/gtest.h>
+
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -238,6 +241,15 @@ HostileOutcome readAgainst(HostilePeer& peer, Hostility hostility, const std::fu
     outcome.longestStall = stalls.longest();
     outcome.bytesWritten = peer.bytesWritten() - writtenBefore;
     return outcome;
+}
+
+void expectBoundedFailure(
+    const HostileOutcome& outcome, const QString& pattern, std::chrono::milliseconds deadline, std::int64_t maxBytes)
+{
+    EXPECT_TRUE(outcome.failure.contains(QRegularExpression(pattern))) << outcome.failure.toStdString();
+    EXPECT_LT(outcome.elapsed, deadline + std::chrono::seconds(3));
+    EXPECT_LT(outcome.longestStall, std::chrono::seconds(1));
+    EXPECT_LT(outcome.bytesWritten, maxBytes);
 }
 
 QString guardedFailure(Hostility hostility, const QString& peer, const QString& cap, std::chrono::milliseconds deadline)

@@ -102,6 +102,12 @@ HostileOutcome readAgainst(HostilePeer& peer, Hostility hostility, const std::fu
 QString guardedFailure(
     Hostility hostility, const QString& peer, const QString& cap, std::chrono::milliseconds deadline);
 
+// The checks of one reader's row: the failure matches `pattern` (a regular expression),
+// it came within the deadline (with 3 s to spare), the event loop never stalled for a
+// second, and the peer sent less than `maxBytes` meanwhile.
+void expectBoundedFailure(
+    const HostileOutcome& outcome, const QString& pattern, std::chrono::milliseconds deadline, std::int64_t maxBytes);
+
 // Measures how long the event loop was kept from running while it lives: a reader
 // that blocks the UI thread shows as a long stall.
 class StallWatch : public QObject {
