@@ -62,6 +62,11 @@ endfunction()
 # registered with CTest; with WY_FUZZ on a clang build, <name> is also built
 # as a libFuzzer binary (scripts/fuzz.sh runs those).
 option(WY_FUZZ "Build libFuzzer binaries (needs clang)" OFF)
+if(WY_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # Every library under test carries the coverage instrumentation, not only the harness:
+  # libFuzzer then sees the branches of the readers it feeds.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 function(wy_fuzz name)
   cmake_parse_arguments(ARG "" "CORPUS" "DEPS;SOURCES" ${ARGN})
   add_executable(${name}_replay ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)

@@ -1,6 +1,10 @@
 #include "core/json.h"
 
+#include "core/input_limits.h"
+
 #include <nlohmann/json.hpp>
+
+#include <limits>
 
 namespace {
 
@@ -18,23 +22,120 @@ JsonReadError::JsonReadError(std::string path, std::string reason)
 {
 }
 
-Json parseJson(const std::string& text)
+namespace {
+
+struct JsonScan {
+    int depth = 0; // where the text ends
+    bool inString = false;
+    bool tooDeep = false;
+};
+
+// One pass over JSON text counting the nesting of arrays and objects outside strings;
+// stops early once it passes `limit`.
+JsonScan scanJson(const char* begin, const char* end, int limit)
 {
+    JsonScan scan;
+    int& depth = scan.depth;
+    bool& inString = scan.inString;
+    for (const char* p = begin; p < end; ++p) {
+        const char c = *p;
+        if (inString) {
+            if (c == '\\') {
+                if (end - p > 1) {
+                    ++p; // the escaped character, whatever it is
+                }
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '[':
+        case '{':
+            if (++depth > limit) {
+                scan.tooDeep = true;
+                return scan;
+            }
+            break;
+        case ']':
+        case '}':
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return scan;
+}
+
+} // namespace
+
+bool jsonNestsDeeperThan(const char* begin, const char* end, int limit)
+{
+    return scanJson(begin, end, limit).tooDeep;
+}
+
+bool jsonEndsUnfinished(const char* begin, const char* end)
+{
+    const JsonScan scan = scanJson(begin, end, std::numeric_limits<int>::max());
+    return scan.depth > 0 || scan.inString;
+}
+
+std::string jsonTooDeepText()
+{
+    return "nested deeper than " + std::to_string(inputlimits::kMaxJsonDepth) + " levels";
+}
+
+Json parseJson(const char* begin, const char* end)
+{
+    if (jsonNestsDeeperThan(begin, end, inputlimits::kMaxJsonDepth)) {
+        throw JsonReadError("<text>", jsonTooDeepText());
+    }
     try {
-        return Json::parse(text);
+        return Json::parse(begin, end);
     } catch (const Json::exception& e) {
         throw JsonReadError("<text>", e.what());
     }
 }
 
+Json parseJson(const std::string& text)
+{
+    return parseJson(text.data(), text.data() + text.size());
+}
+
 Json parseJson(const QByteArray& text)
 {
-    return parseJson(text.toStdString());
+    return parseJson(text.constData(), text.constData() + text.size());
 }
 
 Json parseJson(const QString& text)
 {
     return parseJson(text.toStdString());
+}
+
+namespace {
+
+Json discardedOr(const char* begin, const char* end)
+{
+    if (jsonNestsDeeperThan(begin, end, inputlimits::kMaxJsonDepth)) {
+        return Json(Json::value_t::discarded);
+    }
+    return Json::parse(begin, end, nullptr, false);
+}
+
+} // namespace
+
+Json parseJsonOrDiscarded(const QByteArray& text)
+{
+    return discardedOr(text.constData(), text.constData() + text.size());
+}
+
+Json parseJsonOrDiscarded(const std::string& text)
+{
+    return discardedOr(text.data(), text.data() + text.size());
 }
 
 std::string dumpJson(const Json& value)

@@ -1,12 +1,39 @@
 #include "core/path_component.h"
 
+#include <QStringList>
+
+namespace {
+
+// CON, PRN, AUX, NUL, COM1..COM9, LPT1..LPT9, in any case, before any extension.
+bool isReservedDeviceName(const QString& component)
+{
+    QString base = component.left(component.indexOf(QLatin1Char('.'))).toUpper();
+    while (base.endsWith(QLatin1Char(' '))) {
+        base.chop(1);
+    }
+    static const QStringList kNames
+        = {QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"), QStringLiteral("NUL")};
+    if (kNames.contains(base)) {
+        return true;
+    }
+    return base.size() == 4 && (base.startsWith(QLatin1String("COM")) || base.startsWith(QLatin1String("LPT")))
+        && base[3] >= QLatin1Char('1') && base[3] <= QLatin1Char('9');
+}
+
+bool endsInDotOrSpace(const QString& component)
+{
+    return component.endsWith(QLatin1Char('.')) || component.endsWith(QLatin1Char(' '));
+}
+
+} // namespace
+
 bool isSafePathComponent(const QString& component)
 {
     if (component.isEmpty() || component.size() > kMaxPathComponentLength) {
         return false;
     }
-    if (component == QLatin1String(".") || component == QLatin1String("..")) {
-        return false;
+    if (endsInDotOrSpace(component) || isReservedDeviceName(component)) {
+        return false; // "." and ".." among them
     }
     for (QChar c : component) {
         const char16_t u = c.unicode();
@@ -66,6 +93,12 @@ QString sanitizePathComponent(const QString& text)
         } else {
             out.truncate(kMaxPathComponentLength);
         }
+    }
+    if (endsInDotOrSpace(out)) {
+        out.back() = QLatin1Char('_');
+    }
+    if (isReservedDeviceName(out)) {
+        out = QLatin1Char('_') + out.left(kMaxPathComponentLength - 1);
     }
     return out;
 }

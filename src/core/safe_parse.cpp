@@ -12,7 +12,7 @@ Json safeParse(const QString& text)
     if (!trimmed.startsWith(QLatin1Char('{')) && !trimmed.startsWith(QLatin1Char('['))) {
         return Json(text.toStdString());
     }
-    Json parsed = Json::parse(text.toStdString(), nullptr, /*allow_exceptions=*/false);
+    Json parsed = parseJsonOrDiscarded(text.toStdString());
     if (parsed.is_discarded()) {
         return Json(text.toStdString());
     }

@@ -1,11 +1,14 @@
 #include "core/telemetry_csv.h"
 
+#include "core/csv_cell.h"
+#include "core/file_sync.h"
 #include "core/number_text.h"
 
 #include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <QTimeZone>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -25,6 +28,16 @@ void appendField(QString& out, const QString& field)
         out += QLatin1Char('"');
     } else {
         out += field;
+    }
+}
+
+// A text from the platform: guarded against being read as a formula, then quoted.
+void appendText(QString& out, const QString& text)
+{
+    if (!text.isEmpty() && startsLikeFormula(text.front().unicode())) {
+        appendField(out, QString::fromLatin1(kFormulaGuard.data(), kFormulaGuard.size()) + text);
+    } else {
+        appendField(out, text);
     }
 }
 
@@ -65,6 +78,33 @@ CsvSaveResult failure(const QString& error)
 
 constexpr int kMaxNameAttempts = 100000;
 
+// Writes the bytes under a temporary name next to `path`, hands them to the disk and
+// renames the file to `path`, which must not exist: a crash leaves no partial file
+// under the final name. False with `error` when a step fails (the temporary file is
+// then removed); `taken` tells that `path` appeared meanwhile.
+bool writeWhole(const QString& path, const QByteArray& bytes, QString& error, bool& taken)
+{
+    const QFileInfo target(path);
+    QTemporaryFile file(target.dir().filePath(QLatin1Char('.') + target.fileName() + QStringLiteral(".XXXXXX.part")));
+    if (!file.open()) {
+        error = file.errorString();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush() || !syncToDisk(file.handle())) {
+        error = file.errorString().isEmpty() ? QStringLiteral("Unable to write the file") : file.errorString();
+        return false;
+    }
+    file.close();
+    // rename() never replaces an existing file.
+    if (!file.rename(path)) {
+        taken = QFileInfo::exists(path);
+        error = file.errorString();
+        return false;
+    }
+    file.setAutoRemove(false);
+    return true;
+}
+
 CsvSaveResult saveNow(const CsvSaveRequest& request)
 {
     QDir dir(request.directory);
@@ -81,22 +121,14 @@ CsvSaveResult saveNow(const CsvSaveRequest& request)
         if (QFileInfo::exists(path)) {
             continue;
         }
-        QFile file(path);
-        // NewOnly fails rather than open a file that appeared meanwhile.
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (QFileInfo::exists(path)) {
-                continue;
-            }
-            return failure(file.errorString());
+        QString error;
+        bool taken = false;
+        if (writeWhole(path, bytes, error, taken)) {
+            return CsvSaveResult {true, QStringLiteral("保存成功")};
         }
-        if (file.write(bytes) != bytes.size() || !file.flush()) {
-            const QString error = file.errorString();
-            file.close();
-            file.remove();
+        if (!taken) {
             return failure(error);
         }
-        file.close();
-        return CsvSaveResult {true, QStringLiteral("保存成功")};
     }
     return failure(QStringLiteral("No free file name for %1").arg(fileName));
 }
@@ -124,9 +156,9 @@ QString buildTelemetryCsv(const CsvBuildRequest& request)
 {
     QString out = QStringLiteral("monitoring_point ,metric,ts,value\n");
     for (const TelemetryCsvRow& row : request.rows) {
-        appendField(out, row.pointName);
+        appendText(out, row.pointName);
         out += QLatin1Char(',');
-        appendField(out, row.metric);
+        appendText(out, row.metric);
         out += QLatin1Char(',');
         appendField(out, telemetryCsvTime(row.time));
         out += QLatin1Char(',');

@@ -1,6 +1,8 @@
 #include "device/device_http_response.h"
 
+#include "core/input_limits.h"
 #include "core/secret_mask.h"
+#include "device/device_call_error.h"
 
 #include <nlohmann/json.hpp>
 
@@ -30,7 +32,12 @@ DeviceHttpResponse DeviceHttpResponse::fromReply(int statusCode, const QByteArra
     const QByteArray type = contentType.split(';').first().trimmed().toLower();
     const bool json = type == "application/json" || type.endsWith("+json") || type == "text/json";
     if (json) {
-        Json decoded = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+        if (jsonNestsDeeperThan(body.constData(), body.constData() + body.size(), inputlimits::kMaxJsonDepth)) {
+            throw DeviceCallError(QStringLiteral("The device's reply is JSON %1 (HTTP %2)")
+                                      .arg(QString::fromStdString(jsonTooDeepText()))
+                                      .arg(statusCode));
+        }
+        Json decoded = parseJsonOrDiscarded(body);
         if (!decoded.is_discarded()) {
             response.data = JsonValue(decoded);
             return response;

@@ -22,6 +22,7 @@ struct DeviceHttpResponse {
     // The body for a log line: JSON text or the text itself, secrets masked.
     QString toString() const;
 
-    // A reply from its status, content type and bytes (the rules above).
+    // A reply from its status, content type and bytes (the rules above). A JSON body
+    // nested deeper than inputlimits::kMaxJsonDepth raises DeviceCallError.
     static DeviceHttpResponse fromReply(int statusCode, const QByteArray& contentType, const QByteArray& body);
 };

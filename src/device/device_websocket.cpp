@@ -1,7 +1,9 @@
 #include "device/device_websocket.h"
 
+#include "core/input_limits.h"
 #include "core/log.h"
 #include "core/outside_addresses.h"
+#include "core/reply_guard.h"
 #include "core/secret_mask.h"
 #include "core/uncaught_error.h"
 #include "device/direct_device_request.h"
@@ -19,6 +21,8 @@
 #include <QUrl>
 #include <QWebSocket>
 
+#include <deque>
+
 namespace {
 
 // What one turn of the event loop reads of the push socket at most.
@@ -35,6 +39,28 @@ struct SocketDeleter {
     }
 };
 using OwnedSocket = std::unique_ptr<QWebSocket, SocketDeleter>;
+
+// Frames (binary or text, as bytes) that arrive before the device has proven its id,
+// at most inputlimits::kHeldPushFrames of them and kHeldPushBytes in all: beyond that
+// the oldest go.
+struct HeldFrames {
+    std::deque<std::pair<bool, QByteArray>> frames;
+    std::int64_t bytes = 0;
+    int dropped = 0;
+
+    void hold(bool binary, QByteArray data)
+    {
+        bytes += data.size();
+        frames.emplace_back(binary, std::move(data));
+        while (!frames.empty()
+            && (frames.size() > static_cast<std::size_t>(inputlimits::kHeldPushFrames)
+                || bytes > inputlimits::kHeldPushBytes)) {
+            bytes -= frames.front().second.size();
+            frames.pop_front();
+            ++dropped;
+        }
+    }
+};
 
 class ChannelClosed : public DeviceCallError {
 public:
@@ -116,18 +142,21 @@ QCoro::Task<> DeviceWebsocket::connect()
     // per turn of the event loop and leave the rest to the connection's flow control,
     // so that the UI thread is never held by a backlog (nor memory grown by it).
     socket->setReadBufferSize(kPushReadBufferBytes);
+    // A larger message closes the connection (code 1009) instead of being buffered.
+    socket->setMaxAllowedIncomingMessageSize(static_cast<quint64>(inputlimits::kDevicePushMessageBytes));
+    socket->setMaxAllowedIncomingFrameSize(static_cast<quint64>(inputlimits::kDevicePushMessageBytes));
     auto socketError = std::make_shared<QString>();
     QObject::connect(socket.get(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket.get(),
         [socketError, s = socket.get()](QAbstractSocket::SocketError) { *socketError = s->errorString(); });
     // Frames that arrive before the device has proven its id are held, unread, and
     // handed over only when the id matches.
-    auto held = std::make_shared<QList<std::pair<bool, QByteArray>>>();
-    QObject::connect(socket.get(), &QWebSocket::textMessageReceived, socket.get(), [held](const QString& text) {
-        held->append({false, text.toUtf8()});
-    });
-    QObject::connect(socket.get(), &QWebSocket::binaryMessageReceived, socket.get(), [held](const QByteArray& data) {
-        held->append({true, data});
-    });
+    // Bounded: a device that floods frames while its identity reply trickles in makes
+    // the oldest held frames go, not the memory.
+    auto held = std::make_shared<HeldFrames>();
+    QObject::connect(socket.get(), &QWebSocket::textMessageReceived, socket.get(),
+        [held](const QString& text) { held->hold(false, text.toUtf8()); });
+    QObject::connect(socket.get(), &QWebSocket::binaryMessageReceived, socket.get(),
+        [held](const QByteArray& data) { held->hold(true, data); });
     const bool opened = co_await qCoro(socket.get()).open(QUrl(wsAddress), openTimeout);
     if (!*alive || m_generation != generation) {
         throw ChannelClosed();
@@ -141,12 +170,12 @@ QCoro::Task<> DeviceWebsocket::connect()
             DeviceTransportError::Kind::timedOut, QStringLiteral("WebSocket连接超时: ") + wsAddress);
     }
 
-    const QByteArray body = co_await directDeviceRequest(probeUrl, std::nullopt, probeConnectTimeout, probeTimeout);
+    const QByteArray body = co_await directDeviceRequest(
+        probeUrl, std::nullopt, probeConnectTimeout, probeTimeout, inputlimits::kIdentityReplyBytes);
     if (!*alive || m_generation != generation) {
         throw ChannelClosed();
     }
-    const std::optional<QString> actualId
-        = reportedDeviceId(Json::parse(body.constData(), body.constData() + body.size(), nullptr, false));
+    const std::optional<QString> actualId = reportedDeviceId(parseJsonOrDiscarded(body));
     if (!actualId) {
         throw DeviceIdentityError(QStringLiteral("验证设备id失败,为避免损坏数据,断开连接"), expectedId, std::nullopt);
     }
@@ -159,7 +188,14 @@ QCoro::Task<> DeviceWebsocket::connect()
     QWebSocket* open = socket.release();
     listen(open);
     const quint64 listening = m_generation;
-    for (const auto& [binary, bytes] : *held) {
+    if (held->dropped > 0) {
+        debugLog(QStringLiteral("DeviceWebsocket: %1 frames that arrived during the identity check were dropped "
+                                "(at most %2 frames or %3 are held)")
+                     .arg(held->dropped)
+                     .arg(inputlimits::kHeldPushFrames)
+                     .arg(ReplyGuard::sizeText(inputlimits::kHeldPushBytes)));
+    }
+    for (const auto& [binary, bytes] : held->frames) {
         if (!*alive || m_generation != listening) {
             co_return; // a listener closed or dropped the channel meanwhile
         }
@@ -188,7 +224,17 @@ void DeviceWebsocket::listen(QWebSocket* socket)
             debugLog(QStringLiteral("DeviceWebsocket error: ") + text);
             m_stream->addError(text);
         });
-    QObject::connect(socket, &QWebSocket::disconnected, context, [this] { m_stream->close(); });
+    QObject::connect(socket, &QWebSocket::disconnected, context, [this, socket] {
+        // A listener of the error may drop this channel: only the stream is used after.
+        const std::shared_ptr<WebSocketMessageStream> stream = m_stream;
+        if (socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData) {
+            const QString text = QStringLiteral("DeviceWebsocket: a message larger than %1 closed the connection")
+                                     .arg(ReplyGuard::sizeText(inputlimits::kDevicePushMessageBytes));
+            debugLog(text);
+            stream->addError(text);
+        }
+        stream->close();
+    });
 }
 
 void DeviceWebsocket::onText(const QString& text)

@@ -33,12 +33,15 @@ private:
 // then asks the device for its id with GET "/api/attribute" (`data.client.deviceId`,
 // connect time-out 4,800 ms) and refuses a device without id ("验证设备id失败,...") or
 // with another id than the saved device's ("设备id对不上,..."). Frames are listened to
-// only after that, so nothing of another device is ever decoded. Each text frame goes
+// only after that, so nothing of another device is ever decoded; frames that arrive
+// meanwhile are held, at most inputlimits::kHeldPushFrames (kHeldPushBytes in all),
+// the oldest dropped beyond that, and the drop logged. Each text frame goes
 // through the frame decoder; a message goes onto the stream, an undecodable frame
 // (binary, not JSON, not classifiable) is dropped and reported to the handler of
 // uncaught errors, and listening goes on. A socket error is logged ("DeviceWebsocket
 // error: ") and passed on as a stream error; when the device closes the socket the
-// stream is closed.
+// stream is closed. A message larger than inputlimits::kDevicePushMessageBytes closes
+// the socket; that is logged and passed on as a stream error before the close.
 class DeviceWebsocket : public BaseWebsocket {
 public:
     struct Options {

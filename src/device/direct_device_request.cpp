@@ -1,5 +1,6 @@
 #include "device/direct_device_request.h"
 
+#include "core/reply_guard.h"
 #include "device/device_call_error.h"
 
 #include <nlohmann/json.hpp>
@@ -14,13 +15,12 @@
 #include <memory>
 
 QCoro::Task<QByteArray> directDeviceRequest(QUrl url, std::optional<QByteArray> jsonBody,
-    std::chrono::milliseconds connectTimeout, std::chrono::milliseconds totalTimeout)
+    std::chrono::milliseconds connectTimeout, std::chrono::milliseconds totalTimeout, std::int64_t maxBytes)
 {
     QNetworkAccessManager network;
     network.setProxy(QNetworkProxy::NoProxy);
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(static_cast<int>(totalTimeout.count()));
     std::unique_ptr<QNetworkReply> reply;
     if (jsonBody) {
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
@@ -28,6 +28,7 @@ QCoro::Task<QByteArray> directDeviceRequest(QUrl url, std::optional<QByteArray> 
     } else {
         reply.reset(network.get(request));
     }
+    ReplyGuard guard(reply.get(), ReplyLimits {maxBytes, totalTimeout, QStringLiteral("the device")});
     bool headersArrived = false;
     bool connectTimedOut = false;
     QObject::connect(
@@ -35,7 +36,7 @@ QCoro::Task<QByteArray> directDeviceRequest(QUrl url, std::optional<QByteArray> 
     QTimer connectTimer;
     connectTimer.setSingleShot(true);
     QObject::connect(&connectTimer, &QTimer::timeout, reply.get(), [&] {
-        if (!headersArrived) {
+        if (!headersArrived && reply->isRunning()) {
             connectTimedOut = true;
             reply->abort();
         }
@@ -45,23 +46,29 @@ QCoro::Task<QByteArray> directDeviceRequest(QUrl url, std::optional<QByteArray> 
     connectTimer.stop();
 
     if (connectTimedOut) {
-        throw DeviceTransportError(
-            DeviceTransportError::Kind::timedOut, QStringLiteral("Connection timed out: ") + url.toString());
+        throw DeviceTransportError(DeviceTransportError::Kind::timedOut,
+            QStringLiteral("Connection timed out after %1: %2")
+                .arg(ReplyGuard::durationText(connectTimeout), url.toString()));
     }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        const auto kind
-            = reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError
-            ? DeviceTransportError::Kind::timedOut
-            : DeviceTransportError::Kind::connectionFailed;
-        throw DeviceTransportError(kind, reply->errorString());
+    const ReplyOutcome outcome = guard.outcome();
+    switch (outcome.kind) {
+    case ReplyOutcome::Kind::complete:
+        break;
+    case ReplyOutcome::Kind::timedOut:
+        throw DeviceTransportError(DeviceTransportError::Kind::timedOut, outcome.text);
+    case ReplyOutcome::Kind::noReply:
+        throw DeviceTransportError(DeviceTransportError::Kind::connectionFailed, outcome.text);
+    case ReplyOutcome::Kind::tooLarge:
+    case ReplyOutcome::Kind::cutOff:
+        throw DeviceTransportError(DeviceTransportError::Kind::other, outcome.text);
     }
-    const QByteArray body = reply->readAll();
-    if (status.toInt() < 200 || status.toInt() > 299) {
+    const int status = *outcome.status;
+    QByteArray body = guard.takeBody();
+    if (status < 200 || status > 299) {
         throw DeviceTransportError(DeviceTransportError::Kind::badStatus,
-            QStringLiteral("HTTP %1 from %2").arg(status.toInt()).arg(url.path()),
+            QStringLiteral("HTTP %1 from %2").arg(status).arg(url.path()),
             DeviceHttpResponse::fromReply(
-                status.toInt(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), body));
+                status, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), body));
     }
     co_return body;
 }

@@ -35,7 +35,7 @@ std::optional<Json> objectOf(const TsValue& value)
         return std::nullopt;
     }
     const std::string text = value.value->toStdString();
-    Json json = Json::parse(text, nullptr, false);
+    Json json = parseJsonOrDiscarded(text);
     if (!json.is_object()) {
         return std::nullopt;
     }

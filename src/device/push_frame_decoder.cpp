@@ -1,5 +1,6 @@
 #include "device/push_frame_decoder.h"
 
+#include "core/input_limits.h"
 #include "core/json_read.h"
 #include "core/log.h"
 #include "core/secret_mask.h"
@@ -60,7 +61,7 @@ WebSocketMessagePtr parseAttributes(const Json& frame)
     if (size == 1 && attributes.contains("targets")) {
         Json targets = attributes.at("targets");
         if (targets.is_string()) {
-            targets = Json::parse(targets.get<std::string>(), nullptr, false);
+            targets = parseJsonOrDiscarded(targets.get<std::string>());
         }
         if (!targets.is_array()) {
             fail(QStringLiteral("targets 数据格式错误: ") + jsonread::textForm(attributes.at("targets")));
@@ -157,11 +158,15 @@ WebSocketMessagePtr parsePushFrame(const Json& frame)
 
 WebSocketMessagePtr decodePushFrame(const QByteArray& utf8Text)
 {
-    Json frame = Json::parse(utf8Text.constData(), utf8Text.constData() + utf8Text.size(), nullptr, false);
+    Json frame = parseJsonOrDiscarded(utf8Text);
     if (frame.is_discarded()) {
         QString preview = QString::fromUtf8(utf8Text.left(200));
         if (utf8Text.size() > 200) {
             preview += QStringLiteral("...");
+        }
+        const char* end = utf8Text.constData() + utf8Text.size();
+        if (jsonNestsDeeperThan(utf8Text.constData(), end, inputlimits::kMaxJsonDepth)) {
+            preview = QString::fromStdString(jsonTooDeepText()) + QStringLiteral(": ") + preview;
         }
         fail(QStringLiteral("推送消息不是 JSON: ") + preview);
     }

@@ -1,7 +1,9 @@
 #include "device/wy_api_client.h"
 
 #include "core/error_text.h"
+#include "core/input_limits.h"
 #include "core/log.h"
+#include "core/reply_guard.h"
 #include "core/secret_mask.h"
 #include "device/call_and_read.h"
 #include "device/device_call_error.h"
@@ -19,6 +21,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -27,23 +30,29 @@ QString masked(const Json& value)
     return QString::fromStdString(dumpJson(maskSecrets(value)));
 }
 
-// The secret values a request carries (under password-like keys, at any depth).
-void collectSecrets(const Json& value, QStringList& out)
+// The secret values a request carries (under password-like keys, at any depth),
+// walked with a list of its own rather than by recursion.
+void collectSecrets(const Json& request, QStringList& out)
 {
-    if (value.is_object()) {
-        for (auto it = value.begin(); it != value.end(); ++it) {
-            if (isSecretKey(QString::fromStdString(it.key())) && it.value().is_string()) {
-                const QString secret = QString::fromStdString(it.value().get<std::string>());
-                if (secret.size() >= 3) {
-                    out << secret;
+    std::vector<const Json*> pending {&request};
+    while (!pending.empty()) {
+        const Json* value = pending.back();
+        pending.pop_back();
+        if (value->is_object()) {
+            for (auto it = value->begin(); it != value->end(); ++it) {
+                if (isSecretKey(QString::fromStdString(it.key())) && it.value().is_string()) {
+                    const QString secret = QString::fromStdString(it.value().get<std::string>());
+                    if (secret.size() >= 3) {
+                        out << secret;
+                    }
+                } else {
+                    pending.push_back(&it.value());
                 }
-            } else {
-                collectSecrets(it.value(), out);
             }
-        }
-    } else if (value.is_array()) {
-        for (const Json& item : value) {
-            collectSecrets(item, out);
+        } else if (value->is_array()) {
+            for (const Json& item : *value) {
+                pending.push_back(&item);
+            }
         }
     }
 }
@@ -72,11 +81,25 @@ DeviceTransportError::Kind kindOf(QNetworkReply::NetworkError error)
     case QNetworkReply::UnknownNetworkError:
         return DeviceTransportError::Kind::connectionFailed;
     case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError: // the transfer time-out aborts the reply
         return DeviceTransportError::Kind::timedOut;
     default:
         return DeviceTransportError::Kind::other;
     }
+}
+
+DeviceTransportError::Kind transportKindOf(const ReplyOutcome& outcome, QNetworkReply::NetworkError error)
+{
+    switch (outcome.kind) {
+    case ReplyOutcome::Kind::timedOut:
+        return DeviceTransportError::Kind::timedOut;
+    case ReplyOutcome::Kind::noReply:
+        return kindOf(error);
+    case ReplyOutcome::Kind::tooLarge:
+    case ReplyOutcome::Kind::cutOff:
+    case ReplyOutcome::Kind::complete:
+        break;
+    }
+    return DeviceTransportError::Kind::other;
 }
 
 // The schedule calls answer in their own reply form.
@@ -156,7 +179,8 @@ Json WyApiClient::envelope(const QString& method, Json params)
     return out;
 }
 
-QCoro::Task<DeviceHttpResponse> WyApiClient::send(QByteArray verb, QString url, std::optional<QByteArray> body)
+QCoro::Task<DeviceHttpResponse> WyApiClient::send(
+    QByteArray verb, QString url, std::optional<QByteArray> body, std::int64_t maxReplyBytes)
 {
     const QUrl target(url);
     if (!target.isValid() || target.host().isEmpty()) {
@@ -164,7 +188,6 @@ QCoro::Task<DeviceHttpResponse> WyApiClient::send(QByteArray verb, QString url, 
             DeviceTransportError::Kind::connectionFailed, QStringLiteral("No device address for ") + url);
     }
     QNetworkRequest request(target);
-    request.setTransferTimeout(static_cast<int>(m_options.requestTimeout.count()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* raw = nullptr;
     if (body) {
@@ -174,15 +197,16 @@ QCoro::Task<DeviceHttpResponse> WyApiClient::send(QByteArray verb, QString url, 
         raw = m_network->sendCustomRequest(request, verb);
     }
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(raw);
+    ReplyGuard guard(reply.get(), ReplyLimits {maxReplyBytes, m_options.requestTimeout, QStringLiteral("the device")});
     co_await qCoro(reply.get()).waitForFinished();
 
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        throw DeviceTransportError(kindOf(reply->error()), reply->errorString());
+    const ReplyOutcome outcome = guard.outcome();
+    if (!outcome.complete()) {
+        throw DeviceTransportError(transportKindOf(outcome, reply->error()), outcome.text);
     }
-    const int code = status.toInt();
+    const int code = *outcome.status;
     DeviceHttpResponse response = DeviceHttpResponse::fromReply(
-        code, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), reply->readAll());
+        code, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), guard.takeBody());
     if (code < 200 || code > 299) {
         throw DeviceTransportError(DeviceTransportError::Kind::badStatus,
             QStringLiteral("HTTP %1 from %2").arg(code).arg(target.path()), std::move(response));
@@ -193,23 +217,23 @@ QCoro::Task<DeviceHttpResponse> WyApiClient::send(QByteArray verb, QString url, 
 QCoro::Task<DeviceHttpResponse> WyApiClient::get(QString path)
 {
     co_await tryWaitBaseUrlUpdateOnce();
-    co_return co_await send(QByteArrayLiteral("GET"), m_baseUrl + path, std::nullopt);
+    co_return co_await send(QByteArrayLiteral("GET"), m_baseUrl + path, std::nullopt, inputlimits::kDeviceReplyBytes);
 }
 
-QCoro::Task<DeviceHttpResponse> WyApiClient::post(QString path, QByteArray body)
+QCoro::Task<DeviceHttpResponse> WyApiClient::post(QString path, QByteArray body, std::int64_t maxReplyBytes)
 {
     co_await tryWaitBaseUrlUpdateOnce();
-    co_return co_await send(QByteArrayLiteral("POST"), m_baseUrl + path, std::move(body));
+    co_return co_await send(QByteArrayLiteral("POST"), m_baseUrl + path, std::move(body), maxReplyBytes);
 }
 
-QCoro::Task<DeviceHttpResponse> WyApiClient::postRpc(Json envelope)
+QCoro::Task<DeviceHttpResponse> WyApiClient::postRpc(Json envelope, std::int64_t maxReplyBytes)
 {
     std::exception_ptr failure;
     try {
         const QByteArray text = dumpJsonBytes(envelope);
         if (!m_baseUrl.isEmpty()) {
             traceLog(QStringLiteral("尝试通过本地网络连接发送rpc"));
-            co_return co_await post(QStringLiteral("/api/rpc"), text);
+            co_return co_await post(QStringLiteral("/api/rpc"), text, maxReplyBytes);
         }
         const bool signedIn = m_platform && m_platform->authenticated();
         if (signedIn && m_entityId && !m_entityId->isEmpty()) {
@@ -437,7 +461,8 @@ QCoro::Task<DeviceHttpResponse> WyApiClient::getLatestPicture(int cameraId)
     params["resizeY"] = 480;
     params["inverted"] = false;
     params["showROI"] = false;
-    co_return co_await call(QStringLiteral("wyGetLatestPicture"), params);
+    co_return co_await postRpc(
+        envelope(QStringLiteral("wyGetLatestPicture"), std::move(params)), inputlimits::kDevicePictureReplyBytes);
 }
 
 QCoro::Task<bool> WyApiClient::saveDeviceAttributes(Json attributes)

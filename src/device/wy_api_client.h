@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/input_limits.h"
 #include "core/json.h"
 #include "device/api_error.h"
 #include "device/device_http_response.h"
@@ -29,6 +30,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -60,12 +62,15 @@ template <typename T> struct Whole;
 // Logging never shows a secret: envelopes and replies are logged with the values of
 // password-like keys replaced by "***".
 //
-// Every request has a time-out (30 s by default); calls may overlap.
+// Every request has a deadline for its whole reply (30 s by default, however slowly the
+// reply trickles in) and a size cap (inputlimits: a few MB, a picture more); a reply
+// that ends with an error or short of its announced length fails, never reads as an
+// empty success. Calls may overlap.
 class WyApiClient : public QObject {
     Q_OBJECT
 public:
     struct Options {
-        std::chrono::milliseconds requestTimeout {30000};
+        std::chrono::milliseconds requestTimeout = inputlimits::kReplyDeadline; // the whole reply
         std::chrono::milliseconds baseWait {4800};
         // Sent by setDeviceProfile with every write.
         QString serialNumber = QStringLiteral("WY-CLIENT");
@@ -102,12 +107,15 @@ public:
     // the base wait (4,800 ms), whichever comes first. Never fails.
     QCoro::Task<> tryWaitBaseUrlUpdateOnce();
 
-    // GET / POST on the local route, after tryWaitBaseUrlUpdateOnce.
+    // GET / POST on the local route, after tryWaitBaseUrlUpdateOnce. A reply larger
+    // than its cap raises DeviceTransportError ("The reply from the device is larger
+    // than 4 MB").
     QCoro::Task<DeviceHttpResponse> get(QString path);
-    QCoro::Task<DeviceHttpResponse> post(QString path, QByteArray body);
+    QCoro::Task<DeviceHttpResponse> post(
+        QString path, QByteArray body, std::int64_t maxReplyBytes = inputlimits::kDeviceReplyBytes);
 
     // One RPC call with its envelope {"method", "params", ...} on the route in force.
-    QCoro::Task<DeviceHttpResponse> postRpc(Json envelope);
+    QCoro::Task<DeviceHttpResponse> postRpc(Json envelope, std::int64_t maxReplyBytes = inputlimits::kDeviceReplyBytes);
 
     // ---- plain HTTP endpoints (local route only) ----
     QCoro::Task<DeviceHttpResponse> getDeviceProfile();
@@ -183,7 +191,8 @@ signals:
     void baseChanged();
 
 private:
-    QCoro::Task<DeviceHttpResponse> send(QByteArray verb, QString url, std::optional<QByteArray> body);
+    QCoro::Task<DeviceHttpResponse> send(
+        QByteArray verb, QString url, std::optional<QByteArray> body, std::int64_t maxReplyBytes);
     QCoro::Task<DeviceHttpResponse> call(QString method, Json params);
     QCoro::Task<JsonValue> getDataObject(QString path);
     void logReply(const QString& method, const Json& params, const DeviceHttpResponse& response, ReplyLog log) const;

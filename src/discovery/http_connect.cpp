@@ -3,6 +3,7 @@
 #include "core/json_read.h"
 #include "core/log.h"
 #include "core/outside_addresses.h"
+#include "core/reply_guard.h"
 
 #include <nlohmann/json.hpp>
 
@@ -87,16 +88,17 @@ QCoro::Task<> HttpConnect::runDiscovery(QPointer<HttpConnect> self)
         auto manager = std::make_unique<QNetworkAccessManager>();
         manager->setProxy(QNetworkProxy::NoProxy); // a device on the local network
         QNetworkRequest request(gatewayAttributeUrl());
-        request.setTransferTimeout(static_cast<int>(self->m_options.timeout.count()));
         std::unique_ptr<QNetworkReply> reply(manager->get(request));
+        ReplyGuard guard(reply.get(),
+            ReplyLimits {inputlimits::kIdentityReplyBytes, self->m_options.timeout, QStringLiteral("the device")});
         try {
             co_await reply.get();
-            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            if (!status.isValid()) {
-                throw std::runtime_error(reply->errorString().toStdString());
+            const ReplyOutcome outcome = guard.outcome();
+            if (!outcome.complete()) {
+                throw std::runtime_error(outcome.text.toStdString());
             }
-            if (status.toInt() == 200) {
-                const DiscoveredDevice device = deviceFromReply(reply->readAll());
+            if (*outcome.status == 200) {
+                const DiscoveredDevice device = deviceFromReply(guard.takeBody());
                 if (self) {
                     self->publish({device});
                 }

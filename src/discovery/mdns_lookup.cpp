@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "core/log.h"
 #include "core/outside_addresses.h"
+#include "core/reply_guard.h"
 
 #include <nlohmann/json.hpp>
 
@@ -162,18 +163,19 @@ QCoro::Task<std::optional<QString>> MdnsLookup::askDeviceId(
     QNetworkAccessManager manager;
     manager.setProxy(QNetworkProxy::NoProxy); // a device on the local network, never through a proxy
     QNetworkRequest request(QUrl(QStringLiteral("http://%1:%2/api/attribute").arg(address).arg(port)));
-    request.setTransferTimeout(static_cast<int>(timeout.count()));
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    ReplyGuard guard(
+        reply.get(), ReplyLimits {inputlimits::kIdentityReplyBytes, timeout, QStringLiteral("the device")});
     co_await reply.get();
 
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        throw std::runtime_error(reply->errorString().toStdString());
+    const ReplyOutcome outcome = guard.outcome();
+    if (!outcome.complete()) {
+        throw std::runtime_error(outcome.text.toStdString());
     }
-    if (status.toInt() != 200) {
+    if (*outcome.status != 200) {
         co_return std::nullopt;
     }
-    const Json body = parseJson(reply->readAll());
+    const Json body = parseJson(guard.takeBody());
     if (!body.is_object()) {
         co_return std::nullopt;
     }

@@ -2,6 +2,8 @@
 
 #include "hub/handoff_queue.h"
 
+#include "core/csv_cell.h"
+#include "core/file_sync.h"
 #include "core/number_text.h"
 #include "core/telemetry_schema.h"
 #include "hub/local_time.h"
@@ -159,16 +161,23 @@ public:
     void finish() override
     {
         flush();
+        // On the disk before the file is renamed to its final name.
+        const bool synced = syncToDisk(m_file);
         const int rc = std::fclose(m_file);
         m_file = nullptr;
-        if (rc != 0) {
+        if (rc != 0 || !synced) {
             throw ExportFailure(std::string("Cannot write the export file: ") + std::strerror(errno));
         }
     }
 
 private:
-    static std::string quote(const std::string& text)
+    // A target id as a CSV field: guarded against being opened as a formula, quoted
+    // when it holds a comma, a double quote or a line break.
+    static std::string quote(const std::string& target)
     {
+        const std::string text = !target.empty() && startsLikeFormula(static_cast<unsigned char>(target.front()))
+            ? std::string(kFormulaGuard) + target
+            : target;
         if (text.find_first_of(",\"\r\n") == std::string::npos) {
             return text;
         }
@@ -212,7 +221,8 @@ private:
 class XlsxWriter : public Writer {
 public:
     XlsxWriter(const std::string& path, std::int64_t rowsPerSheet)
-        : m_rowsPerSheet(rowsPerSheet)
+        : m_path(path)
+        , m_rowsPerSheet(rowsPerSheet)
     {
         lxw_workbook_options options {};
         options.constant_memory = LXW_TRUE;
@@ -260,6 +270,10 @@ public:
         const lxw_error rc = workbook_close(wb);
         if (rc != LXW_NO_ERROR) {
             throw ExportFailure(std::string("Cannot write the export file: ") + lxw_strerror(rc));
+        }
+        // On the disk before the file is renamed to its final name.
+        if (!syncToDisk(m_path)) {
+            throw ExportFailure(std::string("Cannot write the export file: ") + std::strerror(errno));
         }
     }
 
@@ -310,6 +324,7 @@ private:
         m_row = 1;
     }
 
+    std::string m_path;
     lxw_workbook* m_workbook = nullptr;
     lxw_worksheet* m_sheet = nullptr;
     std::int64_t m_rowsPerSheet;

@@ -47,7 +47,34 @@ namespace hub {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
+constexpr std::size_t kMaxHeaderBytes = static_cast<std::size_t>(inputlimits::kReplyHeaderBytes);
+
+std::string sizeText(std::size_t bytes)
+{
+    constexpr std::size_t mib = static_cast<std::size_t>(inputlimits::kMiB);
+    if (bytes >= mib && bytes % mib == 0) {
+        return std::to_string(bytes / mib) + " MB";
+    }
+    return std::to_string(bytes) + " bytes";
+}
+
+std::string durationText(std::chrono::milliseconds duration)
+{
+    if (duration.count() >= 1000 && duration.count() % 1000 == 0) {
+        return std::to_string(duration.count() / 1000) + " s";
+    }
+    return std::to_string(duration.count()) + " ms";
+}
+
+[[noreturn]] void tooLarge(std::size_t maxBodyBytes)
+{
+    throw HttpError("The device's reply is larger than " + sizeText(maxBodyBytes));
+}
+
+[[noreturn]] void cutOff()
+{
+    throw HttpError("The device's reply was cut off");
+}
 
 bool iequals(std::string_view a, std::string_view b)
 {
@@ -142,8 +169,9 @@ HttpAddress HttpAddress::parse(const std::string& baseUrl)
     return a;
 }
 
-HttpConnection::HttpConnection(HttpAddress address, const std::atomic<bool>* stop)
+HttpConnection::HttpConnection(HttpAddress address, const std::atomic<bool>* stop, HttpLimits limits)
     : m_address(std::move(address))
+    , m_limits(limits)
     , m_stop(stop)
 {
 #if defined(_WIN32)
@@ -165,7 +193,7 @@ void HttpConnection::close()
     m_buffer.clear();
 }
 
-void HttpConnection::waitFor(bool writable, Clock::time_point deadline)
+void HttpConnection::waitFor(bool writable, Clock::time_point deadline, const std::string& lateText)
 {
     for (;;) {
         if (m_stop && m_stop->load()) {
@@ -173,7 +201,7 @@ void HttpConnection::waitFor(bool writable, Clock::time_point deadline)
         }
         const auto now = Clock::now();
         if (now >= deadline) {
-            throw HttpError("The device did not answer in time");
+            throw HttpError(lateText);
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
         pollfd p {};
@@ -201,7 +229,8 @@ void HttpConnection::connect()
         throw HttpError("Cannot resolve the device address " + m_address.host);
     }
     std::string failure = "Cannot connect to the device at " + m_address.host + ":" + port;
-    const auto deadline = Clock::now() + kConnectTimeout;
+    const auto deadline = Clock::now() + m_limits.connectTimeout;
+    const std::string lateText = "no connection within " + durationText(m_limits.connectTimeout);
     for (addrinfo* ai = list; ai; ai = ai->ai_next) {
         SocketHandle s = ::socket(ai->ai_family, ai->ai_socktype, ai->ai_protocol);
 #if defined(_WIN32)
@@ -223,7 +252,7 @@ void HttpConnection::connect()
         const int rc = ::connect(s, ai->ai_addr, static_cast<socklen_t>(ai->ai_addrlen));
         if (rc == 0 || wouldBlock(lastSocketError())) {
             try {
-                waitFor(true, deadline);
+                waitFor(true, deadline, lateText);
                 int error = 0;
                 socklen_t length = sizeof error;
                 getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length);
@@ -260,7 +289,7 @@ void HttpConnection::sendAll(const std::string& data, Clock::time_point deadline
             continue;
         }
         if (n < 0 && wouldBlock(lastSocketError())) {
-            waitFor(true, deadline);
+            waitFor(true, deadline, "The device did not take the request within " + durationText(m_limits.deadline));
             continue;
         }
         throw HttpError("The connection to the device was closed");
@@ -286,29 +315,28 @@ bool HttpConnection::readMore(Clock::time_point deadline)
         if (!wouldBlock(lastSocketError())) {
             return false; // reset by the peer
         }
-        waitFor(false, deadline);
+        waitFor(false, deadline, "No complete reply from the device within " + durationText(m_limits.deadline));
     }
 }
 
-HttpResponse HttpConnection::readResponse(Clock::time_point deadline, bool& anyByte, bool& keepAlive)
+HttpResponse readHttpReply(
+    std::string& buffer, const std::function<bool()>& readMore, std::size_t maxBodyBytes, bool& keepAlive)
 {
     // Status line and headers.
     std::size_t headerEnd;
     for (;;) {
-        headerEnd = m_buffer.find("\r\n\r\n");
+        headerEnd = buffer.find("\r\n\r\n");
         if (headerEnd != std::string::npos) {
             break;
         }
-        if (m_buffer.size() > kMaxHeaderBytes) {
+        if (buffer.size() > kMaxHeaderBytes) {
             throw HttpError("The device's reply headers are too large");
         }
-        if (!readMore(deadline)) {
+        if (!readMore()) {
             throw HttpError("The connection to the device was closed");
         }
-        anyByte = true;
     }
-    anyByte = true;
-    const std::string_view head(m_buffer.data(), headerEnd);
+    const std::string_view head(buffer.data(), headerEnd);
     std::size_t lineEnd = head.find("\r\n");
     const std::string_view statusLine = head.substr(0, lineEnd);
     HttpResponse response;
@@ -350,65 +378,68 @@ HttpResponse HttpConnection::readResponse(Clock::time_point deadline, bool& anyB
             }
         }
     }
-    m_buffer.erase(0, headerEnd + 4);
+    buffer.erase(0, headerEnd + 4);
 
     if (chunked) {
         for (;;) {
             std::size_t eol;
-            while ((eol = m_buffer.find("\r\n")) == std::string::npos) {
-                if (m_buffer.size() > kMaxHeaderBytes || !readMore(deadline)) {
-                    throw HttpError("The device's reply was cut off");
+            while ((eol = buffer.find("\r\n")) == std::string::npos) {
+                if (buffer.size() > kMaxHeaderBytes || !readMore()) {
+                    cutOff();
                 }
             }
-            std::string_view sizeText(m_buffer.data(), eol);
-            sizeText = sizeText.substr(0, sizeText.find(';'));
+            std::string_view sizeField(buffer.data(), eol);
+            sizeField = sizeField.substr(0, sizeField.find(';'));
             std::size_t size = 0;
-            if (!parseSize(sizeText, 16, size) || size > kMaxBodyBytes - response.body.size()) {
+            if (!parseSize(sizeField, 16, size)) {
                 throw HttpError("Malformed reply from the device");
             }
-            m_buffer.erase(0, eol + 2);
+            if (size > maxBodyBytes - response.body.size()) {
+                tooLarge(maxBodyBytes);
+            }
+            buffer.erase(0, eol + 2);
             if (size == 0) {
                 // Trailer section up to the empty line.
-                while ((eol = m_buffer.find("\r\n")) != 0) {
+                while ((eol = buffer.find("\r\n")) != 0) {
                     if (eol != std::string::npos) {
-                        m_buffer.erase(0, eol + 2);
+                        buffer.erase(0, eol + 2);
                         continue;
                     }
-                    if (m_buffer.size() > kMaxHeaderBytes || !readMore(deadline)) {
-                        throw HttpError("The device's reply was cut off");
+                    if (buffer.size() > kMaxHeaderBytes || !readMore()) {
+                        cutOff();
                     }
                 }
-                m_buffer.erase(0, 2);
+                buffer.erase(0, 2);
                 break;
             }
-            while (m_buffer.size() < size + 2) {
-                if (!readMore(deadline)) {
-                    throw HttpError("The device's reply was cut off");
+            while (buffer.size() < size + 2) {
+                if (!readMore()) {
+                    cutOff();
                 }
             }
-            response.body.append(m_buffer, 0, size);
-            m_buffer.erase(0, size + 2);
+            response.body.append(buffer, 0, size);
+            buffer.erase(0, size + 2);
         }
     } else if (haveLength) {
-        if (contentLength > kMaxBodyBytes) {
-            throw HttpError("The device's reply is too large");
+        if (contentLength > maxBodyBytes) {
+            tooLarge(maxBodyBytes);
         }
-        while (m_buffer.size() < contentLength) {
-            if (!readMore(deadline)) {
-                throw HttpError("The device's reply was cut off");
+        while (buffer.size() < contentLength) {
+            if (!readMore()) {
+                cutOff();
             }
         }
-        response.body.assign(m_buffer, 0, contentLength);
-        m_buffer.erase(0, contentLength);
+        response.body.assign(buffer, 0, contentLength);
+        buffer.erase(0, contentLength);
     } else {
         // Body up to the end of the stream.
-        while (readMore(deadline)) {
-            if (m_buffer.size() > kMaxBodyBytes) {
-                throw HttpError("The device's reply is too large");
+        while (readMore()) {
+            if (buffer.size() > maxBodyBytes) {
+                tooLarge(maxBodyBytes);
             }
         }
-        response.body = std::move(m_buffer);
-        m_buffer.clear();
+        response.body = std::move(buffer);
+        buffer.clear();
         keepAlive = false;
     }
     return response;
@@ -439,13 +470,18 @@ HttpResponse HttpConnection::post(const std::string& path, const std::string& bo
         if (!reused) {
             connect();
         }
-        const auto deadline = Clock::now() + kRequestTimeout;
+        const auto deadline = Clock::now() + m_limits.deadline;
         bool anyByte = false;
         bool keepAlive = true;
         try {
             m_buffer.clear();
             sendAll(request, deadline);
-            HttpResponse response = readResponse(deadline, anyByte, keepAlive);
+            const std::function<bool()> more = [this, deadline, &anyByte] {
+                const bool read = readMore(deadline);
+                anyByte = anyByte || read;
+                return read;
+            };
+            HttpResponse response = readHttpReply(m_buffer, more, m_limits.maxBodyBytes, keepAlive);
             if (!keepAlive) {
                 close();
             }

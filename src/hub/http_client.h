@@ -4,9 +4,12 @@
 // connection, POST with a JSON body, time-outs, and a stop flag that ends a wait
 // within a tenth of a second.
 
+#include "core/input_limits.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -42,16 +45,30 @@ struct HttpResponse {
     std::string body;
 };
 
+// The limits of one exchange: the whole reply must arrive within `deadline` (however
+// slowly it trickles in) with a body of at most `maxBodyBytes`.
+struct HttpLimits {
+    std::chrono::milliseconds connectTimeout {4800};
+    std::chrono::milliseconds deadline = inputlimits::kReplyDeadline;
+    std::size_t maxBodyBytes = static_cast<std::size_t>(inputlimits::kEngineReplyBytes);
+};
+
+// Reads one HTTP/1.1 reply (status line, headers, then a body framed by
+// Content-Length, by chunks or by the end of the stream) from the front of `buffer`,
+// and removes it from there. `readMore` appends bytes to `buffer` and answers false at
+// the end of the stream. Throws HttpError for a malformed reply, one whose body exceeds
+// `maxBodyBytes` ("... is larger than 256 MB") or one that ends early ("... was cut
+// off"); lets what `readMore` throws pass. `keepAlive` says whether the connection may
+// carry another request.
+HttpResponse readHttpReply(
+    std::string& buffer, const std::function<bool()>& readMore, std::size_t maxBodyBytes, bool& keepAlive);
+
 class HttpConnection {
 public:
-    HttpConnection(HttpAddress address, const std::atomic<bool>* stop);
+    HttpConnection(HttpAddress address, const std::atomic<bool>* stop, HttpLimits limits = {});
     ~HttpConnection();
     HttpConnection(const HttpConnection&) = delete;
     HttpConnection& operator=(const HttpConnection&) = delete;
-
-    static constexpr std::chrono::milliseconds kConnectTimeout {4800};
-    static constexpr std::chrono::milliseconds kRequestTimeout {30000};
-    static constexpr std::size_t kMaxBodyBytes = 256u << 20;
 
     // POSTs `body` to the address's prefix + `path`. A reused connection that the
     // peer closed in the meantime is reopened once. Throws HttpError or HttpStopped.
@@ -64,10 +81,11 @@ private:
     void sendAll(const std::string& data, std::chrono::steady_clock::time_point deadline);
     // Reads more bytes into m_buffer; false at end of stream.
     bool readMore(std::chrono::steady_clock::time_point deadline);
-    void waitFor(bool writable, std::chrono::steady_clock::time_point deadline);
-    HttpResponse readResponse(std::chrono::steady_clock::time_point deadline, bool& anyByte, bool& keepAlive);
+    // Waits until the socket is ready; throws HttpError(`lateText`) at the deadline.
+    void waitFor(bool writable, std::chrono::steady_clock::time_point deadline, const std::string& lateText);
 
     HttpAddress m_address;
+    HttpLimits m_limits;
     const std::atomic<bool>* m_stop;
     std::intptr_t m_socket = -1;
     std::string m_buffer; // bytes received and not yet consumed

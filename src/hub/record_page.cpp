@@ -1,5 +1,6 @@
 #include "hub/record_page.h"
 
+#include "core/input_limits.h"
 #include "hub/record_protocol.h"
 
 #include <nlohmann/json.hpp>
@@ -105,6 +106,9 @@ public:
 
     bool start_object(std::size_t) override
     {
+        if (!deeper()) {
+            return false;
+        }
         switch (ctx()) {
         case Ctx::root:
             if (m_rootDone) {
@@ -149,6 +153,9 @@ public:
 
     bool start_array(std::size_t) override
     {
+        if (!deeper()) {
+            return false;
+        }
         switch (ctx()) {
         case Ctx::top:
             return enterSkip(m_topKey == TopKey::other);
@@ -208,8 +215,18 @@ private:
         return true;
     }
 
+    // One more level of nesting; outside JSON nests at most inputlimits::kMaxJsonDepth.
+    bool deeper()
+    {
+        if (++m_depth > inputlimits::kMaxJsonDepth) {
+            return fail("nested deeper than " + std::to_string(inputlimits::kMaxJsonDepth) + " levels");
+        }
+        return true;
+    }
+
     bool leave()
     {
+        --m_depth;
         if (ctx() == Ctx::skip) {
             if (--m_skipDepth > 0) {
                 return true;
@@ -306,6 +323,7 @@ private:
     TopKey m_topKey = TopKey::none;
     DataKey m_dataKey = DataKey::none;
     int m_skipDepth = 0;
+    int m_depth = 0;
     int m_field = 0;
     RecordRow m_row;
     bool m_rootDone = false;

@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 const std::shared_ptr<const Json>& nullValue()
@@ -12,45 +15,39 @@ const std::shared_ptr<const Json>& nullValue()
     return value;
 }
 
-// Ordered deep equality that also tells integers from reals.
-bool sameJson(const Json& a, const Json& b)
+// Ordered deep equality that also tells integers from reals. Walks with a list of its
+// own rather than by recursion, so that no depth of nesting can exhaust the stack.
+bool sameJson(const Json& first, const Json& second)
 {
-    const bool aInt = a.is_number_integer();
-    const bool bInt = b.is_number_integer();
-    if (a.is_number() && b.is_number()) {
-        if (aInt != bInt) {
-            return false;
-        }
-        return a == b;
-    }
-    if (a.type() != b.type()) {
-        return false;
-    }
-    if (a.is_array()) {
-        if (a.size() != b.size()) {
-            return false;
-        }
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            if (!sameJson(a[i], b[i])) {
+    std::vector<std::pair<const Json*, const Json*>> pending {{&first, &second}};
+    while (!pending.empty()) {
+        const auto [a, b] = pending.back();
+        pending.pop_back();
+        if (a->is_number() && b->is_number()) {
+            if (a->is_number_integer() != b->is_number_integer() || *a != *b) {
                 return false;
             }
+            continue;
         }
-        return true;
-    }
-    if (a.is_object()) {
-        if (a.size() != b.size()) {
+        if (a->type() != b->type() || a->size() != b->size()) {
             return false;
         }
-        auto ia = a.begin();
-        auto ib = b.begin();
-        for (; ia != a.end(); ++ia, ++ib) {
-            if (ia.key() != ib.key() || !sameJson(ia.value(), ib.value())) {
-                return false;
+        if (a->is_array()) {
+            for (std::size_t i = 0; i < a->size(); ++i) {
+                pending.emplace_back(&(*a)[i], &(*b)[i]);
             }
+        } else if (a->is_object()) {
+            for (auto ia = a->begin(), ib = b->begin(); ia != a->end(); ++ia, ++ib) {
+                if (ia.key() != ib.key()) {
+                    return false;
+                }
+                pending.emplace_back(&ia.value(), &ib.value());
+            }
+        } else if (*a != *b) {
+            return false;
         }
-        return true;
     }
-    return a == b;
+    return true;
 }
 
 } // namespace
@@ -62,6 +59,11 @@ JsonValue::JsonValue()
 
 JsonValue::JsonValue(const Json& value)
     : m_value(std::make_shared<const Json>(value))
+{
+}
+
+JsonValue::JsonValue(Json&& value)
+    : m_value(std::make_shared<const Json>(std::move(value)))
 {
 }
 

@@ -12,6 +12,7 @@ class JsonValue {
 public:
     JsonValue(); // JSON null
     JsonValue(const Json& value);
+    JsonValue(Json&& value);
 
     const Json& json() const;
     bool isNull() const;

@@ -1,5 +1,8 @@
 #include "platform/http_pipeline.h"
 
+#include "core/input_limits.h"
+#include "core/reply_guard.h"
+
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -15,31 +18,21 @@ namespace brenmor_client {
 
 namespace {
 
-enum class Abort { none, connect, total };
-
-// Aborts a reply that is not sent within the connect time-out or not finished within
-// the total time-out. Lives as a child of the reply.
-void watchTimeouts(QNetworkReply* reply, const HttpTimeouts& timeouts, std::shared_ptr<Abort> reason)
+// Aborts a reply that is not sent within the connect time-out. Lives as a child of the
+// reply; the total time-out and the size cap are the reply guard's.
+void watchConnect(QNetworkReply* reply, std::chrono::milliseconds timeout, std::shared_ptr<bool> timedOut)
 {
     auto* connectTimer = new QTimer(reply);
     connectTimer->setSingleShot(true);
-    auto* totalTimer = new QTimer(reply);
-    totalTimer->setSingleShot(true);
-    QObject::connect(connectTimer, &QTimer::timeout, reply, [reply, reason] {
-        *reason = Abort::connect;
-        reply->abort();
-    });
-    QObject::connect(totalTimer, &QTimer::timeout, reply, [reply, reason] {
-        *reason = Abort::total;
-        reply->abort();
+    QObject::connect(connectTimer, &QTimer::timeout, reply, [reply, timedOut] {
+        if (reply->isRunning()) {
+            *timedOut = true;
+            reply->abort();
+        }
     });
     QObject::connect(reply, &QNetworkReply::requestSent, connectTimer, &QTimer::stop);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [connectTimer, totalTimer] {
-        connectTimer->stop();
-        totalTimer->stop();
-    });
-    connectTimer->start(timeouts.connect);
-    totalTimer->start(timeouts.total);
+    QObject::connect(reply, &QNetworkReply::finished, connectTimer, &QTimer::stop);
+    connectTimer->start(timeout);
 }
 
 bool isConnectionFailure(QNetworkReply::NetworkError error)
@@ -60,7 +53,9 @@ bool isConnectionFailure(QNetworkReply::NetworkError error)
     }
 }
 
-HttpResponse readResponse(QNetworkReply* reply, ResponseType responseType)
+// The reply of a complete exchange; throws HttpFailure for a JSON body nested too
+// deeply to be read.
+HttpResponse readResponse(QNetworkReply* reply, QByteArray body, const HttpRequest& request)
 {
     HttpResponse response;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -71,22 +66,29 @@ HttpResponse readResponse(QNetworkReply* reply, ResponseType responseType)
     for (const auto& pair : reply->rawHeaderPairs()) {
         response.headers.append(pair);
     }
-    response.rawBody = reply->readAll();
+    response.rawBody = std::move(body);
+    const ResponseType responseType = request.options.responseType;
     if (response.rawBody.isEmpty() || responseType == ResponseType::bytes) {
         return response;
     }
     const bool declaresJson = response.header("Content-Type").toLower().contains("json");
     if (responseType == ResponseType::json && declaresJson) {
-        try {
-            Json parsed = Json::parse(response.rawBody.toStdString());
+        const char* begin = response.rawBody.constData();
+        if (jsonNestsDeeperThan(begin, begin + response.rawBody.size(), inputlimits::kMaxJsonDepth)) {
+            throw HttpFailure(request, std::nullopt,
+                TransportError {TransportError::Kind::other,
+                    QStringLiteral("The reply from the platform is JSON %1")
+                        .arg(QString::fromStdString(jsonTooDeepText()))});
+        }
+        Json parsed = parseJsonOrDiscarded(response.rawBody);
+        if (!parsed.is_discarded()) {
             if (!parsed.is_null()) {
                 response.bodyKind = HttpResponse::BodyKind::json;
                 response.json = std::move(parsed);
             }
             return response;
-        } catch (const Json::exception&) {
-            // Handed over as text; readers that need JSON then refuse it.
         }
+        // Not JSON after all: handed over as text; readers that need JSON then refuse it.
     }
     response.bodyKind = HttpResponse::BodyKind::text;
     response.text = QString::fromUtf8(response.rawBody);
@@ -95,8 +97,8 @@ HttpResponse readResponse(QNetworkReply* reply, ResponseType responseType)
 
 // The reply of a finished exchange, or HttpFailure. A plain function: the failure is
 // built and thrown outside any coroutine frame.
-HttpResponse finishExchange(
-    QPointer<QNetworkReply> reply, const HttpRequest& request, const HttpTimeouts& timeouts, Abort abortReason)
+HttpResponse finishExchange(QPointer<QNetworkReply> reply, ReplyGuard& guard, const HttpRequest& request,
+    const HttpTimeouts& timeouts, bool connectTimedOut)
 {
     if (!reply) {
         throw HttpFailure(request, std::nullopt,
@@ -104,30 +106,33 @@ HttpResponse finishExchange(
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(
         reply.data(), [](QNetworkReply* r) { r->deleteLater(); });
-    const QNetworkReply::NetworkError error = reply->error();
-    HttpResponse response = readResponse(reply, request.options.responseType);
-    if (response.statusCode) {
-        if (*response.statusCode < 200 || *response.statusCode > 299) {
-            throw HttpFailure(request, std::move(response), std::nullopt);
-        }
-        return response;
+    if (connectTimedOut) {
+        throw HttpFailure(request, std::nullopt,
+            TransportError {TransportError::Kind::connectionFailed,
+                QStringLiteral("Connection timed out after %1 ms").arg(timeouts.connect.count())});
     }
-    TransportError transport;
-    switch (abortReason) {
-    case Abort::connect:
-        transport = {TransportError::Kind::connectionFailed,
-            QStringLiteral("Connection timed out after %1 ms").arg(timeouts.connect.count())};
+    const ReplyOutcome outcome = guard.outcome();
+    switch (outcome.kind) {
+    case ReplyOutcome::Kind::complete:
         break;
-    case Abort::total:
-        transport = {TransportError::Kind::timedOut,
-            QStringLiteral("Request timed out after %1 ms").arg(timeouts.total.count())};
-        break;
-    case Abort::none:
-        transport = {isConnectionFailure(error) ? TransportError::Kind::connectionFailed : TransportError::Kind::other,
-            reply->errorString()};
-        break;
+    case ReplyOutcome::Kind::timedOut:
+        throw HttpFailure(request, std::nullopt,
+            TransportError {TransportError::Kind::timedOut,
+                QStringLiteral("Request timed out after %1 ms").arg(timeouts.total.count())});
+    case ReplyOutcome::Kind::noReply:
+        throw HttpFailure(request, std::nullopt,
+            TransportError {isConnectionFailure(reply->error()) ? TransportError::Kind::connectionFailed
+                                                                : TransportError::Kind::other,
+                outcome.text});
+    case ReplyOutcome::Kind::tooLarge:
+    case ReplyOutcome::Kind::cutOff:
+        throw HttpFailure(request, std::nullopt, TransportError {TransportError::Kind::other, outcome.text});
     }
-    throw HttpFailure(request, std::nullopt, std::move(transport));
+    HttpResponse response = readResponse(reply, guard.takeBody(), request);
+    if (*response.statusCode < 200 || *response.statusCode > 299) {
+        throw HttpFailure(request, std::move(response), std::nullopt);
+    }
+    return response;
 }
 
 } // namespace
@@ -202,11 +207,12 @@ QCoro::Task<HttpResponse> HttpPipeline::send(HttpRequest request) const
                           : m_network->deleteResource(networkRequest);
         break;
     }
-    auto abortReason = std::make_shared<Abort>(Abort::none);
-    watchTimeouts(reply, timeouts, abortReason);
+    ReplyGuard limits(reply, ReplyLimits {timeouts.maxReplyBytes, timeouts.total, QStringLiteral("the platform")});
+    auto connectTimedOut = std::make_shared<bool>(false);
+    watchConnect(reply, timeouts.connect, connectTimedOut);
     QPointer<QNetworkReply> guard(reply);
     co_await qCoro(reply).waitForFinished();
-    co_return finishExchange(guard, request, timeouts, *abortReason);
+    co_return finishExchange(guard, limits, request, timeouts, *connectTimedOut);
 }
 
 QString encodePathSegment(const QString& segment)

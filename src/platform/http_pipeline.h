@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/input_limits.h"
 #include "platform/http_types.h"
 
 #include <QCoroTask>
@@ -7,20 +8,26 @@
 #include <QUrl>
 
 #include <chrono>
+#include <cstdint>
 
 class QNetworkAccessManager;
 
 namespace brenmor_client {
 
-// Every platform request has a time-out: the connection must be open and the request
-// sent within `connect`, and the whole exchange must end within `total`.
+// Every platform request has a time-out and a size cap: the connection must be open
+// and the request sent within `connect`, the whole exchange must end within `total`
+// (however slowly the reply trickles in), and the reply body must not exceed
+// `maxReplyBytes`.
 struct HttpTimeouts {
     std::chrono::milliseconds connect {15000};
-    std::chrono::milliseconds total {30000};
+    std::chrono::milliseconds total = inputlimits::kReplyDeadline;
+    std::int64_t maxReplyBytes = inputlimits::kPlatformReplyBytes;
 };
 
-// Sends requests to one base address. A reply whose status is outside 200 to 299, or
-// no reply at all, throws HttpFailure. Redirects are not followed, so headers (the
+// Sends requests to one base address. A reply whose status is outside 200 to 299, no
+// reply at all, a reply that is too large, ended with an error or fell short of its
+// announced length, or a JSON body nested deeper than inputlimits::kMaxJsonDepth,
+// throws HttpFailure. Redirects are not followed, so headers (the
 // access token among them) never reach another address.
 class HttpPipeline {
 public:

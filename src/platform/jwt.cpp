@@ -24,11 +24,9 @@ Json decodeJwtClaims(const QString& token)
     if (!decoded) {
         throw JwtError("the token payload is not base64url text");
     }
-    Json claims;
-    try {
-        claims = Json::parse(decoded.decoded.toStdString());
-    } catch (const Json::exception&) {
-        // The parser's text quotes the payload; it stays out of the message.
+    // The parser's text quotes the payload; it stays out of the message.
+    const Json claims = parseJsonOrDiscarded(decoded.decoded);
+    if (claims.is_discarded()) {
         throw JwtError("the token payload is not UTF-8 JSON");
     }
     if (!claims.is_object()) {

@@ -1,5 +1,7 @@
 #include "platform/plain_download.h"
 
+#include "core/reply_guard.h"
+
 #include "platform/thingsboard_error.h"
 
 #include <QCoroNetworkReply>
@@ -88,6 +90,9 @@ QByteArray finishDownload(QPointer<QNetworkReply> reply, const DownloadLimits& l
         const QString text = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
         throw ThingsboardError(QStringLiteral("Download failed: %1 %2").arg(code).arg(text).trimmed(),
             errorCodeFromHttpStatus(code), code);
+    }
+    if (const std::optional<QString> cutOff = replyCutOffText(reply, QStringLiteral("the download server"))) {
+        throw ThingsboardError(*cutOff, ThingsBoardErrorCode::general);
     }
     const QByteArray body = reply->readAll();
     if (body.size() > limits.maxBytes) {

@@ -1,5 +1,6 @@
 #include "platform/telemetry_websocket_service.h"
 
+#include "core/input_limits.h"
 #include "platform/console.h"
 #include "platform/thingsboard_client.h"
 #include "platform/value_helpers.h"
@@ -295,6 +296,10 @@ void TelemetryWebsocketService::openSocket(const QString& token)
         return;
     }
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    // A larger message closes the connection (code 1009), which then comes back as after
+    // any loss.
+    socket->setMaxAllowedIncomingMessageSize(static_cast<quint64>(inputlimits::kPlatformSocketMessageBytes));
+    socket->setMaxAllowedIncomingFrameSize(static_cast<quint64>(inputlimits::kPlatformSocketMessageBytes));
     m_socket = socket;
     auto opened = std::make_shared<bool>(false);
     auto ended = std::make_shared<bool>(false);
@@ -353,9 +358,33 @@ void TelemetryWebsocketService::onOpen(QWebSocket* socket, const QString& token)
 
 void TelemetryWebsocketService::enqueueMessage(std::optional<QString> text)
 {
+    const std::int64_t bytes = text ? text->size() * static_cast<std::int64_t>(sizeof(QChar)) : 0;
+    if (m_inbox.size() >= static_cast<std::size_t>(inputlimits::kInboxMessages)
+        || m_inboxBytes + bytes > inputlimits::kInboxBytes) {
+        overflowInbox();
+        return;
+    }
+    m_inboxBytes += bytes;
     m_inbox.push_back(std::move(text));
     if (!m_draining) {
         drainMessages();
+    }
+}
+
+void TelemetryWebsocketService::overflowInbox()
+{
+    // The platform sends faster than the messages are decoded: rather than hold ever
+    // more, the connection is given up; it comes back with every subscription
+    // registered anew, and the platform then sends the current values again.
+    consoleLine(QStringLiteral("WebSocket messages arrive faster than they are processed (more than %1 waiting): "
+                               "reconnecting")
+                    .arg(inputlimits::kInboxMessages));
+    m_inbox.clear();
+    m_inboxBytes = 0;
+    if (m_socket) {
+        disconnect(m_socket, &QWebSocket::textMessageReceived, this, nullptr);
+        disconnect(m_socket, &QWebSocket::binaryMessageReceived, this, nullptr);
+        m_socket->close(QWebSocketProtocol::CloseCodeTooMuchData, QStringLiteral("Too many messages waiting"));
     }
 }
 
@@ -366,6 +395,7 @@ QCoro::Task<> TelemetryWebsocketService::drainMessages()
     while (self && !m_inbox.empty()) {
         std::optional<QString> text = std::move(m_inbox.front());
         m_inbox.pop_front();
+        m_inboxBytes -= text ? text->size() * static_cast<std::int64_t>(sizeof(QChar)) : 0;
         co_await handleMessage(std::move(text));
     }
     if (self) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/input_limits.h"
 #include "platform/telemetry_ws_messages.h"
 
 #include <QCoroTask>
@@ -10,6 +11,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -91,7 +93,10 @@ struct TelemetryTimings {
 // most 10 commands a frame, comes back 2 s after every loss with all live subscriptions
 // registered anew (ids restart at 1), and closes 90 s after the last subscriber left.
 // Subscribers learn of a connection loss once per loss (an error event), and of every
-// re-established connection (reconnectStream). Diagnostics go to the console; no token
+// re-established connection (reconnectStream). A message larger than
+// inputlimits::kPlatformSocketMessageBytes, or more messages waiting to be decoded than
+// kInboxMessages (kInboxBytes), close the connection, which then comes back as after
+// any loss. Diagnostics go to the console; no token
 // is ever printed.
 class TelemetryWebsocketService : public QObject {
     Q_OBJECT
@@ -124,6 +129,7 @@ private:
     void openSocket(const QString& token);
     void onOpen(QWebSocket* socket, const QString& token);
     void enqueueMessage(std::optional<QString> text);
+    void overflowInbox();
     QCoro::Task<> drainMessages();
     QCoro::Task<> handleMessage(std::optional<QString> text);
     void dispatch(const WebsocketDataMsg& message);
@@ -155,7 +161,10 @@ private:
     // Raised by every close, so that an open step still waiting for a token renewal
     // does not connect for a session that has ended.
     quint64 m_closeGeneration = 0;
-    std::deque<std::optional<QString>> m_inbox; // nothing: a message that is not text
+    // Messages waiting to be decoded, at most inputlimits::kInboxMessages and
+    // kInboxBytes (as UTF-16) in all. Nothing: a message that is not text.
+    std::deque<std::optional<QString>> m_inbox;
+    std::int64_t m_inboxBytes = 0;
     bool m_draining = false;
 };
 

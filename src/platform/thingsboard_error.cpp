@@ -82,12 +82,9 @@ std::optional<ThingsboardError> fromTextBody(const QString& text, const QString&
     if (trimmed.isEmpty()) {
         return std::nullopt;
     }
-    try {
-        const Json parsed = Json::parse(trimmed.toStdString());
-        if (parsed.is_object()) {
-            return fromJsonOrNothing(parsed);
-        }
-    } catch (const Json::exception&) {
+    const Json parsed = parseJsonOrDiscarded(trimmed.toStdString());
+    if (parsed.is_object()) {
+        return fromJsonOrNothing(parsed);
     }
     return ThingsboardError(maskSecretsInText(trimmed), std::nullopt, std::nullopt, Json(failureText.toStdString()));
 }

@@ -2,6 +2,7 @@
 
 #include "core/error_text.h"
 #include "core/folders.h"
+#include "core/input_limits.h"
 #include "core/log.h"
 
 #include <QCoroFuture>
@@ -112,10 +113,15 @@ public:
 // camera's folder (created when missing) under the receipt time. Throws
 // PictureDecodeError when the picture does not decode (nothing is written),
 // std::runtime_error when it cannot be stored, UnsafePathComponentError for a device id
-// that cannot name a folder.
+// that cannot name a folder. A Base64 text longer than inputlimits::kPictureBase64Bytes
+// is refused as undecodable without being decoded.
 StoredPicture storePicture(const QString& deviceId, std::int64_t cameraId, const QString& base64, qint64 receiptMs,
     const PictureDecoder& decode)
 {
+    if (base64.size() > inputlimits::kPictureBase64Bytes) {
+        throw PictureDecodeError("the picture's Base64 text is longer than "
+            + std::to_string(inputlimits::kPictureBase64Bytes / inputlimits::kMiB) + " MB");
+    }
     const auto result = QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!result || result.decoded.isEmpty()) {
         throw PictureDecodeError("the picture is not Base64 text");

@@ -226,6 +226,41 @@ TEST(UpdateCheckTest, failuresAreLoggedAndShowNothing)
     }
 }
 
+TEST(UpdateCheckTest, hostileVersionFilesFailWithTheirTextWithinTheDeadline)
+{
+    const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+    const struct {
+        const char* name;
+        UpdateHostSim::Response response;
+        const char* text;
+    } cases[] = {
+        {"deep", {200, deep, "application/json"}, "JSON read failed at <text>: nested deeper than 256 levels"},
+        {"oversize", {200, QByteArray(2 * 1024 * 1024, ' '), "application/json"},
+            "The reply from the update host is larger than 1 MB"},
+        {"drip", {200, kGoodVersionFile, "application/json", true, -1, 1, 1000},
+            "No complete reply from the update host within 1500 ms"},
+        {"unannounced oversize", {200, QByteArray(2 * 1024 * 1024, ' '), "application/json", false},
+            "The reply from the update host is larger than 1 MB"},
+        {"truncated", {200, kGoodVersionFile, "application/json", true, 10}, "The reply from the update host"},
+        {"aborted without length", {200, kGoodVersionFile, "application/json", false, 10},
+            "The reply from the update host was cut off"},
+    };
+    for (const auto& c : cases) {
+        AppLog::clearLogs();
+        UpdateHostSim host;
+        host.setRoute(QStringLiteral("/version.json"), c.response);
+        UpdateSettings settings;
+        settings.requestTimeoutMs = 1500;
+        UpdateManager manager(UpdateManager::Deps {[&host] { return host.origin(); }, buildNumber(QStringLiteral("5")),
+            trustingTestCa(), [](QWidget*, const VersionInfo&) {}, settings});
+        QWidget context;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(runTask(manager.checkForUpdate(&context))) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500)) << c.name;
+        EXPECT_TRUE(logged(QStringLiteral("检查更新失败: ") + QString::fromUtf8(c.text))) << c.name;
+    }
+}
+
 TEST(UpdateCheckTest, sameBuildOrUntrustedHostShowsNothing)
 {
     CheckFixture same(QStringLiteral("7"));

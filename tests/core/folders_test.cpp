@@ -55,6 +55,22 @@ TEST(FoldersTest, OutsideIdsMustBeSafePathComponents)
         {QStringLiteral("a\nb"), false},
         {QString(QChar(0)), false},
         {QStringLiteral("a\u0085b"), false},
+        // Names Windows reserves for devices, with or without an extension, in any case.
+        {QStringLiteral("CON"), false},
+        {QStringLiteral("con.txt"), false},
+        {QStringLiteral("Nul.tar.gz"), false},
+        {QStringLiteral("aux"), false},
+        {QStringLiteral("PRN"), false},
+        {QStringLiteral("COM1"), false},
+        {QStringLiteral("lpt9.csv"), false},
+        {QStringLiteral("COM0"), true},
+        {QStringLiteral("COM10"), true},
+        {QStringLiteral("CONSOLE"), true},
+        {QStringLiteral("icon.txt"), true},
+        // A dot or a space at the end is dropped by Windows: another file than asked for.
+        {QStringLiteral("report."), false},
+        {QStringLiteral("report "), false},
+        {QStringLiteral(".hidden"), true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(isSafePathComponent(c.id), c.safe) << c.id.toStdString();
@@ -79,6 +95,10 @@ TEST(PathComponentTest, SanitisedNamesPassTheCheck)
         {QStringLiteral(".."), QStringLiteral("__")},
         {QStringLiteral("   "), QStringLiteral("data")},
         {longName, QString(124, QLatin1Char('a')) + QStringLiteral(".pdf")},
+        {QStringLiteral("con.txt"), QStringLiteral("_con.txt")},
+        {QStringLiteral("LPT1"), QStringLiteral("_LPT1")},
+        {QStringLiteral("name..."), QStringLiteral("name.._")},
+        {QStringLiteral("a/b ."), QStringLiteral("a_b _")},
     };
     for (const auto& c : cases) {
         const QString safe = sanitizePathComponent(c.in);

@@ -59,6 +59,23 @@ TEST(TelemetryCsvTest, HeaderQuotingAndValues)
     EXPECT_EQ(buildTelemetryCsv(CsvBuildRequest {}), QStringLiteral("monitoring_point ,metric,ts,value\n"));
 }
 
+TEST(TelemetryCsvTest, TextCellsThatLookLikeFormulasAreGuarded)
+{
+    LocalZone zone("XST-8");
+    const CsvBuildRequest request {{
+        {QStringLiteral("=HYPERLINK(\"x\")"), QStringLiteral("+dx"), utc(2025, 3, 7, 1, 5, 3, 42), -2.5},
+        {QStringLiteral("@p"), QStringLiteral("-dy"), utc(2025, 3, 7, 1, 5, 3, 42), 1.0},
+        {QStringLiteral("\tp"), QStringLiteral("\rm"), utc(2025, 3, 7, 1, 5, 3, 42), 1.0},
+        {QStringLiteral("a=b"), QStringLiteral("dz"), utc(2025, 3, 7, 1, 5, 3, 42), 1.0},
+    }};
+    EXPECT_EQ(buildTelemetryCsv(request),
+        QStringLiteral("monitoring_point ,metric,ts,value\n"
+                       "\"'=HYPERLINK(\"\"x\"\")\",'+dx,2025-03-07T09:05:03.042+08:00,-2.5\n"
+                       "'@p,'-dy,2025-03-07T09:05:03.042+08:00,1.0\n"
+                       "'\tp,'\rm,2025-03-07T09:05:03.042+08:00,1.0\n"
+                       "a=b,dz,2025-03-07T09:05:03.042+08:00,1.0\n"));
+}
+
 TEST(TelemetryCsvTest, TimeUsesTheLocalOffsetAtThatMoment)
 {
     {
@@ -118,7 +135,8 @@ TEST(TelemetryCsvTest, SaveNeverOverwrites)
         EXPECT_TRUE(r.success) << r.message.toStdString();
         EXPECT_EQ(r.message, QStringLiteral("保存成功"));
     }
-    EXPECT_EQ(QDir(dir).entryList(QDir::Files, QDir::Name),
+    // Written under a temporary name and renamed: nothing else is left in the folder.
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name),
         (QStringList {"Site A_B_dx_2025-01-05.csv", "Site A_B_dx_2025-01-05_2.csv", "Site A_B_dx_2025-01-05_3.csv"}));
     QFile first(QDir(dir).filePath(QStringLiteral("Site A_B_dx_2025-01-05.csv")));
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));

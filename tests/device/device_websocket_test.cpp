@@ -1,5 +1,6 @@
 // The device push channel against the simulated device: the identity check before any
 // frame is read, the messages of each frame kind, bad frames, and the socket's end.
+#include "core/log.h"
 #include "core/uncaught_error.h"
 #include "device/device_websocket.h"
 #include "device/wy_api_client.h"
@@ -290,3 +291,53 @@ TEST_F(DeviceWebsocketTest, ADisconnectDuringTheCheckEndsTheConnect)
 }
 
 } // namespace
+
+TEST_F(DeviceWebsocketTest, FramesFloodedDuringASlowIdentityCheckAreBounded)
+{
+    sim->setPushInterval(1h);
+    sim->setEnvironmentInterval(1h);
+    sim->faults().delay = 500ms; // the identity answer trickles in while frames flood
+    DeviceWebsocket channel(savedDevice(sim->device().deviceId()), stream);
+    std::optional<QString> outcome;
+    auto task = connectAndReport(&channel).then([&](QString text) { outcome = text; });
+    ASSERT_TRUE(waitUntil([&] { return sim->pushConnectionCount() == 1; }));
+    for (int i = 0; i < 300; ++i) {
+        sim->pushFrame(Json {{"Attributes", {{"wyDeviceStatus", std::to_string(i % 5)}}}});
+    }
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+    EXPECT_EQ(*outcome, QStringLiteral("connected"));
+    // The newest frames are kept, up to the bound; the log says how many went.
+    EXPECT_EQ(messages.size(), 64);
+    EXPECT_EQ(messageAs<DeviceStatusMessage>(messages.constLast())->status, QStringLiteral("4"));
+    bool dropLogged = false;
+    for (const LogMessage& m : AppLog::historyLogs()) {
+        dropLogged = dropLogged || m.message.contains(QStringLiteral("frames that arrived during the identity check"));
+    }
+    EXPECT_TRUE(dropLogged);
+}
+
+TEST_F(DeviceWebsocketTest, AMessageBeyondItsCapClosesTheConnectionWithItsReason)
+{
+    bool closed = false;
+    QObject::connect(stream.get(), &WebSocketMessageStream::closed, stream.get(), [&] { closed = true; });
+    DeviceWebsocket channel(savedDevice(sim->device().deviceId()), stream);
+    runTask(channel.connect());
+    sim->pushText(QByteArray(17 * 1024 * 1024, 'x'));
+    ASSERT_TRUE(waitUntil([&] { return closed; }, 20s));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("larger than 16 MB"))) << errors[0].toStdString();
+}
+
+TEST_F(DeviceWebsocketTest, ADeeplyNestedFrameIsDroppedWithItsReason)
+{
+    DeviceWebsocket channel(savedDevice(sim->device().deviceId()), stream);
+    runTask(channel.connect());
+    sim->setPushInterval(1h);
+    sim->pushText(QByteArray(100000, '[') + QByteArray(100000, ']'));
+    sim->pushFrame(Json::parse(R"({"Attributes":{"wyDeviceStatus":"4"}})"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return last<DeviceStatusMessage>() && last<DeviceStatusMessage>()->status == QLatin1String("4"); }));
+    ASSERT_FALSE(uncaught.isEmpty());
+    EXPECT_TRUE(uncaught.constLast().contains(QStringLiteral("nested deeper than 256 levels")))
+        << uncaught.constLast().toStdString();
+}

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 using namespace enginetest;
@@ -71,4 +72,34 @@ TEST(ExportJob, ADeviceWithoutRecordsGivesAHeaderOnlyFile)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("\xEF\xBB\xBFTarget ID,Time,ΔX,ΔY,X,Y,R\r\n"));
     EXPECT_FALSE(QFile::exists(dirs.appSupport() + QStringLiteral("/never-synced/telemetry.db")));
+}
+
+TEST(ExportJob, CsvTargetIdsThatLookLikeFormulasAreGuardedAndNumbersAreNot)
+{
+    testsupport::TempAppDirs dirs;
+    const QString folder = dirs.appSupport() + QStringLiteral("/dev");
+    RecordSource source;
+    const std::string hostile = "=HYPERLINK(\"x\")";
+    source.setRecordCount(hostile, 1);
+    source.setRecordCount("-5", 1);
+    source.setRecordCount("T1", 1);
+    fillTelemetry(folder, source);
+    const QString output = dirs.documents() + QStringLiteral("/dev.csv");
+    ExportRequest request;
+    request.fields = ExportFields {}.copyWith(true);
+    request.databasePath = folder.toStdString();
+    request.outputPath = output.toStdString();
+    request.targetIds = {hostile, "-5", "T1"};
+    const ExportProgress done = exportNow(request);
+    ASSERT_EQ(done.state, ExportState::finished) << done.error.value_or("");
+    QFile file(output);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_TRUE(lines[1].startsWith("\"'=HYPERLINK(\"\"x\"\")\",")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith("'-5,")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith("T1,")) << lines[3].toStdString();
+    EXPECT_FALSE(lines[3].contains('\'')) << "numbers and times are written as they are";
+    // No temporary file is left beside the export.
+    EXPECT_EQ(QDir(dirs.documents()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("dev.csv")});
 }

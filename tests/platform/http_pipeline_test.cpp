@@ -1,5 +1,6 @@
 #include "platform/http_pipeline.h"
 #include "support/coro_test.h"
+#include "support/hostile_peer.h"
 
 #include <QNetworkAccessManager>
 #include <QTcpServer>
@@ -56,4 +57,42 @@ TEST(HttpPipelineTest, TheRequestLineOnTheWireIsTheEncodedTarget)
         EXPECT_EQ(failure.response()->statusCode, 404);
     }
     EXPECT_EQ(requestLine, "GET " + kTarget + " HTTP/1.1");
+}
+
+namespace {
+
+QString pipelineFailure(const QString& baseUrl)
+{
+    QNetworkAccessManager network;
+    const HttpTimeouts limits {std::chrono::seconds(15), std::chrono::milliseconds(1500), 4 * 1024 * 1024};
+    HttpPipeline pipeline(&network, baseUrl, limits, {});
+    HttpRequest request;
+    request.path = QStringLiteral("/api/auth/user");
+    try {
+        testsupport::runTask(pipeline.send(request), std::chrono::seconds(20));
+    } catch (const HttpFailure& failure) {
+        EXPECT_FALSE(failure.response().has_value()) << failure.what(); // never a reply to read
+        return QString::fromUtf8(failure.what());
+    }
+    return QStringLiteral("<success>");
+}
+
+} // namespace
+
+TEST(HttpPipelineTest, HostileRepliesFailWithTheirTextWithinTheDeadlineAndCap)
+{
+    testsupport::HostilePeer peer;
+    ASSERT_TRUE(peer.start());
+    for (testsupport::Hostility hostility : testsupport::hostileReplies()) {
+        SCOPED_TRACE(testsupport::hostilityName(hostility));
+        const testsupport::HostileOutcome outcome
+            = testsupport::readAgainst(peer, hostility, [&] { return pipelineFailure(peer.url()); });
+        // The pipeline keeps its own time-out text.
+        const QString expected = hostility == testsupport::Hostility::drip
+            ? QStringLiteral("Request timed out after 1500 ms")
+            : testsupport::guardedFailure(
+                hostility, QStringLiteral("the platform"), QStringLiteral("4 MB"), std::chrono::milliseconds(1500));
+        EXPECT_TRUE(outcome.failure.startsWith(QStringLiteral("GET /api/auth/user: ")));
+        testsupport::expectBoundedFailure(outcome, expected, std::chrono::milliseconds(1500), 16 * 1024 * 1024);
+    }
 }

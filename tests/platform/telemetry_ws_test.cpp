@@ -113,6 +113,18 @@ protected:
         return s;
     }
 
+    // One live subscriber on a service that comes back 100 ms after a loss.
+    std::shared_ptr<TelemetrySubscriber> liveSubscriberWithQuickReconnects()
+    {
+        TelemetryTimings fast;
+        fast.reconnectDelay = std::chrono::milliseconds(100);
+        service->setTimings(fast);
+        auto live = subscriber();
+        live->subscribe();
+        EXPECT_TRUE(waitUntil([&] { return sim.wsSubscriptions().size() == 1; }));
+        return live;
+    }
+
     bool framesReach(std::size_t count)
     {
         return waitUntil([&] { return sim.wsFrames().size() >= count; });
@@ -317,12 +329,7 @@ TEST_F(TelemetryWsTest, AServerCloseIsReportedOnceAndTheSubscriptionsComeBackTwo
 
 TEST_F(TelemetryWsTest, CloseCodesErrorUpdatesAndBadFramesArePrintedOnly)
 {
-    TelemetryTimings fast;
-    fast.reconnectDelay = std::chrono::milliseconds(100);
-    service->setTimings(fast);
-    auto a = subscriber();
-    a->subscribe();
-    ASSERT_TRUE(waitUntil([&] { return sim.wsSubscriptions().size() == 1; }));
+    auto a = liveSubscriberWithQuickReconnects();
 
     ConsoleCapture console;
     sim.pushErrorUpdate(1, 3, QStringLiteral("Bad key"));
@@ -544,4 +551,20 @@ TEST_F(TelemetryWsTest, AttributeScopesAndNotificationMerging)
     attributes->subscribe();
     ASSERT_TRUE(waitUntil([&] { return received->size() == 1; }));
     EXPECT_EQ(received->at(0).data.at(QStringLiteral("active"))[0].value, QStringLiteral("true"));
+}
+
+TEST_F(TelemetryWsTest, AnOversizeMessageEndsTheConnectionWhichComesBack)
+{
+    auto a = liveSubscriberWithQuickReconnects();
+
+    ConsoleCapture console;
+    sim.pushWsText(QString(17 * 1024 * 1024, QLatin1Char('x')));
+    const bool back = waitUntil([&] { return sim.wsConnectionsAccepted() == 2 && sim.wsSubscriptions().size() == 1; },
+        std::chrono::seconds(20));
+    const QString printed = console.text();
+    console.restore();
+    ASSERT_TRUE(back) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Received message is too big"))) << printed.toStdString();
+    EXPECT_EQ(seen[0]->errors.size(), 1u);
+    EXPECT_EQ(seen[0]->reconnects, 1);
 }

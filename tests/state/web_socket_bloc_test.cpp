@@ -424,3 +424,43 @@ TEST_F(WebSocketBlocTest, PushRoutingFeedsTheTargetAndChartHolders)
 }
 
 } // namespace
+
+TEST_F(WebSocketBlocTest, ADeviceAnsweringServerErrorsFailsTheCheckLikeOneThatDoesNotAnswer)
+{
+    options.localRequestTimeout = 500ms;
+    const struct {
+        const char* name;
+        void (*fault)(devicesim::DeviceSimFaults&);
+        const char* reason;
+    } cases[] = {
+        {"HTTP 500", [](devicesim::DeviceSimFaults& f) { f.httpStatus = 500; }, "simulated failure"},
+        {"no answer", [](devicesim::DeviceSimFaults& f) { f.noAnswer = true; },
+            "No complete reply from the device within 500 ms"},
+    };
+    const QString failedCheck
+        = QStringLiteral("WebSocketBloc: 心跳检查错误 : ") + device->baseUrl() + QStringLiteral("/api/rpc , ");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // On the device link: the check fails, the channel stays until its stream ends.
+        makeManager();
+        check();
+        ASSERT_EQ(manager->getStatus(), WebsocketConnectStatus::device);
+        c.fault(device->faults());
+        clearLogs();
+        check();
+        EXPECT_TRUE(logged(LogLevel::trace, failedCheck + QString::fromUtf8(c.reason)));
+        EXPECT_EQ(manager->getStatus(), WebsocketConnectStatus::device);
+        manager.reset();
+
+        // Without a link: no channel is opened and the base address stays empty.
+        clearLogs();
+        makeManager();
+        check();
+        EXPECT_TRUE(logged(LogLevel::trace, failedCheck + QString::fromUtf8(c.reason)));
+        EXPECT_EQ(manager->getStatus(), WebsocketConnectStatus::disconnected);
+        EXPECT_EQ(api.baseUrl(), QString());
+        EXPECT_TRUE(recorder->states.isEmpty());
+        manager.reset();
+        device->faults() = {};
+    }
+}

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <stdexcept>
 
 using testsupport::runTask;
@@ -133,4 +134,33 @@ TEST_F(PictureStoreFilesTest, WhatDoesNotDecodeOrCannotBeReadIsNeitherStoredNorS
     runTask(unsafe.storePushed(base64Of("PIC x"), 0));
     EXPECT_TRUE(testsupport::logged(LogLevel::debug, QStringLiteral("保存图像到本地失败: ")));
     EXPECT_THROW(runTask(unsafe.readTimes(0)), std::exception);
+}
+
+TEST_F(PictureStoreFilesTest, ABase64TextBeyond8MBIsNotDecodedAndTakesTheDecodeFailurePath)
+{
+    static std::atomic<int> decoded {0};
+    decoded = 0;
+    PictureStore counting(
+        device,
+        [](const QByteArray& bytes) {
+            ++decoded;
+            return decodeTestPicture(bytes);
+        },
+        [] { return qint64 {7000}; });
+    PictureStore::Viewer viewer(&counting);
+    int announced = 0;
+    QObject::connect(&counting, &PictureStore::pictureStored, [&] { ++announced; });
+
+    const QString oversize = base64Of("PIC") + QString(9 * 1024 * 1024, QLatin1Char('A'));
+    runTask(counting.storePushed(oversize, 0));
+    EXPECT_EQ(decoded, 0);
+    EXPECT_EQ(announced, 0);
+    const QStringList failures = testsupport::logLines(LogLevel::debug).filter(QStringLiteral("处理图片数据时出错: "));
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures.first().contains(QStringLiteral("longer than 8 MB"))) << failures.first().toStdString();
+    EXPECT_FALSE(QDir(getCameraImagePath(device, 0)).exists());
+
+    runTask(counting.storePushed(base64Of("PIC normal"), 0));
+    EXPECT_EQ(decoded, 1);
+    EXPECT_EQ(announced, 1) << "the next picture is stored as before";
 }

@@ -17,6 +17,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QTcpSocket>
 
 using namespace std::chrono_literals;
 using devicesim::DeviceSimulator;
@@ -343,6 +344,36 @@ TEST_F(DeviceSimulatorTest, ABodyOfTheWrongFormIsRefusedOnThePlainEndpointsToo)
 
 // Each row of the fault table sets its own switch, and without its flag a switch keeps
 // the default the row shows in the help.
+TEST(DeviceSimBoundsTest, TheRequestLogAndThePushQueueStayBounded)
+{
+    devicesim::DeviceSimOptions options;
+    options.dnsSd = false;
+    options.keptRequests = 5;
+    DeviceSimulator sim(options);
+    ASSERT_NE(sim.start(), 0);
+    for (int i = 0; i < 8; ++i) {
+        runTask(request(sim.baseUrl() + QStringLiteral("/api/rpc"), "POST",
+            QByteArray(R"({"method":"getWifi","params":{"n":)") + QByteArray::number(i) + "}}", 5000));
+    }
+    ASSERT_EQ(sim.requests().size(), 5);
+    EXPECT_EQ(sim.requests().constFirst().params["n"], 3) << "the oldest go";
+
+    // A push client that stops reading: frames beyond the queue bound are dropped for it.
+    QTcpSocket client;
+    client.setReadBufferSize(1024);
+    client.connectToHost(QHostAddress::LocalHost, sim.port());
+    ASSERT_TRUE(client.waitForConnected(5000));
+    client.write("GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sim.pushConnectionCount() == 1; }));
+    const QByteArray frame(1024 * 1024, 'x');
+    for (int i = 0; i < 100 && sim.framesDropped() == 0; ++i) {
+        sim.pushText(frame);
+        testsupport::spinEventLoop(std::chrono::milliseconds(1));
+    }
+    EXPECT_GT(sim.framesDropped(), 0);
+}
+
 TEST(DeviceSimFaultTable, EveryFlagSetsItsOwnSwitchAndShowsTheRealDefault)
 {
     using devicesim::SimFaultSettings;

@@ -28,11 +28,11 @@ Json parseOrNull(const QByteArray& body)
     if (body.isEmpty()) {
         return nullptr;
     }
-    try {
-        return Json::parse(body.constData(), body.constData() + body.size());
-    } catch (const std::exception&) {
+    Json parsed = parseJsonOrDiscarded(body);
+    if (parsed.is_discarded()) {
         return nullptr;
     }
+    return parsed;
 }
 
 // "code": "200" becomes "code": 200 (numeric-code fault).
@@ -295,6 +295,9 @@ DeviceSimulator::Reply DeviceSimulator::handle(const QString& method, const QStr
         request.params = request.json.value("params", Json());
     }
     m_requests << request;
+    if (m_requests.size() > m_options.keptRequests) {
+        m_requests.remove(0, m_requests.size() - m_options.keptRequests);
+    }
     emit requestReceived(method, path, request.rpcMethod);
 
     Reply reply;
@@ -456,7 +459,11 @@ void DeviceSimulator::pushText(const QByteArray& text)
 {
     const QString message = QString::fromUtf8(text);
     for (QWebSocket* socket : std::as_const(m_sockets)) {
-        socket->sendTextMessage(message);
+        if (socket->bytesToWrite() < kMaxQueuedPushBytes) {
+            socket->sendTextMessage(message);
+        } else {
+            ++m_framesDropped;
+        }
     }
     ++m_framesSent;
 }
@@ -464,7 +471,11 @@ void DeviceSimulator::pushText(const QByteArray& text)
 void DeviceSimulator::pushBinary(const QByteArray& data)
 {
     for (QWebSocket* socket : std::as_const(m_sockets)) {
-        socket->sendBinaryMessage(data);
+        if (socket->bytesToWrite() < kMaxQueuedPushBytes) {
+            socket->sendBinaryMessage(data);
+        } else {
+            ++m_framesDropped;
+        }
     }
     ++m_framesSent;
 }

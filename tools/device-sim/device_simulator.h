@@ -77,6 +77,8 @@ struct DeviceSimOptions : SimDeviceOptions {
     // key, a 255-byte string).
     bool dnsSdEmptyDeviceId = false;
     bool dnsSdOddTxtLines = false;
+    // The request log keeps the latest this many requests.
+    qsizetype keptRequests = 10000;
 };
 
 class DeviceSimulator : public QObject {
@@ -117,14 +119,19 @@ public:
     // Push stream.
     void setPushInterval(std::chrono::milliseconds interval);
     void setEnvironmentInterval(std::chrono::milliseconds interval);
+    // A frame goes to every connection whose unsent frames stay below
+    // kMaxQueuedPushBytes; a client that does not read misses frames instead of making
+    // the simulator hold them (framesDropped() counts the misses).
+    static constexpr qint64 kMaxQueuedPushBytes = 32LL * 1024 * 1024;
     void pushFrame(const Json& frame); // a JSON text frame to every connection
     void pushText(const QByteArray& text); // any text frame
     void pushBinary(const QByteArray& data);
     void dropPushConnections(); // closes every push socket abruptly
     int pushConnectionCount() const;
     int framesSent() const { return m_framesSent; }
+    int framesDropped() const { return m_framesDropped; }
 
-    // Request log, oldest first.
+    // Request log, oldest first: the latest `keptRequests` requests (DeviceSimOptions).
     const QList<DeviceSimRequest>& requests() const { return m_requests; }
     QList<DeviceSimRequest> rpcRequests(const QString& method = {}) const;
     void clearRequests() { m_requests.clear(); }
@@ -175,6 +182,7 @@ private:
     QTimer* m_environmentTimer = nullptr;
     QTimer* m_motorTimer = nullptr;
     int m_framesSent = 0;
+    int m_framesDropped = 0;
     QList<DeviceSimRequest> m_requests;
     QMap<QString, ScriptedReply> m_scripted;
 };

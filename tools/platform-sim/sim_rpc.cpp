@@ -2,11 +2,17 @@
 // comes back as the reply.
 #include "platform_sim.h"
 
+#include "core/input_limits.h"
+#include "core/reply_guard.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
+
+#include <chrono>
+#include <memory>
 
 namespace platformsim {
 
@@ -61,19 +67,23 @@ void PlatformSim::addRpcEndpoints()
         return SimResponse::later([network, body, url, timeoutMs](std::function<void(const SimResponse&)> reply) {
             QNetworkRequest request(url);
             request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-            request.setTransferTimeout(timeoutMs);
             QNetworkReply* forwarded = network->post(request, body);
-            QObject::connect(forwarded, &QNetworkReply::finished, forwarded, [forwarded, reply] {
+            // The call's time-out bounds the device's whole reply, and its size is bounded
+            // as the client bounds a device reply that may carry a picture.
+            auto guard = std::make_shared<ReplyGuard>(forwarded,
+                ReplyLimits {inputlimits::kDevicePictureReplyBytes, std::chrono::milliseconds(timeoutMs),
+                    QStringLiteral("the device")});
+            QObject::connect(forwarded, &QNetworkReply::finished, forwarded, [forwarded, reply, guard] {
                 forwarded->deleteLater();
-                const QVariant status = forwarded->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-                if (!status.isValid() || status.toInt() < 200 || status.toInt() > 299) {
+                const ReplyOutcome outcome = guard->outcome();
+                if (!outcome.complete() || *outcome.status < 200 || *outcome.status > 299) {
                     reply(offline());
                     return;
                 }
                 SimResponse answer;
                 answer.headers.append(qMakePair(
                     QByteArray("Content-Type"), forwarded->header(QNetworkRequest::ContentTypeHeader).toByteArray()));
-                answer.body = forwarded->readAll();
+                answer.body = guard->takeBody();
                 reply(answer);
             });
         });

@@ -58,8 +58,8 @@ SimTokens::Check SimTokens::check(const QString& token, Json* claims) const
     }
     Json payload;
     try {
-        payload = Json::parse(decoded.decoded.toStdString());
-    } catch (const Json::exception&) {
+        payload = parseJson(decoded.decoded);
+    } catch (const JsonReadError&) {
         return Check::malformed;
     }
     if (!payload.is_object()) {

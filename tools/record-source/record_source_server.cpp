@@ -20,7 +20,7 @@ RecordSourceServer::RecordSourceServer(RecordSource source, QObject* parent)
             ++m_requests;
             Json body;
             try {
-                body = Json::parse(request.body().constData(), request.body().constData() + request.body().size());
+                body = parseJson(request.body());
             } catch (const std::exception&) {
                 responder.write(
                     QByteArray(R"({"code":"400","msg":"malformed JSON","data":null})"), QByteArray("application/json"));

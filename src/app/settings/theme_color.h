@@ -21,6 +21,8 @@ struct ColorSwatch {
     QRgb primary = 0;
 
     QColor shade(int level) const; // level 50, 100, ..., 900; other levels give the primary
+
+    bool operator==(const ColorSwatch&) const = default;
 };
 
 const ColorSwatch& themeColorSwatch(ThemeColor color);

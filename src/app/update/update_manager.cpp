@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "core/outside_addresses.h"
+#include "core/reply_guard.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -64,19 +65,25 @@ QCoro::Task<VersionInfos> UpdateManager::fetchVersionInfos()
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
     request.setSslConfiguration(m_deps.ssl ? *m_deps.ssl : QSslConfiguration::defaultConfiguration());
-    request.setTransferTimeout(m_deps.settings.requestTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = manager.get(request);
+    ReplyGuard guard(reply,
+        ReplyLimits {inputlimits::kUpdateInfoBytes, std::chrono::milliseconds(m_deps.settings.requestTimeoutMs),
+            QStringLiteral("the update host")});
     co_await reply;
     reply->deleteLater();
+    const ReplyOutcome outcome = guard.outcome();
+    if (!outcome.complete()) {
+        throw std::runtime_error(outcome.text.toStdString());
+    }
     if (reply->error() != QNetworkReply::NoError) {
         throw std::runtime_error(reply->errorString().toStdString());
     }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int status = *outcome.status;
     if (status < 200 || status >= 300) {
         throw std::runtime_error("HTTP status " + std::to_string(status));
     }
-    co_return VersionInfos::fromJson(parseJson(reply->readAll()));
+    co_return VersionInfos::fromJson(parseJson(guard.takeBody()));
 }
 
 QCoro::Task<bool> UpdateManager::checkForUpdate(QPointer<QWidget> context)

@@ -3,6 +3,7 @@
 #include "core/async/once_signal.h"
 #include "core/json.h"
 #include "core/outside_addresses.h"
+#include "core/reply_guard.h"
 
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
@@ -44,7 +45,7 @@ QUrl probeUrl(const DiscoveredDevice& device)
 
 bool isOwnIdentityReply(const QByteArray& body, const QString& deviceId)
 {
-    const Json json = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    const Json json = parseJsonOrDiscarded(body);
     if (json.is_discarded() || !json.is_object()) {
         return false;
     }
@@ -127,19 +128,21 @@ QCoro::Task<bool> ReachabilityProbe::probeOnce(
     std::shared_ptr<QNetworkAccessManager> network, QUrl url, QString deviceId, int timeoutMs)
 {
     QNetworkRequest request(url);
-    request.setTransferTimeout(timeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
         network->get(request), [](QNetworkReply* r) { r->deleteLater(); });
+    ReplyGuard guard(reply.get(),
+        ReplyLimits {
+            inputlimits::kIdentityReplyBytes, std::chrono::milliseconds(timeoutMs), QStringLiteral("the device")});
     co_await qCoro(reply.get()).waitForFinished();
-    if (reply->error() != QNetworkReply::NoError) {
+    const ReplyOutcome outcome = guard.outcome();
+    if (!outcome.complete() || reply->error() != QNetworkReply::NoError) {
         co_return false;
     }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status < 200 || status > 299) {
+    if (*outcome.status < 200 || *outcome.status > 299) {
         co_return false;
     }
-    co_return isOwnIdentityReply(reply->readAll(), deviceId);
+    co_return isOwnIdentityReply(guard.takeBody(), deviceId);
 }
 
 QCoro::Task<> ReachabilityProbe::loop(

@@ -5,7 +5,8 @@
 #include <QVariant>
 
 // The decoder the picture views hand to the device page's picture store: the bytes of a
-// JPEG file as a QImage in a QVariant, or an invalid value when they do not decode.
+// JPEG file as a QImage in a QVariant, or an invalid value when they do not decode or
+// decoding them would allocate more than inputlimits::kPictureAllocationMB.
 // Safe on any thread.
 QVariant decodeJpegPicture(const QByteArray& bytes);
 

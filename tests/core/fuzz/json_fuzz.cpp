@@ -7,12 +7,24 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     getRpcError(std::optional<QByteArray>(bytes));
     maskSecretsInText(QString::fromUtf8(bytes));
+    jsonEndsUnfinished(bytes.constData(), bytes.constData() + bytes.size());
+    const Json strict = parseJsonOrDiscarded(bytes);
+    try {
+        if (parseJson(bytes) != strict) {
+            std::abort();
+        }
+    } catch (const JsonReadError&) {
+        if (!strict.is_discarded()) {
+            std::abort();
+        }
+    }
     const Json parsed = safeParse(QString::fromUtf8(bytes));
     maskSecrets(parsed);
     if (!parsed.is_object()) {

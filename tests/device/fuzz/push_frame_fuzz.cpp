@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     // An event object on its own: EventMessage::parse never throws.
-    const Json frame = Json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
+    const Json frame = parseJsonOrDiscarded(text);
     if (frame.is_object() && frame.contains("Event")) {
         try {
             EventMessage::parse(frame["Event"]);

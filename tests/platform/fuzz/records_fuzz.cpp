@@ -52,10 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::visit([](const auto& update) { update.toString(); }, parseWebsocketDataMessage(QString::fromUtf8(bytes)));
     });
     SysDictOption::parseOptions(QString::fromUtf8(bytes));
-    Json json;
-    try {
-        json = Json::parse(bytes.toStdString());
-    } catch (const Json::exception&) {
+    // As every reader of the platform gets it: through the depth-limited parser.
+    const Json json = parseJsonOrDiscarded(bytes);
+    if (json.is_discarded()) {
         return 0;
     }
     attempt([&] { toThingsboardError(std::make_exception_ptr(ThingsboardError::fromJson(json))); });

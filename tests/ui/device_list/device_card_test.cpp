@@ -10,6 +10,7 @@
 #include "storage/database_registry.h"
 #include "storage/target_cache_store.h"
 #include "storage/wy_device_repository.h"
+#include "support/hostile_peer.h"
 #include "ui/device_list/device_card_model.h"
 #include "ui/device_list/device_item.h"
 #include "ui/device_list/reachability_probe.h"
@@ -100,6 +101,30 @@ TEST_F(DeviceCardTest, identityRepliesMustNameTheDevice)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
         EXPECT_EQ(isOwnIdentityReply(QByteArray(c.body), QStringLiteral("WY1")), c.own);
+    }
+}
+
+TEST_F(DeviceCardTest, aHostileIdentityReplyIsUnreachableWithinTheDeadline)
+{
+    testsupport::HostilePeer peer;
+    ASSERT_TRUE(peer.start());
+    peer.body = R"({"data":{"client":{"deviceId":"WY1"}}})";
+    QList<testsupport::Hostility> rows = testsupport::hostileReplies();
+    rows << testsupport::Hostility::normal;
+    for (testsupport::Hostility hostility : rows) {
+        SCOPED_TRACE(testsupport::hostilityName(hostility));
+        peer.hostility = hostility;
+        ReachabilityProbe probe(network, ReachabilityProbe::Timing {0, 60000, 0, 1500});
+        std::optional<bool> reachable;
+        QObject::connect(&probe, &ReachabilityProbe::probed, &probe, [&](bool r) { reachable = r; });
+        testsupport::StallWatch stalls;
+        const auto start = std::chrono::steady_clock::now();
+        probe.start(QUrl(peer.url() + QStringLiteral("/api/attribute")), QStringLiteral("WY1"));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return reachable.has_value(); }, 20s));
+        EXPECT_EQ(*reachable, hostility == testsupport::Hostility::normal);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 4500ms);
+        EXPECT_LT(stalls.longest(), 1s);
+        probe.stop();
     }
 }
 

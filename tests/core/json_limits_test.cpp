@@ -1,0 +1,106 @@
+// Outside JSON is refused beyond 256 levels of nesting, and the helpers that walk a
+// value hold up against values deeper than any parse lets through.
+#include "core/json.h"
+#include "core/safe_parse.h"
+#include "core/secret_mask.h"
+#include "support/test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+
+QByteArray nested(int depth, const QByteArray& inner = QByteArray())
+{
+    return QByteArray(depth, '[') + inner + QByteArray(depth, ']');
+}
+
+TEST(JsonLimitsTest, ParsesRefuseNestingDeeperThan256Levels)
+{
+    EXPECT_NO_THROW(parseJson(nested(256)));
+    for (int depth : {257, 100000}) {
+        try {
+            parseJson(nested(depth));
+            FAIL() << depth << " levels were parsed";
+        } catch (const JsonReadError& e) {
+            EXPECT_EQ(e.reason(), "nested deeper than 256 levels");
+        }
+        EXPECT_TRUE(parseJsonOrDiscarded(nested(depth)).is_discarded());
+        // The lenient reader keeps such text as text.
+        EXPECT_TRUE(safeParse(QString::fromLatin1(nested(depth))).is_string());
+    }
+    // Brackets inside strings, escaped quotes among them, do not nest.
+    const QByteArray text = "[\"" + QByteArray(300, '[') + "\\\"" + QByteArray(300, '{') + "\"]";
+    EXPECT_EQ(parseJson(text)[0].get_ref<const std::string&>().size(), 601u);
+    EXPECT_TRUE(parseJsonOrDiscarded(QByteArray("{\"a\":")).is_discarded());
+}
+
+TEST(JsonLimitsTest, UnfinishedDocumentsAreTold)
+{
+    const struct {
+        const char* text;
+        bool unfinished;
+    } cases[] = {
+        {R"({"a":[1,2]})", false},
+        {R"({"a":[1,2])", true},
+        {R"({"a":"x)", true},
+        {R"({"a":"x\"}"})", false},
+        {R"({"a":"x\)", true},
+        {"[1,2,", true},
+        {"", false},
+        {"12", false},
+    };
+    for (const auto& c : cases) {
+        const std::string text(c.text);
+        EXPECT_EQ(jsonEndsUnfinished(text.data(), text.data() + text.size()), c.unfinished) << c.text;
+    }
+}
+
+TEST(JsonLimitsTest, MaskingAValueDeeperThanTheLimitMasksTheDepthsWhole)
+{
+    // Built by the library's own (iterative) parser: no outside parse lets this through.
+    const QByteArray deep = nested(100000, R"({"password":"p"})");
+    const Json value = Json::parse(deep.constData(), deep.constData() + deep.size());
+    const Json masked = maskSecrets(value);
+    const Json* at = &masked;
+    int depth = 0;
+    while (at->is_array()) {
+        at = &(*at)[0];
+        ++depth;
+    }
+    EXPECT_EQ(depth, 256);
+    EXPECT_EQ(*at, "***");
+}
+
+TEST(JsonLimitsTest, EveryParseOfOutsideJsonGoesThroughTheLimitedParser)
+{
+    // The library's own entry points are used only by the limited parser itself and by
+    // the engine's record reader, which counts the depth in its own handler.
+    const QDir src(testsupport::testDataDir() + QStringLiteral("/../../src"));
+    const QStringList allowed {QStringLiteral("core/json.cpp"), QStringLiteral("hub/record_page.cpp")};
+    static const QRegularExpression direct(
+        QStringLiteral(R"(\b(?:Json|json|ordered_json|JsonValue)::(?:sax_)?parse\s*\()"));
+    int files = 0;
+    QDirIterator it(src.absolutePath(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        ++files;
+        const QString relative = src.relativeFilePath(path);
+        if (!allowed.contains(relative)) {
+            EXPECT_FALSE(QString::fromUtf8(file.readAll()).contains(direct)) << relative.toStdString();
+        }
+    }
+    EXPECT_GT(files, 100);
+}
+
+} // namespace
