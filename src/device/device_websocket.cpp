@@ -13,6 +13,7 @@
 
 #include <QCoroNetworkReply>
 #include <QCoroWebSocket>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -25,8 +26,17 @@
 
 namespace {
 
-// What one turn of the event loop reads of the push socket at most.
-constexpr qint64 kPushReadBufferBytes = 64 * 1024;
+// What the push socket may buffer: the WebSocket reader hands a frame on only once its
+// whole payload is buffered, so the buffer holds one frame of the largest allowed size.
+constexpr qint64 kPushReadBufferBytes = inputlimits::kDevicePushMessageBytes + 64;
+// While this much text waits to be decoded the socket reads nothing more, until half of
+// it is decoded.
+constexpr qint64 kPendingHighChars = 4 * 1024 * 1024;
+constexpr qint64 kPendingLowChars = kPendingHighChars / 2;
+// A buffer that is never below its limit: the socket stops reading.
+constexpr qint64 kPausedReadBufferBytes = 1;
+// Decoding time per turn of the event loop.
+constexpr std::chrono::milliseconds kDecodeSlice {8};
 
 struct SocketDeleter {
     void operator()(QWebSocket* socket) const
@@ -138,9 +148,8 @@ QCoro::Task<> DeviceWebsocket::connect()
 
     OwnedSocket socket(new QWebSocket());
     socket->setProxy(QNetworkProxy::NoProxy);
-    // A device can push faster than the page takes its frames: take a bounded amount
-    // per turn of the event loop and leave the rest to the connection's flow control,
-    // so that the UI thread is never held by a backlog (nor memory grown by it).
+    // Bounded: past one frame of the largest size the rest waits in the connection's
+    // flow control (see decodePending for how a backlog is held back).
     socket->setReadBufferSize(kPushReadBufferBytes);
     // A larger message closes the connection (code 1009) instead of being buffered.
     socket->setMaxAllowedIncomingMessageSize(static_cast<quint64>(inputlimits::kDevicePushMessageBytes));
@@ -225,9 +234,11 @@ void DeviceWebsocket::listen(QWebSocket* socket)
             m_stream->addError(text);
         });
     QObject::connect(socket, &QWebSocket::disconnected, context, [this, socket] {
-        // A listener of the error may drop this channel: only the stream is used after.
+        // A listener may drop this channel: only the stream is used after the frames.
         const std::shared_ptr<WebSocketMessageStream> stream = m_stream;
-        if (socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData) {
+        const bool tooLarge = socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData;
+        decodePending(std::nullopt);
+        if (tooLarge) {
             const QString text = QStringLiteral("DeviceWebsocket: a message larger than %1 closed the connection")
                                      .arg(ReplyGuard::sizeText(inputlimits::kDevicePushMessageBytes));
             debugLog(text);
@@ -239,6 +250,72 @@ void DeviceWebsocket::listen(QWebSocket* socket)
 
 void DeviceWebsocket::onText(const QString& text)
 {
+    enqueue(PendingFrame {text}, text.size());
+}
+
+void DeviceWebsocket::onBinary(const QByteArray& data)
+{
+    enqueue(PendingFrame {QString(), data.size()}, data.size());
+}
+
+void DeviceWebsocket::enqueue(PendingFrame frame, qint64 chars)
+{
+    m_pendingChars += chars;
+    m_pending.push_back(std::move(frame));
+    if (!m_readingPaused && m_pendingChars > kPendingHighChars && m_socket) {
+        m_readingPaused = true;
+        m_socket->setReadBufferSize(kPausedReadBufferBytes);
+    }
+    scheduleDecoding();
+}
+
+void DeviceWebsocket::scheduleDecoding()
+{
+    if (m_decodingScheduled || !m_subscription) {
+        return;
+    }
+    m_decodingScheduled = true;
+    QTimer::singleShot(0, m_subscription.get(), [this] {
+        m_decodingScheduled = false;
+        decodePending(kDecodeSlice);
+    });
+}
+
+void DeviceWebsocket::decodePending(std::optional<std::chrono::milliseconds> slice)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const quint64 generation = m_generation;
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_pending.empty()) {
+        const PendingFrame frame = std::move(m_pending.front());
+        m_pending.pop_front();
+        if (frame.binaryBytes >= 0) {
+            m_pendingChars -= frame.binaryBytes;
+            reportUncaughtError(
+                QStringLiteral("DeviceWebsocket: a binary frame of %1 bytes was dropped").arg(frame.binaryBytes));
+        } else {
+            m_pendingChars -= frame.text.size();
+            decodeText(frame.text);
+        }
+        if (!*alive || m_generation != generation) {
+            return; // a listener closed or dropped the channel
+        }
+        if (slice && clock.elapsed() >= slice->count()) {
+            break;
+        }
+    }
+    if (m_readingPaused && m_pendingChars <= kPendingLowChars && m_socket) {
+        m_readingPaused = false;
+        m_socket->setReadBufferSize(kPushReadBufferBytes);
+    }
+    if (!m_pending.empty()) {
+        scheduleDecoding();
+    }
+}
+
+void DeviceWebsocket::decodeText(const QString& text)
+{
     try {
         m_stream->add(decodePushFrame(text));
     } catch (const PushFrameError& e) {
@@ -246,15 +323,14 @@ void DeviceWebsocket::onText(const QString& text)
     }
 }
 
-void DeviceWebsocket::onBinary(const QByteArray& data)
-{
-    reportUncaughtError(QStringLiteral("DeviceWebsocket: a binary frame of %1 bytes was dropped").arg(data.size()));
-}
-
 void DeviceWebsocket::disconnect()
 {
     ++m_generation;
     m_subscription.reset();
+    m_pending.clear();
+    m_pendingChars = 0;
+    m_decodingScheduled = false;
+    m_readingPaused = false;
     if (m_socket) {
         OwnedSocket closing(m_socket);
         m_socket = nullptr;

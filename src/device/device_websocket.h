@@ -10,7 +10,9 @@
 #include <QString>
 
 #include <chrono>
+#include <deque>
 #include <memory>
+#include <optional>
 
 class QWebSocket;
 
@@ -42,6 +44,12 @@ private:
 // error: ") and passed on as a stream error; when the device closes the socket the
 // stream is closed. A message larger than inputlimits::kDevicePushMessageBytes closes
 // the socket; that is logged and passed on as a stream error before the close.
+//
+// Frames are decoded a slice of time per turn of the event loop, so a device that pushes
+// faster than the page takes its frames never holds the UI thread. While more than a
+// few megabytes of text wait to be decoded the socket reads nothing more (the device is
+// held back by the connection's flow control) until half of it is decoded. Frames that
+// came before the device closed the socket are decoded before the stream closes.
 class DeviceWebsocket : public BaseWebsocket {
 public:
     struct Options {
@@ -65,11 +73,22 @@ public:
     static WebSocketMessagePtr _parseMessage(const Json& frame);
 
 private:
+    struct PendingFrame {
+        QString text;
+        qsizetype binaryBytes = -1; // a binary frame (dropped when its turn comes)
+    };
+
     QString host() const;
     int port() const;
     void listen(QWebSocket* socket);
     void onText(const QString& text);
     void onBinary(const QByteArray& data);
+    void decodeText(const QString& text);
+    void enqueue(PendingFrame frame, qint64 chars);
+    void scheduleDecoding();
+    // Decodes waiting frames, for at most `slice` when given; stops when a listener
+    // drops the channel.
+    void decodePending(std::optional<std::chrono::milliseconds> slice);
 
     Device m_device;
     Options m_options;
@@ -77,4 +96,8 @@ private:
     std::unique_ptr<QObject> m_subscription; // context of the frame listeners
     std::shared_ptr<bool> m_alive;
     quint64 m_generation = 0;
+    std::deque<PendingFrame> m_pending; // frames waiting to be decoded, oldest first
+    qint64 m_pendingChars = 0;
+    bool m_decodingScheduled = false;
+    bool m_readingPaused = false;
 };

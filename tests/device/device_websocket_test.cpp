@@ -328,6 +328,26 @@ TEST_F(DeviceWebsocketTest, AMessageBeyondItsCapClosesTheConnectionWithItsReason
     EXPECT_TRUE(errors[0].contains(QStringLiteral("larger than 16 MB"))) << errors[0].toStdString();
 }
 
+TEST_F(DeviceWebsocketTest, AFrameOfSeveralMegabytesArrivesWholeAndInOrder)
+{
+    DeviceWebsocket channel(savedDevice(sim->device().deviceId()), stream);
+    runTask(channel.connect());
+    sim->setPushInterval(1h);
+    // Far larger than one read of the socket: 6 MB of white space before the frame.
+    sim->pushText(QByteArray(6 * 1024 * 1024, ' ') + R"({"Attributes":{"wyDeviceStatus":"2"}})");
+    sim->pushFrame(Json::parse(R"({"Attributes":{"wyDeviceStatus":"4"}})"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return last<DeviceStatusMessage>() && last<DeviceStatusMessage>()->status == QLatin1String("4"); }));
+    QStringList statuses;
+    for (const auto& m : messages) {
+        if (const auto status = messageAs<DeviceStatusMessage>(m)) {
+            statuses << status->status;
+        }
+    }
+    ASSERT_GE(statuses.size(), 2);
+    EXPECT_EQ(statuses[statuses.size() - 2], QStringLiteral("2"));
+}
+
 TEST_F(DeviceWebsocketTest, ADeeplyNestedFrameIsDroppedWithItsReason)
 {
     DeviceWebsocket channel(savedDevice(sim->device().deviceId()), stream);
