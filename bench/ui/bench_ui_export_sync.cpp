@@ -64,9 +64,7 @@ void fillDatabase(const QString& folder)
     insertRecords(folder.toStdString(), source);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int runBench(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -174,4 +172,11 @@ int main(int argc, char** argv)
     device.terminate();
     device.waitForFinished(5000);
     return allFinished ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return runBenchmarkMain("bench_ui_export_sync", [&] { return runBench(argc, argv); });
 }
