@@ -363,9 +363,7 @@ void benchCacheReplacement(const QString& folder)
     printBenchLine("storage_target_cache_replace_1000", samples, "ms", "ms", "none");
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int runBench(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir temp;
@@ -388,4 +386,11 @@ int main(int argc, char** argv)
 
     awaitVoid(DatabaseWorker::instance().closeAllDatabases());
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return runBenchmarkMain("bench_storage", [&] { return runBench(argc, argv); });
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <map>
 
 namespace {
@@ -132,4 +133,16 @@ int runBenchmarksWithGoals(int argc, char** argv, const std::vector<BenchGoal>& 
         }
     }
     return 0;
+}
+
+int runBenchmarkMain(const char* name, const std::function<int()>& body)
+{
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: stopped by an error: %s\n", name, e.what());
+    } catch (...) {
+        std::fprintf(stderr, "%s: stopped by an error\n", name);
+    }
+    return 2;
 }

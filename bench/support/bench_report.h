@@ -69,3 +69,9 @@ struct BenchGoal {
 
 // Registers the goals' rounds, runs them and prints one bench line per goal.
 int runBenchmarksWithGoals(int argc, char** argv, const std::vector<BenchGoal>& goals, int rounds = kMinRounds);
+
+// Runs the body of a benchmark program and returns its exit code. An error the body
+// throws is printed under `name` and gives exit code 2, once the body's locals (its
+// temporary folders, its child processes) are gone: an exception that leaves main
+// unwinds nothing, and would leave them behind.
+int runBenchmarkMain(const char* name, const std::function<int()>& body);

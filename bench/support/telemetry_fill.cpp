@@ -57,3 +57,17 @@ void insertRecords(const std::string& folder, const RecordSource& source)
     check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
     sqlite3_close(db);
 }
+
+void forgetSyncedRecords(const std::string& folder, std::int64_t lastKeptTs)
+{
+    sqlite3* db = nullptr;
+    check(sqlite3_open((fs::path(folder) / telemetry_schema::kFileName).c_str(), &db), db, "open");
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(db, "DELETE FROM displacement WHERE ts > ?", -1, &st, nullptr), db, "prepare");
+    sqlite3_bind_int64(st, 1, lastKeptTs);
+    check(sqlite3_step(st), db, "delete");
+    sqlite3_finalize(st);
+    check(sqlite3_exec(db, "DELETE FROM sync_chain", nullptr, nullptr, nullptr), db, "delete");
+    sqlite3_close(db);
+}

@@ -3,15 +3,17 @@
 // ui_log_viewer_stall: the log viewer open with 1,024 entries while 200 new lines a
 // second arrive and the user types a search, a character every 120 ms. A 1 ms precise
 // timer on the UI thread measures the gaps between its ticks; the longest gap, less the
-// timer's own millisecond, is the stall (the page's construction counts too). Three runs
-// of 6 s; the median is reported. Goal: under 50 ms (the line's reference is that budget).
+// timer's own millisecond, is the stall (the page's construction counts too). Each round
+// is a run of 6 s. Goal: under 50 ms (the line's reference is that budget).
 //
 // ui_sso_page_memory: the resident memory of the process after the sign-in page (with
 // its browser showing the simulated identity provider's page) was opened and closed,
-// less the resident memory before it opened. Goal: within 30 MB (the reference). The
-// info line splits it into private memory and pages of the browser library read from
-// disk, and shows that a second opening adds nothing.
+// less the resident memory before it first opened. Each round opens and closes it once
+// more, so later rounds also show that further openings add nothing. Goal: within 30 MB
+// (the reference). The info lines split it into private memory and pages of the browser
+// library read from disk.
 #include "support/bench_report.h"
+#include "support/event_loop.h"
 
 #include "app/l10n/app_localizer.h"
 #include "core/log.h"
@@ -44,16 +46,8 @@
 namespace {
 
 constexpr int kRunMs = 6000;
-constexpr int kRuns = 3;
 constexpr double kBudgetMs = 50.0;
 constexpr double kMemoryBudgetMb = 30.0;
-
-void spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 template <typename Condition> bool spinUntil(Condition condition, int ms)
 {
@@ -63,46 +57,10 @@ template <typename Condition> bool spinUntil(Condition condition, int ms)
         if (clock.elapsed() > ms) {
             return false;
         }
-        spin(10);
+        spinEventLoop(10);
     }
     return true;
 }
-
-// The longest gap between ticks of a 1 ms timer while it runs.
-class StallWatch {
-public:
-    StallWatch()
-    {
-        m_clock.start();
-        m_last = m_clock.nsecsElapsed();
-        m_tick.setTimerType(Qt::PreciseTimer);
-        m_tick.setInterval(1);
-        QObject::connect(&m_tick, &QTimer::timeout, [this] { note(); });
-        m_tick.start();
-    }
-
-    // Counts time spent outside the event loop (a constructor) as a stall.
-    void note()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        const double gap = static_cast<double>(now - m_last) / 1e6 - 1.0;
-        if (gap > m_longest) {
-            m_longest = gap;
-            m_longestAt = static_cast<double>(now) / 1e6;
-        }
-        m_last = now;
-    }
-
-    double longest() const { return m_longest; }
-    double longestAt() const { return m_longestAt; } // ms after the watch started
-
-private:
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    double m_longest = 0;
-    double m_longestAt = 0;
-    QTimer m_tick;
-};
 
 double logViewerRun(int run)
 {
@@ -113,13 +71,17 @@ double logViewerRun(int run)
                                           : QString();
         debugLog(QStringLiteral("target %1 displacement %2 mm").arg(i % 12).arg(i * 0.01, 0, 'f', 2) + detail);
     }
-    spin(50);
+    spinEventLoop(50);
 
     StallWatch watch;
+    watch.start();
+    // The page's constructor runs outside the event loop; its own time counts as a stall.
+    QElapsedTimer created;
+    created.start();
     auto page = std::make_unique<AppLogPage>();
     page->resize(1280, 900);
     page->show();
-    watch.note();
+    watch.add(static_cast<double>(created.nsecsElapsed()) / 1e6);
 
     int line = 0;
     QTimer producer;
@@ -140,14 +102,15 @@ double logViewerRun(int run)
     });
     typist.start(120);
 
-    spin(kRunMs);
+    spinEventLoop(kRunMs);
     typist.stop();
     producer.stop();
-    const double longest = watch.longest();
+    watch.stop();
+    const double longest = watch.longestMs();
     std::printf("ui_log_viewer: run %d: %d lines arrived, %d shown of %d, longest stall %.1f ms at %.0f ms\n", run,
-        line, page->listModel()->rowCount(), page->entries().count(), longest, watch.longestAt());
+        line, page->listModel()->rowCount(), page->entries().count(), longest, watch.longestAtMs());
     page.reset();
-    spin(50);
+    spinEventLoop(50);
     return longest;
 }
 
@@ -180,7 +143,7 @@ bool openAndCloseSignIn(brenmor_client::TbClientService& login)
         },
         30000);
     delete page;
-    spin(3000); // the browser's deferred clean-up, and the page's return of freed heap
+    spinEventLoop(3000); // the browser's deferred clean-up, and the page's return of freed heap
 
     return shown;
 }
@@ -201,7 +164,7 @@ int main(int argc, char** argv)
     AppLocalizer::instance().setLanguage(Language::en_US);
 
     std::vector<double> stalls;
-    for (int run = 1; run <= kRuns; ++run) {
+    for (int run = 1; run <= kMinRounds; ++run) {
         stalls.push_back(logViewerRun(run));
     }
     std::sort(stalls.begin(), stalls.end());
@@ -224,24 +187,29 @@ int main(int argc, char** argv)
         = std::make_shared<brenmor_client::TokenStorage>(std::make_shared<brenmor_client::MemorySecretStore>());
     brenmor_client::TbClientService login(storage, brenmor_client::TbClientServiceOptions {sim.baseUrl(), {}});
 
-    spin(500);
+    spinEventLoop(500);
     const double before = statusMb("VmRSS");
     const double anonBefore = statusMb("RssAnon");
-    const bool shown = openAndCloseSignIn(login);
-    const double after = statusMb("VmRSS");
-    const double anonAfter = statusMb("RssAnon");
-    std::printf("ui_sso_page_memory: shared memory %.1f MB, file pages %.1f MB after the page closed\n",
-        statusMb("RssShmem"), statusMb("RssFile"));
-    const bool shownAgain = openAndCloseSignIn(login);
-    const double afterSecond = statusMb("VmRSS");
-    std::printf("ui_sso_page_memory: resident %.1f MB before, %.1f MB after the page closed (private memory %.1f -> "
-                "%.1f MB, the rest is the browser library's code read from disk), %.1f MB after a second opening "
-                "(provider page shown: %s, %s)\n",
-        before, after, anonBefore, anonAfter, afterSecond, shown ? "yes" : "no", shownAgain ? "yes" : "no");
-    if (!shown || before < 0) {
-        std::fprintf(stderr, "ui_sso_page_memory: the sign-in page did not show the provider's page\n");
+    if (before < 0) {
+        std::fprintf(stderr, "ui_sso_page_memory: no resident memory in /proc/self/status\n");
         return 1;
     }
-    printBudgetLine("ui_sso_page_memory", {after - before}, "MB", kMemoryBudgetMb, "<1.0");
+    // Each round opens and closes the page once more; its measure is what all openings so
+    // far left behind.
+    std::vector<double> left;
+    for (int round = 1; round <= kMinRounds; ++round) {
+        const bool shown = openAndCloseSignIn(login);
+        const double after = statusMb("VmRSS");
+        std::printf("ui_sso_page_memory: round %d: resident %.1f MB before the first opening, %.1f MB after the page "
+                    "closed (private memory %.1f -> %.1f MB, file pages %.1f MB: the rest is the browser library's "
+                    "code read from disk)\n",
+            round, before, after, anonBefore, statusMb("RssAnon"), statusMb("RssFile"));
+        if (!shown) {
+            std::fprintf(stderr, "ui_sso_page_memory: the sign-in page did not show the provider's page\n");
+            return 1;
+        }
+        left.push_back(after - before);
+    }
+    printBudgetLine("ui_sso_page_memory", left, "MB", kMemoryBudgetMb, "<1.0");
     return 0;
 }

@@ -156,9 +156,7 @@ double watchRound(const DeviceListPageDeps& deps)
     return watch.longestMs();
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int runBench(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -215,4 +213,11 @@ int main(int argc, char** argv)
     thread.wait();
     delete responders;
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return runBenchmarkMain("bench_ui_device_cards", [&] { return runBench(argc, argv); });
 }

@@ -4,14 +4,16 @@
 //
 // A device page's stack is opened against the simulated device (its own process on
 // loopback, holding 4 targets x 250,000 records). The device's database already holds
-// 4 x 1,000,000 records. The export page exports all of them to CSV; then the sync page
-// copies the device's 4 x 250,000 records. Both run through the pages, the engine
-// library of this build and the bridge, as the operator starts them. A 1 ms precise
-// timer on the UI thread measures the gaps between its ticks; the longest gap, less the
-// timer's own millisecond, is the stall. The page's progress counter is read at every
-// tick; the longest time between two updates while a job runs is the progress gap.
-// Goals: a stall under 50 ms, and progress at least twice a second (a gap under 500 ms);
-// the lines' references are those budgets.
+// 4 x 1,000,000 records. In each of several rounds the export page exports all of them
+// to CSV; then the sync page copies the device's 4 x 250,000 records (before each round
+// the records of the previous round's sync and its synchronised ranges are removed).
+// Both run through the pages, the engine library of this build and the bridge, as the
+// operator starts them. A 1 ms precise timer on the UI thread measures the gaps between
+// its ticks; the longest gap, less the timer's own millisecond, is the stall. The page's
+// progress counter is read at every tick; the longest time between two updates while a
+// job runs is the progress gap. Each round gives one stall and one gap. Goals: a stall
+// under 50 ms, and progress at least twice a second (a gap under 500 ms); the lines'
+// references are those budgets.
 #include "support/bench_report.h"
 #include "support/event_loop.h"
 #include "support/telemetry_fill.h"
@@ -38,8 +40,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -47,77 +49,22 @@ constexpr double kStallBudgetMs = 50.0;
 constexpr double kProgressBudgetMs = 500.0;
 constexpr std::int64_t kExportPerTarget = 1'000'000;
 constexpr std::int64_t kSyncPerTarget = 250'000;
+constexpr std::int64_t kFirstTs = 1704067200000;
+constexpr std::int64_t kStepMs = 1000;
 const char* const kDeviceId = "WY-BENCH-0001";
 const char* const kTargets[] = {"T01", "T02", "T03", "T04"};
 
 // The device's database with 4 x 1,000,000 records.
 void fillDatabase(const QString& folder)
 {
-    RecordSource source(RecordSource::Options {5, 1704067200000, 1000});
+    RecordSource source(RecordSource::Options {5, kFirstTs, kStepMs});
     for (const char* target : kTargets) {
         source.setRecordCount(target, kExportPerTarget);
     }
     insertRecords(folder.toStdString(), source);
 }
 
-// The UI thread's watch: the longest gap between ticks of a 1 ms timer, and the longest
-// time between two changes of a progress counter while `running` says a job runs.
-class ProgressWatch {
-public:
-    ProgressWatch()
-    {
-        m_clock.start();
-        m_last = m_clock.nsecsElapsed();
-        m_tick.setTimerType(Qt::PreciseTimer);
-        m_tick.setInterval(1);
-        QObject::connect(&m_tick, &QTimer::timeout, [this] { tick(); });
-        m_tick.start();
-    }
-
-    void follow(std::function<int()> updates, std::function<bool()> running)
-    {
-        m_updates = std::move(updates);
-        m_running = std::move(running);
-        m_seen = m_updates();
-        m_lastUpdate = -1;
-    }
-
-    double longestStall() const { return m_longest; }
-    double longestProgressGap() const { return m_longestGap; }
-
-private:
-    void tick()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        m_longest = std::max(m_longest, static_cast<double>(now - m_last) / 1e6 - 1.0);
-        m_last = now;
-        if (!m_updates) {
-            return;
-        }
-        const int seen = m_updates();
-        if (seen != m_seen) {
-            if (m_lastUpdate >= 0) {
-                m_longestGap = std::max(m_longestGap, static_cast<double>(now - m_lastUpdate) / 1e6);
-            }
-            m_seen = seen;
-            m_lastUpdate = m_running() ? now : -1; // the gap after the final message does not count
-        }
-    }
-
-    QElapsedTimer m_clock;
-    QTimer m_tick;
-    qint64 m_last = 0;
-    double m_longest = 0;
-    std::function<int()> m_updates;
-    std::function<bool()> m_running;
-    int m_seen = 0;
-    qint64 m_lastUpdate = -1;
-    double m_longestGap = 0;
-};
-
-} // namespace
-
-int main(int argc, char** argv)
+int runBench(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -166,48 +113,70 @@ int main(int argc, char** argv)
     }
     const DeviceScope scope = DeviceScope::of(session, config);
 
-    ProgressWatch watch;
-    QElapsedTimer job;
+    const QString databaseFolder = getDatabasePath(QString::fromLatin1(kDeviceId));
+    const std::int64_t lastFilledTs = kFirstTs + (kExportPerTarget - 1) * kStepMs;
+    StallWatch watch;
+    std::vector<double> stalls;
+    std::vector<double> gaps;
+    bool allFinished = true;
+    for (int round = 1; round <= kMinRounds; ++round) {
+        forgetSyncedRecords(databaseFolder.toStdString(), lastFilledTs);
+        QElapsedTimer job;
+        watch.start();
 
-    MeasurementExport exportPage(scope);
-    exportPage.resize(450, 720);
-    exportPage.show();
-    watch.follow([&] { return exportPage.progressUpdates(); },
-        [&] { return exportPage.progress() && exportPage.progress()->state == ExportState::running; });
-    job.start();
-    exportPage.exportButton()->click();
-    while (!exportPage.progress() || exportPage.progress()->state == ExportState::running) {
-        spinEventLoop(5);
+        MeasurementExport exportPage(scope);
+        exportPage.resize(450, 720);
+        exportPage.show();
+        watch.followProgress([&] { return exportPage.progressUpdates(); },
+            [&] { return exportPage.progress() && exportPage.progress()->state == ExportState::running; });
+        job.start();
+        exportPage.exportButton()->click();
+        while (!exportPage.progress() || exportPage.progress()->state == ExportState::running) {
+            spinEventLoop(5);
+        }
+        const double exportMs = static_cast<double>(job.elapsed());
+        const int exportUpdates = exportPage.progressUpdates();
+        const bool exported = exportPage.progress()->state == ExportState::finished;
+
+        MeasurementSync syncPage(scope);
+        syncPage.resize(450, 600);
+        syncPage.show();
+        watch.followProgress([&] { return syncPage.progressUpdates(); },
+            [&] { return syncPage.progress() && syncPage.progress()->state == SyncState::running; });
+        job.restart();
+        syncPage.syncButton()->click();
+        while (!syncPage.progress() || syncPage.progress()->state == SyncState::running) {
+            spinEventLoop(5);
+        }
+        const double syncMs = static_cast<double>(job.elapsed());
+        const bool synced = syncPage.progress()->state == SyncState::finished;
+        watch.followProgress({}, {});
+        watch.stop();
+
+        std::printf("ui_export_sync: round %d: export %s in %.0f ms with %d progress updates; sync of 4 x %lld records "
+                    "%s in %.0f ms with %d progress updates; longest stall %.1f ms, longest progress gap %.1f ms\n",
+            round, exported ? "finished" : "did not finish", exportMs, exportUpdates,
+            static_cast<long long>(kSyncPerTarget), synced ? "finished" : "did not finish", syncMs,
+            syncPage.progressUpdates(), watch.longestMs(), watch.longestProgressGapMs());
+        stalls.push_back(watch.longestMs());
+        gaps.push_back(watch.longestProgressGapMs());
+        allFinished = allFinished && exported && synced;
     }
-    const double exportMs = static_cast<double>(job.elapsed());
-    const int exportUpdates = exportPage.progressUpdates();
-    const bool exported = exportPage.progress()->state == ExportState::finished;
-
-    MeasurementSync syncPage(scope);
-    syncPage.resize(450, 600);
-    syncPage.show();
-    watch.follow([&] { return syncPage.progressUpdates(); },
-        [&] { return syncPage.progress() && syncPage.progress()->state == SyncState::running; });
-    job.restart();
-    syncPage.syncButton()->click();
-    while (!syncPage.progress() || syncPage.progress()->state == SyncState::running) {
-        spinEventLoop(5);
-    }
-    const double syncMs = static_cast<double>(job.elapsed());
-    const bool synced = syncPage.progress()->state == SyncState::finished;
-
-    std::printf("ui_export_sync: database of 4 x %lld records made in %.0f ms; export %s in %.0f ms with %d progress "
-                "updates; sync of 4 x %lld records %s in %.0f ms with %d progress updates; longest stall %.1f ms, "
-                "longest progress gap %.1f ms\n",
-        static_cast<long long>(kExportPerTarget), fillMs, exported ? "finished" : "did not finish", exportMs,
-        exportUpdates, static_cast<long long>(kSyncPerTarget), synced ? "finished" : "did not finish", syncMs,
-        syncPage.progressUpdates(), watch.longestStall(), watch.longestProgressGap());
-    printBudgetLine("ui_export_sync_stall", {watch.longestStall()}, "ms", kStallBudgetMs, "<1.0");
-    printBudgetLine("ui_export_sync_progress_gap", {watch.longestProgressGap()}, "ms", kProgressBudgetMs, "<1.0");
+    std::printf("ui_export_sync: database of 4 x %lld records made in %.0f ms\n",
+        static_cast<long long>(kExportPerTarget), fillMs);
+    printBudgetLine("ui_export_sync_stall", stalls, "ms", kStallBudgetMs, "<1.0");
+    printBudgetLine("ui_export_sync_progress_gap", gaps, "ms", kProgressBudgetMs, "<1.0");
 
     session.close();
     runToEnd(DatabaseWorker::instance().closeAllDatabases());
     device.terminate();
     device.waitForFinished(5000);
-    return exported && synced ? 0 : 1;
+    return allFinished ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return runBenchmarkMain("bench_ui_export_sync", [&] { return runBench(argc, argv); });
 }

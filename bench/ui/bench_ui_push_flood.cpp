@@ -104,9 +104,7 @@ int argument(int argc, char** argv, const char* name, int fallback)
     return fallback;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int runBench(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -204,4 +202,11 @@ int main(int argc, char** argv)
     device.waitForFinished(5000);
     runToEnd(DatabaseWorker::instance().closeAllDatabases());
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return runBenchmarkMain("bench_ui_push_flood", [&] { return runBench(argc, argv); });
 }

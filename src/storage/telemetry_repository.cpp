@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <limits>
 #include <thread>
@@ -153,8 +154,13 @@ void readValueRows(SqliteStatement& st, const Query& q, QList<DisplacementRow>& 
     }
 }
 
-// Below this many buckets a reduced window is read in one piece.
+// Below this many buckets a reduced window is read in one piece; a longer one is read
+// in parts of whole buckets, at most kMaxParts, none under kMinPartBuckets buckets.
 constexpr std::int64_t kSplitFromBuckets = 512;
+constexpr std::int64_t kMinPartBuckets = 128;
+constexpr std::int64_t kMaxParts = 8;
+// Threads besides the database worker that read parts, at most.
+constexpr unsigned kMaxHelpers = 3;
 
 // The reduced buckets of [lower, upper] (whole buckets), newest first.
 std::vector<BucketStats> readBuckets(SqliteStatement& st, const Query& q, std::int64_t lower, std::int64_t upper)
@@ -169,63 +175,141 @@ std::vector<BucketStats> readBuckets(SqliteStatement& st, const Query& q, std::i
     return st.step() ? bucketStatsRows(st.blob(0)) : std::vector<BucketStats> {};
 }
 
-// The same on a read-only connection of its own, for a helper thread. The connection
-// lives for one query, so its page cache would start empty: it reads the file through
-// a memory map instead (256 MB at most), without copying its pages.
-std::vector<BucketStats> readBucketsApart(const QString& path, const Query& q, std::int64_t lower, std::int64_t upper)
+// A read-only connection of a helper thread. It lives for one query, so its page cache
+// would start empty: it reads the file through a memory map instead (256 MB at most),
+// without copying its pages.
+struct HelperReader {
+    explicit HelperReader(const QString& path)
+        : db(path, SqliteDatabase::Access::readOnly)
+        , st(prepare(db))
+    {
+    }
+
+    static SqliteStatement prepare(SqliteDatabase& db)
+    {
+        sqlite3_busy_timeout(db.handle(), DatabaseRegistry::kBusyTimeoutMs);
+        db.exec("PRAGMA mmap_size = 268435456");
+        registerBucketAggregates(db);
+        return db.prepare(kBucketStats);
+    }
+
+    SqliteDatabase db;
+    SqliteStatement st;
+};
+
+// A window of whole buckets cut into parts, read by the database worker and helper
+// threads at once: each thread takes the next part not yet taken until none is left,
+// so a thread that the machine keeps waiting reads fewer parts. Parts are numbered
+// from the newest.
+class PartedRead {
+public:
+    PartedRead(const Query& q, std::int64_t lower, std::int64_t parts)
+        : m_q(q)
+    {
+        const std::int64_t buckets = (q.end - lower) / q.groupTime + 1;
+        const std::int64_t per = (buckets + parts - 1) / parts;
+        for (std::int64_t upper = q.end; upper >= lower;) {
+            std::int64_t from = upper - upper % q.groupTime - (per - 1) * q.groupTime;
+            from = from <= lower ? lower : from;
+            m_parts.push_back({from, upper, {}, false});
+            upper = from - 1;
+        }
+    }
+
+    std::size_t partCount() const { return m_parts.size(); }
+
+    // Reads parts on `st` until none is left. A helper's failure leaves its part unread
+    // and stops the helper; the worker reads what is left over afterwards.
+    void readParts(SqliteStatement& st)
+    {
+        for (std::size_t i = m_next++; i < m_parts.size(); i = m_next++) {
+            Part& part = m_parts[i];
+            part.buckets = readBuckets(st, m_q, part.lower, part.upper);
+            part.read = true;
+        }
+    }
+
+    void readLeftOver(SqliteStatement& st)
+    {
+        for (Part& part : m_parts) {
+            if (!part.read) {
+                part.buckets = readBuckets(st, m_q, part.lower, part.upper);
+                part.read = true;
+            }
+        }
+    }
+
+    // Appends the buckets, newest first, up to the query's limit.
+    void appendTo(QList<DisplacementRow>& rows) const
+    {
+        for (const Part& part : m_parts) {
+            for (const BucketStats& b : part.buckets) {
+                if (rows.size() >= m_q.limit) {
+                    return;
+                }
+                rows.append({*m_q.targetId, b.start, b.values[0], b.values[1], b.values[2], b.values[3], b.values[4]});
+            }
+        }
+    }
+
+private:
+    struct Part {
+        std::int64_t lower;
+        std::int64_t upper;
+        std::vector<BucketStats> buckets;
+        bool read;
+    };
+
+    const Query& m_q;
+    std::vector<Part> m_parts;
+    std::atomic<std::size_t> m_next {0};
+};
+
+unsigned helperCount()
 {
-    SqliteDatabase reader(path, SqliteDatabase::Access::readOnly);
-    sqlite3_busy_timeout(reader.handle(), DatabaseRegistry::kBusyTimeoutMs);
-    reader.exec("PRAGMA mmap_size = 268435456");
-    registerBucketAggregates(reader);
-    SqliteStatement st = reader.prepare(kBucketStats);
-    return readBuckets(st, q, lower, upper);
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::min(kMaxHelpers, cores > 1 ? cores - 1 : 1U);
 }
 
 // Average, maximum or minimum per bucket, from the newest buckets back: the first
 // lower bound that yields `limit` buckets gives the rows of the whole window. Reducing
-// reads every record of the window; a long window is read in two halves at once, the
-// older one by a helper thread on a read-only connection of its own (each half whole
-// buckets), so that the wait is about half as long.
+// reads every record of the window; a long window is read in parts by the database
+// worker and helper threads at once, each helper on a read-only connection of its own,
+// so that the wait is a fraction as long.
 void reducedBuckets(SqliteDatabase& db, const Query& q, QList<DisplacementRow>& rows)
 {
     SqliteStatement st = db.prepare(kBucketStats);
     readNewestFirst(st, q, q.groupTime, rows, [&](std::int64_t lower) {
-        std::int64_t middle = lower + (q.end - lower) / 2;
-        middle -= middle % q.groupTime;
-        std::vector<BucketStats> newer;
-        std::vector<BucketStats> older;
-        if ((q.end - lower) / q.groupTime >= kSplitFromBuckets && middle > lower) {
-            std::exception_ptr failure;
-            std::thread helper([&] {
-                try {
-                    older = readBucketsApart(db.path(), q, lower, middle - 1);
-                } catch (...) {
-                    failure = std::current_exception();
+        const std::int64_t buckets = (q.end - lower) / q.groupTime;
+        const std::int64_t parts
+            = buckets < kSplitFromBuckets ? 1 : std::clamp<std::int64_t>(buckets / kMinPartBuckets, 1, kMaxParts);
+        PartedRead read(q, lower, parts);
+        {
+            std::vector<std::thread> helpers;
+            struct Join {
+                std::vector<std::thread>& threads;
+                ~Join()
+                {
+                    for (std::thread& t : threads) {
+                        t.join();
+                    }
                 }
-            });
-            try {
-                newer = readBuckets(st, q, middle, q.end);
-            } catch (...) {
-                helper.join();
-                throw;
+            } join {helpers};
+            const auto count = std::min<std::size_t>(helperCount(), read.partCount() - 1);
+            for (std::size_t i = 0; i < count; ++i) {
+                helpers.emplace_back([&read, path = db.path()] {
+                    try {
+                        HelperReader reader(path);
+                        read.readParts(reader.st);
+                    } catch (...) {
+                        // The part it was reading stays unread; the worker reads it below.
+                    }
+                });
             }
-            helper.join();
-            if (failure) {
-                // Without a second connection the older half is read here.
-                older = readBuckets(st, q, lower, middle - 1);
-            }
-        } else {
-            newer = readBuckets(st, q, lower, q.end);
+            read.readParts(st);
         }
-        for (const std::vector<BucketStats>* part : {&newer, &older}) {
-            for (const BucketStats& b : *part) {
-                if (rows.size() >= q.limit) {
-                    return;
-                }
-                rows.append({*q.targetId, b.start, b.values[0], b.values[1], b.values[2], b.values[3], b.values[4]});
-            }
-        }
+        read.readLeftOver(st);
+        read.appendTo(rows);
     });
 }
 

@@ -197,7 +197,7 @@ TEST_F(TelemetryRepositoryTest, BucketedQueriesAgreeWithPlainGrouping)
         {1000000, 1000000, 60000, 5},
         {2500001, 2600001, 1, 50},
         {0, 5000000, 3600000, 1},
-        // Long windows, read in two halves at once (the newer half alone can fill the limit).
+        // Long windows, read in parts at once (the newer parts alone can fill the limit).
         {0, 4000000, 1000, 3000},
         {0, 4000000, 1000, 100},
         {0, 4000000, 1500, 2000},
