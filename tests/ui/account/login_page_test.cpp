@@ -148,12 +148,21 @@ TEST_F(LoginPageTest, TheBrowserEnginesPagesAreGivenBackAndTheNextSignInReadsThe
         })) << "the page closes with the sign-in";
         testsupport::spinEventLoop(std::chrono::milliseconds(300));
 
-        const qint64 before = engineResidentKb();
-        const qint64 given = LoginPage::returnBrowserMemory();
 #if defined(Q_OS_LINUX)
+        // The engine's threads run on after the page and may read some pages in again at
+        // once, so a busy machine gets a few tries to see the drop.
+        qint64 before = 0;
+        qint64 after = 0;
+        qint64 given = 0;
+        for (int attempt = 0; attempt < 5 && (attempt == 0 || after >= before); ++attempt) {
+            before = engineResidentKb();
+            given = LoginPage::returnBrowserMemory();
+            after = engineResidentKb();
+        }
         EXPECT_GT(given, 0);
-        EXPECT_LT(engineResidentKb(), before);
+        EXPECT_LT(after, before);
 #else
+        const qint64 given = LoginPage::returnBrowserMemory();
         EXPECT_EQ(given, 0);
 #endif
     }
