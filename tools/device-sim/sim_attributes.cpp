@@ -43,7 +43,9 @@ Json setDeviceProfile(SimState& state, const Json& body)
 
 Json cloudConfigReply(const SimState& state)
 {
-    return ok(state.cloudConfig);
+    Json data = state.cloudConfig;
+    data["cloud_connect_status"] = Json {{"cloud1", state.cloud1Connected}, {"cloud2", state.cloud2Connected}};
+    return ok(data);
 }
 
 Json setCloudConfig(SimState& state, const Json& body)
