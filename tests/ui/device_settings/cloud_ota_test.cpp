@@ -186,14 +186,6 @@ class OtaPageTest : public SettingsTest {
 protected:
     static constexpr const char* kProfileId = "7b000000-0000-4000-8000-000000000001";
 
-    void saveWithEntity(const QString& entity)
-    {
-        WyDeviceRepository::SaveOptions at;
-        at.ipAddress = QStringLiteral("127.0.0.1");
-        at.port = device->port();
-        runTask(WyDeviceRepository::saveDevice(deviceId(), entity, QStringLiteral("Bridge"), true, true, at));
-    }
-
     OtaUpdatePage* openPage()
     {
         auto* page = show(new OtaUpdatePage(openDevice(), 50ms));

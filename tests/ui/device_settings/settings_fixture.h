@@ -72,6 +72,15 @@ protected:
         ASSERT_TRUE(service->authenticated());
     }
 
+    // The device saved on this computer with the given platform id.
+    void saveWithEntity(const QString& entity)
+    {
+        WyDeviceRepository::SaveOptions at;
+        at.ipAddress = QStringLiteral("127.0.0.1");
+        at.port = device->port();
+        runTask(WyDeviceRepository::saveDevice(deviceId(), entity, QStringLiteral("Bridge"), true, true, at));
+    }
+
     void setAdvancedMode(bool on) { appConfig->switchAdvancedMode(on); }
 
     // The device page's scope with its attribute holder; the attributes read first
