@@ -3,6 +3,7 @@
 #include "core/outside_addresses.h"
 #include "model/cloud_connection_settings_model.h"
 #include "model/cloud_connection_settings_update.h"
+#include "support/loopback_gateways.h"
 
 #include "model_test_util.h"
 
@@ -10,21 +11,7 @@ using namespace modeltest;
 
 namespace {
 
-class CloudConnectionTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_saved = OutsideAddresses::current();
-        OutsideAddresses gateways = m_saved;
-        gateways.mqttGatewayHost = QStringLiteral("127.0.0.1");
-        gateways.mqttLegacyGatewayHost = QStringLiteral("127.0.0.2");
-        OutsideAddresses::setCurrent(gateways);
-    }
-    void TearDown() override { OutsideAddresses::setCurrent(m_saved); }
-
-private:
-    OutsideAddresses m_saved;
-};
+class CloudConnectionTest : public testsupport::LoopbackGatewaysTest { };
 
 TEST_F(CloudConnectionTest, AnEmptyObjectReadsAsTwoDefaultSlotsWithoutStatus)
 {

@@ -77,8 +77,7 @@ QCoro::Task<> SettingBatteryManagement::confirm()
         edit.batteryLoadCutoff = cutoff;
         holder->updateDeviceAttributes(attributes->copyWith(edit));
     }
-    closePanel();
-    toast(AppL10n::current().measureSuccessful(), KitToast::Kind::success);
+    closeWithSuccess();
 }
 
 void openSettingBatteryManagement(QWidget* anchor, const DeviceScope& scope)

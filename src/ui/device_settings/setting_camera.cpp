@@ -127,8 +127,7 @@ QCoro::Task<> SettingCamera::confirm()
     }
     if (self) {
         const std::function<void()> onSaved = m_onSaved;
-        closePanel();
-        toast(AppL10n::current().measureSuccessful(), KitToast::Kind::success);
+        closeWithSuccess();
         if (onSaved) {
             onSaved();
         }
@@ -203,8 +202,7 @@ QCoro::Task<> SettingWatermark::confirm()
     }
     if (self) {
         const std::function<void()> onSaved = m_onSaved;
-        closePanel();
-        toast(AppL10n::current().measureSuccessful(), KitToast::Kind::success);
+        closeWithSuccess();
         if (onSaved) {
             onSaved();
         }

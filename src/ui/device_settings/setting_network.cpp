@@ -173,8 +173,7 @@ QCoro::Task<> SettingNetwork::confirm()
         if (self) {
             m_saving = false;
             render();
-            closePanel();
-            toast(AppL10n::current().measureSuccessful(), KitToast::Kind::success);
+            closeWithSuccess();
             if (!reply.data.warnings.isEmpty()) {
                 // A second toast with the device's warnings, one per line.
                 toastNext(reply.data.warnings.join(QLatin1Char('\n')));

@@ -480,8 +480,7 @@ QCoro::Task<> SettingParams::confirm()
         holder->loadDeviceAttributes();
     }
     if (self) {
-        closePanel();
-        toast(AppL10n::current().measureSuccessful(), KitToast::Kind::success);
+        closeWithSuccess();
     }
 }
 

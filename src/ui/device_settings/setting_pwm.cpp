@@ -199,8 +199,7 @@ QCoro::Task<> SettingPwm::confirm()
     }
     if (self) {
         const std::function<void()> onSaved = m_onSaved;
-        closePanel();
-        toast(AppL10n::current().measureSuccessful(), KitToast::Kind::success);
+        closeWithSuccess();
         if (onSaved) {
             onSaved();
         }

@@ -241,8 +241,7 @@ QCoro::Task<> SettingWifi::confirm()
     }
     const std::optional<SetWifiParams> changes = wifiChanges(d, *m_info);
     if (!changes) {
-        closePanel();
-        toast(t.measureSuccessful(), KitToast::Kind::success);
+        closeWithSuccess();
         co_return;
     }
     QPointer<SettingWifi> self(this);
@@ -257,8 +256,7 @@ QCoro::Task<> SettingWifi::confirm()
         apply(info);
         m_saving = false;
         render();
-        closePanel();
-        toast(AppL10n::current().measureSuccessful(), KitToast::Kind::success);
+        closeWithSuccess();
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         debugLog(QStringLiteral("setWifi error: ") + exceptionText(error));

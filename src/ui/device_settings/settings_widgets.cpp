@@ -1,5 +1,6 @@
 #include "ui/device_settings/settings_widgets.h"
 
+#include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_resources.h"
@@ -20,6 +21,12 @@ void SettingsPanel::closePanel()
 {
     m_closed = true;
     emit closeRequested();
+}
+
+void SettingsPanel::closeWithSuccess()
+{
+    closePanel();
+    toast(AppL10n::current().measureSuccessful(), KitToast::Kind::success);
 }
 
 void SettingsPanel::toast(const QString& text, KitToast::Kind kind)

@@ -30,6 +30,8 @@ public:
 
     // Closes the popup that holds the panel (a panel shown on its own only says so).
     void closePanel();
+    // Closes the popup and says "successful" over the window beneath it.
+    void closeWithSuccess();
     bool isPanelClosed() const { return m_closed; }
     void toast(const QString& text, KitToast::Kind kind = KitToast::Kind::info);
     // A toast that follows the one shown now, once that one has gone.

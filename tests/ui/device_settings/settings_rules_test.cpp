@@ -4,6 +4,7 @@
 #include "core/outside_addresses.h"
 #include "device/device_call_error.h"
 #include "device/device_http_response.h"
+#include "support/loopback_gateways.h"
 #include "ui/device_settings/cloud_slot_rules.h"
 #include "ui/device_settings/fill_light_rules.h"
 #include "ui/device_settings/network_rules.h"
@@ -385,21 +386,7 @@ TEST(NetworkRulesTest, StaticAddressesAreCheckedInOrder)
 
 // ---- cloud slot editor -----------------------------------------------------------------
 
-class CloudSlotRulesTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_saved = OutsideAddresses::current();
-        OutsideAddresses gateways = m_saved;
-        gateways.mqttGatewayHost = QStringLiteral("127.0.0.1");
-        gateways.mqttLegacyGatewayHost = QStringLiteral("127.0.0.2");
-        OutsideAddresses::setCurrent(gateways);
-    }
-    void TearDown() override { OutsideAddresses::setCurrent(m_saved); }
-
-private:
-    OutsideAddresses m_saved;
-};
+class CloudSlotRulesTest : public testsupport::LoopbackGatewaysTest { };
 
 TEST_F(CloudSlotRulesTest, NumbersFallBackToTheirDefaults)
 {
