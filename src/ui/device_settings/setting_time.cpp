@@ -20,6 +20,7 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 SettingTime::SettingTime(DeviceScope scope, QWidget* parent)
     : SettingsPanel(parent)
@@ -47,6 +48,9 @@ SettingTime::SettingTime(DeviceScope scope, QWidget* parent)
     m_time->setObjectName(QStringLiteral("deviceTime"));
     m_time->setWordWrap(true);
     m_time->setMaximumWidth(200);
+    // A read clock keeps to one line, so the panel does not grow once it has loaded.
+    m_time->setMinimumWidth(
+        std::min(200, m_time->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 4));
     m_refresh->setObjectName(QStringLiteral("refreshTime"));
     m_refresh->setAutoRaise(true);
     m_refresh->setIconSize(QSize(18, 18));

@@ -53,6 +53,7 @@ TEST_F(SettingsScreenshotTest, viewsInThreeLanguages)
     signIn();
     setAdvancedMode(true);
     platform.setFirmwarePace(400ms);
+    device->device().setModel(QStringLiteral("M4DV")); // a model with Wi-Fi: every panel is drawn
     const DeviceScope scope = openDevice();
     const std::pair<Language, const char*> languages[]
         = {{Language::en_US, "en"}, {Language::zh_CN, "zh"}, {Language::ru_RU, "ru"}};
