@@ -184,29 +184,8 @@ QCoro::Task<> SettingTime::refreshTime()
     if (busy()) {
         co_return;
     }
-    QPointer<SettingTime> self(this);
-    m_refreshing = true;
-    render();
-    try {
-        QCoro::Task<GetSysTimeResponse> read = m_scope.settings().apiClient().getSysTime();
-        const GetSysTimeResponse clock = co_await std::move(read);
-        if (!self) {
-            co_return;
-        }
-        showClock(clock.data);
-        if (clock.data.timezone) {
-            m_currentZone = clock.data.timezone;
-        }
-    } catch (...) {
-        if (self) {
-            toast(AppL10n::current().measureFailed(), KitToast::Kind::failure);
-        }
-    }
-    if (self) {
-        m_refreshing = false;
-        render();
-        resetZoneText();
-    }
+    QCoro::Task<> read = readClock(&SettingTime::m_refreshing, false);
+    co_await std::move(read);
 }
 
 QCoro::Task<> SettingTime::syncLocalTime()
@@ -221,12 +200,21 @@ QCoro::Task<> SettingTime::syncLocalTime()
     if (!yes || !self || busy()) {
         co_return;
     }
-    m_syncing = true;
+    QCoro::Task<> sync = readClock(&SettingTime::m_syncing, true);
+    co_await std::move(sync);
+}
+
+QCoro::Task<> SettingTime::readClock(bool SettingTime::*busyFlag, bool syncFirst)
+{
+    QPointer<SettingTime> self(this);
+    this->*busyFlag = true;
     render();
     WyApiClient& api = m_scope.settings().apiClient();
     try {
-        QCoro::Task<SetSysTimeResponse> set = api.syncSysTimeWithLocalNow();
-        co_await std::move(set);
+        if (syncFirst) {
+            QCoro::Task<SetSysTimeResponse> set = api.syncSysTimeWithLocalNow();
+            co_await std::move(set);
+        }
         QCoro::Task<GetSysTimeResponse> read = api.getSysTime();
         const GetSysTimeResponse clock = co_await std::move(read);
         if (!self) {
@@ -236,14 +224,16 @@ QCoro::Task<> SettingTime::syncLocalTime()
         if (clock.data.timezone) {
             m_currentZone = clock.data.timezone;
         }
-        toast(AppL10n::current().measureSuccessful(), KitToast::Kind::success);
+        if (syncFirst) {
+            toast(AppL10n::current().measureSuccessful(), KitToast::Kind::success);
+        }
     } catch (...) {
         if (self) {
             toast(AppL10n::current().measureFailed(), KitToast::Kind::failure);
         }
     }
     if (self) {
-        m_syncing = false;
+        this->*busyFlag = false;
         render();
         resetZoneText();
     }

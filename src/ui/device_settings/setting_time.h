@@ -42,6 +42,9 @@ public:
 private:
     QCoro::Task<> applyTimezone(QString zone);
     QCoro::Task<bool> ask(QString title, QString text);
+    // Reads the device clock (after setting it to the computer's time with `syncFirst`)
+    // with the given busy flag raised.
+    QCoro::Task<> readClock(bool SettingTime::*busyFlag, bool syncFirst);
     void showClock(const DeviceTimeInfo& info);
     void resetZoneText();
     void render();

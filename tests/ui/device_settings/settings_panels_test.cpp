@@ -364,6 +364,13 @@ TEST_F(SettingTimeTest, ClockZoneNtpAndSync)
     runTask(std::move(sync));
     EXPECT_TRUE(toastShown(kSuccessful));
     EXPECT_LT(std::abs(device->device().clockDriftMs()), 5000);
+
+    // The refresh button only reads the clock.
+    device->clearRequests();
+    runTask(panel->refreshTime());
+    EXPECT_EQ(rpcCount("getSysTime"), 1);
+    EXPECT_EQ(rpcCount("setSysTime"), 0);
+    EXPECT_FALSE(panel->busy());
 }
 
 TEST_F(SettingTimeTest, AFailedFirstLoadShowsDashesAndRefusedNtpFails)
