@@ -76,8 +76,11 @@ if [ -x "$build/tools/platform-sim/platform-sim" ]; then
   # holds generated messages.
   # WY_RUN_SSO_OUTCOME (error, empty-error-description, wrong-state, no-code) makes its
   # sign-in page answer with that failure instead of a code.
+  # The fixture devices' profile holds 45 firmware packages (three pages of the list);
+  # a new firmware rolls out one state every WY_RUN_FIRMWARE_PACE_MS.
   "$build/tools/platform-sim/platform-sim" --port "$platform_port" --inbox-messages 24 \
     --sso-outcome "${WY_RUN_SSO_OUTCOME:-code}" \
+    --ota-packages 7b000000-0000-4000-8000-000000000001=42 --firmware-pace-ms "${WY_RUN_FIRMWARE_PACE_MS:-1500}" \
     --forward-rpc "$device_id=http://127.0.0.1:$device_port" &
   pids+=($!)
   export WY_PLATFORM_BASE_URL="http://127.0.0.1:$platform_port"

@@ -4,6 +4,7 @@
 #include "ui/device_home/device_home_pages.h"
 #include "ui/device_home/media_engine.h"
 #include "ui/device_list/device_list_pages.h"
+#include "ui/device_settings/device_settings_views.h"
 #include "ui/measurement/measurement_views.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     registerMeasurementViews();
+    registerDeviceSettingsViews();
     AppRunOptions options;
     options.initMediaEngine = initMediaEngine;
     options.registerPages = [](PageRegistry& pages) {

@@ -49,6 +49,8 @@ OutsideAddresses OutsideAddresses::fromEnvironment()
         a.platformBaseUrl.chop(1);
     }
     overrideText(a.updateHost, "WY_UPDATE_HOST");
+    overrideText(a.mqttGatewayHost, "WY_MQTT_GATEWAY_HOST");
+    overrideText(a.mqttLegacyGatewayHost, "WY_MQTT_LEGACY_GATEWAY_HOST");
     return a;
 }
 

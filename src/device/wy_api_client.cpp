@@ -329,12 +329,13 @@ QCoro::Task<DeviceHttpResponse> WyApiClient::getDeviceProfile()
     co_return co_await get(QStringLiteral("/api/device_profile"));
 }
 
-QCoro::Task<DeviceHttpResponse> WyApiClient::setDeviceProfile(QString model)
+QCoro::Task<DeviceHttpResponse> WyApiClient::setDeviceProfile(
+    QString model, std::optional<QString> serialNumber, std::optional<QString> manufacturer)
 {
     Json body = Json::object();
     body["model"] = model.toStdString();
-    body["serialNumber"] = m_options.serialNumber.toStdString();
-    body["manufacturer"] = m_options.manufacturer.toStdString();
+    body["serialNumber"] = serialNumber.value_or(m_options.serialNumber).toStdString();
+    body["manufacturer"] = manufacturer.value_or(m_options.manufacturer).toStdString();
     co_return co_await post(QStringLiteral("/api/device_profile"), dumpJsonBytes(body));
 }
 

@@ -72,7 +72,7 @@ public:
     struct Options {
         std::chrono::milliseconds requestTimeout = inputlimits::kReplyDeadline; // the whole reply
         std::chrono::milliseconds baseWait {4800};
-        // Sent by setDeviceProfile with every write.
+        // Sent by setDeviceProfile when it is given none of its own.
         QString serialNumber = QStringLiteral("WY-CLIENT");
         QString manufacturer = QStringLiteral("WY");
     };
@@ -119,7 +119,10 @@ public:
 
     // ---- plain HTTP endpoints (local route only) ----
     QCoro::Task<DeviceHttpResponse> getDeviceProfile();
-    QCoro::Task<DeviceHttpResponse> setDeviceProfile(QString model);
+    // {"model", "serialNumber", "manufacturer"}: the serial number and manufacturer given,
+    // else the configured texts (Options).
+    QCoro::Task<DeviceHttpResponse> setDeviceProfile(QString model, std::optional<QString> serialNumber = std::nullopt,
+        std::optional<QString> manufacturer = std::nullopt);
     // The `data` object of the reply ({} when absent or null), to be read by the cloud
     // uplink records; a `data` that is no object fails.
     QCoro::Task<JsonValue> getCloudConfig();

@@ -187,6 +187,9 @@ QCoro::Task<> WyDeviceRepository::saveDeviceAttributes(Json attributes)
     QCoro::Task<DeviceHttpResponse> call = api().postRpc(std::move(envelope));
     const DeviceHttpResponse response = co_await std::move(call);
     debugLog(QStringLiteral("saveDeviceAttributes-response: ") + response.toString());
+    if (auto refusal = DeviceRefusalError::check(response)) {
+        throw *refusal;
+    }
 }
 
 QCoro::Task<JsonValue> WyDeviceRepository::startFactoryCalibration(FactoryCalibration calibration)

@@ -72,8 +72,9 @@ public:
     QCoro::Task<WyDeviceAttribute> getDeviceAttributes(QString deviceId);
 
     // Sends "wySetAttributes" with the given map (callers pass only the changed keys)
-    // and logs the request and the reply; the reply is not examined. A failing call
-    // reaches the caller.
+    // and logs the request and the reply. A failing call reaches the caller, and so
+    // does a refusal of the device (DeviceRefusalError: a `code` other than "200"/"0"
+    // with a `msg` other than "success"); a reply without `code` counts as done.
     QCoro::Task<> saveDeviceAttributes(Json attributes);
 
     // Sends "wyFactoryCalibration" with the calibration's map form and gives the reply

@@ -339,7 +339,11 @@ TEST_F(TelemetryWsTest, CloseCodesErrorUpdatesAndBadFramesArePrintedOnly)
     sim.pushWsText(QStringLiteral(R"({"cmdId": 0, "success": true})"));
     testsupport::spinEventLoop(std::chrono::milliseconds(150));
     EXPECT_TRUE(seen[0]->errors.isEmpty()) << "platform errors and bad frames are not subscriber errors";
-    EXPECT_TRUE(seen[0]->updates.empty());
+    // Error updates reach the subscriber they name, as updates with their code.
+    ASSERT_EQ(seen[0]->updates.size(), 2u);
+    EXPECT_EQ(seen[0]->updates[0].errorCode, 3);
+    EXPECT_EQ(seen[0]->updates[0].errorMsg, QStringLiteral("Bad key"));
+    EXPECT_EQ(seen[0]->updates[1].errorCode, 5);
 
     sim.closeWebSockets(4000, QStringLiteral("maintenance"));
     ASSERT_TRUE(waitUntil([&] { return sim.wsConnectionsAccepted() == 2 && sim.wsSubscriptions().size() == 1; }));

@@ -287,12 +287,14 @@ TEST_F(DeviceCallsTest, AttributeCallsOfTheSavedDeviceRepository)
     failOnly(QStringLiteral("getAttribute"), QStringLiteral("not ready"));
     EXPECT_EQ(failureOf(devices.getDeviceAttributes(device.id)), QStringLiteral("Request error: not ready"));
 
-    // The attribute write is sent as given; its reply is not examined, a failed call is raised.
+    // The attribute write is sent as given; a refusal and a failed call are raised.
     sim->faults() = {};
     runTask(devices.saveDeviceAttributes(Json::parse(R"({"captureNum": 5})")));
     ASSERT_EQ(sim->rpcRequests(QStringLiteral("wySetAttributes")).size(), 1);
     EXPECT_EQ(sim->rpcRequests(QStringLiteral("wySetAttributes"))[0].params, Json::parse(R"({"captureNum": 5})"));
     sim->setReply(QStringLiteral("wySetAttributes"), Json::parse(R"({"code": "500", "msg": "no"})"));
+    EXPECT_THROW(runTask(devices.saveDeviceAttributes(Json::parse(R"({"captureNum": 6})"))), DeviceRefusalError);
+    sim->setReply(QStringLiteral("wySetAttributes"), Json::parse(R"({"msg": "queued"})"));
     EXPECT_NO_THROW(runTask(devices.saveDeviceAttributes(Json::parse(R"({"captureNum": 6})"))));
     failOnly(QStringLiteral("wySetAttributes"), QStringLiteral("down"));
     EXPECT_THROW(runTask(devices.saveDeviceAttributes(Json::parse(R"({"captureNum": 7})"))), DeviceTransportError);

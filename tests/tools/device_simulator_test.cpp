@@ -295,6 +295,15 @@ TEST_F(DeviceSimulatorTest, FaultSwitches)
     EXPECT_EQ(rpc("reboot")["code"], "503");
     sim->faults() = {};
 
+    // Plain requests are named by their path, or by verb and path.
+    sim->faults().httpStatus = 500;
+    sim->faults().onlyMethods = {QStringLiteral("GET /api/config/cloud"), QStringLiteral("/api/device_profile")};
+    EXPECT_EQ(http(QStringLiteral("GET"), QStringLiteral("/api/config/cloud")).status, 500);
+    EXPECT_EQ(http(QStringLiteral("GET"), QStringLiteral("/api/cloud/status")).status, 200);
+    EXPECT_EQ(http(QStringLiteral("POST"), QStringLiteral("/api/device_profile"), R"({"model":"M4R"})").status, 500);
+    EXPECT_EQ(rpc("getWifi")["code"], "200");
+    sim->faults() = {};
+
     sim->faults().delay = 300ms;
     QElapsedTimer timer;
     timer.start();
@@ -329,7 +338,7 @@ TEST_F(DeviceSimulatorTest, FaultSwitches)
     EXPECT_EQ(
         http(QStringLiteral("GET"), QStringLiteral("/api/attribute")).json()["data"]["client"]["wyDeviceStatus"], "2");
 
-    EXPECT_EQ(sim->rpcRequests(QStringLiteral("getWifi")).size(), 5);
+    EXPECT_EQ(sim->rpcRequests(QStringLiteral("getWifi")).size(), 6);
 }
 
 TEST_F(DeviceSimulatorTest, ABodyOfTheWrongFormIsRefusedOnThePlainEndpointsToo)

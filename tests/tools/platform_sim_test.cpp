@@ -177,6 +177,64 @@ TEST_F(PlatformSimTest, AttributeWritesCanBeRefused)
     EXPECT_EQ(read.body[0]["value"]["enabled"], false);
 }
 
+TEST_F(PlatformSimTest, FirmwarePackagesPageAndANewFirmwareIdRollsOut)
+{
+    const QString profile = QStringLiteral("7b000000-0000-4000-8000-000000000001");
+    sim.seedOtaPackages(profile, 42, QStringLiteral("M4R firmware"));
+    QStringList versions;
+    for (int page = 0;; ++page) {
+        const Reply r = call("GET",
+            QStringLiteral("/api/otaPackages/%1/FIRMWARE?pageSize=20&page=%2&sortProperty=createdTime&sortOrder=DESC")
+                .arg(profile)
+                .arg(page),
+            token);
+        for (const Json& p : r.body["data"]) {
+            versions << QString::fromStdString(p["version"].get<std::string>());
+        }
+        if (!r.body["hasNext"].get<bool>()) {
+            EXPECT_EQ(page, 2) << "45 packages in pages of 20";
+            break;
+        }
+    }
+    ASSERT_EQ(versions.size(), 45);
+    EXPECT_EQ(versions.first(), QStringLiteral("2.0.42")) << "newest first";
+
+    // Saving the device with a new firmware id keeps its profile and starts the roll-out.
+    const QString device = QStringLiteral("/api/device/d1000000-0000-4000-8000-000000000001");
+    Json record = call("GET", device, token).body;
+    record["firmwareId"] = Json {{"id", "f1000000-0000-4000-8000-000000000002"}, {"entityType", "OTA_PACKAGE"}};
+    sim.setFirmwarePace(std::chrono::milliseconds(5));
+    const Reply saved = call("POST", QStringLiteral("/api/device"), token, dumpJsonBytes(record));
+    ASSERT_EQ(saved.status, 200);
+    EXPECT_EQ(saved.body["deviceProfileId"]["id"], profile.toStdString());
+    EXPECT_EQ(saved.body["firmwareId"]["id"], "f1000000-0000-4000-8000-000000000002");
+    const QStringList expected {QStringLiteral("QUEUED"), QStringLiteral("INITIATED"), QStringLiteral("DOWNLOADING"),
+        QStringLiteral("DOWNLOADING"), QStringLiteral("DOWNLOADING"), QStringLiteral("DOWNLOADING"),
+        QStringLiteral("DOWNLOADING"), QStringLiteral("DOWNLOADED"), QStringLiteral("VERIFIED"),
+        QStringLiteral("UPDATING"), QStringLiteral("UPDATED")};
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sim.firmwareStatesPublished().size() == expected.size(); }));
+    EXPECT_EQ(sim.firmwareStatesPublished(), expected);
+    const Reply latest = call("GET",
+        QStringLiteral("/api/plugins/telemetry/DEVICE/d1000000-0000-4000-8000-000000000001/values/timeseries"
+                       "?keys=fw_state,fwDownloadProgress"),
+        token);
+    EXPECT_EQ(latest.body["fw_state"][0]["value"], "UPDATED");
+    EXPECT_EQ(latest.body["fwDownloadProgress"][0]["value"], "100") << "without strict types, as text";
+
+    // Saving again with the same id starts nothing; a failing roll-out ends FAILED.
+    call("POST", QStringLiteral("/api/device"), token, dumpJsonBytes(saved.body));
+    testsupport::spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_EQ(sim.firmwareStatesPublished().size(), expected.size());
+    sim.setFirmwareFails(true);
+    Json again = saved.body;
+    again["firmwareId"]["id"] = "f1000000-0000-4000-8000-000000000003";
+    call("POST", QStringLiteral("/api/device"), token, dumpJsonBytes(again));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return sim.firmwareStatesPublished().last() == QStringLiteral("FAILED"); }));
+    testsupport::spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_EQ(sim.firmwareStatesPublished().last(), QStringLiteral("FAILED")) << "nothing follows FAILED";
+}
+
 TEST_F(PlatformSimTest, EntityQueriesFilterSortAndPage)
 {
     const Reply first = query(R"({"entityFilter": {"type": "assetType", "assetTypes": ["MonitoringPoint"]},

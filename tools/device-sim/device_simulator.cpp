@@ -301,7 +301,7 @@ DeviceSimulator::Reply DeviceSimulator::handle(const QString& method, const QStr
     emit requestReceived(method, path, request.rpcMethod);
 
     Reply reply;
-    if (m_faults.appliesTo(request.rpcMethod)) {
+    if (m_faults.appliesToRequest(method, path, request.rpcMethod)) {
         if (m_faults.noAnswer) {
             reply.silent = true;
             return reply;

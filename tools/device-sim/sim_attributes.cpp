@@ -1,6 +1,8 @@
 // Attributes, identity, profile and cloud settings, camera ISP, fill lights and power.
 #include "sim_methods.h"
 
+#include "model/cloud_connection_settings_update.h"
+
 #include <nlohmann/json.hpp>
 
 namespace devicesim {
@@ -41,17 +43,24 @@ Json setDeviceProfile(SimState& state, const Json& body)
 
 Json cloudConfigReply(const SimState& state)
 {
-    return ok(state.cloudConfig);
+    Json data = state.cloudConfig;
+    data["cloud_connect_status"] = Json {{"cloud1", state.cloud1Connected}, {"cloud2", state.cloud2Connected}};
+    return ok(data);
 }
 
 Json setCloudConfig(SimState& state, const Json& body)
 {
-    if (!body.is_object() || !body.value("cloud1", Json()).is_object() || !body.value("cloud2", Json()).is_object()) {
-        return failure(QStringLiteral("400"), QStringLiteral("cloud1 and cloud2 must be objects"));
+    // Both slots, read as the device reads them: a value of the wrong type is refused.
+    CloudConnectionSettingsUpdate update;
+    try {
+        update = CloudConnectionSettingsUpdate::fromJson(body.is_object() ? body : Json::object());
+    } catch (const JsonReadError& e) {
+        return failure(QStringLiteral("400"), QString::fromStdString(e.what()));
     }
     state.cloudConfig = Json {{"cloud1", body["cloud1"]}, {"cloud2", body["cloud2"]}};
-    state.cloud1Connected = body["cloud1"].value("enabled", false) == true;
-    state.cloud2Connected = body["cloud2"].value("enabled", false) == true;
+    // A slot connects when it is switched on; one switched off drops its connection.
+    state.cloud1Connected = update.cloud1.enabled;
+    state.cloud2Connected = update.cloud2.enabled;
     return ok();
 }
 

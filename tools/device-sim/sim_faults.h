@@ -43,10 +43,19 @@ struct DeviceSimFaults {
     bool malformedFrames = false;
     bool binaryFrames = false;
     // The request faults above (delay, noAnswer, httpStatus, refusalCode) apply only to
-    // these RPC methods; empty: to every request.
+    // these RPC methods and plain HTTP requests (a path, "/api/config/cloud", for every
+    // verb, or a verb and a path, "GET /api/config/cloud"); empty: to every request.
     QStringList onlyMethods;
 
     bool appliesTo(const QString& rpcMethod) const { return onlyMethods.isEmpty() || onlyMethods.contains(rpcMethod); }
+    // An RPC call by its method; any other request by its path or verb and path.
+    bool appliesToRequest(const QString& httpMethod, const QString& path, const QString& rpcMethod) const
+    {
+        if (onlyMethods.isEmpty() || !rpcMethod.isEmpty()) {
+            return appliesTo(rpcMethod);
+        }
+        return onlyMethods.contains(path) || onlyMethods.contains(httpMethod + QLatin1Char(' ') + path);
+    }
     bool operator==(const DeviceSimFaults&) const = default;
 };
 
@@ -105,7 +114,7 @@ inline const SimFaultSwitch kSimFaultSwitches[] = {
         [](SimFaultSettings& s, const QString&) { s.faults.malformedFrames = true; }},
     {"binary-frames", nullptr, "", "Follow every push frame with a binary one.",
         [](SimFaultSettings& s, const QString&) { s.faults.binaryFrames = true; }},
-    {"only-methods", "a,b", "", "Apply the request faults to these RPC methods.",
+    {"only-methods", "a,b", "", "Apply the request faults to these RPC methods (or paths, \"GET /path\").",
         [](SimFaultSettings& s, const QString& v) {
             s.faults.onlyMethods = v.split(QLatin1Char(','), Qt::SkipEmptyParts); }},
     {"drop-socket-every-ms", "ms", "0", "Drop the push connections periodically.",

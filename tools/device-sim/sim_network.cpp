@@ -121,6 +121,8 @@ RpcResult ntpTimeSync(SimState& state, const SimCall& call)
     }
     if (server.is_string()) {
         state.shared["ntpServer"] = server;
+    } else {
+        state.shared.erase("ntpServer");
     }
     state.clockDriftMs = 0;
     return answer(ok(Json {{"synced", true}}));

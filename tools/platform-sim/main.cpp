@@ -3,6 +3,7 @@
 //                [--refuse-attribute-writes]
 //                [--sso-outcome code|error|empty-error-description|wrong-state|no-code]
 //                [--inbox-messages N]
+//                [--ota-packages profile=N] [--firmware-pace-ms MS] [--firmware-fails]
 #include "platform_sim.h"
 
 #include <QCommandLineParser>
@@ -42,6 +43,13 @@ int main(int argc, char** argv)
     const QCommandLineOption refuseWritesOption(
         QStringLiteral("refuse-attribute-writes"), QStringLiteral("Answer every attribute write with 400."));
     parser.addOption(refuseWritesOption);
+    const QCommandLineOption otaOption(QStringLiteral("ota-packages"),
+        QStringLiteral("Add N generated firmware packages to a device profile (its id)."), QStringLiteral("profile=N"));
+    const QCommandLineOption paceOption(QStringLiteral("firmware-pace-ms"),
+        QStringLiteral("Time between the steps of a firmware roll-out."), QStringLiteral("ms"), QStringLiteral("1000"));
+    const QCommandLineOption firmwareFailsOption(
+        QStringLiteral("firmware-fails"), QStringLiteral("Firmware roll-outs end FAILED after the download."));
+    parser.addOptions({otaOption, paceOption, firmwareFailsOption});
     parser.process(app);
 
     platformsim::PlatformSim sim;
@@ -84,6 +92,23 @@ int main(int argc, char** argv)
         return 2;
     }
     sim.seedInbox(inboxCount, QDateTime::currentMSecsSinceEpoch());
+    for (const QString& ota : parser.values(otaOption)) {
+        const qsizetype eq = ota.indexOf(QLatin1Char('='));
+        const int count = eq > 0 ? ota.mid(eq + 1).toInt(&countOk) : 0;
+        if (eq <= 0 || !countOk || count < 0 || count > 1000) {
+            std::fprintf(
+                stderr, "platform-sim: --ota-packages needs profile=N (N 0 to 1000), not %s\n", qPrintable(ota));
+            return 2;
+        }
+        sim.seedOtaPackages(ota.left(eq), count);
+    }
+    const int pace = parser.value(paceOption).toInt(&countOk);
+    if (!countOk || pace < 0) {
+        std::fprintf(stderr, "platform-sim: --firmware-pace-ms needs a number of milliseconds\n");
+        return 2;
+    }
+    sim.setFirmwarePace(std::chrono::milliseconds(pace));
+    sim.setFirmwareFails(parser.isSet(firmwareFailsOption));
 
     bool ok = false;
     const uint port = parser.value(portOption).toUInt(&ok);

@@ -341,10 +341,16 @@ void PlatformSim::addEntityEndpoints()
             if (entityType == QLatin1String("DEVICE") && !record.contains("deviceProfileId")) {
                 record["deviceProfileId"] = idObject(QStringLiteral("DEVICE_PROFILE"), SimStore::newUuid());
             }
+            const bool firmwareChanged = entityType == QLatin1String("DEVICE") && existing
+                && record.value("firmwareId", Json()) != existing->value("firmwareId", Json())
+                && record.value("firmwareId", Json()).is_object();
             if (existing) {
                 *existing = record;
             } else {
                 list.push_back(record);
+            }
+            if (firmwareChanged) {
+                call.sim.startFirmwareRollout(id);
             }
             return SimResponse::json(record);
         });

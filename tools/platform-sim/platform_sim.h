@@ -28,6 +28,7 @@ class QNetworkAccessManager;
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -184,6 +185,19 @@ public:
     }
     void clearRequests() { m_http->clearRequests(); }
 
+    // Firmware packages and their roll-out. `seedOtaPackages` appends `count` FIRMWARE
+    // packages of a device profile ("<title> 2.0.1", "2.0.2", ..., one day apart, the last
+    // the newest). A POST "/api/device" that changes a device's `firmwareId` to a package
+    // starts a roll-out: the device's latest telemetry "fw_state" goes QUEUED, INITIATED,
+    // DOWNLOADING (with "fwDownloadProgress" 0, 25, 50, 75, 100), DOWNLOADED, VERIFIED,
+    // UPDATING and UPDATED, one step every `firmwarePace`; with `setFirmwareFails` it ends
+    // FAILED after DOWNLOADED instead. A new roll-out of the same device replaces a running one.
+    void seedOtaPackages(const QString& deviceProfileId, int count, const QString& title = QStringLiteral("Firmware"));
+    void setFirmwarePace(std::chrono::milliseconds pace) { m_firmwarePace = pace; }
+    void setFirmwareFails(bool fails) { m_firmwareFails = fails; }
+    // The "fw_state" values published so far, oldest first.
+    const QStringList& firmwareStatesPublished() const { return m_firmwareStates; }
+
     // Attribute writes (POST ".../attributes/{scope}") are answered 400 and change nothing.
     void setRefuseAttributeWrites(bool refuse) { m_refuseAttributeWrites = refuse; }
     bool refusesAttributeWrites() const { return m_refuseAttributeWrites; }
@@ -205,6 +219,8 @@ private:
     void sendUpdate(int connection, int subscriptionId, const Json& data);
     void notifyTelemetry(const QString& entityType, const QString& entityId, const Json& values, std::int64_t at);
     void addRpcEndpoints();
+    void startFirmwareRollout(const QString& deviceId);
+    void firmwareStep(const QString& deviceId, int generation, int step);
 
     TokenPair mintPair(const Json& user, qint64 accessExp);
     // A fresh pair for `user` as the token replies carry it: {"token", "refreshToken"}.
@@ -224,6 +240,10 @@ private:
     QMap<QString, QString> m_rpcForwards; // entity id or name -> device base address
     QNetworkAccessManager* m_rpcNetwork = nullptr;
     bool m_refuseAttributeWrites = false;
+    std::chrono::milliseconds m_firmwarePace {1000};
+    bool m_firmwareFails = false;
+    QStringList m_firmwareStates;
+    QMap<QString, int> m_firmwareGenerations; // device id -> roll-out number
 
 signals:
     void wsFrameReceived();

@@ -1,0 +1,197 @@
+#include "ui/device_settings/settings_rules.h"
+
+#include "core/json_read.h"
+#include "device/device_call_error.h"
+#include "device/device_http_response.h"
+
+#include <nlohmann/json.hpp>
+
+#include <limits>
+
+QList<SettingEntry> settingEntries(const SettingEntryConditions& c)
+{
+    QList<SettingEntry> entries {SettingEntry::deviceInfo, SettingEntry::targetManagement,
+        SettingEntry::parameterConfig, SettingEntry::fillLight, SettingEntry::batteryManagement, SettingEntry::image,
+        SettingEntry::measurement, SettingEntry::timed, SettingEntry::stop, SettingEntry::restart,
+        SettingEntry::shutdown, SettingEntry::ethernetConfig};
+    if (c.model && isWifiModel(*c.model)) {
+        entries << SettingEntry::wifiSettings;
+    }
+    entries << SettingEntry::timeAndRegion;
+    if (c.hasEntityId && c.signedIn) {
+        entries << SettingEntry::firmwareUpgrade << SettingEntry::fusion;
+    }
+    entries << SettingEntry::cloudConnection;
+    if (c.advancedMode) {
+        entries << SettingEntry::factoryConfig;
+    }
+    return entries;
+}
+
+bool isWifiModel(const QString& model)
+{
+    const QString upper = model.toUpper();
+    return upper == QLatin1String("M4D") || upper == QLatin1String("M4DV") || upper == QLatin1String("M4D-ECO");
+}
+
+std::optional<QString> settingRouteKey(SettingEntry entry)
+{
+    switch (entry) {
+    case SettingEntry::targetManagement:
+        return QStringLiteral("targetManage");
+    case SettingEntry::image:
+        return QStringLiteral("viewImage");
+    case SettingEntry::firmwareUpgrade:
+        return QStringLiteral("otaUpdate");
+    case SettingEntry::fusion:
+        return QStringLiteral("fusionManage");
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<int> shutdownSeconds(const QString& minutesText)
+{
+    bool ok = false;
+    const qlonglong minutes = minutesText.trimmed().toLongLong(&ok);
+    if (!ok || minutes < 1 || minutes > std::numeric_limits<int>::max() / 60) {
+        return std::nullopt;
+    }
+    return static_cast<int>(minutes * 60);
+}
+
+QString deviceIdOf(const std::optional<WyDeviceAttribute>& attributes)
+{
+    return attributes ? attributes->wyID.trimmed() : QString();
+}
+
+RenameStep renameStep(const QString& typed, const QString& currentName)
+{
+    const QString name = typed.trimmed();
+    if (name.isEmpty()) {
+        return {RenameStep::Kind::empty, {}};
+    }
+    if (name == currentName) {
+        return {RenameStep::Kind::unchanged, name};
+    }
+    return {RenameStep::Kind::send, name};
+}
+
+void throwIfRefused(const DeviceHttpResponse& response)
+{
+    if (auto refusal = DeviceRefusalError::check(response)) {
+        throw *refusal;
+    }
+}
+
+namespace {
+
+std::optional<QString> nonBlankMsg(const Json& object)
+{
+    const auto msg = object.find("msg");
+    if (msg == object.end() || !msg->is_string()) {
+        return std::nullopt;
+    }
+    const QString text = QString::fromStdString(msg->get<std::string>()).trimmed();
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+} // namespace
+
+QString deviceErrorMessage(std::exception_ptr error, const QString& fallback)
+{
+    try {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    } catch (const DeviceTransportError& e) {
+        if (e.response()) {
+            if (const Json* body = e.response()->object()) {
+                if (auto msg = nonBlankMsg(*body)) {
+                    return *msg;
+                }
+                const auto response = body->find("response");
+                if (response != body->end() && response->is_object()) {
+                    if (auto msg = nonBlankMsg(*response)) {
+                        return *msg;
+                    }
+                }
+            }
+        }
+        const QString own = QString::fromUtf8(e.what()).trimmed();
+        return own.isEmpty() ? fallback : own;
+    } catch (...) {
+    }
+    return fallback;
+}
+
+QList<std::pair<QString, int>> gainChoices()
+{
+    return {{QStringLiteral("1x"), 1024}, {QStringLiteral("2x"), 2048}, {QStringLiteral("4x"), 4096},
+        {QStringLiteral("8x"), 8192}, {QStringLiteral("16x"), 16384}};
+}
+
+bool exposureInRange(int milliseconds)
+{
+    return milliseconds >= 1 && milliseconds <= 40;
+}
+
+std::optional<IspItem> ispOfCamera(const Json& replyBody, int cameraId)
+{
+    if (!replyBody.is_object()) {
+        return std::nullopt;
+    }
+    const Json* list = &replyBody;
+    for (const char* key : {"data", "client", "isp"}) {
+        if (!list->is_object() || !list->contains(key)) {
+            return std::nullopt;
+        }
+        list = &(*list)[key];
+    }
+    if (!list->is_array()) {
+        return std::nullopt;
+    }
+    for (const Json& entry : *list) {
+        try {
+            const IspItem item = IspItem::fromJson(entry);
+            if (item.cameraId == cameraId) {
+                return item;
+            }
+        } catch (const JsonReadError&) {
+            // An entry the device wrote otherwise is not this camera's.
+        }
+    }
+    return std::nullopt;
+}
+
+Json batteryChanges(const WyDeviceAttribute& attributes, bool batteryCharge, bool batteryLoadCutoff)
+{
+    Json changes = Json::object();
+    if (batteryCharge != attributes.batteryCharge) {
+        changes["batteryCharge"] = batteryCharge;
+    }
+    if (batteryLoadCutoff != attributes.batteryLoadCutoff) {
+        changes["batteryLoadCutoff"] = batteryLoadCutoff;
+    }
+    return changes;
+}
+
+DeviceProfile deviceProfileOf(const Json& replyBody)
+{
+    DeviceProfile profile;
+    if (!replyBody.is_object()) {
+        return profile;
+    }
+    const auto data = replyBody.find("data");
+    if (data == replyBody.end() || !data->is_object()) {
+        return profile;
+    }
+    const auto text = [&data](const char* key) -> std::optional<QString> {
+        const std::optional<QString> value = jsonread::lenientString(data->value(key, Json()));
+        return value && !value->isEmpty() ? value : std::nullopt;
+    };
+    profile.model = text("model");
+    profile.serialNumber = text("serialNumber");
+    profile.manufacturer = text("manufacturer");
+    return profile;
+}
