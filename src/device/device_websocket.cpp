@@ -31,7 +31,7 @@ namespace {
 constexpr qint64 kPushReadBufferBytes = inputlimits::kDevicePushMessageBytes + 64;
 // While this much text waits to be decoded the socket reads nothing more, until half of
 // it is decoded.
-constexpr qint64 kPendingHighChars = 4 * 1024 * 1024;
+constexpr qint64 kPendingHighChars = 1024 * 1024;
 constexpr qint64 kPendingLowChars = kPendingHighChars / 2;
 // A buffer that is never below its limit: the socket stops reading.
 constexpr qint64 kPausedReadBufferBytes = 1;
