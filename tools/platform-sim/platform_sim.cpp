@@ -73,6 +73,7 @@ PlatformSim::PlatformSim(QObject* parent)
     addOperationEndpoints();
     addSsoEndpoints();
     addIdentityProviderEndpoints();
+    addImageEndpoints();
     m_http->acceptWebSockets(QStringLiteral("/api/ws"));
     connect(m_http, &SimHttpServer::newWebSocketConnection, this, &PlatformSim::acceptWebSocket);
     addRpcEndpoints();
@@ -88,14 +89,19 @@ void PlatformSim::loadFixture(const Json& fixture)
     m_store.load(fixture);
 }
 
+void PlatformSim::mergeFixture(const Json& fixture)
+{
+    m_store.merge(fixture);
+}
+
 bool PlatformSim::needsToken(const QString& path)
 {
     if (path.startsWith(QLatin1String("/r/"))) {
         return true;
     }
     return path.startsWith(QLatin1String("/api/")) && !path.startsWith(QLatin1String("/api/auth/login"))
-        && !path.startsWith(QLatin1String("/api/auth/token")) && !path.startsWith(QLatin1String("/api/auth/sso-"))
-        && !path.startsWith(QLatin1String("/api/noauth"));
+        && !path.startsWith(QLatin1String("/api/images/public/")) && !path.startsWith(QLatin1String("/api/auth/token"))
+        && !path.startsWith(QLatin1String("/api/auth/sso-")) && !path.startsWith(QLatin1String("/api/noauth"));
 }
 
 void PlatformSim::endpoint(const QString& method, const QString& pattern, Endpoint handler)
@@ -386,6 +392,11 @@ void PlatformSim::addRelationEndpoints()
                 continue;
             }
             out.push_back(rel);
+            Json& sent = out.back();
+            if (call.sim.m_relationInfoAsText && sent.contains("additionalInfo")
+                && sent["additionalInfo"].is_object()) {
+                sent["additionalInfo"] = dumpJson(sent["additionalInfo"]);
+            }
         }
         return SimResponse::json(out);
     });

@@ -82,6 +82,8 @@ public:
     QString baseUrl() const { return m_http->baseUrl(); }
 
     void loadFixture(const Json& fixture);
+    // Merges a further fixture over the loaded one (see SimStore::merge).
+    void mergeFixture(const Json& fixture);
     SimStore& store() { return m_store; }
     SimHttpServer& http() { return *m_http; }
 
@@ -188,6 +190,22 @@ public:
     void setRefuseAttributeWrites(bool refuse) { m_refuseAttributeWrites = refuse; }
     bool refusesAttributeWrites() const { return m_refuseAttributeWrites; }
 
+    // GET "/api/relations" sends each relation's "additionalInfo" object as JSON text,
+    // as some platform versions do.
+    void setRelationInfoAsText(bool asText) { m_relationInfoAsText = asText; }
+    // Every reply comes this many milliseconds late (see SimHttpServer::setRequestDelay).
+    void setRequestDelay(int ms) { m_http->setRequestDelay(ms); }
+
+    // Pictures: POST "/api/image" takes the multipart field "file" and answers the image
+    // record ({"id": {"id"}, "createdTime", "title", "resourceKey", "publicLink",
+    // "descriptor": {"mediaType", "width", "height", "size"}, "size"}); GET of its public
+    // link ("/api/images/public/<key>", no token needed) serves the bytes. The store's
+    // seeded "images" are drawn as floor plans when first asked for; an unknown key is 404.
+    // Bytes of the pictures uploaded so far, by public key.
+    const QMap<QString, QByteArray>& uploadedImages() const { return m_uploadedImages; }
+    // A floor-plan drawing of that size as PNG.
+    static QByteArray drawFloorPlan(int width, int height, const QString& key);
+
 private:
     void addAuthEndpoints();
     void addEntityEndpoints();
@@ -198,6 +216,7 @@ private:
     void addOperationEndpoints();
     void addSsoEndpoints();
     void addIdentityProviderEndpoints();
+    void addImageEndpoints();
     SimResponse signInForm(
         const QString& redirectUri, const QString& state, const QString& user = {}, const QString& error = {}) const;
     void acceptWebSocket();
@@ -224,6 +243,9 @@ private:
     QMap<QString, QString> m_rpcForwards; // entity id or name -> device base address
     QNetworkAccessManager* m_rpcNetwork = nullptr;
     bool m_refuseAttributeWrites = false;
+    bool m_relationInfoAsText = false;
+    QMap<QString, QByteArray> m_uploadedImages; // public key -> bytes (uploads)
+    QMap<QString, QByteArray> m_drawnImages; // public key -> PNG (seeded, drawn once)
 
 signals:
     void wsFrameReceived();
