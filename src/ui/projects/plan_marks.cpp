@@ -354,7 +354,7 @@ QCoro::Task<std::optional<PlanMark>> MarkLoader::loadMark(ThingsboardClient* cli
     co_return mark;
 }
 
-QCoro::Task<LatestValues> loadLatestValues(ThingsboardClient* client, EntityId point)
+QCoro::Task<PointLatestValues> loadLatestValues(ThingsboardClient* client, EntityId point)
 {
     const QStringList fieldKey {QStringLiteral("fields")};
     QCoro::Task<std::vector<AttributeKvEntry>> reading
@@ -367,7 +367,7 @@ QCoro::Task<LatestValues> loadLatestValues(ThingsboardClient* client, EntityId p
             break;
         }
     }
-    LatestValues out;
+    PointLatestValues out;
     out.keys = markrules::fieldKeys(fields);
     if (out.keys.isEmpty()) {
         co_return out;

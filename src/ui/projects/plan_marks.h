@@ -127,11 +127,12 @@ private:
 
 // The metric keys of a monitoring point and their latest values (Loading the card's
 // values: the "fields" attribute, then the latest time series of those keys).
-struct LatestValues {
+struct PointLatestValues {
     QStringList keys;
     std::map<QString, std::optional<double>> values;
 };
-QCoro::Task<LatestValues> loadLatestValues(brenmor_client::ThingsboardClient* client, brenmor_client::EntityId point);
+QCoro::Task<PointLatestValues> loadLatestValues(
+    brenmor_client::ThingsboardClient* client, brenmor_client::EntityId point);
 
 // Stores a mark's place: the server-scope attribute "floorPlanMarker" {"x", "y"} as
 // reals, for devices and monitoring points only (true without a request for any other
