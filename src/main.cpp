@@ -5,6 +5,7 @@
 #include "ui/device_home/media_engine.h"
 #include "ui/device_list/device_list_pages.h"
 #include "ui/measurement/measurement_views.h"
+#include "ui/projects/projects_pages.h"
 
 #include <QApplication>
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
         registerDeviceHomePages(pages);
         registerDeviceListPages(pages);
         registerAccountPages(pages);
+        registerProjectsPages(pages);
     };
     return runClient(app, options);
 }
