@@ -360,6 +360,15 @@ void PlatformSim::addEntityEndpoints()
             for (auto it = list.begin(); it != list.end(); ++it) {
                 if (idOf(*it) == id) {
                     list.erase(it);
+                    // As the platform does: the entity's relations and attributes go with it.
+                    const std::string uuid = id.toStdString();
+                    Json& relations = call.store.relations();
+                    for (auto rel = relations.begin(); rel != relations.end();) {
+                        const bool involved = (*rel)["from"].value("id", std::string()) == uuid
+                            || (*rel)["to"].value("id", std::string()) == uuid;
+                        rel = involved ? relations.erase(rel) : rel + 1;
+                    }
+                    call.store.attributes().erase(SimStore::entityKey(entityType, id).toStdString());
                     return SimResponse::empty(200);
                 }
             }

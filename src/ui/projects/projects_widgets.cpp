@@ -243,7 +243,9 @@ QImage PlanImages::cached(const QString& url) const
 QCoro::Task<QImage> PlanImages::fetch(std::shared_ptr<PlanImages> images, QString url, Progress progress)
 {
     if (const QImage* hit = images->m_cache.object(url)) {
-        co_return *hit;
+        // A copy: GCC 12 moves from what co_return names, which would empty the cache.
+        const QImage cached = *hit;
+        co_return cached;
     }
     brenmor_client::DownloadLimits limits;
     limits.maxBytes = 32LL * 1024 * 1024;

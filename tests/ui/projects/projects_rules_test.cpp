@@ -360,6 +360,8 @@ TEST(DataCenterModelTest, ListsDirectVisibleFilesNewestFirstAndMakesTheProjectFo
         QFile f(QDir(folder).filePath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(bytes, 'x'));
+        f.close();
+        ASSERT_TRUE(f.open(QIODevice::Append));
         f.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo), QFileDevice::FileModificationTime);
     };
     write(QStringLiteral("old.csv"), 10, 3600);
