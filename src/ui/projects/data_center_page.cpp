@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -62,7 +63,7 @@ DataCenterPage::DataCenterPage(ProjectsEnvPtr env, bool showBack, std::optional<
     , m_back(projects::iconButton(projects::icons::back, KitResources::style().text, 24, this))
     , m_refresh(projects::iconButton(projects::icons::refresh, KitResources::style().primary, 20, this))
     , m_count(new QLabel(this))
-    , m_deleteAll(new KitButton(KitButton::Kind::text, QString(), this))
+    , m_deleteAll(new QPushButton(this))
     , m_list(new KitPagedList(this))
     , m_cards(new QWidget())
     , m_cardColumn(new QVBoxLayout(m_cards))
@@ -76,7 +77,11 @@ DataCenterPage::DataCenterPage(ProjectsEnvPtr env, bool showBack, std::optional<
         projects::setTextColor(m_title, KitResources::style().text);
         projects::setTextColor(m_count, KitResources::style().text);
         projects::setTextColor(m_empty, kitColor(KitColor::mutedText));
-        projects::setTextColor(m_deleteAll, KitResources::style().danger);
+        // A small text button in the danger colour.
+        m_deleteAll->setStyleSheet(
+            QStringLiteral("QPushButton{background:transparent;border:none;padding:4px 8px;color:%1;}"
+                           "QPushButton:hover{text-decoration:underline;}")
+                .arg(KitResources::style().danger.name()));
     });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 0);

@@ -141,6 +141,9 @@ MarkInfoCard::MarkInfoCard(
     }
     middleColumn->addStretch();
     scroll->setWidget(middle);
+    // Room for the rows and a few value tiles; the sheet keeps the card within 85 % of
+    // the window.
+    scroll->setMinimumHeight(point ? 230 : 110);
     column->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout();

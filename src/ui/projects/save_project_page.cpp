@@ -89,7 +89,7 @@ SaveProjectPage::SaveProjectPage(
     , m_env(std::move(env))
     , m_editor(std::make_shared<ProjectEditor>(*m_env->login, id))
     , m_onSaved(std::move(onSaved))
-    , m_save(new KitButton(KitButton::Kind::text))
+    , m_save(new KitButton(KitButton::Kind::light))
     , m_planArea(nullptr)
     , m_prompt(nullptr)
     , m_picture(nullptr)

@@ -2,6 +2,7 @@
 #include "projects_pages_fixture.h"
 
 #include "kit/kit_app_bar.h"
+#include "kit/kit_bottom_sheet.h"
 #include "platform/asset_service.h"
 #include "ui/projects/data_center_page.h"
 #include "ui/projects/device_bind_page.h"
@@ -575,4 +576,66 @@ TEST_F(DataCenterPageTest, AProjectsFolderAndAnUnsafeProjectId)
     push(unsafe);
     EXPECT_TRUE(waitForToast(QStringLiteral("Failed to read files. Please try again later.")));
     EXPECT_FALSE(QDir(QDir(documents.path()).filePath(QStringLiteral("../escape"))).exists());
+}
+
+// Draws the projects pages as the user sees them, in English, Chinese and Russian, small
+// and large. Skipped unless WY_SCREENSHOT_DIR names a folder for the pictures.
+TEST_F(ProjectDetailPageTest, ScreenshotsOfThePages)
+{
+    if (qEnvironmentVariableIsEmpty("WY_SCREENSHOT_DIR")) {
+        GTEST_SKIP() << "WY_SCREENSHOT_DIR is not set";
+    }
+    const QString dir = qEnvironmentVariable("WY_SCREENSHOT_DIR");
+    QDir().mkpath(dir);
+    QFile csv(QDir(documents.path()).filePath(QStringLiteral("WY-M4R-0001.csv")));
+    csv.open(QIODevice::WriteOnly);
+    csv.write(QByteArray(5000, 'x'));
+    csv.close();
+    ProjectInfo tunnel = testsupport::runTask(ProjectInfo::queryById(platform(), AssetId(kTunnel)));
+    const struct {
+        const char* name;
+        std::function<QWidget*()> make;
+        std::function<void(QWidget*)> prepare;
+    } pages[] = {
+        {"list", [this] { return new ProjectListPage(env); },
+            [](QWidget* p) { waitUntil([p] { return !static_cast<ProjectListPage*>(p)->loading(); }); }},
+        {"detail", [this, tunnel] { return new ProjectDetailPage(env, tunnel); },
+            [](QWidget* p) {
+                auto* page = static_cast<ProjectDetailPage*>(p);
+                waitUntil([page] { return page->reloadCounter() == 1 && !page->dataTab()->markSet().loading(); });
+                emit page->dataTab()->deviceChip()->clicked();
+            }},
+        {"card", [this, tunnel] { return new ProjectDetailPage(env, tunnel); },
+            [](QWidget* p) {
+                auto* page = static_cast<ProjectDetailPage*>(p);
+                waitUntil([page] { return page->reloadCounter() == 1 && !page->dataTab()->markSet().loading(); });
+                page->dataTab()->openMark(3);
+            }},
+        {"editor", [this] { return new SaveProjectPage(env, AssetId(kDam), {}); },
+            [](QWidget* p) { waitUntil([p] { return !static_cast<SaveProjectPage*>(p)->loading(); }); }},
+        {"bind", [this, tunnel] { return new DeviceBindPage(env, tunnel, {}); },
+            [](QWidget* p) { static_cast<DeviceBindPage*>(p)->chooseType(0); }},
+        {"files", [this] { return new DataCenterPage(env, false, std::nullopt); }, [](QWidget*) {}},
+    };
+    for (Language language : {Language::en_US, Language::zh_CN, Language::ru_RU}) {
+        AppLocalizer::instance().setLanguage(language);
+        for (const auto& p : pages) {
+            QWidget* page = p.make();
+            router->pushPage(page);
+            window->resize(1280, 900);
+            p.prepare(page);
+            for (const QSize size : {QSize(640, 320), QSize(1280, 900)}) {
+                window->resize(size);
+                testsupport::spinEventLoop(std::chrono::milliseconds(600));
+                EXPECT_TRUE(window->grab().save(QStringLiteral("%1/projects_%2_%3_%4.png")
+                                                    .arg(dir, QString::fromLatin1(p.name), languageLocaleTag(language))
+                                                    .arg(size.width())));
+            }
+            for (QWidget* w : window->findChildren<KitBottomSheet*>()) {
+                w->close();
+            }
+            back();
+        }
+    }
+    AppLocalizer::instance().setLanguage(Language::en_US);
 }
