@@ -88,8 +88,12 @@ bool copyFileToClipboard(const QString& path)
 
 QCoro::Task<std::optional<QString>> chooseImage(QWidget* parent)
 {
-    auto* dialog = new QFileDialog(parent, AppL10n::current().projectFloorPlan(),
-        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), AppL10n::current().imageFileFilter());
+    QString start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (start.isEmpty() || !QFileInfo(start).isDir()) {
+        start = QDir::homePath();
+    }
+    auto* dialog
+        = new QFileDialog(parent, AppL10n::current().projectFloorPlan(), start, AppL10n::current().imageFileFilter());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);

@@ -240,6 +240,15 @@ QImage PlanImages::cached(const QString& url) const
     return image ? *image : QImage();
 }
 
+void PlanImages::remember(const QString& url, const QImage& image)
+{
+    QImage kept = std::max(image.width(), image.height()) > kMaxSide
+        ? image.scaled(kMaxSide, kMaxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+        : image;
+    kept = kept.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    m_cache.insert(url, new QImage(kept), std::max<qsizetype>(1, kept.sizeInBytes() / 1024));
+}
+
 QCoro::Task<QImage> PlanImages::fetch(std::shared_ptr<PlanImages> images, QString url, Progress progress)
 {
     if (const QImage* hit = images->m_cache.object(url)) {
@@ -257,7 +266,7 @@ QCoro::Task<QImage> PlanImages::fetch(std::shared_ptr<PlanImages> images, QStrin
     if (image.isNull()) {
         throw std::runtime_error("The picture cannot be read");
     }
-    images->m_cache.insert(url, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+    images->remember(url, image);
     co_return image;
 }
 

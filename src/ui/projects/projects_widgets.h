@@ -110,6 +110,8 @@ public:
 
     // The cached picture, or a null image.
     QImage cached(const QString& url) const;
+    // Keeps a picture for an address as a fetch would (reduced to kMaxSide).
+    void remember(const QString& url, const QImage& image);
 
     using Progress = std::function<void(qint64 received, qint64 total)>;
     // Fails with the download's error, or when the bytes are no picture.
