@@ -259,27 +259,31 @@ QWidget* DataCenterPage::fileCard(const DataFile& file)
     return card;
 }
 
+namespace {
+
+// A file handed to the system: whether it went, a thrown failure logged and counted as not.
+bool handOver(const std::function<bool(QString)>& action, const QString& path, const char* logPrefix)
+{
+    try {
+        return action(path);
+    } catch (const std::exception& e) {
+        debugLog(QString::fromLatin1(logPrefix) + QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+} // namespace
+
 void DataCenterPage::shareFile(const QString& path)
 {
-    bool shared = false;
-    try {
-        shared = m_env->shareFile(path);
-    } catch (const std::exception& e) {
-        debugLog(QStringLiteral("share file failed: ") + QString::fromUtf8(e.what()));
-    }
+    const bool shared = handOver(m_env->shareFile, path, "share file failed: ");
     KitToast::show(this, shared ? AppL10n::current().fileCopiedForSharing() : AppL10n::current().shareFailed(),
         shared ? KitToast::Kind::info : KitToast::Kind::failure);
 }
 
 void DataCenterPage::openFile(const QString& path)
 {
-    bool opened = false;
-    try {
-        opened = m_env->openFile(path);
-    } catch (const std::exception& e) {
-        debugLog(QStringLiteral("open file failed: ") + QString::fromUtf8(e.what()));
-    }
-    if (!opened) {
+    if (!handOver(m_env->openFile, path, "open file failed: ")) {
         KitToast::show(this, AppL10n::current().openFileFailed(), KitToast::Kind::failure);
     }
 }
@@ -298,19 +302,25 @@ void DataCenterPage::deleteFile(const QString& path)
     Q_UNUSED(deleting);
 }
 
-QCoro::Task<> DataCenterPage::runDelete(QString path)
+QCoro::Task<bool> DataCenterPage::askToDelete(QString title, QString text)
 {
     QPointer<DataCenterPage> self(this);
     m_busy = true;
-    const AppL10n& t = AppL10n::current();
-    QCoro::Task<bool> asking = projects::confirm(
-        this, t.deleteFileTitle(), t.deleteFileText(QFileInfo(path).fileName()), t.deleteAction(), true);
+    QCoro::Task<bool> asking = projects::confirm(this, title, text, AppL10n::current().deleteAction(), true);
     const bool confirmed = co_await std::move(asking);
-    if (!self) {
-        co_return;
+    if (self && !confirmed) {
+        m_busy = false; // the page stays busy only while a confirmed delete runs
     }
-    if (!confirmed) {
-        m_busy = false;
+    co_return confirmed;
+}
+
+QCoro::Task<> DataCenterPage::runDelete(QString path)
+{
+    QPointer<DataCenterPage> self(this);
+    const AppL10n& t = AppL10n::current();
+    QCoro::Task<bool> asking = askToDelete(t.deleteFileTitle(), t.deleteFileText(QFileInfo(path).fileName()));
+    const bool confirmed = co_await std::move(asking);
+    if (!self || !confirmed) {
         co_return;
     }
     QFuture<QStringList> deleting = QtConcurrent::run(deleteOffThread, QStringList {path});
@@ -341,20 +351,15 @@ void DataCenterPage::deleteAllFiles()
 QCoro::Task<> DataCenterPage::runDeleteAll()
 {
     QPointer<DataCenterPage> self(this);
-    m_busy = true;
     QStringList paths;
     for (const DataFile& f : m_files) {
         paths << f.path;
     }
     const AppL10n& t = AppL10n::current();
-    QCoro::Task<bool> asking = projects::confirm(
-        this, t.deleteAllFilesTitle(), t.deleteAllFilesText(static_cast<int>(paths.size())), t.deleteAction(), true);
+    QCoro::Task<bool> asking
+        = askToDelete(t.deleteAllFilesTitle(), t.deleteAllFilesText(static_cast<int>(paths.size())));
     const bool confirmed = co_await std::move(asking);
-    if (!self) {
-        co_return;
-    }
-    if (!confirmed) {
-        m_busy = false;
+    if (!self || !confirmed) {
         co_return;
     }
     QFuture<QStringList> deleting = QtConcurrent::run(deleteOffThread, paths);

@@ -43,6 +43,7 @@ signals:
     void deleteFinished();
 
 private:
+    QCoro::Task<bool> askToDelete(QString title, QString text);
     QCoro::Task<> runDelete(QString path);
     QCoro::Task<> runDeleteAll();
     void render();

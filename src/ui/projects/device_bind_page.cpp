@@ -37,6 +37,7 @@ const QString kRequiredMark = QStringLiteral(" ※");
 
 MarkerPickerView::MarkerPickerView(QWidget* parent)
     : QWidget(parent)
+    , m_plan(new PlanPicture(this))
 {
     setFixedHeight(kHeight);
     setCursor(Qt::CrossCursor);
@@ -46,57 +47,18 @@ MarkerPickerView::MarkerPickerView(QWidget* parent)
 void MarkerPickerView::setPlan(std::shared_ptr<PlanImages> images, const QString& url,
     std::optional<std::int64_t> imageWidth, std::optional<std::int64_t> imageHeight)
 {
-    const quint64 generation = ++m_generation;
-    m_hasPlan = !url.isEmpty();
-    m_imageWidth = imageWidth;
-    m_imageHeight = imageHeight;
-    m_picture = QImage();
-    relayout();
-    if (m_hasPlan && images) {
-        QCoro::Task<> loading = loadPicture(std::move(images), url, generation);
-        Q_UNUSED(loading);
-    }
-    update();
-}
-
-QCoro::Task<> MarkerPickerView::loadPicture(std::shared_ptr<PlanImages> images, QString url, quint64 generation)
-{
-    QPointer<MarkerPickerView> self(this);
-    QImage picture;
-    try {
-        QCoro::Task<QImage> fetching = PlanImages::fetch(images, url);
-        picture = co_await std::move(fetching);
-    } catch (...) {
-    }
-    if (!self || generation != m_generation) {
-        co_return;
-    }
-    m_picture = picture;
-    relayout();
-    update();
-}
-
-void MarkerPickerView::relayout()
-{
-    m_geometry = FloorPlanGeometry::fit(QSizeF(size()), m_imageWidth, m_imageHeight);
-    m_scaled = QPixmap();
-    if (!m_picture.isNull() && m_geometry.hasArea()) {
-        const qreal dpr = devicePixelRatioF();
-        m_scaled = QPixmap::fromImage(m_picture.scaled((m_geometry.planRect().size() * dpr).toSize().expandedTo({1, 1}),
-            Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        m_scaled.setDevicePixelRatio(dpr);
-    }
+    m_plan->setPlan(std::move(images), url, imageWidth, imageHeight);
 }
 
 void MarkerPickerView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    relayout();
+    m_plan->relayout();
 }
 
 void MarkerPickerView::place(QPointF point)
 {
-    if (const std::optional<MarkPosition> at = m_geometry.tapToPercent(point)) {
+    if (const std::optional<MarkPosition> at = m_plan->geometry().tapToPercent(point)) {
         m_at = *at;
         update();
         emit positionChanged(m_at);
@@ -125,16 +87,12 @@ void MarkerPickerView::paintEvent(QPaintEvent*)
     clip.addRoundedRect(QRectF(rect()), 8, 8);
     p.setClipPath(clip);
     p.fillRect(rect(), kitColor(KitColor::pictureBackdrop));
-    if (!m_hasPlan) {
-        QFont f = font();
-        f.setPixelSize(14);
-        p.setFont(f);
-        p.setPen(kitColor(KitColor::mutedText));
-        p.drawText(rect(), Qt::AlignCenter, AppL10n::current().noFloorPlan());
-    } else if (!m_scaled.isNull()) {
-        p.drawPixmap(m_geometry.planRect().topLeft(), m_scaled);
+    if (!m_plan->hasPlan()) {
+        m_plan->drawNoPlanNote(p);
+    } else if (!m_plan->scaled().isNull()) {
+        p.drawPixmap(m_plan->geometry().planRect().topLeft(), m_plan->scaled());
     }
-    const QRectF mark = m_geometry.markRect(m_at);
+    const QRectF mark = m_plan->geometry().markRect(m_at);
     p.setPen(Qt::NoPen);
     p.setBrush(kitColor(KitColor::markDevice));
     p.drawEllipse(mark);

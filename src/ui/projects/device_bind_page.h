@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/projects/device_bind_model.h"
-#include "ui/projects/floor_plan_geometry.h"
+#include "ui/projects/floor_plan_view.h"
 #include "ui/projects/projects_env.h"
 
 #include <QCoroTask>
@@ -27,8 +27,8 @@ public:
     void setPlan(std::shared_ptr<PlanImages> images, const QString& url, std::optional<std::int64_t> imageWidth,
         std::optional<std::int64_t> imageHeight);
     MarkPosition position() const { return m_at; }
-    const FloorPlanGeometry& geometry() const { return m_geometry; }
-    bool hasPlan() const { return m_hasPlan; }
+    const FloorPlanGeometry& geometry() const { return m_plan->geometry(); }
+    bool hasPlan() const { return m_plan->hasPlan(); }
 
 signals:
     void positionChanged(MarkPosition at);
@@ -40,18 +40,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    QCoro::Task<> loadPicture(std::shared_ptr<PlanImages> images, QString url, quint64 generation);
     void place(QPointF point);
-    void relayout();
 
     MarkPosition m_at;
-    FloorPlanGeometry m_geometry;
-    bool m_hasPlan = false;
-    std::optional<std::int64_t> m_imageWidth;
-    std::optional<std::int64_t> m_imageHeight;
-    QImage m_picture;
-    QPixmap m_scaled;
-    quint64 m_generation = 0;
+    PlanPicture* m_plan;
 };
 
 // Binds a platform device to a project: its place on the plan, a device type, a device

@@ -40,10 +40,82 @@ QPixmap drawMark(const QColor& fill, const char* icon, qreal dpr)
 
 } // namespace
 
+PlanPicture::PlanPicture(QWidget* view)
+    : QObject(view)
+    , m_view(view)
+{
+}
+
+void PlanPicture::setPlan(std::shared_ptr<PlanImages> images, const QString& url,
+    std::optional<std::int64_t> imageWidth, std::optional<std::int64_t> imageHeight)
+{
+    const quint64 generation = ++m_generation;
+    m_hasPlan = !url.isEmpty();
+    m_imageWidth = imageWidth;
+    m_imageHeight = imageHeight;
+    m_picture = QImage();
+    m_failed = false;
+    if (m_hasPlan && images) {
+        m_picture = images->cached(url);
+        if (m_picture.isNull()) {
+            QCoro::Task<> loading = load(std::move(images), url, generation);
+            Q_UNUSED(loading);
+        }
+    }
+    relayout();
+}
+
+QCoro::Task<> PlanPicture::load(std::shared_ptr<PlanImages> images, QString url, quint64 generation)
+{
+    QPointer<PlanPicture> self(this);
+    QImage picture;
+    try {
+        QCoro::Task<QImage> fetching = PlanImages::fetch(images, url);
+        picture = co_await std::move(fetching);
+    } catch (...) {
+    }
+    if (!self || m_generation != generation) {
+        co_return;
+    }
+    m_picture = picture;
+    m_failed = picture.isNull();
+    relayout();
+}
+
+void PlanPicture::relayout()
+{
+    m_geometry = FloorPlanGeometry::fit(QSizeF(m_view->size()), m_imageWidth, m_imageHeight);
+    m_scaled = QPixmap();
+    if (!m_picture.isNull() && m_geometry.hasArea()) {
+        const qreal dpr = m_view->devicePixelRatioF();
+        const QSize target = (m_geometry.planRect().size() * dpr).toSize();
+        m_scaled = QPixmap::fromImage(
+            m_picture.scaled(target.expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        m_scaled.setDevicePixelRatio(dpr);
+    }
+    m_view->update();
+    emit changed();
+}
+
+void PlanPicture::drawNoPlanNote(QPainter& p) const
+{
+    QFont f = m_view->font();
+    f.setPixelSize(14);
+    p.setFont(f);
+    p.setPen(kitColor(KitColor::mutedText));
+    p.drawText(m_view->rect(), Qt::AlignCenter, AppL10n::current().noFloorPlan());
+}
+
 FloorPlanView::FloorPlanView(QWidget* parent)
     : QWidget(parent)
+    , m_plan(new PlanPicture(this))
 {
     setFixedHeight(kHeight);
+    connect(m_plan, &PlanPicture::changed, this, [this] {
+        if (m_plan->loaded()) {
+            emit pictureReady();
+        }
+    });
     setMouseTracking(false);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     m_labelFont = font();
@@ -58,44 +130,7 @@ FloorPlanView::~FloorPlanView() = default;
 void FloorPlanView::setPlan(std::shared_ptr<PlanImages> images, const QString& url,
     std::optional<std::int64_t> imageWidth, std::optional<std::int64_t> imageHeight)
 {
-    const quint64 generation = ++m_pictureGeneration;
-    m_hasPlan = !url.isEmpty();
-    m_imageWidth = imageWidth;
-    m_imageHeight = imageHeight;
-    m_picture = QImage();
-    m_scaledPlan = QPixmap();
-    m_pictureFailed = false;
-    relayout();
-    if (m_hasPlan && images) {
-        const QImage cached = images->cached(url);
-        if (!cached.isNull()) {
-            m_picture = cached;
-            relayout();
-        } else {
-            QCoro::Task<> loading = loadPicture(std::move(images), url, generation);
-            Q_UNUSED(loading);
-        }
-    }
-    update();
-}
-
-QCoro::Task<> FloorPlanView::loadPicture(std::shared_ptr<PlanImages> images, QString url, quint64 generation)
-{
-    QPointer<FloorPlanView> self(this);
-    QImage picture;
-    try {
-        QCoro::Task<QImage> fetching = PlanImages::fetch(images, url);
-        picture = co_await std::move(fetching);
-    } catch (...) {
-    }
-    if (!self || m_pictureGeneration != generation) {
-        co_return;
-    }
-    m_picture = picture;
-    m_pictureFailed = picture.isNull();
-    relayout();
-    update();
-    emit pictureReady();
+    m_plan->setPlan(std::move(images), url, imageWidth, imageHeight);
 }
 
 void FloorPlanView::setMarkSet(const PlanMarkSet* set)
@@ -116,7 +151,7 @@ void FloorPlanView::markMoved(int index, MarkPosition before)
         return;
     }
     // The circle and label where they were and where they are now.
-    const FloorPlanGeometry& g = m_geometry;
+    const FloorPlanGeometry& g = m_plan->geometry();
     QRectF old = g.markRect(before);
     const QPointF anchor = g.labelAnchor(before);
     const double width
@@ -143,23 +178,10 @@ void FloorPlanView::updateLabelWidths()
     }
 }
 
-void FloorPlanView::relayout()
-{
-    m_geometry = FloorPlanGeometry::fit(QSizeF(size()), m_imageWidth, m_imageHeight);
-    m_scaledPlan = QPixmap();
-    if (!m_picture.isNull() && m_geometry.hasArea()) {
-        const qreal dpr = devicePixelRatioF();
-        const QSize target = (m_geometry.planRect().size() * dpr).toSize();
-        m_scaledPlan = QPixmap::fromImage(
-            m_picture.scaled(target.expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        m_scaledPlan.setDevicePixelRatio(dpr);
-    }
-}
-
 void FloorPlanView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    relayout();
+    m_plan->relayout();
 }
 
 void FloorPlanView::changeEvent(QEvent* event)
@@ -180,14 +202,14 @@ QRectF FloorPlanView::labelRect(int index) const
     if (width <= 0) {
         return {};
     }
-    const QPointF anchor = m_geometry.labelAnchor(m_set->marks()[static_cast<std::size_t>(index)].at);
+    const QPointF anchor = m_plan->geometry().labelAnchor(m_set->marks()[static_cast<std::size_t>(index)].at);
     const double h = QFontMetricsF(m_labelFont).height() + 2 * kLabelPadY;
     return QRectF(anchor.x() - width / 2 - kLabelPadX, anchor.y(), width + 2 * kLabelPadX, h);
 }
 
 QRectF FloorPlanView::markArea(int index) const
 {
-    const QRectF circle = m_geometry.markRect(m_set->marks()[static_cast<std::size_t>(index)].at);
+    const QRectF circle = m_plan->geometry().markRect(m_set->marks()[static_cast<std::size_t>(index)].at);
     const QRectF label = labelRect(index);
     return label.isNull() ? circle : circle.united(label);
 }
@@ -197,12 +219,12 @@ QPointF FloorPlanView::markCentre(int index) const
     if (!m_set || index < 0 || index >= static_cast<int>(m_set->marks().size())) {
         return {};
     }
-    return m_geometry.markRect(m_set->marks()[static_cast<std::size_t>(index)].at).center();
+    return m_plan->geometry().markRect(m_set->marks()[static_cast<std::size_t>(index)].at).center();
 }
 
 int FloorPlanView::markAt(QPointF point) const
 {
-    if (!m_set || !m_hasPlan) {
+    if (!m_set || !m_plan->hasPlan()) {
         return -1;
     }
     const auto& marks = m_set->marks();
@@ -212,7 +234,7 @@ int FloorPlanView::markAt(QPointF point) const
         if (!m_set->isShown(mark)) {
             continue;
         }
-        const QPointF d = point - m_geometry.markRect(mark.at).center();
+        const QPointF d = point - m_plan->geometry().markRect(mark.at).center();
         if (d.x() * d.x() + d.y() * d.y() <= r * r) {
             return i;
         }
@@ -225,12 +247,8 @@ void FloorPlanView::paintEvent(QPaintEvent* event)
     QPainter p(this);
     const QRectF dirty = event->rect();
     const KitStyle& style = KitResources::style();
-    if (!m_hasPlan) {
-        QFont f = font();
-        f.setPixelSize(14);
-        p.setFont(f);
-        p.setPen(kitColor(KitColor::mutedText));
-        p.drawText(rect(), Qt::AlignCenter, AppL10n::current().noFloorPlan());
+    if (!m_plan->hasPlan()) {
+        m_plan->drawNoPlanNote(p);
         return;
     }
     p.setRenderHint(QPainter::Antialiasing);
@@ -238,15 +256,16 @@ void FloorPlanView::paintEvent(QPaintEvent* event)
     clip.addRoundedRect(QRectF(rect()), 8, 8);
     p.setClipPath(clip);
     p.fillRect(dirty, kitColor(KitColor::pictureBackdrop));
-    const QRectF plan = m_geometry.planRect();
-    if (!m_scaledPlan.isNull()) {
+    const QRectF plan = m_plan->geometry().planRect();
+    const QPixmap& scaled = m_plan->scaled();
+    if (!scaled.isNull()) {
         const QRectF part = dirty.intersected(plan);
         if (!part.isEmpty()) {
-            const qreal dpr = m_scaledPlan.devicePixelRatio();
+            const qreal dpr = scaled.devicePixelRatio();
             const QRectF source((part.topLeft() - plan.topLeft()) * dpr, part.size() * dpr);
-            p.drawPixmap(part, m_scaledPlan, source);
+            p.drawPixmap(part, scaled, source);
         }
-    } else if (m_pictureFailed) {
+    } else if (m_plan->failed()) {
         QFont f = font();
         f.setPixelSize(12);
         p.setFont(f);
@@ -266,7 +285,7 @@ void FloorPlanView::paintEvent(QPaintEvent* event)
             if (!m_set->isShown(mark)) {
                 continue;
             }
-            const QRectF circle = m_geometry.markRect(mark.at);
+            const QRectF circle = m_plan->geometry().markRect(mark.at);
             if (circle.intersects(dirty)) {
                 p.drawPixmap(circle.topLeft(), mark.isDevice() ? m_deviceMark : m_pointMark);
             }
@@ -330,10 +349,11 @@ void FloorPlanView::mouseMoveEvent(QMouseEvent* event)
     m_lastPos = event->position();
     m_dragging = true;
     const std::optional<MarkPosition> next
-        = m_geometry.moved(m_set->marks()[static_cast<std::size_t>(m_pressed)].at, delta);
+        = m_plan->geometry().moved(m_set->marks()[static_cast<std::size_t>(m_pressed)].at, delta);
     if (!next) {
-        errorLog(QStringLiteral("移动坐标点失败，displayedWidth:") + QString::number(m_geometry.planRect().width())
-            + QStringLiteral(",displayedHeight:") + QString::number(m_geometry.planRect().height()));
+        errorLog(QStringLiteral("移动坐标点失败，displayedWidth:")
+            + QString::number(m_plan->geometry().planRect().width()) + QStringLiteral(",displayedHeight:")
+            + QString::number(m_plan->geometry().planRect().height()));
         return;
     }
     emit markDragged(m_pressed, *next);

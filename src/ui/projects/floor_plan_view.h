@@ -13,6 +13,46 @@
 #include <vector>
 
 class PlanImages;
+class QPainter;
+
+// The picture of a floor plan in a view: fetched from its public link, fitted into the
+// view (FloorPlanGeometry) and kept scaled to the shown size until the view resizes.
+class PlanPicture : public QObject {
+    Q_OBJECT
+public:
+    explicit PlanPicture(QWidget* view);
+
+    // The plan: its picture's address (empty: no plan) and stored size.
+    void setPlan(std::shared_ptr<PlanImages> images, const QString& url, std::optional<std::int64_t> imageWidth,
+        std::optional<std::int64_t> imageHeight);
+    // Fits the plan into the view again (after a resize).
+    void relayout();
+
+    bool hasPlan() const { return m_hasPlan; }
+    bool loaded() const { return !m_picture.isNull(); }
+    bool failed() const { return m_failed; }
+    const FloorPlanGeometry& geometry() const { return m_geometry; }
+    // The picture at the shown plan size (null until it is there).
+    const QPixmap& scaled() const { return m_scaled; }
+    // Without a plan: "No floor plan" in the middle of the view.
+    void drawNoPlanNote(QPainter& p) const;
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<> load(std::shared_ptr<PlanImages> images, QString url, quint64 generation);
+
+    QWidget* m_view;
+    FloorPlanGeometry m_geometry;
+    bool m_hasPlan = false;
+    bool m_failed = false;
+    std::optional<std::int64_t> m_imageWidth;
+    std::optional<std::int64_t> m_imageHeight;
+    QImage m_picture;
+    QPixmap m_scaled;
+    quint64 m_generation = 0;
+};
 
 // A project's floor plan with its marks: the plan fitted into the view, each shown mark
 // a 24-pixel circle (devices purple with a radio-wave icon, points blue with a target),
@@ -30,7 +70,7 @@ public:
     // The plan: its picture's address (empty: no plan) and stored size.
     void setPlan(std::shared_ptr<PlanImages> images, const QString& url, std::optional<std::int64_t> imageWidth,
         std::optional<std::int64_t> imageHeight);
-    bool hasPlan() const { return m_hasPlan; }
+    bool hasPlan() const { return m_plan->hasPlan(); }
     // The marks to draw (the set belongs to the caller and outlives the view).
     void setMarkSet(const PlanMarkSet* set);
     // Everything about the marks changed (a load, a visibility switch).
@@ -38,12 +78,12 @@ public:
     // One mark's place changed from `before`.
     void markMoved(int index, MarkPosition before);
 
-    const FloorPlanGeometry& geometry() const { return m_geometry; }
+    const FloorPlanGeometry& geometry() const { return m_plan->geometry(); }
     // The centre of a mark's circle in the view.
     QPointF markCentre(int index) const;
     // The topmost shown mark under a point, or -1.
     int markAt(QPointF point) const;
-    bool pictureLoaded() const { return !m_picture.isNull(); }
+    bool pictureLoaded() const { return m_plan->loaded(); }
 
 signals:
     // A mark dragged to a new place (already within 0..100).
@@ -61,21 +101,12 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    QCoro::Task<> loadPicture(std::shared_ptr<PlanImages> images, QString url, quint64 generation);
-    void relayout();
     QRectF markArea(int index) const; // circle and label
     QRectF labelRect(int index) const;
     void updateLabelWidths();
 
     const PlanMarkSet* m_set = nullptr;
-    FloorPlanGeometry m_geometry;
-    bool m_hasPlan = false;
-    bool m_pictureFailed = false;
-    std::optional<std::int64_t> m_imageWidth;
-    std::optional<std::int64_t> m_imageHeight;
-    QImage m_picture;
-    QPixmap m_scaledPlan; // the picture at the shown plan size
-    quint64 m_pictureGeneration = 0;
+    PlanPicture* m_plan;
     std::vector<double> m_labelWidths;
     QFont m_labelFont;
     QFont m_hintFont;

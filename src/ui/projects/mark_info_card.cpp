@@ -358,107 +358,100 @@ QCoro::Task<> MarkInfoCard::runOpenDevice()
     env->openDevicePage(device.deviceId);
 }
 
+namespace {
+
+QCoro::Task<> deletePointAsset(ProjectsEnvPtr env, QString pointId)
+{
+    if (pointId.isEmpty()) {
+        throw std::runtime_error("监测点ID为空");
+    }
+    QCoro::Task<> removing = env->login->client().getAssetService().deleteAsset(pointId);
+    co_await std::move(removing);
+}
+
+QCoro::Task<> unbindFromProject(ProjectsEnvPtr env, AssetId project, EntityId device)
+{
+    QCoro::Task<> removing
+        = env->login->client().getEntityRelationService().deleteRelation(project, QStringLiteral("Contains"), device);
+    co_await std::move(removing);
+}
+
+} // namespace
+
 QCoro::Task<> MarkInfoCard::runDelete()
 {
-    QPointer<MarkInfoCard> self(this);
-    QPointer<QWidget> tab = m_tab;
-    if (!tab) {
-        co_return;
-    }
-    m_busy = true;
     const AppL10n& t = AppL10n::current();
-    QCoro::Task<bool> asking
-        = projects::confirm(tab, t.confirmDelete(), t.deletePointText(m_title->text()), t.deleteAction(), true);
-    const bool confirmed = co_await std::move(asking);
-    if (!self) {
-        co_return;
-    }
-    m_busy = false;
-    if (!confirmed) {
-        co_return;
-    }
-    m_busy = true;
-    ProjectsEnvPtr env = m_env;
-    Actions actions = m_actions;
-    const QString id = m_mark.entity.id();
-    std::exception_ptr failure;
-    try {
-        if (id.isEmpty()) {
-            throw std::runtime_error("监测点ID为空");
-        }
-        QCoro::Task<> removing = env->login->client().getAssetService().deleteAsset(id);
-        co_await std::move(removing);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        debugLog(QStringLiteral("删除失败: ") + projects::errorText(failure));
-        if (self) {
-            m_busy = false;
-        }
-        if (tab) {
-            KitToast::show(tab, AppL10n::current().failedLower(), KitToast::Kind::failure);
-        }
-        co_return;
-    }
-    if (!self || !tab) {
-        co_return;
-    }
-    closeSheet();
-    KitToast::show(tab, AppL10n::current().deletedSuccessfully(), KitToast::Kind::success);
-    if (actions.reload) {
-        QCoro::Task<> reloading = actions.reload();
-        co_await std::move(reloading);
-    }
+    Change change;
+    change.title = t.confirmDelete();
+    change.text = t.deletePointText(m_title->text());
+    change.confirmText = t.deleteAction();
+    change.danger = true;
+    change.call = [env = m_env, id = m_mark.entity.id()] { return deletePointAsset(env, id); };
+    change.logPrefix = QStringLiteral("删除失败: ");
+    change.succeeded = t.deletedSuccessfully();
+    change.failed = t.failedLower();
+    QCoro::Task<> changing = runChange(std::move(change));
+    co_await std::move(changing);
 }
 
 QCoro::Task<> MarkInfoCard::runUnbind()
 {
+    const AppL10n& t = AppL10n::current();
+    Change change;
+    change.title = t.confirmUnbind();
+    change.text = t.unbindDeviceText(m_title->text());
+    change.confirmText = t.confirm();
+    change.call = [env = m_env, project = m_project.id, device = m_mark.entity] {
+        return unbindFromProject(env, project, device);
+    };
+    change.logPrefix = QStringLiteral("解绑失败: ");
+    change.succeeded = t.unboundSuccessfully();
+    change.failed = t.unbindFailed();
+    QCoro::Task<> changing = runChange(std::move(change));
+    co_await std::move(changing);
+}
+
+QCoro::Task<> MarkInfoCard::runChange(Change change)
+{
     QPointer<MarkInfoCard> self(this);
     QPointer<QWidget> tab = m_tab;
     if (!tab) {
         co_return;
     }
     m_busy = true;
-    const AppL10n& t = AppL10n::current();
-    QCoro::Task<bool> asking
-        = projects::confirm(tab, t.confirmUnbind(), t.unbindDeviceText(m_title->text()), t.confirm(), false);
+    QCoro::Task<bool> asking = projects::confirm(tab, change.title, change.text, change.confirmText, change.danger);
     const bool confirmed = co_await std::move(asking);
     if (!self) {
         co_return;
     }
-    m_busy = false;
+    m_busy = confirmed;
     if (!confirmed) {
         co_return;
     }
-    m_busy = true;
-    ProjectsEnvPtr env = m_env;
     Actions actions = m_actions;
-    const AssetId project = m_project.id;
-    const EntityId device = m_mark.entity;
     std::exception_ptr failure;
     try {
-        QCoro::Task<> removing = env->login->client().getEntityRelationService().deleteRelation(
-            project, QStringLiteral("Contains"), device);
-        co_await std::move(removing);
+        QCoro::Task<> calling = change.call();
+        co_await std::move(calling);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        debugLog(QStringLiteral("解绑失败: ") + projects::errorText(failure));
+        debugLog(change.logPrefix + projects::errorText(failure));
         if (self) {
             m_busy = false;
         }
         if (tab) {
-            KitToast::show(tab, AppL10n::current().unbindFailed(), KitToast::Kind::failure);
+            KitToast::show(tab, change.failed, KitToast::Kind::failure);
         }
         co_return;
     }
+    // Gone with the page or the card: nothing more to show.
     if (!self || !tab) {
         co_return;
     }
     closeSheet();
-    KitToast::show(tab, AppL10n::current().unboundSuccessfully(), KitToast::Kind::success);
+    KitToast::show(tab, change.succeeded, KitToast::Kind::success);
     if (actions.reload) {
         QCoro::Task<> reloading = actions.reload();
         co_await std::move(reloading);

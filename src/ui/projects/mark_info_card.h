@@ -53,7 +53,20 @@ signals:
     void actionFinished();
 
 private:
+    // A confirmed platform change of the card (delete, unbind), its toasts and the reload.
+    struct Change {
+        QString title;
+        QString text;
+        QString confirmText;
+        bool danger = false;
+        std::function<QCoro::Task<>()> call;
+        QString logPrefix;
+        QString succeeded;
+        QString failed;
+    };
+
     QCoro::Task<> loadValues();
+    QCoro::Task<> runChange(Change change);
     QCoro::Task<> runDelete();
     QCoro::Task<> runUnbind();
     QCoro::Task<> runOpenDevice();
