@@ -174,12 +174,7 @@ int benchLoad()
         std::fprintf(stderr, "projects_load_200_points: the simulated platform did not start\n");
         return 1;
     }
-    OutsideAddresses loopback;
-    loopback.deviceGatewayHost = QStringLiteral("127.0.0.1");
-    loopback.dnsSdGroup = QStringLiteral("127.0.0.1");
-    loopback.platformBaseUrl = sim.baseUrl();
-    loopback.updateHost = sim.baseUrl();
-    OutsideAddresses::setCurrent(loopback);
+    OutsideAddresses::setCurrent(sim.loopbackAddresses());
     auto storage = std::make_shared<TokenStorage>(std::make_shared<MemorySecretStore>());
     TbClientService login(storage, TbClientServiceOptions {sim.baseUrl(), {}});
     const auto pair = sim.signIn(QStringLiteral("bench@example.com"));

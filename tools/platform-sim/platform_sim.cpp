@@ -84,6 +84,16 @@ bool PlatformSim::listen(quint16 port)
     return m_http->listenLoopback(port);
 }
 
+OutsideAddresses PlatformSim::loopbackAddresses() const
+{
+    OutsideAddresses loopback;
+    loopback.deviceGatewayHost = QStringLiteral("127.0.0.1");
+    loopback.dnsSdGroup = QStringLiteral("127.0.0.1");
+    loopback.platformBaseUrl = baseUrl();
+    loopback.updateHost = baseUrl();
+    return loopback;
+}
+
 void PlatformSim::loadFixture(const Json& fixture)
 {
     m_store.load(fixture);

@@ -18,6 +18,7 @@
 // path is not a route: it is served through the server's newWebSocketConnection
 // signal (http()), see ARCHITECTURE.md for what Qt 6.4 needs for the upgrade.
 
+#include "core/outside_addresses.h"
 #include "sim_http_server.h"
 #include "sim_store.h"
 #include "sim_tokens.h"
@@ -80,6 +81,9 @@ public:
     bool listen(quint16 port = 0);
     quint16 port() const { return m_http->port(); }
     QString baseUrl() const { return m_http->baseUrl(); }
+    // Every outside address of the client on loopback, the platform's and the update
+    // host's at this simulator.
+    OutsideAddresses loopbackAddresses() const;
 
     void loadFixture(const Json& fixture);
     // Merges a further fixture over the loaded one (see SimStore::merge).

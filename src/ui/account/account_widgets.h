@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/kit_card.h"
+
 #include <QColor>
 #include <QFrame>
 #include <QLabel>
@@ -38,17 +40,12 @@ extern const char* const search;
 } // namespace icons
 
 // A rounded card on the surface colour with inner padding; its column is `body()`.
-class Card : public QFrame {
-    Q_OBJECT
+class Card : public KitCard {
 public:
-    explicit Card(QWidget* parent = nullptr, int padding = 16);
-    QVBoxLayout* body() const { return m_body; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QVBoxLayout* m_body;
+    explicit Card(QWidget* parent = nullptr, int padding = 16)
+        : KitCard(parent, padding, 8, 10)
+    {
+    }
 };
 
 // A small rounded tag: the text in `color` on a pale fill of it, or outlined when

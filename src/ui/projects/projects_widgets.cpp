@@ -63,25 +63,6 @@ const char* const back
     = R"(<path d="M15 5l-7 7 7 7" fill="none" stroke="C" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>)";
 } // namespace icons
 
-Card::Card(QWidget* parent, int padding, int radius)
-    : QFrame(parent)
-    , m_body(new QVBoxLayout(this))
-    , m_radius(radius)
-{
-    m_body->setContentsMargins(padding, padding, padding, padding);
-    m_body->setSpacing(8);
-    KitResources::followStyle(this, [this] { update(); });
-}
-
-void Card::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(KitResources::style().divider, 1));
-    p.setBrush(KitResources::style().surface);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-}
-
 QLabel* textLabel(const QString& text, int pixelSize, bool bold, const QColor& color, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);

@@ -3,6 +3,8 @@
 // Pieces the projects area's pages share: its line icons, cards, labels, the picture
 // loader of floor plans and the view that shows one.
 
+#include "kit/kit_card.h"
+
 #include <QCache>
 #include <QCoroTask>
 #include <QFrame>
@@ -46,19 +48,7 @@ extern const char* const back;
 } // namespace icons
 
 // A rounded card on the surface colour with a thin border; its column is `body()`.
-class Card : public QFrame {
-    Q_OBJECT
-public:
-    explicit Card(QWidget* parent = nullptr, int padding = 12, int radius = 12);
-    QVBoxLayout* body() const { return m_body; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QVBoxLayout* m_body;
-    int m_radius;
-};
+using Card = ::KitCard;
 
 // A label of the given pixel size, weight and colour.
 QLabel* textLabel(const QString& text, int pixelSize, bool bold, const QColor& color, QWidget* parent = nullptr);

@@ -13,6 +13,7 @@
 #include "kit/kit_dialog.h"
 #include "kit/kit_option_picker.h"
 #include "kit/kit_toast.h"
+#include "support/kit_probe.h"
 #include "ui/projects/projects_env.h"
 #include "ui/projects/projects_widgets.h"
 
@@ -154,19 +155,7 @@ protected:
         return title;
     }
 
-    KitDialog* openDialog()
-    {
-        KitDialog* found = nullptr;
-        testsupport::waitUntil([&] {
-            for (KitDialog* d : window->findChildren<KitDialog*>()) {
-                if (d->isVisible()) {
-                    found = d;
-                }
-            }
-            return found != nullptr;
-        });
-        return found;
-    }
+    KitDialog* openDialog() { return testsupport::waitForDialog(window.get()); }
 
     // Answers the open confirmation; gives its text.
     QString answer(bool confirm)
@@ -197,25 +186,12 @@ protected:
         return true;
     }
 
-    QStringList takeToasts()
-    {
-        QStringList out;
-        for (KitToast* t : window->findChildren<KitToast*>()) {
-            if (!t->property("seen").toBool()) {
-                out << t->text();
-                t->setProperty("seen", true);
-            }
-        }
-        return out;
-    }
+    QStringList takeToasts() { return testsupport::takeToasts(window.get()); }
 
     bool waitForToast(const QString& text)
     {
         QStringList seen;
-        const bool found = testsupport::waitUntil([&] {
-            seen += takeToasts();
-            return seen.contains(text);
-        });
+        const bool found = testsupport::waitForToast(window.get(), text, &seen);
         if (!found) {
             ADD_FAILURE() << "toasts seen: " << seen.join(QStringLiteral(" | ")).toStdString();
         }
