@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/kit_card.h"
+#include "kit/kit_text.h"
 
 #include <QColor>
 #include <QFrame>
@@ -68,9 +69,9 @@ private:
 // `content` centred at the top, at most `maxWidth` wide, with margins of `margin`.
 QWidget* centredColumn(QWidget* content, int maxWidth, int margin = 16);
 
-// A label of the given pixel size, weight and colour.
-QLabel* textLabel(const QString& text, int pixelSize, bool bold, const QColor& color, QWidget* parent = nullptr);
-void setTextColor(QWidget* widget, const QColor& color);
+// A label of the given pixel size, weight and colour; a widget's text colour.
+using kit::setTextColor;
+using kit::textLabel;
 
 // An outlined button in the danger colour ("Log Out", "Clear"), following the theme.
 void useDangerOutline(QPushButton* button);

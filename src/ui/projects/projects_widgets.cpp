@@ -63,25 +63,6 @@ const char* const back
     = R"(<path d="M15 5l-7 7 7 7" fill="none" stroke="C" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>)";
 } // namespace icons
 
-QLabel* textLabel(const QString& text, int pixelSize, bool bold, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    QFont f = label->font();
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    label->setFont(f);
-    setTextColor(label, color);
-    return label;
-}
-
-void setTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette pal = widget->palette();
-    pal.setColor(QPalette::WindowText, color);
-    pal.setColor(QPalette::Text, color);
-    widget->setPalette(pal);
-}
-
 QToolButton* iconButton(const char* icon, const QColor& color, int size, QWidget* parent)
 {
     auto* button = new QToolButton(parent);

@@ -4,6 +4,7 @@
 // loader of floor plans and the view that shows one.
 
 #include "kit/kit_card.h"
+#include "kit/kit_text.h"
 
 #include <QCache>
 #include <QCoroTask>
@@ -50,9 +51,9 @@ extern const char* const back;
 // A rounded card on the surface colour with a thin border; its column is `body()`.
 using Card = ::KitCard;
 
-// A label of the given pixel size, weight and colour.
-QLabel* textLabel(const QString& text, int pixelSize, bool bold, const QColor& color, QWidget* parent = nullptr);
-void setTextColor(QWidget* widget, const QColor& color);
+// A label of the given pixel size, weight and colour; a widget's text colour.
+using kit::setTextColor;
+using kit::textLabel;
 // A flat icon button with a tooltip.
 QToolButton* iconButton(const char* icon, const QColor& color, int size, QWidget* parent = nullptr);
 // A section heading: a short bar in the brand colour before the bold title.

@@ -21,6 +21,7 @@
 #include "platform_sim.h"
 #include "support/coro_test.h"
 #include "support/kit_probe.h"
+#include "support/test_shell.h"
 
 #include <QApplication>
 #include <QFile>
@@ -36,21 +37,7 @@
 
 namespace accounttest {
 
-class TestShell : public ShellFrame {
-public:
-    explicit TestShell(QWidget* parent)
-        : ShellFrame(parent)
-        , m_pages(new QStackedWidget(this))
-    {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(m_pages);
-    }
-    QStackedWidget* pageArea() const override { return m_pages; }
-
-private:
-    QStackedWidget* m_pages;
-};
+using testsupport::TestShell;
 
 // The simulated platform and the loopback addresses come from the platform tests'
 // fixture; the pages get a login service of their own over its token store.

@@ -14,6 +14,7 @@
 #include "kit/kit_option_picker.h"
 #include "kit/kit_toast.h"
 #include "support/kit_probe.h"
+#include "support/test_shell.h"
 #include "ui/projects/projects_env.h"
 #include "ui/projects/projects_widgets.h"
 
@@ -26,21 +27,7 @@
 
 namespace projectstest {
 
-class TestShell : public ShellFrame {
-public:
-    explicit TestShell(QWidget* parent)
-        : ShellFrame(parent)
-        , m_pages(new QStackedWidget(this))
-    {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(m_pages);
-    }
-    QStackedWidget* pageArea() const override { return m_pages; }
-
-private:
-    QStackedWidget* m_pages;
-};
+using testsupport::TestShell;
 
 class ProjectsPageTest : public ProjectsSimTest {
 protected:
