@@ -111,6 +111,7 @@ public:
     void setRequestDelay(int ms) { m_requestDelayMs = std::max(0, ms); }
     int requestDelay() const { return m_requestDelayMs; }
     // The most delayed replies that were pending at one time since the last reset.
+    int inFlight() const { return m_inFlight; }
     int maxInFlight() const { return m_maxInFlight; }
     void resetMaxInFlight() { m_maxInFlight = m_inFlight; }
 

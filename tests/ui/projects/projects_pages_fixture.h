@@ -75,6 +75,16 @@ protected:
 
     void TearDown() override
     {
+        // The pages' loads run to their end first (no request for 100 ms, none held back
+        // by a delay): a load left waiting for a reply that never comes would keep its
+        // frame, and what it holds, alive.
+        for (int round = 0; round < 50; ++round) {
+            const std::size_t before = sim.requests().size();
+            testsupport::spinEventLoop(std::chrono::milliseconds(100));
+            if (sim.requests().size() == before && sim.http().inFlight() == 0) {
+                break;
+            }
+        }
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* dialog = qobject_cast<QDialog*>(w)) {
                 dialog->reject();
