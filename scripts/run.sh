@@ -73,12 +73,14 @@ fi
 if [ -x "$build/tools/platform-sim/platform-sim" ]; then
   platform_port=$(free_port)
   # Its demo users sign in through its own sign-in page (see README.md); their inbox
-  # holds generated messages.
+  # holds generated messages, their project list the seeded projects with floor plans.
+  # WY_RUN_PLATFORM_DELAY_MS makes every platform reply that much later.
   # WY_RUN_SSO_OUTCOME (error, empty-error-description, wrong-state, no-code) makes its
   # sign-in page answer with that failure instead of a code.
   # The fixture devices' profile holds 45 firmware packages (three pages of the list);
   # a new firmware rolls out one state every WY_RUN_FIRMWARE_PACE_MS.
-  "$build/tools/platform-sim/platform-sim" --port "$platform_port" --inbox-messages 24 \
+  "$build/tools/platform-sim/platform-sim" --port "$platform_port" --inbox-messages 24 --project-seed \
+    --delay-ms "${WY_RUN_PLATFORM_DELAY_MS:-0}" \
     --sso-outcome "${WY_RUN_SSO_OUTCOME:-code}" \
     --ota-packages 7b000000-0000-4000-8000-000000000001=42 --firmware-pace-ms "${WY_RUN_FIRMWARE_PACE_MS:-1500}" \
     --forward-rpc "$device_id=http://127.0.0.1:$device_port" &

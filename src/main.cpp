@@ -6,6 +6,7 @@
 #include "ui/device_list/device_list_pages.h"
 #include "ui/device_settings/device_settings_views.h"
 #include "ui/measurement/measurement_views.h"
+#include "ui/projects/projects_pages.h"
 
 #include <QApplication>
 
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
         registerDeviceHomePages(pages);
         registerDeviceListPages(pages);
         registerAccountPages(pages);
+        registerProjectsPages(pages);
     };
     return runClient(app, options);
 }

@@ -177,12 +177,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ui_sso_page_memory: the simulated platform did not start\n");
         return 1;
     }
-    OutsideAddresses loopback;
-    loopback.deviceGatewayHost = QStringLiteral("127.0.0.1");
-    loopback.dnsSdGroup = QStringLiteral("127.0.0.1");
-    loopback.platformBaseUrl = sim.baseUrl();
-    loopback.updateHost = sim.baseUrl();
-    OutsideAddresses::setCurrent(loopback);
+    OutsideAddresses::setCurrent(sim.loopbackAddresses());
     auto storage
         = std::make_shared<brenmor_client::TokenStorage>(std::make_shared<brenmor_client::MemorySecretStore>());
     brenmor_client::TbClientService login(storage, brenmor_client::TbClientServiceOptions {sim.baseUrl(), {}});

@@ -105,6 +105,13 @@ enum class KitColor {
     qrModule,
     scrollHandle,
 
+    // Project floor plans: the marks of devices and monitoring points, their name labels
+    // and the hint over the plan.
+    markDevice,
+    markPoint,
+    markLabelFill,
+    planHintFill,
+
     count
 };
 
@@ -205,6 +212,11 @@ inline constexpr std::array<KitColorRole, static_cast<std::size_t>(KitColor::cou
     {KitColor::qrBackground, {0xFFFFFFFF, 0xFFFFFFFF}}, // scanners need dark on light
     {KitColor::qrModule, {0xFF000000, 0xFF000000}},
     {KitColor::scrollHandle, {0x3C000000, 0x3CFFFFFF}},
+
+    {KitColor::markDevice, {0xFF7B5EC9, 0xFF7B5EC9}},
+    {KitColor::markPoint, {0xFF2E6BDE, 0xFF2E6BDE}},
+    {KitColor::markLabelFill, {0x8A000000, 0x8A000000}},
+    {KitColor::planHintFill, {0x14000000, 0x14000000}},
 }};
 
 // Colours picked from a list by position: the loading page's circles and the splash

@@ -39,6 +39,7 @@ void watchReply(QNetworkReply* reply, const DownloadLimits& limits, std::shared_
     auto* stall = new QTimer(reply);
     stall->setSingleShot(true);
     const qint64 maxBytes = limits.maxBytes;
+    const auto onProgress = limits.onProgress;
     const auto abortFor = [reply, watch](Abort reason) {
         if (watch->reason == Abort::none) {
             watch->reason = reason;
@@ -53,11 +54,13 @@ void watchReply(QNetworkReply* reply, const DownloadLimits& limits, std::shared_
             abortFor(Abort::tooLarge);
         }
     });
-    QObject::connect(
-        reply, &QNetworkReply::downloadProgress, reply, [stall, maxBytes, abortFor](qint64 received, qint64) {
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+        [stall, maxBytes, abortFor, onProgress](qint64 received, qint64 total) {
             stall->start();
             if (received > maxBytes) {
                 abortFor(Abort::tooLarge);
+            } else if (onProgress) {
+                onProgress(received, total);
             }
         });
     QObject::connect(reply, &QNetworkReply::finished, stall, &QTimer::stop);

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 
 class QNetworkAccessManager;
 
@@ -16,6 +17,8 @@ struct DownloadLimits {
     // The download fails when no byte arrives for this long (there is no total limit).
     std::chrono::milliseconds stallTimeout {30000};
     QStringList allowedSchemes {QStringLiteral("http"), QStringLiteral("https")};
+    // Told the bytes received so far and the announced total (-1 when unknown).
+    std::function<void(qint64 received, qint64 total)> onProgress;
 };
 
 // A GET of an outside address with a plain client: no base address, no platform

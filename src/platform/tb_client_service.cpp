@@ -224,7 +224,10 @@ QCoro::Task<std::optional<User>> TbClientService::syncCurrentUser(bool force)
         co_return std::nullopt;
     }
     if (!force && m_currentUser) {
-        co_return m_currentUser;
+        // A copy: GCC 12 moves from a member named in co_return, which would empty the
+        // current user.
+        std::optional<User> current = m_currentUser;
+        co_return current;
     }
     const quint64 g = m_generation;
     if (!m_inFlight || m_inFlightGeneration != g) {

@@ -155,8 +155,11 @@ TEST_F(LoginServiceTest, InitializeRestoresTheSessionAndLoadsUserAndDictionaries
     // The user-loaded step that follows the renewal changes nothing.
     testsupport::spinEventLoop(std::chrono::milliseconds(20));
     EXPECT_EQ(authenticatedSeen, std::vector<bool> {true});
-    runTask(service->syncCurrentUser());
+    const std::optional<User> held = service->currentUser();
+    EXPECT_EQ(runTask(service->syncCurrentUser()), held);
     EXPECT_EQ(sim.requestsTo(QStringLiteral("GET"), kUserPath).size(), 1u) << "a loaded user is not fetched again";
+    EXPECT_EQ(service->currentUser(), held) << "handing the loaded user out leaves it loaded";
+    EXPECT_TRUE(service->isPlatformAdmin());
 }
 
 TEST_F(LoginServiceTest, ConcurrentLoadsShareOneRequestAndASignOutDropsALoadInFlight)

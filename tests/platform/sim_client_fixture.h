@@ -40,12 +40,7 @@ protected:
         ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
         sim.loadFixture(parseJson(fixture.readAll()));
         ASSERT_TRUE(sim.listen());
-        OutsideAddresses loopback;
-        loopback.deviceGatewayHost = QStringLiteral("127.0.0.1");
-        loopback.dnsSdGroup = QStringLiteral("127.0.0.1");
-        loopback.platformBaseUrl = sim.baseUrl();
-        loopback.updateHost = sim.baseUrl();
-        OutsideAddresses::setCurrent(loopback);
+        OutsideAddresses::setCurrent(sim.loopbackAddresses());
         secrets = std::make_shared<brenmor_client::MemorySecretStore>();
         storage = std::make_shared<brenmor_client::TokenStorage>(secrets);
         client = makeClient(sim.baseUrl());

@@ -3,6 +3,7 @@
 #include "support/free_port.h"
 
 #include <QCoroNetworkReply>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -410,4 +411,61 @@ TEST(PlatformSimProgramTest, ServesAFixtureOnTheGivenPort)
     EXPECT_EQ(reply.status, 401);
     program.kill();
     program.waitForFinished();
+}
+
+TEST_F(PlatformSimTest, TheProjectSeedPicturesAndTheRelationAndDelaySwitches)
+{
+    QFile seed(QStringLiteral(WY_PLATFORM_SIM_PROJECT_SEED));
+    ASSERT_TRUE(seed.open(QIODevice::ReadOnly));
+    sim.mergeFixture(parseJson(seed.readAll()));
+
+    // The seed is appended: the demo project stays first, the dam counts its alarms.
+    EXPECT_EQ(sim.store().assets()[0]["label"], "Bridge North");
+    const Reply alarms = call("POST", QStringLiteral("/api/alarmsQuery/find"), token,
+        R"({"entityFilter": {"type": "relationsQuery", "rootEntity": {"id": "a1000000-0000-4000-8000-000000000003",
+        "entityType": "ASSET"}, "direction": "FROM", "maxLevel": 1, "fetchLastLevelOnly": false},
+        "pageLink": {"pageSize": 1, "page": 0, "statusList": ["ACTIVE", "UNACK"]}, "alarmFields": []})");
+    EXPECT_EQ(alarms.body["totalElements"], 120);
+
+    // A seeded plan is drawn at its size and served without a token; an unknown one is 404.
+    QNetworkReply* plan = network.get(QNetworkRequest(QUrl(sim.baseUrl() + "/api/images/public/tunnel-plan")));
+    runTask(qCoro(plan).waitForFinished());
+    const QByteArray png = plan->readAll();
+    plan->deleteLater();
+    EXPECT_TRUE(png.startsWith("\x89PNG"));
+    EXPECT_EQ(call("GET", QStringLiteral("/api/images/public/missing-plan"), {}).status, 404);
+
+    // An upload answers the picture's record; its public link serves the same bytes.
+    const QByteArray boundary = "b0undary";
+    QByteArray body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"plan.png\"\r\n"
+        + "Content-Type: image/png\r\n\r\n" + png + "\r\n--" + boundary + "--\r\n";
+    QNetworkRequest upload(QUrl(sim.baseUrl() + "/api/image"));
+    upload.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
+    upload.setRawHeader("X-Authorization", "Bearer " + token);
+    QNetworkReply* posted = network.post(upload, body);
+    runTask(qCoro(posted).waitForFinished());
+    const Json record = parseJson(posted->readAll());
+    posted->deleteLater();
+    EXPECT_EQ(record["descriptor"]["width"], 2000);
+    EXPECT_EQ(record["descriptor"]["height"], 1000);
+    EXPECT_TRUE(record["id"]["id"].is_string());
+    const QString link = QString::fromStdString(record["publicLink"].get<std::string>());
+    EXPECT_EQ(sim.uploadedImages().value(link.section(QLatin1Char('/'), -1)), png);
+    EXPECT_EQ(call("POST", QStringLiteral("/api/image"), token, "{}").status, 400) << "no multipart field \"file\"";
+
+    // Relation information as an object or as JSON text.
+    const QString measures
+        = QStringLiteral("/api/relations?toId=a2000000-0000-4000-8000-000000000011&toType=ASSET&relationType=Measures");
+    EXPECT_TRUE(call("GET", measures, token).body[0]["additionalInfo"].is_object());
+    sim.setRelationInfoAsText(true);
+    const Json asText = call("GET", measures, token).body[0]["additionalInfo"];
+    ASSERT_TRUE(asText.is_string());
+    EXPECT_EQ(parseJson(asText.get<std::string>())["channel"]["key"], "T1");
+
+    // Every reply comes late by the set delay.
+    sim.setRequestDelay(150);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(call("GET", measures, token).status, 200);
+    EXPECT_GE(clock.elapsed(), 150);
 }

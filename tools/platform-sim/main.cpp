@@ -2,7 +2,7 @@
 //   platform-sim --port N [--fixture file.json] [--print-tokens] [--forward-rpc device=url ...]
 //                [--refuse-attribute-writes]
 //                [--sso-outcome code|error|empty-error-description|wrong-state|no-code]
-//                [--inbox-messages N]
+//                [--inbox-messages N] [--project-seed] [--delay-ms N] [--relation-info-as-text]
 //                [--ota-packages profile=N] [--firmware-pace-ms MS] [--firmware-fails]
 #include "platform_sim.h"
 
@@ -50,6 +50,13 @@ int main(int argc, char** argv)
     const QCommandLineOption firmwareFailsOption(
         QStringLiteral("firmware-fails"), QStringLiteral("Firmware roll-outs end FAILED after the download."));
     parser.addOptions({otaOption, paceOption, firmwareFailsOption});
+    const QCommandLineOption projectSeedOption(QStringLiteral("project-seed"),
+        QStringLiteral("Add the demo projects (floor plans, marked devices and points, alarms) to the fixture."));
+    const QCommandLineOption delayOption(QStringLiteral("delay-ms"),
+        QStringLiteral("Answer every request this many milliseconds late."), QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption relationTextOption(QStringLiteral("relation-info-as-text"),
+        QStringLiteral("Send the additional information of relations as JSON text."));
+    parser.addOptions({projectSeedOption, delayOption, relationTextOption});
     parser.process(app);
 
     platformsim::PlatformSim sim;
@@ -68,6 +75,23 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "platform-sim: bad fixture %s: %s\n", qPrintable(fixturePath), e.what());
         return 2;
     }
+
+    if (parser.isSet(projectSeedOption)) {
+        QFile seed(QStringLiteral(":/platform-sim/projects.json"));
+        if (!seed.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "platform-sim: the project seed is missing\n");
+            return 2;
+        }
+        sim.mergeFixture(parseJson(seed.readAll()));
+    }
+    bool delayOk = false;
+    const int delayMs = parser.value(delayOption).toInt(&delayOk);
+    if (!delayOk || delayMs < 0 || delayMs > 60000) {
+        std::fprintf(stderr, "platform-sim: --delay-ms needs 0 to 60000\n");
+        return 2;
+    }
+    sim.setRequestDelay(delayMs);
+    sim.setRelationInfoAsText(parser.isSet(relationTextOption));
 
     for (const QString& forward : parser.values(forwardOption)) {
         const qsizetype eq = forward.indexOf(QLatin1Char('='));

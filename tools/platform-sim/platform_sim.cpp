@@ -73,6 +73,7 @@ PlatformSim::PlatformSim(QObject* parent)
     addOperationEndpoints();
     addSsoEndpoints();
     addIdentityProviderEndpoints();
+    addImageEndpoints();
     m_http->acceptWebSockets(QStringLiteral("/api/ws"));
     connect(m_http, &SimHttpServer::newWebSocketConnection, this, &PlatformSim::acceptWebSocket);
     addRpcEndpoints();
@@ -83,9 +84,24 @@ bool PlatformSim::listen(quint16 port)
     return m_http->listenLoopback(port);
 }
 
+OutsideAddresses PlatformSim::loopbackAddresses() const
+{
+    OutsideAddresses loopback;
+    loopback.deviceGatewayHost = QStringLiteral("127.0.0.1");
+    loopback.dnsSdGroup = QStringLiteral("127.0.0.1");
+    loopback.platformBaseUrl = baseUrl();
+    loopback.updateHost = baseUrl();
+    return loopback;
+}
+
 void PlatformSim::loadFixture(const Json& fixture)
 {
     m_store.load(fixture);
+}
+
+void PlatformSim::mergeFixture(const Json& fixture)
+{
+    m_store.merge(fixture);
 }
 
 bool PlatformSim::needsToken(const QString& path)
@@ -94,8 +110,8 @@ bool PlatformSim::needsToken(const QString& path)
         return true;
     }
     return path.startsWith(QLatin1String("/api/")) && !path.startsWith(QLatin1String("/api/auth/login"))
-        && !path.startsWith(QLatin1String("/api/auth/token")) && !path.startsWith(QLatin1String("/api/auth/sso-"))
-        && !path.startsWith(QLatin1String("/api/noauth"));
+        && !path.startsWith(QLatin1String("/api/images/public/")) && !path.startsWith(QLatin1String("/api/auth/token"))
+        && !path.startsWith(QLatin1String("/api/auth/sso-")) && !path.startsWith(QLatin1String("/api/noauth"));
 }
 
 void PlatformSim::endpoint(const QString& method, const QString& pattern, Endpoint handler)
@@ -360,6 +376,15 @@ void PlatformSim::addEntityEndpoints()
             for (auto it = list.begin(); it != list.end(); ++it) {
                 if (idOf(*it) == id) {
                     list.erase(it);
+                    // As the platform does: the entity's relations and attributes go with it.
+                    const std::string uuid = id.toStdString();
+                    Json& relations = call.store.relations();
+                    for (auto rel = relations.begin(); rel != relations.end();) {
+                        const bool involved = (*rel)["from"].value("id", std::string()) == uuid
+                            || (*rel)["to"].value("id", std::string()) == uuid;
+                        rel = involved ? relations.erase(rel) : rel + 1;
+                    }
+                    call.store.attributes().erase(SimStore::entityKey(entityType, id).toStdString());
                     return SimResponse::empty(200);
                 }
             }
@@ -392,6 +417,11 @@ void PlatformSim::addRelationEndpoints()
                 continue;
             }
             out.push_back(rel);
+            Json& sent = out.back();
+            if (call.sim.m_relationInfoAsText && sent.contains("additionalInfo")
+                && sent["additionalInfo"].is_object()) {
+                sent["additionalInfo"] = dumpJson(sent["additionalInfo"]);
+            }
         }
         return SimResponse::json(out);
     });

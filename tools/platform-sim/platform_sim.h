@@ -18,6 +18,7 @@
 // path is not a route: it is served through the server's newWebSocketConnection
 // signal (http()), see ARCHITECTURE.md for what Qt 6.4 needs for the upgrade.
 
+#include "core/outside_addresses.h"
 #include "sim_http_server.h"
 #include "sim_store.h"
 #include "sim_tokens.h"
@@ -81,8 +82,13 @@ public:
     bool listen(quint16 port = 0);
     quint16 port() const { return m_http->port(); }
     QString baseUrl() const { return m_http->baseUrl(); }
+    // Every outside address of the client on loopback, the platform's and the update
+    // host's at this simulator.
+    OutsideAddresses loopbackAddresses() const;
 
     void loadFixture(const Json& fixture);
+    // Merges a further fixture over the loaded one (see SimStore::merge).
+    void mergeFixture(const Json& fixture);
     SimStore& store() { return m_store; }
     SimHttpServer& http() { return *m_http; }
 
@@ -202,6 +208,22 @@ public:
     void setRefuseAttributeWrites(bool refuse) { m_refuseAttributeWrites = refuse; }
     bool refusesAttributeWrites() const { return m_refuseAttributeWrites; }
 
+    // GET "/api/relations" sends each relation's "additionalInfo" object as JSON text,
+    // as some platform versions do.
+    void setRelationInfoAsText(bool asText) { m_relationInfoAsText = asText; }
+    // Every reply comes this many milliseconds late (see SimHttpServer::setRequestDelay).
+    void setRequestDelay(int ms) { m_http->setRequestDelay(ms); }
+
+    // Pictures: POST "/api/image" takes the multipart field "file" and answers the image
+    // record ({"id": {"id"}, "createdTime", "title", "resourceKey", "publicLink",
+    // "descriptor": {"mediaType", "width", "height", "size"}, "size"}); GET of its public
+    // link ("/api/images/public/<key>", no token needed) serves the bytes. The store's
+    // seeded "images" are drawn as floor plans when first asked for; an unknown key is 404.
+    // Bytes of the pictures uploaded so far, by public key.
+    const QMap<QString, QByteArray>& uploadedImages() const { return m_uploadedImages; }
+    // A floor-plan drawing of that size as PNG.
+    static QByteArray drawFloorPlan(int width, int height, const QString& key);
+
 private:
     void addAuthEndpoints();
     void addEntityEndpoints();
@@ -212,6 +234,7 @@ private:
     void addOperationEndpoints();
     void addSsoEndpoints();
     void addIdentityProviderEndpoints();
+    void addImageEndpoints();
     SimResponse signInForm(
         const QString& redirectUri, const QString& state, const QString& user = {}, const QString& error = {}) const;
     void acceptWebSocket();
@@ -244,6 +267,9 @@ private:
     bool m_firmwareFails = false;
     QStringList m_firmwareStates;
     QMap<QString, int> m_firmwareGenerations; // device id -> roll-out number
+    bool m_relationInfoAsText = false;
+    QMap<QString, QByteArray> m_uploadedImages; // public key -> bytes (uploads)
+    QMap<QString, QByteArray> m_drawnImages; // public key -> PNG (seeded, drawn once)
 
 signals:
     void wsFrameReceived();

@@ -308,9 +308,12 @@ bool SimHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
         });
         return true;
     }
+    response.delayMs += m_requestDelayMs;
     if (response.delayMs > 0) {
         QPointer<QTcpSocket> target(socket);
+        m_maxInFlight = std::max(m_maxInFlight, ++m_inFlight);
         QTimer::singleShot(response.delayMs, this, [this, target, response] {
+            --m_inFlight;
             if (target && target->state() == QAbstractSocket::ConnectedState) {
                 respond(target, response);
             }

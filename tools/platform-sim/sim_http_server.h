@@ -13,6 +13,7 @@
 #include <QPair>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -105,6 +106,15 @@ public:
     void addFailure(FailureRule rule);
     void clearFailures();
 
+    // Every reply (except a WebSocket upgrade and a reply that waits for a device) is
+    // sent this many milliseconds later, on top of any delay of its own.
+    void setRequestDelay(int ms) { m_requestDelayMs = std::max(0, ms); }
+    int requestDelay() const { return m_requestDelayMs; }
+    // The most delayed replies that were pending at one time since the last reset.
+    int inFlight() const { return m_inFlight; }
+    int maxInFlight() const { return m_maxInFlight; }
+    void resetMaxInFlight() { m_maxInFlight = m_inFlight; }
+
     // The request log, oldest first.
     const std::vector<SimRequest>& requests() const { return m_log; }
     std::vector<SimRequest> requestsTo(const QString& method, const QString& path) const;
@@ -133,6 +143,9 @@ private:
     std::vector<SimRequest> m_log;
     QStringList m_webSocketPaths;
     quint16 m_port = 0;
+    int m_requestDelayMs = 0;
+    int m_inFlight = 0;
+    int m_maxInFlight = 0;
 };
 
 QString standardStatusText(int status);

@@ -23,6 +23,7 @@ Json emptyData()
     data["timeseries"] = Json::object();
     data["nop"] = Json::object();
     data["sso"] = Json::object();
+    data["images"] = Json::object();
     return data;
 }
 
@@ -45,18 +46,27 @@ void SimStore::clear()
 void SimStore::load(const Json& fixture)
 {
     clear();
+    merge(fixture);
+}
+
+void SimStore::merge(const Json& fixture)
+{
     Json& data = *m_data;
     if (auto t = fixture.find("tenantId"); t != fixture.end() && t->is_string()) {
         data["tenantId"] = *t;
     }
     for (const char* list : kLists) {
         if (auto it = fixture.find(list); it != fixture.end() && it->is_array()) {
-            data[list] = *it;
+            for (const Json& record : *it) {
+                data[list].push_back(record);
+            }
         }
     }
-    for (const char* section : {"nop", "sso"}) {
+    for (const char* section : {"nop", "sso", "images"}) {
         if (auto it = fixture.find(section); it != fixture.end() && it->is_object()) {
-            data[section] = *it;
+            for (auto kv = it->begin(); kv != it->end(); ++kv) {
+                data[section][kv.key()] = kv.value();
+            }
         }
     }
     if (auto it = fixture.find("attributes"); it != fixture.end() && it->is_array()) {
@@ -82,6 +92,49 @@ void SimStore::load(const Json& fixture)
                 }
             }
         }
+    }
+    if (auto it = fixture.find("generatedAlarms"); it != fixture.end() && it->is_array()) {
+        for (const Json& spec : *it) {
+            generateAlarms(spec);
+        }
+    }
+}
+
+void SimStore::generateAlarms(const Json& spec)
+{
+    const int count = spec.value("count", 0);
+    const std::string status = spec.value("status", std::string("ACTIVE_UNACK"));
+    const bool acknowledged = status.ends_with("_ACK");
+    const bool cleared = status.starts_with("CLEARED");
+    const std::int64_t start = spec.value("startTs", std::int64_t(1735689600000));
+    for (int i = 0; i < count; ++i) {
+        const std::int64_t ts = start + static_cast<std::int64_t>(i) * 60000;
+        Json alarm = Json::object();
+        Json id = Json::object();
+        id["id"] = newUuid().toStdString();
+        id["entityType"] = "ALARM";
+        alarm["id"] = id;
+        alarm["createdTime"] = ts;
+        Json tenant = Json::object();
+        tenant["id"] = tenantId().toStdString();
+        tenant["entityType"] = "TENANT";
+        alarm["tenantId"] = tenant;
+        alarm["type"] = spec.value("type", std::string("Displacement high"));
+        alarm["originator"] = spec.at("originator");
+        alarm["severity"] = spec.value("severity", std::string("MAJOR"));
+        alarm["status"] = status;
+        alarm["acknowledged"] = acknowledged;
+        alarm["cleared"] = cleared;
+        alarm["startTs"] = ts;
+        alarm["endTs"] = ts;
+        alarm["ackTs"] = acknowledged ? ts + 1000 : 0;
+        alarm["clearTs"] = cleared ? ts + 2000 : 0;
+        alarm["assignTs"] = 0;
+        alarm["propagate"] = true;
+        alarm["propagateToOwner"] = false;
+        alarm["propagateToTenant"] = false;
+        alarm["propagateRelationTypes"] = Json::array();
+        alarms().push_back(std::move(alarm));
     }
 }
 
@@ -138,6 +191,11 @@ Json& SimStore::nop()
 Json& SimStore::sso()
 {
     return (*m_data)["sso"];
+}
+
+Json& SimStore::images()
+{
+    return (*m_data)["images"];
 }
 
 Json* SimStore::findEntity(const QString& entityType, const QString& id)

@@ -19,7 +19,13 @@ namespace platformsim {
 //    "attributes": [{"entityType", "entityId", "scope", "values": {key: value}}],
 //    "timeseries": [{"entityType", "entityId", "values": {key: [{"ts", "value"}]}}],
 //    "nop": {operation-call data, see nop()},
-//    "sso": {"authUrl", "clientId"}}
+//    "sso": {"authUrl", "clientId"},
+//    "images": {key: {"width", "height"}},
+//    "generatedAlarms": [{"originator": id object, "count", "status", "severity",
+//                         "type", "startTs"}]}
+//
+// A further fixture can be merged over a loaded one (merge()): its records are appended,
+// its attributes set over those present.
 class SimStore {
 public:
     SimStore();
@@ -28,6 +34,9 @@ public:
     ~SimStore();
 
     void load(const Json& fixture);
+    // Appends the fixture's records and sets its attributes, time series and images over
+    // what is there; "generatedAlarms" adds `count` alarms one minute apart per entry.
+    void merge(const Json& fixture);
     void clear();
 
     QString tenantId() const;
@@ -50,6 +59,9 @@ public:
     Json& nop();
     // The sign-on settings {"authUrl", "clientId"}.
     Json& sso();
+    // The seeded floor-plan pictures by public key: {"width", "height"}; the platform
+    // draws them when first asked for.
+    Json& images();
 
     // The record of that entity type and UUID, or nullptr.
     Json* findEntity(const QString& entityType, const QString& id);
@@ -66,6 +78,8 @@ public:
     static QString newUuid();
 
 private:
+    void generateAlarms(const Json& spec);
+
     OptionalJson m_data;
 };
 

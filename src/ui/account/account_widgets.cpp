@@ -60,24 +60,6 @@ const char* const search
     = R"(<g fill="none" stroke="C" stroke-width="1.9" stroke-linecap="round"><circle cx="10.5" cy="10.5" r="6"/><path d="M15 15l5 5"/></g>)";
 } // namespace icons
 
-Card::Card(QWidget* parent, int padding)
-    : QFrame(parent)
-    , m_body(new QVBoxLayout(this))
-{
-    m_body->setContentsMargins(padding, padding, padding, padding);
-    m_body->setSpacing(10);
-    KitResources::followStyle(this, [this] { update(); });
-}
-
-void Card::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(KitResources::style().divider, 1));
-    p.setBrush(KitResources::style().surface);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-}
-
 Tag::Tag(const QString& text, const QColor& color, bool outline, QWidget* parent)
     : QLabel(text, parent)
 {
@@ -126,26 +108,6 @@ QWidget* centredColumn(QWidget* content, int maxWidth, int margin)
     row->addWidget(content, 100);
     row->addStretch();
     return outer;
-}
-
-void setTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette pal = widget->palette();
-    pal.setColor(QPalette::WindowText, color);
-    pal.setColor(QPalette::Text, color);
-    pal.setColor(QPalette::ButtonText, color);
-    widget->setPalette(pal);
-}
-
-QLabel* textLabel(const QString& text, int pixelSize, bool bold, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    QFont f = label->font();
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    label->setFont(f);
-    setTextColor(label, color);
-    return label;
 }
 
 void useDangerOutline(QPushButton* button)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "kit/kit_card.h"
+#include "kit/kit_text.h"
+
 #include <QColor>
 #include <QFrame>
 #include <QLabel>
@@ -38,17 +41,12 @@ extern const char* const search;
 } // namespace icons
 
 // A rounded card on the surface colour with inner padding; its column is `body()`.
-class Card : public QFrame {
-    Q_OBJECT
+class Card : public KitCard {
 public:
-    explicit Card(QWidget* parent = nullptr, int padding = 16);
-    QVBoxLayout* body() const { return m_body; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QVBoxLayout* m_body;
+    explicit Card(QWidget* parent = nullptr, int padding = 16)
+        : KitCard(parent, padding, 8, 10)
+    {
+    }
 };
 
 // A small rounded tag: the text in `color` on a pale fill of it, or outlined when
@@ -71,9 +69,9 @@ private:
 // `content` centred at the top, at most `maxWidth` wide, with margins of `margin`.
 QWidget* centredColumn(QWidget* content, int maxWidth, int margin = 16);
 
-// A label of the given pixel size, weight and colour.
-QLabel* textLabel(const QString& text, int pixelSize, bool bold, const QColor& color, QWidget* parent = nullptr);
-void setTextColor(QWidget* widget, const QColor& color);
+// A label of the given pixel size, weight and colour; a widget's text colour.
+using kit::setTextColor;
+using kit::textLabel;
 
 // An outlined button in the danger colour ("Log Out", "Clear"), following the theme.
 void useDangerOutline(QPushButton* button);

@@ -6,6 +6,7 @@
 #include "kit/kit_option_picker.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_switch.h"
+#include "kit/kit_text.h"
 #include "ui/device_home/flow_layout.h"
 #include "ui/measurement/measurement_icons.h"
 #include "ui/measurement/measurement_widgets.h"
@@ -34,14 +35,7 @@ template <typename W> W* inert(W* widget)
     return widget;
 }
 
-void setTextColor(QWidget* w, const QColor& color)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::WindowText, color);
-    pal.setColor(QPalette::Text, color);
-    pal.setColor(QPalette::ButtonText, color);
-    w->setPalette(pal);
-}
+using kit::setTextColor;
 
 void setChecked(KitSwitch* s, bool on)
 {

@@ -20,6 +20,8 @@
 #include "platform/token_storage.h"
 #include "platform_sim.h"
 #include "support/coro_test.h"
+#include "support/kit_probe.h"
+#include "support/test_shell.h"
 
 #include <QApplication>
 #include <QFile>
@@ -35,21 +37,7 @@
 
 namespace accounttest {
 
-class TestShell : public ShellFrame {
-public:
-    explicit TestShell(QWidget* parent)
-        : ShellFrame(parent)
-        , m_pages(new QStackedWidget(this))
-    {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(m_pages);
-    }
-    QStackedWidget* pageArea() const override { return m_pages; }
-
-private:
-    QStackedWidget* m_pages;
-};
+using testsupport::TestShell;
 
 // The simulated platform and the loopback addresses come from the platform tests'
 // fixture; the pages get a login service of their own over its token store.
@@ -112,21 +100,7 @@ protected:
     static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     // The dialog open now (waits a little for it).
-    KitDialog* openDialog()
-    {
-        KitDialog* found = nullptr;
-        testsupport::waitUntil(
-            [&] {
-                for (KitDialog* d : window->findChildren<KitDialog*>()) {
-                    if (d->isVisible()) {
-                        found = d;
-                    }
-                }
-                return found != nullptr;
-            },
-            std::chrono::seconds(3));
-        return found;
-    }
+    KitDialog* openDialog() { return testsupport::waitForDialog(window.get(), std::chrono::seconds(3)); }
 
     // Answers the open confirmation: the confirming button, else "Cancel".
     bool answer(bool confirm)
@@ -140,26 +114,9 @@ protected:
     }
 
     // The texts of the toasts shown since the last call.
-    QStringList takeToasts()
-    {
-        QStringList out;
-        for (KitToast* t : window->findChildren<KitToast*>()) {
-            if (!t->property("seen").toBool()) {
-                out << t->text();
-                t->setProperty("seen", true);
-            }
-        }
-        return out;
-    }
+    QStringList takeToasts() { return testsupport::takeToasts(window.get()); }
 
-    bool waitForToast(const QString& text)
-    {
-        QStringList seen;
-        return testsupport::waitUntil([&] {
-            seen += takeToasts();
-            return seen.contains(text);
-        });
-    }
+    bool waitForToast(const QString& text) { return testsupport::waitForToast(window.get(), text); }
 
     int requestsTo(const QString& method, const QString& path) const
     {

@@ -1,0 +1,27 @@
+#include "kit/kit_text.h"
+
+#include <QLabel>
+
+namespace kit {
+
+QLabel* textLabel(const QString& text, int pixelSize, bool bold, const QColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    QFont f = label->font();
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    label->setFont(f);
+    setTextColor(label, color);
+    return label;
+}
+
+void setTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::WindowText, color);
+    pal.setColor(QPalette::Text, color);
+    pal.setColor(QPalette::ButtonText, color);
+    widget->setPalette(pal);
+}
+
+} // namespace kit

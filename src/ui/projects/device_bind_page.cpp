@@ -1,0 +1,370 @@
+#include "ui/projects/device_bind_page.h"
+
+#include "app/l10n/app_l10n.h"
+#include "app/l10n/app_localizer.h"
+#include "app/pages/page_parts.h"
+#include "core/log.h"
+#include "kit/kit_app_bar.h"
+#include "kit/kit_button.h"
+#include "kit/kit_colors.h"
+#include "kit/kit_divider.h"
+#include "kit/kit_icons.h"
+#include "kit/kit_option_picker.h"
+#include "kit/kit_resources.h"
+#include "kit/kit_toast.h"
+#include "platform/entity_query_service.h"
+#include "platform/tb_client_service.h"
+#include "platform/thingsboard_client.h"
+#include "ui/projects/projects_widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace brenmor_client;
+
+namespace {
+
+constexpr int kLabelWidth = 120;
+const QString kRequiredMark = QStringLiteral(" ※");
+
+} // namespace
+
+MarkerPickerView::MarkerPickerView(QWidget* parent)
+    : QWidget(parent)
+    , m_plan(new PlanPicture(this))
+{
+    setFixedHeight(kHeight);
+    setCursor(Qt::CrossCursor);
+    AppLocalizer::bind(this, [this] { update(); });
+}
+
+void MarkerPickerView::setPlan(std::shared_ptr<PlanImages> images, const QString& url,
+    std::optional<std::int64_t> imageWidth, std::optional<std::int64_t> imageHeight)
+{
+    m_plan->setPlan(std::move(images), url, imageWidth, imageHeight);
+}
+
+void MarkerPickerView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_plan->relayout();
+}
+
+void MarkerPickerView::place(QPointF point)
+{
+    if (const std::optional<MarkPosition> at = m_plan->geometry().tapToPercent(point)) {
+        m_at = *at;
+        update();
+        emit positionChanged(m_at);
+    }
+}
+
+void MarkerPickerView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        place(event->position());
+    }
+}
+
+void MarkerPickerView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton) {
+        place(event->position());
+    }
+}
+
+void MarkerPickerView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), 8, 8);
+    p.setClipPath(clip);
+    p.fillRect(rect(), kitColor(KitColor::pictureBackdrop));
+    if (!m_plan->hasPlan()) {
+        m_plan->drawNoPlanNote(p);
+    } else if (!m_plan->scaled().isNull()) {
+        p.drawPixmap(m_plan->geometry().planRect().topLeft(), m_plan->scaled());
+    }
+    const QRectF mark = m_plan->geometry().markRect(m_at);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kitColor(KitColor::markDevice));
+    p.drawEllipse(mark);
+    const QPixmap glyph
+        = kitSvgPixmap(projects::icons::radioWaves, kitColor(KitColor::onAccent), 14, devicePixelRatioF());
+    p.drawPixmap(mark.topLeft() + QPointF(5, 5), glyph);
+}
+
+DeviceBindPage::DeviceBindPage(ProjectsEnvPtr env, ProjectInfo project, std::function<void()> onBound, QWidget* parent)
+    : QWidget(parent)
+    , m_env(std::move(env))
+    , m_project(std::move(project))
+    , m_onBound(std::move(onBound))
+    , m_picker(new MarkerPickerView())
+    , m_heading(nullptr)
+    , m_bind(new KitButton(KitButton::Kind::primary))
+{
+    const pageparts::Scaffold s = pageparts::makeScaffold(this, true);
+    const KitStyle& style = KitResources::style();
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget();
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(12);
+
+    auto* planCard = new projects::Card(body);
+    auto* headingRow = new QHBoxLayout();
+    auto* icon = new QLabel(planCard);
+    icon->setPixmap(kitSvgPixmap(projects::icons::picture, style.primary, 18, devicePixelRatioF()));
+    headingRow->addWidget(icon);
+    m_heading = projects::textLabel(QString(), 14, true, style.text, planCard);
+    headingRow->addWidget(m_heading, 1);
+    planCard->body()->addLayout(headingRow);
+    m_picker->setParent(planCard);
+    planCard->body()->addWidget(m_picker);
+    column->addWidget(planCard);
+
+    auto* infoCard = new projects::Card(body);
+    QLabel* infoTitle = nullptr;
+    infoCard->body()->addWidget(projects::sectionTitle(&infoTitle, infoCard));
+    auto* legend = projects::textLabel(QString(), 12, false, style.secondaryText, infoCard);
+    infoCard->body()->addWidget(legend);
+    auto* typeRow = new projects::SelectorRow(kLabelWidth, infoCard);
+    typeRow->setObjectName(QStringLiteral("typeRow"));
+    infoCard->body()->addWidget(typeRow);
+    infoCard->body()->addWidget(new KitDivider(Qt::Horizontal, infoCard));
+    auto* deviceRow = new projects::SelectorRow(kLabelWidth, infoCard);
+    deviceRow->setObjectName(QStringLiteral("deviceRow"));
+    infoCard->body()->addWidget(deviceRow);
+    column->addWidget(infoCard);
+    column->addStretch();
+    scroll->setWidget(body);
+    s.body->addWidget(scroll, 1);
+
+    auto* bottom = new QWidget(this);
+    auto* bottomRow = new QHBoxLayout(bottom);
+    bottomRow->setContentsMargins(12, 8, 12, 12);
+    m_bind->setObjectName(QStringLiteral("bindButton"));
+    m_bind->setMinimumHeight(40);
+    bottomRow->addWidget(m_bind);
+    s.body->addWidget(bottom);
+
+    const std::optional<FloorPlan> plan = m_project.floorPlans && !m_project.floorPlans->empty()
+        ? std::optional<FloorPlan>(m_project.floorPlans->front())
+        : std::nullopt;
+    const QString link = plan && plan->publicLink ? *plan->publicLink : QString();
+    m_picker->setPlan(m_env->images, link.isEmpty() ? QString() : m_env->login->client().baseUrl() + link,
+        plan ? plan->imageWidth : std::nullopt, plan ? plan->imageHeight : std::nullopt);
+    m_types = bindDeviceTypes(m_env->login->dictionaries());
+
+    connect(m_picker, &MarkerPickerView::positionChanged, this, [this] { render(); });
+    connect(typeRow, &projects::SelectorRow::clicked, this, &DeviceBindPage::openTypePicker);
+    connect(deviceRow, &projects::SelectorRow::clicked, this, &DeviceBindPage::openDevicePicker);
+    connect(m_bind, &QPushButton::clicked, this, &DeviceBindPage::bind);
+    AppLocalizer::bind(this, [this, bar = s.bar, infoTitle, legend, typeRow, deviceRow] {
+        const AppL10n& t = AppL10n::current();
+        bar->setTitle(t.boundDevice());
+        infoTitle->setText(t.deviceInfo());
+        legend->setText(t.requiredFieldsLegend());
+        projects::setFormLabel(typeRow->label(), t.deviceType(), kRequiredMark);
+        projects::setFormLabel(deviceRow->label(), t.boundDevice(), kRequiredMark);
+        m_bind->setText(t.bindAction());
+        render();
+    });
+}
+
+DeviceBindPage::~DeviceBindPage() = default;
+
+QString DeviceBindPage::markerHeading() const
+{
+    return m_heading->text();
+}
+
+QString DeviceBindPage::deviceText() const
+{
+    const auto* row = findChild<projects::SelectorRow*>(QStringLiteral("deviceRow"));
+    return row ? row->value() : QString();
+}
+
+void DeviceBindPage::render()
+{
+    const AppL10n& t = AppL10n::current();
+    const MarkPosition at = m_picker->position();
+    m_heading->setText(t.markerMap(QString::number(at.x, 'f', 2), QString::number(at.y, 'f', 2)));
+    if (auto* typeRow = findChild<projects::SelectorRow*>(QStringLiteral("typeRow"))) {
+        typeRow->setValue(m_selectedType.value_or(t.pleaseSelect()), !m_selectedType);
+    }
+    if (auto* deviceRow = findChild<projects::SelectorRow*>(QStringLiteral("deviceRow"))) {
+        if (m_selectedDevice) {
+            deviceRow->setValue(m_selectedDevice->name, false);
+        } else {
+            deviceRow->setValue(m_devicesLoading ? t.loadingDots() : t.pleaseSelect(), true);
+        }
+    }
+}
+
+void DeviceBindPage::openTypePicker()
+{
+    const AppL10n& t = AppL10n::current();
+    if (m_types.isEmpty()) {
+        KitToast::show(this, t.noDeviceTypes());
+        return;
+    }
+    const int current = m_selectedType ? static_cast<int>(m_types.indexOf(*m_selectedType)) : -1;
+    QPointer<DeviceBindPage> self(this);
+    KitOptionPicker::pick(this, t.selectDeviceType(), m_types, current, [self](int index) {
+        if (self) {
+            self->chooseType(index);
+        }
+    });
+}
+
+void DeviceBindPage::chooseType(int index)
+{
+    if (index < 0 || index >= m_types.size()) {
+        return;
+    }
+    const QString type = m_types.at(index);
+    if (m_selectedType == type) {
+        return; // the same type keeps its device
+    }
+    m_selectedType = type;
+    m_selectedDevice.reset();
+    const quint64 generation = m_loads.begin(type);
+    QCoro::Task<> loading = loadDevices(type, generation);
+    Q_UNUSED(loading);
+}
+
+QCoro::Task<> DeviceBindPage::loadDevices(QString type, quint64 generation)
+{
+    QPointer<DeviceBindPage> self(this);
+    m_devicesLoading = true;
+    m_choices.clear();
+    m_selectedDevice.reset();
+    render();
+    ProjectsEnvPtr env = m_env;
+    std::optional<std::vector<BindChoice>> choices;
+    try {
+        QCoro::Task<std::vector<BindChoice>> reading
+            = loadBindChoices(&env->login->client().getEntityQueryService(), type, [self] { return !self.isNull(); });
+        choices = co_await std::move(reading);
+    } catch (...) {
+        debugLog(QStringLiteral("Error loading devices: ") + projects::errorText(std::current_exception()));
+        if (self && m_loads.isLatest(generation)) {
+            KitToast::show(this, AppL10n::current().failedToLoadDeviceList(), KitToast::Kind::failure);
+        }
+    }
+    // A load that a newer type's load overtook changes nothing.
+    if (!self || !m_loads.isLatest(generation)) {
+        co_return;
+    }
+    if (choices) {
+        m_choices = std::move(*choices);
+    }
+    m_devicesLoading = false;
+    render();
+    emit devicesLoaded();
+}
+
+void DeviceBindPage::openDevicePicker()
+{
+    const AppL10n& t = AppL10n::current();
+    if (!m_selectedType) {
+        KitToast::show(this, t.selectDeviceTypeFirst());
+        return;
+    }
+    if (m_devicesLoading) {
+        KitToast::show(this, t.deviceListLoading());
+        return;
+    }
+    if (m_choices.empty()) {
+        KitToast::show(this, t.noBindableDevices());
+        return;
+    }
+    QStringList names;
+    int current = -1;
+    for (std::size_t i = 0; i < m_choices.size(); ++i) {
+        names << m_choices[i].name;
+        if (m_selectedDevice && *m_selectedDevice == m_choices[i]) {
+            current = static_cast<int>(i);
+        }
+    }
+    QPointer<DeviceBindPage> self(this);
+    KitOptionPicker::pick(this, t.selectDevice(), names, current, [self](int index) {
+        if (self) {
+            self->chooseDevice(index);
+        }
+    });
+}
+
+void DeviceBindPage::chooseDevice(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_choices.size())) {
+        return;
+    }
+    m_selectedDevice = m_choices[static_cast<std::size_t>(index)];
+    render();
+}
+
+void DeviceBindPage::bind()
+{
+    QCoro::Task<> binding = runBind();
+    Q_UNUSED(binding);
+}
+
+QCoro::Task<> DeviceBindPage::runBind()
+{
+    QPointer<DeviceBindPage> self(this);
+    const AppL10n& t = AppL10n::current();
+    if (!m_selectedType) {
+        KitToast::show(this, t.selectADeviceType());
+        co_return;
+    }
+    if (!m_selectedDevice) {
+        KitToast::show(this, t.selectDeviceToBind());
+        co_return;
+    }
+    const BindChoice device = *m_selectedDevice;
+    const MarkPosition at = m_picker->position();
+    QCoro::Task<bool> asking
+        = projects::confirm(this, t.confirmBind(), t.bindDeviceText(device.name, m_project.name), t.confirm(), false);
+    const bool confirmed = co_await std::move(asking);
+    if (!self || !confirmed) {
+        co_return;
+    }
+    ProjectsEnvPtr env = m_env;
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<bool> binding
+            = bindDeviceToProject(&env->login->client(), m_project.id, DeviceId(device.entityId), at);
+        const bool bound = co_await std::move(binding);
+        if (!bound) {
+            failure = AppL10n::current().platformRefusedChange();
+        }
+    } catch (...) {
+        failure = projects::errorText(std::current_exception());
+    }
+    if (failure) {
+        debugLog(QStringLiteral("Error binding device: ") + *failure);
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        KitToast::show(this, AppL10n::current().bindFailed(*failure), KitToast::Kind::failure);
+        co_return;
+    }
+    KitToast::show(this, AppL10n::current().boundSuccessfully(), KitToast::Kind::success);
+    if (m_onBound) {
+        m_onBound();
+    }
+    env->back();
+}

@@ -1,0 +1,459 @@
+#include "ui/projects/mark_info_card.h"
+
+#include "app/l10n/app_l10n.h"
+#include "app/l10n/app_localizer.h"
+#include "core/log.h"
+#include "kit/kit_bottom_sheet.h"
+#include "kit/kit_button.h"
+#include "kit/kit_colors.h"
+#include "kit/kit_resources.h"
+#include "kit/kit_toast.h"
+#include "platform/asset_service.h"
+#include "platform/entity_relation_service.h"
+#include "platform/tb_client_service.h"
+#include "platform/thingsboard_client.h"
+#include "ui/device_home/flow_layout.h"
+#include "ui/projects/projects_widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+using namespace brenmor_client;
+
+namespace {
+
+QString statusLabel(WyDeviceStatus status)
+{
+    const AppL10n& t = AppL10n::current();
+    switch (status) {
+    case WyDeviceStatus::idle:
+        return t.statusIdle();
+    case WyDeviceStatus::initializing:
+        return t.statusInitializing();
+    case WyDeviceStatus::measuring:
+        return t.statusMeasuring();
+    case WyDeviceStatus::testing:
+        return t.statusTesting();
+    case WyDeviceStatus::accuracyCalibration:
+        return t.statusAccuracyCalibrating();
+    }
+    return t.statusIdle();
+}
+
+// A small filled dot.
+class Dot : public QWidget {
+public:
+    Dot(const QColor& colour, QWidget* parent)
+        : QWidget(parent)
+        , m_colour(colour)
+    {
+        setFixedSize(8, 8);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_colour);
+        p.drawEllipse(rect());
+    }
+
+private:
+    QColor m_colour;
+};
+
+} // namespace
+
+MarkInfoCard::MarkInfoCard(
+    ProjectsEnvPtr env, ProjectInfo project, PlanMark mark, QWidget* tab, Actions actions, QWidget* parent)
+    : QWidget(parent)
+    , m_env(std::move(env))
+    , m_project(std::move(project))
+    , m_mark(std::move(mark))
+    , m_tab(tab)
+    , m_actions(std::move(actions))
+    , m_title(projects::textLabel(QString(), 17, true, KitResources::style().text, this))
+    , m_rows(new QVBoxLayout())
+{
+    const AppL10n& t = AppL10n::current();
+    const KitStyle& style = KitResources::style();
+    const auto* point = std::get_if<PointMarkInfo>(&m_mark.info);
+    const auto* device = std::get_if<DeviceMarkInfo>(&m_mark.info);
+    setMinimumWidth(320);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 16, 16);
+    column->setSpacing(10);
+
+    auto* header = new QHBoxLayout();
+    header->setSpacing(8);
+    if (device) {
+        const QColor online = device->active ? kitColor(KitColor::indicatorOk) : kitColor(KitColor::indicatorOff);
+        header->addWidget(new Dot(online, this));
+        header->addWidget(projects::textLabel(device->active ? t.online() : t.offline(), 13, false, online, this));
+    }
+    m_title->setText(point ? point->name : device ? device->displayName() : QString());
+    m_title->setMinimumWidth(0);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_title->setToolTip(m_title->text());
+    header->addWidget(m_title, 1);
+    QToolButton* close = projects::iconButton(projects::icons::close, style.secondaryText, 20, this);
+    close->setObjectName(QStringLiteral("closeCard"));
+    close->setToolTip(t.close());
+    connect(close, &QToolButton::clicked, this, &MarkInfoCard::closeSheet);
+    header->addWidget(close);
+    column->addLayout(header);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* middle = new QWidget();
+    auto* middleColumn = new QVBoxLayout(middle);
+    middleColumn->setContentsMargins(0, 0, 0, 0);
+    middleColumn->setSpacing(6);
+    QLabel* section = nullptr;
+    middleColumn->addWidget(projects::sectionTitle(&section, middle));
+    m_rows->setSpacing(4);
+    middleColumn->addLayout(m_rows);
+    if (point) {
+        section->setText(t.basicInfo());
+        m_rows->addWidget(infoRow(t.boundDevice(), point->deviceName.value_or(QString())));
+        if (point->key && !point->key->trimmed().isEmpty()) {
+            m_rows->addWidget(infoRow(t.monitoringTarget(), *point->key));
+        }
+        QLabel* dataSection = nullptr;
+        middleColumn->addWidget(projects::sectionTitle(&dataSection, middle));
+        dataSection->setText(t.monitoringData());
+        m_valuesBox = new QWidget(middle);
+        new FlowLayout(m_valuesBox, 8, 8);
+        middleColumn->addWidget(m_valuesBox);
+    } else if (device) {
+        section->setText(t.deviceInfo());
+        m_rows->addWidget(infoRow(t.deviceType(), device->model));
+        m_rows->addWidget(infoRow(t.deviceStatus(), statusLabel(device->status)));
+    }
+    middleColumn->addStretch();
+    scroll->setWidget(middle);
+    // Room for the rows and a few value tiles; the sheet keeps the card within 85 % of
+    // the window.
+    scroll->setMinimumHeight(point ? 230 : 110);
+    column->addWidget(scroll, 1);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(8);
+    if (point || device) {
+        m_view = new KitButton(KitButton::Kind::primary, t.viewMonitoringData(), this);
+        m_view->setObjectName(QStringLiteral("viewData"));
+        buttons->addWidget(m_view, 1);
+        connect(m_view, &QPushButton::clicked, this, &MarkInfoCard::viewData);
+    }
+    if (point) {
+        m_edit = new KitButton(KitButton::Kind::light, t.editAction(), this);
+        m_edit->setObjectName(QStringLiteral("editPoint"));
+        m_delete = new KitButton(KitButton::Kind::danger, t.deleteAction(), this);
+        m_delete->setObjectName(QStringLiteral("deletePoint"));
+        buttons->addWidget(m_edit, 1);
+        buttons->addWidget(m_delete);
+        connect(m_edit, &QPushButton::clicked, this, &MarkInfoCard::edit);
+        connect(m_delete, &QPushButton::clicked, this, &MarkInfoCard::remove);
+    } else if (device) {
+        m_unbind = new KitButton(KitButton::Kind::danger, t.unbind(), this);
+        m_unbind->setObjectName(QStringLiteral("unbindDevice"));
+        buttons->addWidget(m_unbind);
+        connect(m_unbind, &QPushButton::clicked, this, &MarkInfoCard::remove);
+    }
+    column->addLayout(buttons);
+
+    if (point) {
+        QCoro::Task<> loading = loadValues();
+        Q_UNUSED(loading);
+    }
+}
+
+void MarkInfoCard::setSheet(KitBottomSheet* sheet)
+{
+    m_sheet = sheet;
+}
+
+QWidget* MarkInfoCard::infoRow(const QString& label, const QString& value)
+{
+    const QString shown = value.isEmpty() ? AppL10n::current().notApplicable() : value;
+    m_rowTexts << label + QStringLiteral(": ") + shown;
+    auto* row = new QWidget();
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->addWidget(projects::textLabel(label, 14, false, KitResources::style().secondaryText, row));
+    layout->addStretch();
+    auto* valueLabel = projects::textLabel(shown, 14, false, KitResources::style().text, row);
+    valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(valueLabel);
+    return row;
+}
+
+QString MarkInfoCard::titleText() const
+{
+    return m_title->text();
+}
+
+QStringList MarkInfoCard::infoRows() const
+{
+    return m_rowTexts;
+}
+
+QStringList MarkInfoCard::valueTexts() const
+{
+    QStringList out;
+    if (!m_valuesBox) {
+        return out;
+    }
+    for (QLabel* label : m_valuesBox->findChildren<QLabel*>(QStringLiteral("valueText"))) {
+        out << label->property("plain").toString();
+    }
+    return out;
+}
+
+QCoro::Task<> MarkInfoCard::loadValues()
+{
+    QPointer<MarkInfoCard> self(this);
+    m_loading = true;
+    renderValues();
+    ProjectsEnvPtr env = m_env;
+    std::optional<PointLatestValues> values;
+    try {
+        QCoro::Task<PointLatestValues> reading = loadLatestValues(&env->login->client(), m_mark.entity);
+        values = co_await std::move(reading);
+    } catch (...) {
+        debugLog(QStringLiteral("加载监测数据失败: ") + projects::errorText(std::current_exception()));
+    }
+    if (!self) {
+        co_return;
+    }
+    if (values) {
+        m_values = std::move(*values);
+    }
+    m_loading = false;
+    renderValues();
+    emit valuesLoaded();
+}
+
+void MarkInfoCard::renderValues()
+{
+    if (!m_valuesBox) {
+        return;
+    }
+    auto* flow = static_cast<FlowLayout*>(m_valuesBox->layout());
+    flow->clear();
+    const AppL10n& t = AppL10n::current();
+    const KitStyle& style = KitResources::style();
+    const auto note = [&](const QString& text) {
+        QLabel* label = projects::textLabel(text, 13, false, kitColor(KitColor::mutedText), m_valuesBox);
+        label->setObjectName(QStringLiteral("valueText"));
+        label->setProperty("plain", text);
+        flow->addWidget(label);
+    };
+    if (m_loading) {
+        note(t.loading());
+        return;
+    }
+    if (m_values.keys.isEmpty()) {
+        note(t.noMonitoringData());
+        return;
+    }
+    for (const QString& key : std::as_const(m_values.keys)) {
+        auto it = m_values.values.find(key);
+        const std::optional<double> value = it == m_values.values.end() ? std::nullopt : it->second;
+        auto* tile = new projects::Card(m_valuesBox, 8, 8);
+        tile->body()->setSpacing(2);
+        tile->body()->addWidget(projects::textLabel(key, 12, false, style.secondaryText, tile));
+        const QString number = markrules::latestValueText(value);
+        auto* valueLabel = projects::textLabel(QString(), 16, true, style.text, tile);
+        valueLabel->setTextFormat(Qt::RichText);
+        valueLabel->setText(number.toHtmlEscaped() + QStringLiteral("<span style=\"font-size:12px; color:")
+            + style.secondaryText.name() + QStringLiteral("; font-weight:normal\"> mm</span>"));
+        valueLabel->setObjectName(QStringLiteral("valueText"));
+        valueLabel->setProperty("plain", key + QStringLiteral(": ") + number + QStringLiteral(" mm"));
+        tile->body()->addWidget(valueLabel);
+        flow->addWidget(tile);
+    }
+}
+
+void MarkInfoCard::closeSheet()
+{
+    if (m_sheet) {
+        m_sheet->dismiss();
+    }
+}
+
+void MarkInfoCard::viewData()
+{
+    if (std::holds_alternative<PointMarkInfo>(m_mark.info)) {
+        closeSheet();
+        m_env->push(makePointDataPage(m_project, {m_mark.entity.id()}));
+        return;
+    }
+    if (!m_busy) {
+        QCoro::Task<> opening = runOpenDevice();
+        Q_UNUSED(opening);
+    }
+}
+
+void MarkInfoCard::edit()
+{
+    closeSheet();
+    if (m_actions.edit) {
+        m_actions.edit();
+    }
+}
+
+void MarkInfoCard::remove()
+{
+    if (m_busy) {
+        return;
+    }
+    if (std::holds_alternative<PointMarkInfo>(m_mark.info)) {
+        QCoro::Task<> deleting = runDelete();
+        Q_UNUSED(deleting);
+    } else if (std::holds_alternative<DeviceMarkInfo>(m_mark.info)) {
+        QCoro::Task<> unbinding = runUnbind();
+        Q_UNUSED(unbinding);
+    }
+}
+
+QCoro::Task<> MarkInfoCard::runOpenDevice()
+{
+    QPointer<MarkInfoCard> self(this);
+    const DeviceMarkInfo device = std::get<DeviceMarkInfo>(m_mark.info);
+    ProjectsEnvPtr env = m_env;
+    m_busy = true;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<bool> looking = env->isDeviceSaved(device.deviceId);
+        const bool saved = co_await std::move(looking);
+        if (!saved) {
+            QCoro::Task<> saving = env->saveDevice(device.deviceId, device.entityId);
+            co_await std::move(saving);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+        debugLog(QStringLiteral("打开设备失败: ") + projects::errorText(failure));
+    }
+    if (!self) {
+        co_return;
+    }
+    m_busy = false;
+    if (failure) {
+        KitToast::showFailure(m_tab ? m_tab.data() : this);
+        co_return;
+    }
+    emit actionFinished();
+    closeSheet();
+    env->setPlatformEntityId(device.entityId);
+    env->openDevicePage(device.deviceId);
+}
+
+namespace {
+
+QCoro::Task<> deletePointAsset(ProjectsEnvPtr env, QString pointId)
+{
+    if (pointId.isEmpty()) {
+        throw std::runtime_error("监测点ID为空");
+    }
+    QCoro::Task<> removing = env->login->client().getAssetService().deleteAsset(pointId);
+    co_await std::move(removing);
+}
+
+QCoro::Task<> unbindFromProject(ProjectsEnvPtr env, AssetId project, EntityId device)
+{
+    QCoro::Task<> removing
+        = env->login->client().getEntityRelationService().deleteRelation(project, QStringLiteral("Contains"), device);
+    co_await std::move(removing);
+}
+
+} // namespace
+
+QCoro::Task<> MarkInfoCard::runDelete()
+{
+    const AppL10n& t = AppL10n::current();
+    Change change;
+    change.title = t.confirmDelete();
+    change.text = t.deletePointText(m_title->text());
+    change.confirmText = t.deleteAction();
+    change.danger = true;
+    change.call = [env = m_env, id = m_mark.entity.id()] { return deletePointAsset(env, id); };
+    change.logPrefix = QStringLiteral("删除失败: ");
+    change.succeeded = t.deletedSuccessfully();
+    change.failed = t.failedLower();
+    QCoro::Task<> changing = runChange(std::move(change));
+    co_await std::move(changing);
+}
+
+QCoro::Task<> MarkInfoCard::runUnbind()
+{
+    const AppL10n& t = AppL10n::current();
+    Change change;
+    change.title = t.confirmUnbind();
+    change.text = t.unbindDeviceText(m_title->text());
+    change.confirmText = t.confirm();
+    change.call = [env = m_env, project = m_project.id, device = m_mark.entity] {
+        return unbindFromProject(env, project, device);
+    };
+    change.logPrefix = QStringLiteral("解绑失败: ");
+    change.succeeded = t.unboundSuccessfully();
+    change.failed = t.unbindFailed();
+    QCoro::Task<> changing = runChange(std::move(change));
+    co_await std::move(changing);
+}
+
+QCoro::Task<> MarkInfoCard::runChange(Change change)
+{
+    QPointer<MarkInfoCard> self(this);
+    QPointer<QWidget> tab = m_tab;
+    if (!tab) {
+        co_return;
+    }
+    m_busy = true;
+    QCoro::Task<bool> asking = projects::confirm(tab, change.title, change.text, change.confirmText, change.danger);
+    const bool confirmed = co_await std::move(asking);
+    if (!self) {
+        co_return;
+    }
+    m_busy = confirmed;
+    if (!confirmed) {
+        co_return;
+    }
+    Actions actions = m_actions;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<> calling = change.call();
+        co_await std::move(calling);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        debugLog(change.logPrefix + projects::errorText(failure));
+        if (self) {
+            m_busy = false;
+        }
+        if (tab) {
+            KitToast::show(tab, change.failed, KitToast::Kind::failure);
+        }
+        co_return;
+    }
+    // Gone with the page or the card: nothing more to show.
+    if (!self || !tab) {
+        co_return;
+    }
+    closeSheet();
+    KitToast::show(tab, change.succeeded, KitToast::Kind::success);
+    if (actions.reload) {
+        QCoro::Task<> reloading = actions.reload();
+        co_await std::move(reloading);
+    }
+}

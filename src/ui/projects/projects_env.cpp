@@ -1,0 +1,130 @@
+#include "ui/projects/projects_env.h"
+
+#include "app/l10n/app_l10n.h"
+#include "app/l10n/app_localizer.h"
+#include "app/pages/page_parts.h"
+#include "core/async/waits.h"
+#include "kit/dialog_finished.h"
+#include "kit/kit_app_bar.h"
+#include "kit/kit_button.h"
+#include "kit/kit_colors.h"
+#include "kit/kit_dialog.h"
+#include "platform/thingsboard_error.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+using brenmor_client::MonitoringPoint;
+using brenmor_client::ProjectInfo;
+
+ProjectNeighbourPages& projectNeighbourPages()
+{
+    static ProjectNeighbourPages pages;
+    return pages;
+}
+
+QWidget* makeStandInPage(std::function<QString()> name)
+{
+    auto* page = new QWidget();
+    const pageparts::Scaffold s = pageparts::makeScaffold(page, true);
+    auto* note = new QLabel(page);
+    note->setAlignment(Qt::AlignCenter);
+    note->setWordWrap(true);
+    note->setObjectName(QStringLiteral("standInNote"));
+    QPalette pal = note->palette();
+    pal.setColor(QPalette::WindowText, kitColor(KitColor::mutedText));
+    note->setPalette(pal);
+    s.body->addWidget(note, 1);
+    AppLocalizer::bind(page, [bar = s.bar, note, name] {
+        bar->setTitle(name());
+        note->setText(AppL10n::current().notAvailableYet(name()));
+    });
+    return page;
+}
+
+QWidget* makePointDataPage(const ProjectInfo& project, QStringList pointIds)
+{
+    if (projectNeighbourPages().pointData) {
+        return projectNeighbourPages().pointData(project, std::move(pointIds));
+    }
+    return makeStandInPage([] { return AppL10n::current().dataCard(); });
+}
+
+QWidget* makeAlarmCenterPage(const ProjectInfo& project)
+{
+    if (projectNeighbourPages().alarmCenter) {
+        return projectNeighbourPages().alarmCenter(project);
+    }
+    return makeStandInPage([] { return AppL10n::current().alarmsCard(); });
+}
+
+QWidget* makeAssetManagePage(const ProjectInfo& project)
+{
+    if (projectNeighbourPages().assetManage) {
+        return projectNeighbourPages().assetManage(project);
+    }
+    return makeStandInPage([] { return AppL10n::current().assetsCard(); });
+}
+
+QWidget* makeAlarmConfigPage(const ProjectInfo& project)
+{
+    if (projectNeighbourPages().alarmConfig) {
+        return projectNeighbourPages().alarmConfig(project);
+    }
+    return makeStandInPage([] { return AppL10n::current().alarmConfiguration(); });
+}
+
+QWidget* makeSaveMonitoringPointPage(
+    const ProjectInfo& project, std::optional<MonitoringPoint> point, std::function<void()> onSaved)
+{
+    if (projectNeighbourPages().saveMonitoringPoint) {
+        return projectNeighbourPages().saveMonitoringPoint(project, std::move(point), std::move(onSaved));
+    }
+    const bool editing = point.has_value();
+    return makeStandInPage([editing] {
+        return editing ? AppL10n::current().editMonitoringPoint() : AppL10n::current().addMonitoringPoint();
+    });
+}
+
+QWidget* makeCreateWorkorderPage(const ProjectWorkorderDraft& draft)
+{
+    if (projectNeighbourPages().createWorkorder) {
+        return projectNeighbourPages().createWorkorder(draft);
+    }
+    return makeStandInPage([] { return AppL10n::current().createWorkOrder(); });
+}
+
+namespace projects {
+
+QString errorText(std::exception_ptr error)
+{
+    return brenmor_client::toThingsboardError(std::move(error)).displayText();
+}
+
+QCoro::Task<bool> pushForResult(ProjectsEnvPtr env, QWidget* page, std::shared_ptr<bool> saved)
+{
+    QPointer<QWidget> guard(page);
+    env->push(page);
+    if (guard) {
+        QCoro::Task<> closed = untilDestroyed(page);
+        co_await std::move(closed);
+    }
+    co_return *saved;
+}
+
+QCoro::Task<bool> confirm(QWidget* parent, QString title, QString text, QString confirmText, bool danger)
+{
+    KitDialog* dialog = KitDialog::confirm(parent, title, text, {});
+    if (KitButton* button = dialog->confirmButton()) {
+        button->setText(confirmText);
+        if (danger) {
+            button->setKind(KitButton::Kind::danger);
+        }
+    }
+    QCoro::Task<std::optional<int>> finishing = dialogFinished(QPointer<QDialog>(dialog));
+    const std::optional<int> result = co_await std::move(finishing);
+    co_return result&&* result == QDialog::Accepted;
+}
+
+} // namespace projects

@@ -1,0 +1,111 @@
+#pragma once
+
+// What the projects area's pages need from the rest of the client, handed to every page
+// (the product's in projects_pages.cpp, a test's own), and the pages of the areas that
+// are built later, which the projects pages open.
+
+#include "platform/monitoring_point.h"
+#include "platform/project_info.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class PlanImages;
+class QWidget;
+
+namespace brenmor_client {
+class TbClientService;
+}
+
+struct ProjectsEnv {
+    brenmor_client::TbClientService* login = nullptr;
+
+    // A page over the current one, and back from the top page.
+    std::function<void(QWidget*)> push;
+    std::function<void()> back;
+
+    // Opening a platform device's page: whether the local device table holds it; saving
+    // a row for it (named by its own id, with the platform id, keeping an existing name);
+    // pointing the device client at the platform device; pushing the device page.
+    std::function<QCoro::Task<bool>(QString deviceId)> isDeviceSaved;
+    std::function<QCoro::Task<>(QString deviceId, QString entityId)> saveDevice;
+    std::function<void(QString entityId)> setPlatformEntityId;
+    std::function<void(QString deviceId)> openDevicePage;
+
+    // The exported files: the save folder, and the system's ways with a file.
+    std::function<QString()> saveDirectory;
+    std::function<bool(QString path)> openFile;
+    std::function<void(QString path)> revealFile;
+    std::function<bool(QString path)> shareFile;
+
+    // The floor-plan upload's file choice (none when cancelled).
+    std::function<QCoro::Task<std::optional<QString>>(QWidget* parent)> chooseImageFile;
+
+    // Floor-plan pictures from the platform's public links.
+    std::shared_ptr<PlanImages> images;
+    // Entities of a floor plan read side by side.
+    int markLoadLimit = 8;
+};
+using ProjectsEnvPtr = std::shared_ptr<const ProjectsEnv>;
+
+// A work order to start from a project (type "GENERAL", one reference).
+struct ProjectWorkorderDraft {
+    QString title;
+    QString description;
+    QString workorderType;
+    QString refEntityType; // "PROJECT"
+    QString refId;
+    QString refTitle;
+};
+
+// The pages of the areas built after this one that the projects pages open: the point
+// data page, the alarm center, asset management, a project's alarm configuration, the
+// monitoring point editor and the work order editor. Each is filled when its area is
+// put together (from main); an empty entry opens a page that names itself and says it
+// is not available yet. `onSaved` is called by an editor that saved.
+struct ProjectNeighbourPages {
+    std::function<QWidget*(const brenmor_client::ProjectInfo& project, QStringList pointIds)> pointData;
+    std::function<QWidget*(const brenmor_client::ProjectInfo& project)> alarmCenter;
+    std::function<QWidget*(const brenmor_client::ProjectInfo& project)> assetManage;
+    std::function<QWidget*(const brenmor_client::ProjectInfo& project)> alarmConfig;
+    std::function<QWidget*(const brenmor_client::ProjectInfo& project,
+        std::optional<brenmor_client::MonitoringPoint> point, std::function<void()> onSaved)>
+        saveMonitoringPoint;
+    std::function<QWidget*(const ProjectWorkorderDraft& draft)> createWorkorder;
+};
+
+// The one table of supplied pages.
+ProjectNeighbourPages& projectNeighbourPages();
+
+// The supplied page, or the stand-in that names itself.
+QWidget* makePointDataPage(const brenmor_client::ProjectInfo& project, QStringList pointIds);
+QWidget* makeAlarmCenterPage(const brenmor_client::ProjectInfo& project);
+QWidget* makeAssetManagePage(const brenmor_client::ProjectInfo& project);
+QWidget* makeAlarmConfigPage(const brenmor_client::ProjectInfo& project);
+QWidget* makeSaveMonitoringPointPage(const brenmor_client::ProjectInfo& project,
+    std::optional<brenmor_client::MonitoringPoint> point, std::function<void()> onSaved);
+QWidget* makeCreateWorkorderPage(const ProjectWorkorderDraft& draft);
+
+// A page that names itself (title `name()`) and says it is not available yet.
+QWidget* makeStandInPage(std::function<QString()> name);
+
+namespace projects {
+
+// The text of a failure for the user: a platform error's message, else its text.
+QString errorText(std::exception_ptr error);
+
+// Pushes `page` and completes once it has gone, with whether `saved` was set meanwhile
+// (the page's editor calls the function handed to it when it saved).
+QCoro::Task<bool> pushForResult(ProjectsEnvPtr env, QWidget* page, std::shared_ptr<bool> saved);
+
+// A confirmation: "Cancel" first (false), the confirming button second (true); any other
+// close counts as cancelling. None when the parent went away meanwhile.
+QCoro::Task<bool> confirm(QWidget* parent, QString title, QString text, QString confirmText, bool danger);
+
+} // namespace projects

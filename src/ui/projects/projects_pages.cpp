@@ -1,0 +1,154 @@
+#include "ui/projects/projects_pages.h"
+
+#include "app/l10n/app_l10n.h"
+#include "app/router/page_registry.h"
+#include "app/router/router.h"
+#include "core/async/detached.h"
+#include "core/folders.h"
+#include "device/wy_api_client.h"
+#include "kit/dialog_finished.h"
+#include "model/discovered_device.h"
+#include "platform/tb_client_service.h"
+#include "storage/wy_device_repository.h"
+#include "ui/device_home/device_overview.h"
+#include "ui/projects/data_center_page.h"
+#include "ui/projects/project_list_page.h"
+#include "ui/projects/projects_widgets.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+#if defined(Q_OS_LINUX)
+#include <QDBusConnection>
+#include <QDBusMessage>
+#endif
+
+namespace {
+
+QCoro::Task<bool> isDeviceSavedLocally(QString deviceId)
+{
+    QCoro::Task<std::optional<Device>> reading = WyDeviceRepository::getSavedDeviceById(deviceId);
+    const std::optional<Device> saved = co_await std::move(reading);
+    co_return saved.has_value();
+}
+
+QCoro::Task<> saveDeviceLocally(QString deviceId, QString entityId)
+{
+    // Named by its own id; a row saved meanwhile keeps its name.
+    QCoro::Task<> saving = WyDeviceRepository::saveDevice(deviceId, entityId, deviceId, true, false);
+    co_await std::move(saving);
+}
+
+// The file's folder in the system's file manager with the file selected (the folder
+// alone where no file manager can select it).
+void revealInFileManager(const QString& path)
+{
+    const QFileInfo info(path);
+#if defined(Q_OS_WIN)
+    QProcess::startDetached(QStringLiteral("explorer.exe"),
+        {QStringLiteral("/select,") + QDir::toNativeSeparators(info.absoluteFilePath())});
+    return;
+#elif defined(Q_OS_MACOS)
+    QProcess::startDetached(QStringLiteral("open"), {QStringLiteral("-R"), info.absoluteFilePath()});
+    return;
+#elif defined(Q_OS_LINUX)
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("ShowItems"));
+    call << QStringList {QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected() && bus.send(call)) {
+        return;
+    }
+#endif
+    QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+}
+
+// The desktop's way of handing a file on: the file on the clipboard, for pasting into
+// a mail, a chat or a folder.
+bool copyFileToClipboard(const QString& path)
+{
+    if (!QFileInfo::exists(path)) {
+        return false;
+    }
+    auto* data = new QMimeData();
+    data->setUrls({QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())});
+    data->setText(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+    QApplication::clipboard()->setMimeData(data);
+    return true;
+}
+
+QCoro::Task<std::optional<QString>> chooseImage(QWidget* parent)
+{
+    QString start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (start.isEmpty() || !QFileInfo(start).isDir()) {
+        start = QDir::homePath();
+    }
+    auto* dialog
+        = new QFileDialog(parent, AppL10n::current().projectFloorPlan(), start, AppL10n::current().imageFileFilter());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    QPointer<QFileDialog> guard(dialog);
+    dialog->open();
+    QCoro::Task<std::optional<int>> finishing = dialogFinished(QPointer<QDialog>(dialog));
+    const std::optional<int> result = co_await std::move(finishing);
+    if (!result || *result != QDialog::Accepted || !guard || guard->selectedFiles().isEmpty()) {
+        co_return std::nullopt;
+    }
+    co_return guard->selectedFiles().first();
+}
+
+} // namespace
+
+ProjectsEnvPtr productProjectsEnv()
+{
+    static const ProjectsEnvPtr env = [] {
+        auto e = std::make_shared<ProjectsEnv>();
+        e->login = &brenmor_client::TbClientService::instance();
+        e->push = [](QWidget* page) {
+            if (Router* router = Router::instance()) {
+                router->pushPage(page);
+            } else {
+                delete page;
+            }
+        };
+        e->back = [] {
+            if (Router* router = Router::instance()) {
+                router->back();
+            }
+        };
+        e->isDeviceSaved = isDeviceSavedLocally;
+        e->saveDevice = saveDeviceLocally;
+        e->setPlatformEntityId = [](QString entityId) { WyApiClient::instance().setEntityId(std::move(entityId)); };
+        e->openDevicePage = [](QString deviceId) {
+            DiscoveredDevice device;
+            device.id = deviceId;
+            runInBackground(openDeviceHomePage(device), QStringLiteral("Device page"));
+        };
+        e->saveDirectory = [] { return getSaveDirectory(); };
+        e->openFile = [](QString path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+        e->revealFile = revealInFileManager;
+        e->shareFile = copyFileToClipboard;
+        e->chooseImageFile = chooseImage;
+        e->images = std::make_shared<PlanImages>();
+        return e;
+    }();
+    return env;
+}
+
+void registerProjectsPages(PageRegistry& pages)
+{
+    pages.set(
+        QStringLiteral("project_list"), [](const RouteMatch&) { return new ProjectListPage(productProjectsEnv()); });
+    pages.set(QStringLiteral("data_center"),
+        [](const RouteMatch&) { return new DataCenterPage(productProjectsEnv(), false, std::nullopt); });
+}

@@ -1,0 +1,517 @@
+#include "ui/projects/save_project_page.h"
+
+#include "app/l10n/app_l10n.h"
+#include "app/l10n/app_localizer.h"
+#include "app/pages/page_parts.h"
+#include "app/settings/language.h"
+#include "core/log.h"
+#include "kit/kit_app_bar.h"
+#include "kit/kit_button.h"
+#include "kit/kit_colors.h"
+#include "kit/kit_divider.h"
+#include "kit/kit_icons.h"
+#include "kit/kit_option_picker.h"
+#include "kit/kit_resources.h"
+#include "kit/kit_toast.h"
+#include "model/platform_labels.h"
+#include "platform/tb_client_service.h"
+#include "platform/thingsboard_client.h"
+#include "ui/projects/projects_widgets.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+using namespace brenmor_client;
+
+namespace {
+
+constexpr int kLabelWidth = 110;
+const QString kRequiredMark = QStringLiteral(" *");
+
+AppLanguage activeLanguage()
+{
+    return toAppLanguage(AppLocalizer::instance().language());
+}
+
+// The floor-plan area: a click anywhere (except on its delete button) starts the upload.
+class PlanArea : public projects::Card {
+public:
+    explicit PlanArea(QWidget* parent)
+        : projects::Card(parent, 0, 10)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(320);
+    }
+    std::function<void()> onClick;
+    std::function<void()> onResize;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        projects::Card::resizeEvent(event);
+        if (onResize) {
+            onResize();
+        }
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick) {
+            onClick();
+        }
+    }
+};
+
+QLineEdit* formField(QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    field->setFrame(false);
+    field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    field->setMinimumHeight(36);
+    return field;
+}
+
+} // namespace
+
+SaveProjectPage::SaveProjectPage(
+    ProjectsEnvPtr env, std::optional<AssetId> id, std::function<void()> onSaved, QWidget* parent)
+    : QWidget(parent)
+    , m_env(std::move(env))
+    , m_editor(std::make_shared<ProjectEditor>(*m_env->login, id))
+    , m_onSaved(std::move(onSaved))
+    , m_save(new KitButton(KitButton::Kind::light))
+    , m_planArea(nullptr)
+    , m_prompt(nullptr)
+    , m_picture(nullptr)
+    , m_deletePlan(nullptr)
+    , m_name(nullptr)
+    , m_code(nullptr)
+    , m_manager(nullptr)
+    , m_phone(nullptr)
+    , m_address(nullptr)
+    , m_remarks(nullptr)
+    , m_typeRow(nullptr)
+    , m_customerRow(nullptr)
+    , m_customerDivider(nullptr)
+{
+    const pageparts::Scaffold s = pageparts::makeScaffold(this, true);
+    const KitStyle& style = KitResources::style();
+    m_save->setObjectName(QStringLiteral("saveProject"));
+    s.bar->addAction(m_save);
+    const bool editing = id.has_value();
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget();
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(12, 12, 12, 16);
+    column->setSpacing(10);
+
+    QLabel* planTitle = nullptr;
+    column->addWidget(projects::sectionTitle(&planTitle, body));
+    auto* area = new PlanArea(body);
+    m_planArea = area;
+    auto* stack = new QVBoxLayout();
+    area->body()->addLayout(stack);
+    m_prompt = new QWidget(area);
+    auto* promptColumn = new QVBoxLayout(m_prompt);
+    promptColumn->setAlignment(Qt::AlignCenter);
+    auto* promptIcon = new QLabel(m_prompt);
+    promptIcon->setAlignment(Qt::AlignCenter);
+    promptIcon->setPixmap(
+        kitSvgPixmap(projects::icons::picture, kitColor(KitColor::mutedText), 40, devicePixelRatioF()));
+    auto* promptText = projects::textLabel(QString(), 15, false, style.text, m_prompt);
+    auto* promptHint = projects::textLabel(QString(), 12, false, kitColor(KitColor::mutedText), m_prompt);
+    promptText->setAlignment(Qt::AlignCenter);
+    promptHint->setAlignment(Qt::AlignCenter);
+    promptHint->setWordWrap(true);
+    promptColumn->addWidget(promptIcon);
+    promptColumn->addWidget(promptText);
+    promptColumn->addWidget(promptHint);
+    stack->addWidget(m_prompt, 1);
+    m_picture = new RemoteImageView(RemoteImageView::Fit::contain, area);
+    m_picture->setCornerRadius(10);
+    stack->addWidget(m_picture, 1);
+    m_deletePlan = projects::iconButton(projects::icons::remove, kitColor(KitColor::onAccent), 18, area);
+    m_deletePlan->setObjectName(QStringLiteral("deletePlan"));
+    m_deletePlan->setAutoRaise(false);
+    m_deletePlan->setFixedSize(32, 32);
+    KitResources::followStyle(m_deletePlan, [this] {
+        m_deletePlan->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 16px; }")
+                                        .arg(KitResources::style().danger.name()));
+    });
+    area->onClick = [this] { uploadFloorPlan(); };
+    area->onResize = [this] { m_deletePlan->move(m_planArea->width() - m_deletePlan->width() - 10, 10); };
+    connect(m_deletePlan, &QToolButton::clicked, this, &SaveProjectPage::deleteFloorPlan);
+    column->addWidget(area);
+
+    QLabel* formTitle = nullptr;
+    column->addWidget(projects::sectionTitle(&formTitle, body));
+    auto* formCard = new projects::Card(body, 12, 10);
+    formCard->body()->setSpacing(0);
+    const auto addRow = [&](QLineEdit** field, QLabel** label) {
+        auto* row = new QWidget(formCard);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 2, 0, 2);
+        *label = projects::formLabel(kLabelWidth, row);
+        *field = formField(row);
+        layout->addWidget(*label);
+        layout->addWidget(*field, 1);
+        formCard->body()->addWidget(row);
+    };
+    const auto divider = [&] {
+        auto* line = new KitDivider(Qt::Horizontal, formCard);
+        formCard->body()->addWidget(line);
+        return line;
+    };
+    QLabel* nameLabel = nullptr;
+    QLabel* codeLabel = nullptr;
+    QLabel* managerLabel = nullptr;
+    QLabel* phoneLabel = nullptr;
+    QLabel* addressLabel = nullptr;
+    QLabel* remarksLabel = nullptr;
+    addRow(&m_name, &nameLabel);
+    divider();
+    m_typeRow = new projects::SelectorRow(kLabelWidth, formCard);
+    m_typeRow->setObjectName(QStringLiteral("typeRow"));
+    formCard->body()->addWidget(m_typeRow);
+    divider();
+    addRow(&m_code, &codeLabel);
+    m_customerDivider = divider();
+    m_customerRow = new projects::SelectorRow(kLabelWidth, formCard);
+    m_customerRow->setObjectName(QStringLiteral("customerRow"));
+    formCard->body()->addWidget(m_customerRow);
+    divider();
+    addRow(&m_manager, &managerLabel);
+    divider();
+    addRow(&m_phone, &phoneLabel);
+    divider();
+    addRow(&m_address, &addressLabel);
+    divider();
+    addRow(&m_remarks, &remarksLabel);
+    column->addWidget(formCard);
+    column->addStretch();
+    scroll->setWidget(body);
+    s.body->addWidget(scroll, 1);
+    m_customerRow->hide();
+    m_customerDivider->hide();
+
+    connect(m_typeRow, &projects::SelectorRow::clicked, this, &SaveProjectPage::openTypePicker);
+    connect(m_customerRow, &projects::SelectorRow::clicked, this, &SaveProjectPage::openCustomerPicker);
+    connect(m_save, &QPushButton::clicked, this, &SaveProjectPage::save);
+    for (QLineEdit* field : {m_name, m_code, m_manager, m_phone, m_address, m_remarks}) {
+        connect(field, &QLineEdit::textEdited, this, [this] { takeTexts(); });
+    }
+    AppLocalizer::bind(this,
+        [this, bar = s.bar, editing, planTitle, promptText, promptHint, formTitle, nameLabel, codeLabel, managerLabel,
+            phoneLabel, addressLabel, remarksLabel] {
+            const AppL10n& t = AppL10n::current();
+            bar->setTitle(editing ? t.editProject() : t.newProject());
+            m_save->setText(t.saveAction());
+            planTitle->setText(t.projectFloorPlan());
+            promptText->setText(t.tapToUploadFloorPlan());
+            promptHint->setText(t.supportedImageFormats());
+            m_deletePlan->setToolTip(t.deleteFloorPlan());
+            formTitle->setText(t.basicInfo());
+            projects::setFormLabel(nameLabel, t.projectName(), kRequiredMark);
+            projects::setFormLabel(m_typeRow->label(), t.projectType(), kRequiredMark);
+            projects::setFormLabel(codeLabel, t.projectCode(), kRequiredMark);
+            projects::setFormLabel(m_customerRow->label(), t.assignCustomer());
+            projects::setFormLabel(managerLabel, t.projectManager());
+            projects::setFormLabel(phoneLabel, t.managerPhone());
+            projects::setFormLabel(addressLabel, t.projectAddress());
+            projects::setFormLabel(remarksLabel, t.projectRemarks());
+            for (QLineEdit* field : {m_name, m_code, m_manager, m_phone, m_address, m_remarks}) {
+                field->setPlaceholderText(t.pleaseEnter());
+            }
+            render();
+        });
+    renderPlan();
+    QCoro::Task<> loading = load();
+    Q_UNUSED(loading);
+}
+
+SaveProjectPage::~SaveProjectPage() = default;
+
+void SaveProjectPage::takeTexts()
+{
+    m_form.name = m_name->text();
+    m_form.code = m_code->text();
+    m_form.manager = m_manager->text();
+    m_form.managerPhone = m_phone->text();
+    m_form.location = m_address->text();
+    m_form.description = m_remarks->text();
+}
+
+void SaveProjectPage::render()
+{
+    const AppL10n& t = AppL10n::current();
+    if (m_form.monitoringType) {
+        m_typeRow->setValue(monitoringTypeLabel(activeLanguage(), m_form.monitoringType), false);
+    } else {
+        m_typeRow->setValue(t.pleaseSelect(), true);
+    }
+    const bool admin = m_editor->canAssignCustomer();
+    m_customerRow->setVisible(admin);
+    m_customerDivider->setVisible(admin);
+    QString customer;
+    for (const NopDepartment& d : m_departments) {
+        if (m_form.departmentId && d.id == *m_form.departmentId) {
+            customer = d.name;
+        }
+    }
+    if (customer.isEmpty() && m_form.departmentName) {
+        customer = *m_form.departmentName;
+    }
+    m_customerRow->setValue(customer.isEmpty() ? t.unassigned() : customer, customer.isEmpty());
+    m_save->setEnabled(!m_saving);
+}
+
+void SaveProjectPage::renderPlan()
+{
+    const bool shown = !m_form.floorPlans.empty() && m_form.floorPlans.front().publicLink;
+    m_prompt->setVisible(!shown);
+    m_picture->setVisible(shown);
+    m_deletePlan->setVisible(shown);
+    if (shown) {
+        m_picture->setSource(m_env->images, m_env->login->client().baseUrl() + *m_form.floorPlans.front().publicLink);
+        m_deletePlan->raise();
+    } else {
+        m_picture->setSource(nullptr, QString());
+    }
+}
+
+QCoro::Task<> SaveProjectPage::load()
+{
+    QPointer<SaveProjectPage> self(this);
+    std::shared_ptr<ProjectEditor> editor = m_editor;
+    std::optional<ProjectEditor::Loaded> result;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<ProjectEditor::Loaded> reading = editor->load();
+        result = co_await std::move(reading);
+    } catch (...) {
+        failure = std::current_exception();
+        debugLog(QStringLiteral("加载项目信息失败: ") + projects::errorText(failure));
+    }
+    if (!self) {
+        co_return;
+    }
+    m_loading = false;
+    if (failure) {
+        KitToast::show(this, AppL10n::current().failedToLoadProjectInfoError(projects::errorText(failure)),
+            KitToast::Kind::failure);
+    } else if (result->outcome == ProjectEditor::Loaded::Outcome::missing) {
+        KitToast::show(this, AppL10n::current().unableToLoadProjectInfo(), KitToast::Kind::failure);
+    } else {
+        m_form = result->form;
+        m_departments = result->departments;
+        m_name->setText(m_form.name);
+        m_code->setText(m_form.code);
+        m_manager->setText(m_form.manager);
+        m_phone->setText(m_form.managerPhone);
+        m_address->setText(m_form.location);
+        m_remarks->setText(m_form.description);
+        if (result->outcome == ProjectEditor::Loaded::Outcome::departmentsFailed) {
+            debugLog(QStringLiteral("加载客户列表失败: ") + result->departmentsError);
+            KitToast::show(this, AppL10n::current().failedToLoadCustomerList(), KitToast::Kind::failure);
+        }
+        renderPlan();
+    }
+    render();
+    emit loaded();
+}
+
+void SaveProjectPage::openTypePicker()
+{
+    QStringList labels;
+    for (const QString& code : monitoringTypeCodes()) {
+        labels << monitoringTypeLabel(activeLanguage(), code);
+    }
+    const int current
+        = m_form.monitoringType ? static_cast<int>(monitoringTypeCodes().indexOf(*m_form.monitoringType)) : -1;
+    QPointer<SaveProjectPage> self(this);
+    KitOptionPicker::pick(this, AppL10n::current().selectProjectTypeTitle(), labels, current, [self](int index) {
+        if (self) {
+            self->chooseType(index);
+        }
+    });
+}
+
+void SaveProjectPage::chooseType(int index)
+{
+    if (index < 0 || index >= monitoringTypeCodes().size()) {
+        return;
+    }
+    m_form.monitoringType = monitoringTypeCodes().at(index);
+    render();
+}
+
+void SaveProjectPage::openCustomerPicker()
+{
+    if (m_departments.empty()) {
+        KitToast::show(this, AppL10n::current().noAvailableCustomers());
+        return;
+    }
+    QStringList rows;
+    int current = -1;
+    for (std::size_t i = 0; i < m_departments.size(); ++i) {
+        rows << m_departments[i].pickerText();
+        if (m_form.departmentId && m_departments[i].id == *m_form.departmentId) {
+            current = static_cast<int>(i);
+        }
+    }
+    QPointer<SaveProjectPage> self(this);
+    KitOptionPicker::pick(this, AppL10n::current().selectCustomer(), rows, current, [self](int index) {
+        if (self) {
+            self->chooseCustomer(index);
+        }
+    });
+}
+
+void SaveProjectPage::chooseCustomer(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_departments.size())) {
+        return;
+    }
+    const NopDepartment& d = m_departments[static_cast<std::size_t>(index)];
+    m_form.departmentId = d.id;
+    m_form.departmentName = d.name;
+    render();
+}
+
+void SaveProjectPage::deleteFloorPlan()
+{
+    m_form.floorPlans.clear(); // stored only by the next save
+    renderPlan();
+}
+
+void SaveProjectPage::uploadFloorPlan()
+{
+    if (m_uploading) {
+        return;
+    }
+    QCoro::Task<> uploading = runUpload();
+    Q_UNUSED(uploading);
+}
+
+QCoro::Task<> SaveProjectPage::runUpload()
+{
+    QPointer<SaveProjectPage> self(this);
+    ProjectsEnvPtr env = m_env;
+    std::shared_ptr<ProjectEditor> editor = m_editor;
+    m_uploading = true;
+    QCoro::Task<std::optional<QString>> choosing = env->chooseImageFile(this);
+    const std::optional<QString> path = co_await std::move(choosing);
+    if (!self) {
+        co_return;
+    }
+    if (!path || path->isEmpty()) {
+        m_uploading = false;
+        co_return;
+    }
+    const QFileInfo info(*path);
+    if (info.size() > kMaxFloorPlanBytes) {
+        m_uploading = false;
+        KitToast::show(this, AppL10n::current().imageTooLarge(), KitToast::Kind::info);
+        emit uploadFinished();
+        co_return;
+    }
+    const QString nameField = m_name->text();
+    std::optional<FloorPlan> plan;
+    std::exception_ptr failure;
+    try {
+        QFile file(*path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            throw std::runtime_error(file.errorString().toStdString());
+        }
+        const QByteArray bytes = file.read(kMaxFloorPlanBytes + 1);
+        if (bytes.size() > kMaxFloorPlanBytes) {
+            throw std::runtime_error("the file grew beyond 1 MB while it was read");
+        }
+        QCoro::Task<FloorPlan> posting = editor->uploadFloorPlan(*path, bytes, nameField);
+        plan = co_await std::move(posting);
+    } catch (...) {
+        failure = std::current_exception();
+        debugLog(QStringLiteral("选择图片失败: ") + projects::errorText(failure));
+    }
+    if (!self) {
+        co_return;
+    }
+    m_uploading = false;
+    if (failure) {
+        KitToast::show(
+            this, AppL10n::current().failedToSelectImage(projects::errorText(failure)), KitToast::Kind::failure);
+    } else {
+        m_form.floorPlans = {*plan};
+        renderPlan();
+        KitToast::show(this, AppL10n::current().imageAdded(), KitToast::Kind::success);
+    }
+    emit uploadFinished();
+}
+
+void SaveProjectPage::save()
+{
+    if (m_saving || m_loading) {
+        return;
+    }
+    takeTexts();
+    if (const std::optional<ProjectFormProblem> problem = checkProjectForm(m_form)) {
+        const AppL10n& t = AppL10n::current();
+        const QString text = *problem == ProjectFormProblem::noName ? t.enterProjectName()
+            : *problem == ProjectFormProblem::noCode                ? t.enterProjectCode()
+                                                                    : t.selectProjectType();
+        KitToast::show(this, text);
+        return;
+    }
+    QCoro::Task<> saving = runSave();
+    Q_UNUSED(saving);
+}
+
+QCoro::Task<> SaveProjectPage::runSave()
+{
+    QPointer<SaveProjectPage> self(this);
+    ProjectsEnvPtr env = m_env;
+    std::shared_ptr<ProjectEditor> editor = m_editor;
+    m_saving = true;
+    render();
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<ProjectEditor::Saved> saving = editor->save(m_form);
+        const ProjectEditor::Saved saved = co_await std::move(saving);
+        if (saved.outcome == ProjectEditor::Saved::Outcome::refused) {
+            failure = AppL10n::current().platformRefusedChange();
+        }
+    } catch (...) {
+        failure = projects::errorText(std::current_exception());
+    }
+    if (failure) {
+        debugLog(QStringLiteral("保存项目失败: ") + *failure);
+    }
+    if (!self) {
+        co_return;
+    }
+    m_saving = false;
+    render();
+    emit saveFinished();
+    if (failure) {
+        KitToast::show(this, AppL10n::current().projectSaveFailed(*failure), KitToast::Kind::failure);
+        co_return;
+    }
+    KitToast::show(this, AppL10n::current().projectSaved(), KitToast::Kind::success);
+    if (m_onSaved) {
+        m_onSaved();
+    }
+    env->back();
+}

@@ -1,0 +1,237 @@
+#pragma once
+
+// The projects pages over the simulated platform: a router with its view in a window,
+// the area's collaborators with the device and file handling recorded instead of done,
+// and helpers to answer dialogs and pickers and to read toasts.
+
+#include "projects_fixture.h"
+
+#include "app/l10n/app_localizer.h"
+#include "app/router/router.h"
+#include "app/router/router_view.h"
+#include "kit/kit_button.h"
+#include "kit/kit_dialog.h"
+#include "kit/kit_option_picker.h"
+#include "kit/kit_toast.h"
+#include "support/kit_probe.h"
+#include "support/test_shell.h"
+#include "ui/projects/projects_env.h"
+#include "ui/projects/projects_widgets.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMouseEvent>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+namespace projectstest {
+
+using testsupport::TestShell;
+
+class ProjectsPageTest : public ProjectsSimTest {
+protected:
+    void SetUp() override
+    {
+        AppLocalizer::instance().setLanguage(Language::en_US);
+        ProjectsSimTest::SetUp();
+        ASSERT_TRUE(documents.isValid());
+        router = std::make_unique<Router>(
+            Router::Guards {[this] { return login->authenticated(); }, [] { return false; }});
+        Router::setInstance(router.get());
+        window = std::make_unique<QWidget>();
+        window->resize(1000, 760);
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new RouterView(
+            *router, [](QWidget* parent) { return new TestShell(parent); }, window.get());
+        RouterView::setInstance(view);
+        layout->addWidget(view);
+        window->show();
+
+        auto e = std::make_shared<ProjectsEnv>();
+        e->login = login.get();
+        e->push = [this](QWidget* page) { router->pushPage(page); };
+        e->back = [this] { router->back(); };
+        e->isDeviceSaved = [this](QString id) { return savedLookup(this, id); };
+        e->saveDevice = [this](QString id, QString entity) { return saveRow(this, id, entity); };
+        e->setPlatformEntityId = [this](QString id) { platformEntityId = id; };
+        e->openDevicePage = [this](QString id) { openedDevices << id; };
+        e->saveDirectory = [this] { return documents.path(); };
+        e->openFile = [this](QString path) {
+            opened << path;
+            return openSucceeds;
+        };
+        e->revealFile = [this](QString path) { revealed << path; };
+        e->shareFile = [this](QString path) {
+            shared << path;
+            return true;
+        };
+        e->chooseImageFile = [this](QWidget*) { return chosenFile(this); };
+        e->images = std::make_shared<PlanImages>();
+        env = e;
+        clearLogs();
+    }
+
+    void TearDown() override
+    {
+        // The pages' loads run to their end first (no request for 100 ms, none held back
+        // by a delay): a load left waiting for a reply that never comes would keep its
+        // frame, and what it holds, alive.
+        for (int round = 0; round < 50; ++round) {
+            const std::size_t before = sim.requests().size();
+            testsupport::spinEventLoop(std::chrono::milliseconds(100));
+            if (sim.requests().size() == before && sim.http().inFlight() == 0) {
+                break;
+            }
+        }
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(w)) {
+                dialog->reject();
+            }
+        }
+        window.reset();
+        testsupport::spinEventLoop(std::chrono::milliseconds(20));
+        Router::setInstance(nullptr);
+        router.reset();
+        env.reset();
+        ProjectsSimTest::TearDown();
+    }
+
+    static QCoro::Task<bool> savedLookup(ProjectsPageTest* test, QString id)
+    {
+        test->lookedUp << id;
+        co_return test->savedDevices.contains(id);
+    }
+    static QCoro::Task<> saveRow(ProjectsPageTest* test, QString id, QString entity)
+    {
+        test->savedRows << id + QLatin1Char('=') + entity;
+        co_return;
+    }
+    static QCoro::Task<std::optional<QString>> chosenFile(ProjectsPageTest* test)
+    {
+        const std::optional<QString> file = test->nextFile; // co_return would move from a member
+        co_return file;
+    }
+
+    // The page on top, once it is of that type.
+    template <typename Page> Page* topPage()
+    {
+        Page* page = nullptr;
+        testsupport::waitUntil([&] {
+            page = qobject_cast<Page*>(view->currentPage());
+            return page != nullptr;
+        });
+        return page;
+    }
+
+    // Back from the top page; the closed page is deleted now, as the event loop would
+    // (pages closed from the test's own code would otherwise wait for the outer loop).
+    void back()
+    {
+        router->back();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void push(QWidget* page)
+    {
+        router->pushPage(page);
+        testsupport::spinEventLoop(std::chrono::milliseconds(5));
+    }
+
+    // The stand-in page on top names itself with this title.
+    QString standInTitle()
+    {
+        QString title;
+        testsupport::waitUntil([&] {
+            QWidget* page = view->currentPage();
+            auto* note = page ? page->findChild<QLabel*>(QStringLiteral("standInNote")) : nullptr;
+            title = note ? note->text() : QString();
+            return !title.isEmpty();
+        });
+        return title;
+    }
+
+    KitDialog* openDialog() { return testsupport::waitForDialog(window.get()); }
+
+    // Answers the open confirmation; gives its text.
+    QString answer(bool confirm)
+    {
+        KitDialog* dialog = openDialog();
+        if (!dialog) {
+            return QStringLiteral("<no dialog>");
+        }
+        const QString text = dialog->message();
+        (confirm ? dialog->confirmButton() : dialog->cancelButton())->click();
+        return text;
+    }
+
+    // Picks a row of the open option picker.
+    bool pick(int index)
+    {
+        KitOptionPicker* picker = nullptr;
+        testsupport::waitUntil([&] {
+            const auto pickers = window->findChildren<KitOptionPicker*>();
+            picker = pickers.isEmpty() ? nullptr : pickers.last();
+            return picker != nullptr;
+        });
+        if (!picker) {
+            return false;
+        }
+        emit picker->chosen(index);
+        testsupport::spinEventLoop(std::chrono::milliseconds(5));
+        return true;
+    }
+
+    QStringList takeToasts() { return testsupport::takeToasts(window.get()); }
+
+    bool waitForToast(const QString& text)
+    {
+        QStringList seen;
+        const bool found = testsupport::waitForToast(window.get(), text, &seen);
+        if (!found) {
+            ADD_FAILURE() << "toasts seen: " << seen.join(QStringLiteral(" | ")).toStdString();
+        }
+        return found;
+    }
+
+    static void mouse(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+
+    // Presses at `from`, moves in steps to `to`, releases there.
+    static void drag(QWidget* target, QPointF from, QPointF to, int steps = 4)
+    {
+        mouse(target, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        for (int i = 1; i <= steps; ++i) {
+            mouse(target, QEvent::MouseMove, from + (to - from) * i / steps, Qt::LeftButton);
+        }
+        mouse(target, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    }
+
+    static void click(QWidget* target, QPointF at)
+    {
+        mouse(target, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        mouse(target, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    }
+
+    ProjectsEnvPtr env;
+    std::unique_ptr<Router> router;
+    std::unique_ptr<QWidget> window;
+    RouterView* view = nullptr;
+    QTemporaryDir documents;
+    QStringList savedDevices;
+    QStringList lookedUp;
+    QStringList savedRows;
+    QString platformEntityId;
+    QStringList openedDevices;
+    QStringList opened;
+    QStringList revealed;
+    QStringList shared;
+    bool openSucceeds = true;
+    std::optional<QString> nextFile;
+};
+
+} // namespace projectstest
