@@ -6,6 +6,7 @@
 #include "ui/device_list/device_list_pages.h"
 #include "ui/device_settings/device_settings_views.h"
 #include "ui/measurement/measurement_views.h"
+#include "ui/targets/target_views.h"
 
 #include <QApplication>
 
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     registerMeasurementViews();
     registerDeviceSettingsViews();
+    registerTargetViews();
     AppRunOptions options;
     options.initMediaEngine = initMediaEngine;
     options.registerPages = [](PageRegistry& pages) {

@@ -49,6 +49,10 @@ bool dayHasPictures(const QList<qint64>& times, const QDate& day);
 // library); it runs on worker threads.
 using PictureDecoder = std::function<QVariant(const QByteArray& bytes)>;
 
+// The longest Base64 text of a pushed picture that is decoded (8 MiB); the device's
+// pictures are far smaller.
+inline constexpr qsizetype kMaxPushedPictureBase64 = 8 * 1024 * 1024;
+
 // A pushed picture as stored: its file and the decoded picture.
 struct StoredPicture {
     std::int64_t cameraId = 0;
@@ -102,6 +106,11 @@ public:
     QCoro::Task<> storePushed(QString base64, std::int64_t cameraId);
 
 signals:
+    // A pushed picture decoded, before its file is written (its path is empty when the
+    // file cannot be written; pictureStored does not follow then).
+    void pictureDecoded(const StoredPicture& picture);
+    // A pushed picture that does not decode, or whose text is too large.
+    void pictureUndecodable(std::int64_t cameraId);
     // The picture's file is complete (the attribute holder's DevicePictureUpdate).
     void pictureStored(const StoredPicture& picture);
 

@@ -25,11 +25,7 @@ using testsupport::waitUntil;
 
 namespace {
 
-int countOf(const QList<devicesim::DeviceSimRequest>& requests, const QString& method)
-{
-    return static_cast<int>(
-        std::count_if(requests.cbegin(), requests.cend(), [&](const auto& r) { return r.rpcMethod == method; }));
-}
+const auto countOf = &testsupport::rpcCount;
 
 // Accepts what starts like a JPEG file (the state holders decode no pictures).
 QVariant jpegBytes(const QByteArray& bytes)

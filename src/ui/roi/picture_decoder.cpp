@@ -1,8 +1,15 @@
 #include "ui/roi/picture_decoder.h"
 
+#include <QBuffer>
+#include <QImageReader>
+
 QVariant decodeJpegPicture(const QByteArray& bytes)
 {
-    QImage image = QImage::fromData(bytes, "JPG");
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer, "JPG");
+    reader.setAllocationLimit(kPictureAllocationLimitMb);
+    QImage image = reader.read();
     if (image.isNull()) {
         return {};
     }
