@@ -25,7 +25,11 @@ TargetPicker::TargetPicker(QList<Target> targets, std::optional<QString> selecte
     , m_empty(new QLabel(m_stack))
 {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(16, 4, 16, 4);
+    column->setSpacing(8);
+    m_search->setMinimumHeight(34);
+    m_list->setSpacing(2);
+    m_list->setStyleSheet(QStringLiteral("QListWidget::item{padding:6px 4px;}"));
     column->addWidget(m_search);
     column->addWidget(m_stack, 1);
     m_empty->setAlignment(Qt::AlignCenter);
