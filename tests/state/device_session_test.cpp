@@ -87,11 +87,7 @@ protected:
     // Short waits, the test's clock and a counted sync stop.
     DeviceSession::Options options()
     {
-        DeviceSession::Options o;
-        o.connection.heartbeatInterval = 300ms;
-        o.connection.localConnectTimeout = 2s;
-        o.connection.deviceChannel.openTimeout = 2s;
-        o.connection.deviceChannel.probeConnectTimeout = 2s;
+        DeviceSession::Options o = shortSessionWaits();
         o.clockCheckPoll = 20ms;
         o.clockCheckRetry = 60ms;
         o.now = now;

@@ -48,11 +48,7 @@ protected:
         loopback.deviceGatewayPort = device->port();
         OutsideAddresses::setCurrent(loopback);
         saveDevice();
-        DeviceSession::Options o;
-        o.connection.heartbeatInterval = 300ms;
-        o.connection.localConnectTimeout = 2s;
-        o.connection.deviceChannel.openTimeout = 2s;
-        o.connection.deviceChannel.probeConnectTimeout = 2s;
+        DeviceSession::Options o = shortSessionWaits();
         o.decodePicture = decodeJpegPicture;
         session = std::make_unique<DeviceSession>(deviceId(), api, o);
         runTask(session->initializeDevice());
