@@ -1,0 +1,231 @@
+// Saving monitoring points and moving devices between projects against the simulated
+// platform: the order of the writes, and that a failure between two writes loses nothing
+// and can be retried.
+#include "projects_fixture.h"
+
+#include "ui/projects/device_modify_model.h"
+#include "ui/projects/point_save_model.h"
+
+using namespace brenmor_client;
+using namespace projectstest;
+using platformsim::SimResponse;
+using testsupport::runTask;
+
+namespace {
+
+const QString kTunnelPlain = QStringLiteral("d2000000-0000-4000-8000-000000000004");
+
+class PointSaveFlowTest : public ProjectsSimTest {
+protected:
+    // Relations of a type into an entity held by the simulated platform: "from id".
+    QStringList relationsTo(const QString& to, const QString& type)
+    {
+        QStringList out;
+        for (const Json& relation : sim.store().relations()) {
+            if (relation["to"]["id"] == toStdString(to) && relation["type"] == toStdString(type)) {
+                out << toQString(relation["from"]["id"].get<std::string>());
+            }
+        }
+        return out;
+    }
+
+    int pointAssetsLabelled(const QString& label)
+    {
+        int count = 0;
+        for (const Json& asset : sim.store().assets()) {
+            count += asset["type"] == "MonitoringPoint" && asset.value("label", std::string()) == toStdString(label);
+        }
+        return count;
+    }
+
+    static PointSaveForm cameraForm()
+    {
+        PointSaveForm form;
+        form.name = QStringLiteral(" Portal North ");
+        form.markerX = 25.5;
+        form.markerY = 40;
+        form.deviceSelected = true;
+        form.deviceId = kRingCamera;
+        form.deviceType = QStringLiteral("M4R");
+        form.deviceName = QStringLiteral("WY-M4R-0102");
+        form.deviceLabel = QStringLiteral("Ring camera");
+        form.qdx = true;
+        form.targetId = QStringLiteral(" R2 ");
+        form.metrics = {QStringLiteral("displacementX"), QStringLiteral("displacementY")};
+        form.coordinateSystem = QStringLiteral("Global");
+        form.changedThresholds = Json {{"displacementXAlertThreshold", 6}};
+        return form;
+    }
+};
+
+} // namespace
+
+TEST(PointSaveRulesTest, formChecksComeInOrder)
+{
+    PointSaveForm form;
+    form.name = QStringLiteral("  ");
+    EXPECT_EQ(checkPointForm(form), PointFormProblem::noName);
+    form.name = QStringLiteral("P");
+    EXPECT_EQ(checkPointForm(form), PointFormProblem::noDevice);
+    form.deviceSelected = true;
+    form.qdx = true;
+    EXPECT_EQ(checkPointForm(form), PointFormProblem::noMetrics);
+    form.metrics = {QStringLiteral("disp")};
+    EXPECT_EQ(checkPointForm(form), PointFormProblem::noTarget);
+    form.targetId = QString();
+    EXPECT_EQ(checkPointForm(form), PointFormProblem::noTarget);
+    form.targetId = QStringLiteral("T1");
+    EXPECT_EQ(checkPointForm(form), std::nullopt);
+    form.targetId.reset();
+    form.qdx = false;
+    EXPECT_EQ(checkPointForm(form), std::nullopt) << "other devices need no target";
+}
+
+TEST(PointSaveRulesTest, measuresInfoAndAttributesInTheirForms)
+{
+    PointSaveForm form;
+    form.qdx = true;
+    form.targetId = QStringLiteral(" T1 ");
+    form.metrics = {QStringLiteral("dx"), QStringLiteral("dy")};
+    form.coordinateSystem = QStringLiteral("Local");
+    EXPECT_EQ(
+        dumpJson(measuresInfo(form)), R"({"channel":{"key":"T1","fields":["dx","dy"],"prefix":"","separator":"."}})");
+    form.coordinateSystem = QStringLiteral("Global");
+    EXPECT_EQ(dumpJson(measuresInfo(form)),
+        R"({"channel":{"key":"T1","fields":{"dx3d":"dx","dy3d":"dy"},"prefix":"","separator":"."}})");
+    form.qdx = false;
+    EXPECT_EQ(dumpJson(measuresInfo(form)), R"({"device":{"fields":["dx","dy"]}})");
+
+    form.deviceType = QStringLiteral("GNSS");
+    form.deviceName = QStringLiteral("G-1");
+    form.changedThresholds = Json {{"dxAlarmThreshold", ""}};
+    EXPECT_EQ(dumpJson(pointAttributes(form)),
+        R"({"floorPlanMarker":{"x":10.0,"y":10.0},"fields":["dx","dy"],"targetId":"","deviceProfileName":"GNSS",)"
+        R"("deviceLabel":"","deviceName":"G-1","coordinateSystem":"Global","dxAlarmThreshold":""})");
+}
+
+TEST_F(PointSaveFlowTest, aNewPointIsRetriedOnItsOwnAssetAfterARefusedWrite)
+{
+    PointSaver saver(platform(), AssetId(kTunnel), std::nullopt, QString());
+    sim.setRefuseAttributeWrites(true);
+    EXPECT_EQ(runTask(saver.save(cameraForm())), PointSaver::Outcome::refused);
+    ASSERT_FALSE(saver.isNew()) << "the created asset is kept";
+    const QString point = saver.pointId()->id();
+    const QString attributes
+        = QStringLiteral("POST /api/plugins/telemetry/ASSET/") + point + QStringLiteral("/attributes/SERVER_SCOPE");
+    EXPECT_EQ(
+        writes(), (QStringList {QStringLiteral("POST /api/asset"), QStringLiteral("POST /api/relation"), attributes}));
+    const Json asset = sim.requests()[0].json();
+    EXPECT_EQ(asset["type"], "MonitoringPoint");
+    EXPECT_EQ(asset["label"], "Portal North");
+    EXPECT_TRUE(QString::fromStdString(asset["name"].get<std::string>()).startsWith(QStringLiteral("pt-")));
+    EXPECT_TRUE(relationsTo(point, QStringLiteral("Measures")).isEmpty());
+
+    sim.setRefuseAttributeWrites(false);
+    sim.clearRequests();
+    EXPECT_EQ(runTask(saver.save(cameraForm())), PointSaver::Outcome::saved);
+    EXPECT_EQ(
+        writes(), (QStringList {QStringLiteral("POST /api/asset"), attributes, QStringLiteral("POST /api/relation")}));
+    EXPECT_EQ(pointAssetsLabelled(QStringLiteral("Portal North")), 1);
+    EXPECT_EQ(relationsTo(point, QStringLiteral("Contains")), QStringList {kTunnel});
+    EXPECT_EQ(relationsTo(point, QStringLiteral("Measures")), QStringList {kRingCamera});
+    const Json written
+        = sim.requestsTo(QStringLiteral("POST"),
+                 QStringLiteral("/api/plugins/telemetry/ASSET/") + point + QStringLiteral("/attributes/SERVER_SCOPE"))
+              .back()
+              .json();
+    EXPECT_EQ(dumpJson(written),
+        R"({"floorPlanMarker":{"x":25.5,"y":40.0},"fields":["displacementX","displacementY"],"targetId":"R2",)"
+        R"("deviceProfileName":"M4R","deviceLabel":"Ring camera","deviceName":"WY-M4R-0102",)"
+        R"("coordinateSystem":"Global","displacementXAlertThreshold":6})");
+}
+
+TEST_F(PointSaveFlowTest, aDeviceChangeBindsTheNewDeviceBeforeTheOldBindingGoes)
+{
+    ASSERT_EQ(relationsTo(kPortalEast, QStringLiteral("Measures")), QStringList {kPortalCamera});
+    PointSaver saver(platform(), AssetId(kTunnel), AssetId(kPortalEast), kPortalCamera);
+    sim.failNext(QStringLiteral("POST"), QStringLiteral("/api/relation"),
+        SimResponse::platformError(500, QStringLiteral("down"), 2));
+    EXPECT_THROW(runTask(saver.save(cameraForm())), ThingsboardError);
+    EXPECT_EQ(relationsTo(kPortalEast, QStringLiteral("Measures")), QStringList {kPortalCamera})
+        << "the point keeps its device when the new binding fails";
+    EXPECT_TRUE(sim.requestsTo(QStringLiteral("DELETE"), QStringLiteral("/api/relation")).empty());
+
+    sim.clearRequests();
+    EXPECT_EQ(runTask(saver.save(cameraForm())), PointSaver::Outcome::saved);
+    const QStringList done = writes();
+    ASSERT_EQ(done.size(), 4);
+    EXPECT_EQ(done[0], QStringLiteral("POST /api/asset")) << "an edit saves the label only";
+    EXPECT_EQ(done[2], QStringLiteral("POST /api/relation"));
+    EXPECT_EQ(done[3], QStringLiteral("DELETE /api/relation"));
+    EXPECT_EQ(relationsTo(kPortalEast, QStringLiteral("Measures")), QStringList {kRingCamera});
+    EXPECT_EQ(relationsTo(kPortalEast, QStringLiteral("Contains")), QStringList {kTunnel}) << "no second Contains";
+    EXPECT_EQ(pointAssetsLabelled(QStringLiteral("Portal North")), 1);
+    EXPECT_EQ(saver.boundDeviceId(), kRingCamera);
+
+    // The same device again replaces the binding and deletes nothing.
+    sim.clearRequests();
+    EXPECT_EQ(runTask(saver.save(cameraForm())), PointSaver::Outcome::saved);
+    EXPECT_TRUE(sim.requestsTo(QStringLiteral("DELETE"), QStringLiteral("/api/relation")).empty());
+}
+
+TEST_F(PointSaveFlowTest, savingFailsClearlyWithoutADeviceIdOrAPoint)
+{
+    PointSaveForm form = cameraForm();
+    form.deviceId = QStringLiteral(" ");
+    PointSaver saver(platform(), AssetId(kTunnel), std::nullopt, QString());
+    EXPECT_THROW(runTask(saver.save(form)), std::runtime_error);
+    EXPECT_TRUE(writes().isEmpty());
+
+    PointSaver gone(
+        platform(), AssetId(kTunnel), AssetId(QStringLiteral("a2000000-0000-4000-8000-0000000000ff")), QString());
+    try {
+        runTask(gone.save(cameraForm()));
+        ADD_FAILURE() << "a missing point must fail";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Monitoring point does not exist");
+    }
+    EXPECT_TRUE(writes().isEmpty());
+}
+
+class DeviceModifyFlowTest : public PointSaveFlowTest { };
+
+TEST(DeviceModifyRulesTest, formChecksComeInOrder)
+{
+    EXPECT_EQ(checkDeviceModifyForm({QStringLiteral(" "), QStringLiteral("p"), {}}, QStringLiteral("d")),
+        DeviceModifyProblem::noName);
+    EXPECT_EQ(checkDeviceModifyForm({QStringLiteral("n"), QString(), {}}, QStringLiteral("d")),
+        DeviceModifyProblem::noProject);
+    EXPECT_EQ(checkDeviceModifyForm({QStringLiteral("n"), QStringLiteral("p"), {}}, QString()),
+        DeviceModifyProblem::noDeviceId);
+    EXPECT_EQ(checkDeviceModifyForm({QStringLiteral("n"), QStringLiteral("p"), {}}, QStringLiteral("d")), std::nullopt);
+}
+
+TEST_F(DeviceModifyFlowTest, aRenameLeavesTheProjectAndAMoveCreatesBeforeItDeletes)
+{
+    const QString attributes = QStringLiteral("POST /api/plugins/telemetry/DEVICE/") + kTunnelPlain
+        + QStringLiteral("/attributes/SERVER_SCOPE");
+    DeviceModifier modifier(platform(), kTunnelPlain, kTunnel, false, std::nullopt);
+    EXPECT_EQ(runTask(modifier.save({QStringLiteral(" Gate sensor "), kTunnel, {}})), DeviceModifier::Outcome::saved);
+    EXPECT_EQ(writes(), QStringList {attributes}) << "a rename touches no relation";
+    EXPECT_EQ(sim.requests().back().body, R"({"deviceName":"Gate sensor"})");
+
+    // The new project's relation fails: the device stays in its project.
+    sim.clearRequests();
+    sim.failNext(QStringLiteral("POST"), QStringLiteral("/api/relation"),
+        SimResponse::platformError(500, QStringLiteral("down"), 2));
+    EXPECT_THROW(runTask(modifier.save({QStringLiteral("Gate sensor"), kDam, {}})), ThingsboardError);
+    EXPECT_EQ(relationsTo(kTunnelPlain, QStringLiteral("Contains")), QStringList {kTunnel});
+
+    sim.clearRequests();
+    EXPECT_EQ(runTask(modifier.save({QStringLiteral("Gate sensor"), kDam, {}})), DeviceModifier::Outcome::saved);
+    EXPECT_EQ(writes(),
+        (QStringList {attributes, QStringLiteral("POST /api/relation"), QStringLiteral("DELETE /api/relation")}));
+    EXPECT_EQ(relationsTo(kTunnelPlain, QStringLiteral("Contains")), QStringList {kDam});
+    EXPECT_EQ(modifier.projectId(), kDam);
+
+    sim.setRefuseAttributeWrites(true);
+    sim.clearRequests();
+    EXPECT_EQ(runTask(modifier.save({QStringLiteral("Gate"), kTunnel, {}})), DeviceModifier::Outcome::refused);
+    EXPECT_EQ(writes(), QStringList {attributes}) << "nothing follows a refused name";
+}
