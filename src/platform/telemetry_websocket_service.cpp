@@ -404,9 +404,10 @@ QCoro::Task<> TelemetryWebsocketService::handleMessage(std::optional<QString> te
 void TelemetryWebsocketService::dispatch(const WebsocketDataMsg& message)
 {
     if (const auto* update = std::get_if<SubscriptionUpdate>(&message)) {
+        // An error update is reported and also handed to its subscriber, whose owner
+        // tells the user that its subscription failed.
         if (update->errorCode && *update->errorCode != 0) {
             onWsError(*update->errorCode, update->errorMsg);
-            return;
         }
         const auto it = m_subscribersByCmdId.find(update->subscriptionId);
         if (it != m_subscribersByCmdId.end()) {

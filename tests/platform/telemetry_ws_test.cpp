@@ -315,7 +315,7 @@ TEST_F(TelemetryWsTest, AServerCloseIsReportedOnceAndTheSubscriptionsComeBackTwo
     EXPECT_FALSE(console.text().contains(QStringLiteral("WebSocket Error"))) << "a close with 1000 prints nothing";
 }
 
-TEST_F(TelemetryWsTest, CloseCodesErrorUpdatesAndBadFramesArePrintedOnly)
+TEST_F(TelemetryWsTest, CloseCodesAndBadFramesArePrintedAndErrorUpdatesReachTheirSubscriber)
 {
     TelemetryTimings fast;
     fast.reconnectDelay = std::chrono::milliseconds(100);
@@ -332,7 +332,11 @@ TEST_F(TelemetryWsTest, CloseCodesErrorUpdatesAndBadFramesArePrintedOnly)
     sim.pushWsText(QStringLiteral(R"({"cmdId": 0, "success": true})"));
     testsupport::spinEventLoop(std::chrono::milliseconds(150));
     EXPECT_TRUE(seen[0]->errors.isEmpty()) << "platform errors and bad frames are not subscriber errors";
-    EXPECT_TRUE(seen[0]->updates.empty());
+    // The error updates reach their subscriber too; the bad frames do not.
+    ASSERT_EQ(seen[0]->updates.size(), 2u);
+    EXPECT_EQ(seen[0]->updates[0].errorCode, 3);
+    EXPECT_EQ(seen[0]->updates[0].errorMsg, QStringLiteral("Bad key"));
+    EXPECT_EQ(seen[0]->updates[1].errorCode, 5);
 
     sim.closeWebSockets(4000, QStringLiteral("maintenance"));
     ASSERT_TRUE(waitUntil([&] { return sim.wsConnectionsAccepted() == 2 && sim.wsSubscriptions().size() == 1; }));

@@ -1,6 +1,7 @@
 // The monitoring-point rules without a display or a platform: metrics shown, history
 // ranges, point keys, value reading, history series and the live buffers.
 #include "core/json.h"
+#include "ui/projects/point_editor_rules.h"
 #include "ui/projects/point_telemetry_rules.h"
 
 #include <gtest/gtest.h>
@@ -135,4 +136,74 @@ TEST(PointTelemetryRulesTest, liveBuffersKeepTheNewestValuesAndFilterByWindow)
     EXPECT_EQ(window.filtered(RealtimeMode::latest, now).at("p").size(), 4u);
     EXPECT_EQ(window.filtered(RealtimeMode::last3Min, now).at("p").size(), 3u);
     EXPECT_EQ(window.filtered(RealtimeMode::last1Min, now).at("p").size(), 1u);
+}
+
+TEST(PointEditorRulesTest, enabledMetricsFollowTheDictionaryAndTheirDeviceTypes)
+{
+    const auto option = [](const char* code, bool enabled, std::optional<QStringList> types) {
+        SysDictOption o;
+        o.code = code;
+        o.enabled = enabled;
+        if (types) {
+            o.metadata = SysDictOption::Metadata {types};
+        }
+        return o;
+    };
+    const EnabledMetrics result = enabledMetrics({
+        option(" dy ", true, QStringList {"M4R", "GNSS"}),
+        option("dx", true, QStringList {"M4R"}),
+        option("off", false, QStringList {"M4R"}),
+        option("dy", true, QStringList {"M4R", "TILT"}), // a later option of a code adds types only
+        option("tmp", true, std::nullopt),
+    });
+    EXPECT_EQ(result.metrics, (std::vector<ThresholdMetric> {{"dy", "dy"}, {"dx", "dx"}, {"tmp", "tmp"}}));
+    EXPECT_EQ(result.byDeviceType.at("M4R"), (std::vector<ThresholdMetric> {{"dy", "dy"}, {"dx", "dx"}}));
+    EXPECT_EQ(result.byDeviceType.at("TILT"), (std::vector<ThresholdMetric> {{"dy", "dy"}}));
+    EXPECT_EQ(orderedMetricCodes(result.byDeviceType.at("M4R"), {"dx", "dy", "gone"}), (QStringList {"dy", "dx"}))
+        << "dictionary order, not the order ticked";
+}
+
+TEST(PointEditorRulesTest, markersAreClampedAndRoundedAndABadCoordinateFailsTheLoad)
+{
+    struct Case {
+        const char* json;
+        std::optional<std::pair<double, double>> expected;
+    };
+    const Case cases[] = {
+        {R"({"x": 12.345, "y": 0.005})", std::make_pair(12.35, 0.01)},
+        {R"({"x": -3, "y": 150})", std::make_pair(0.0, 100.0)},
+        {R"({"y": 20})", std::make_pair(10.0, 20.0)},
+        {R"("{\"x\": 1, \"y\": 2}")", std::make_pair(1.0, 2.0)},
+        {R"("not json")", std::nullopt},
+        {R"([1, 2])", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        EXPECT_EQ(readPointMarker(parseJson(std::string(c.json))), c.expected);
+    }
+    EXPECT_THROW(readPointMarker(parseJson(std::string(R"({"x": "5", "y": 1})"))), JsonReadError);
+    EXPECT_EQ(readCoordinateSystem(" Global "), "Global");
+    EXPECT_EQ(readCoordinateSystem("global"), "Local");
+    EXPECT_EQ(readCoordinateSystem(""), "Local");
+}
+
+TEST(PointEditorRulesTest, deviceTargetsInTheirThreeFormsAndTheBindingKey)
+{
+    const char* list = R"([{"targetId": "b2"}, 7, {"targetId": " A1 "}])";
+    for (const Json& value :
+        {parseJson(std::string(list)), Json(list), Json {{"targets", parseJson(std::string(list))}}}) {
+        SCOPED_TRACE(dumpJson(value));
+        const auto targets = readDeviceTargets(value);
+        ASSERT_EQ(targets.size(), 2u) << "an element that is not an object is dropped";
+        EXPECT_EQ(targets[0].targetId, " A1 ");
+        EXPECT_EQ(targets[1].targetId, "b2");
+    }
+    EXPECT_TRUE(readDeviceTargets(Json("{oops")).empty());
+    EXPECT_TRUE(readDeviceTargets(Json(5)).empty());
+    EXPECT_TRUE(isCameraDevice(" m4r "));
+    EXPECT_FALSE(isCameraDevice("GNSS"));
+
+    EXPECT_EQ(bindingTargetKey(parseJson(std::string(R"({"channel": {"key": " R2 "}})"))), "R2");
+    EXPECT_EQ(bindingTargetKey(parseJson(std::string(R"({"device": {"fields": ["dx"]}})"))), "");
+    EXPECT_EQ(bindingTargetKey(Json()), "");
 }
