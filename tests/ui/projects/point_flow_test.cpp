@@ -3,6 +3,7 @@
 // and can be retried.
 #include "projects_fixture.h"
 
+#include "ui/projects/asset_device_list.h"
 #include "ui/projects/device_modify_model.h"
 #include "ui/projects/point_save_model.h"
 
@@ -228,4 +229,58 @@ TEST_F(DeviceModifyFlowTest, aRenameLeavesTheProjectAndAMoveCreatesBeforeItDelet
     sim.clearRequests();
     EXPECT_EQ(runTask(modifier.save({QStringLiteral("Gate"), kTunnel, {}})), DeviceModifier::Outcome::refused);
     EXPECT_EQ(writes(), QStringList {attributes}) << "nothing follows a refused name";
+}
+
+class AssetDevicesFlowTest : public ProjectsSimTest { };
+
+TEST_F(AssetDevicesFlowTest, aProjectsDevicesOnceEachNewestFirstWithTheirStates)
+{
+    Json twice = Json::object();
+    twice["from"] = platformsim::detail::idObject(QStringLiteral("ASSET"), kTunnel);
+    twice["to"] = platformsim::detail::idObject(QStringLiteral("DEVICE"), kPortalCamera);
+    twice["type"] = "Contains";
+    twice["typeGroup"] = "COMMON";
+    sim.store().relations().push_back(twice);
+
+    const auto items = testsupport::runTask(loadProjectDevices(platform(), AssetId(kTunnel)));
+    // The device without a "deviceId" attribute is not listed.
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].deviceId, QStringLiteral("WY-M4D-0103"));
+    EXPECT_EQ(items[0].displayName(), QStringLiteral("WY-M4D-0103"));
+    EXPECT_EQ(items[1].displayName(), QStringLiteral("Ring camera"));
+    EXPECT_TRUE(items[1].online) << "\"true\" as text is online";
+    EXPECT_EQ(items[1].status, WyDeviceStatus::testing);
+    EXPECT_EQ(items[2].deviceId, QStringLiteral("WY-M4R-0101"));
+    EXPECT_EQ(items[2].status, WyDeviceStatus::measuring);
+    EXPECT_EQ(items[2].deviceModel(), QStringLiteral("M4R"));
+
+    EXPECT_EQ(filterDevices(items, QStringLiteral(" RING ")).size(), 1u);
+    EXPECT_EQ(filterDevices(items, QStringLiteral("m4")).size(), 2u) << "the model matches too";
+    EXPECT_EQ(filterDevices(items, QString()).size(), 3u);
+    EXPECT_EQ(formatCreatedTime(0), QStringLiteral("-"));
+    EXPECT_EQ(formatCreatedTime(QDateTime(QDate(2025, 1, 5), QTime(14, 3)).toMSecsSinceEpoch()),
+        QStringLiteral("2025/01/05 14:03"));
+}
+
+TEST_F(AssetDevicesFlowTest, anUnreadableDeviceIsListedOfflineAndAFailedRelationQueryRaises)
+{
+    sim.failNext(QStringLiteral("GET"),
+        QStringLiteral("/api/plugins/telemetry/DEVICE/") + kPortalCamera + QStringLiteral("/values/attributes"),
+        SimResponse::platformError(500, QStringLiteral("down"), 2));
+    const auto items = testsupport::runTask(loadProjectDevices(platform(), AssetId(kTunnel)));
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[2].deviceId, QStringLiteral("WY-M4R-0101")) << "the platform name stands in";
+    EXPECT_FALSE(items[2].online);
+    EXPECT_EQ(items[2].status, WyDeviceStatus::idle);
+    EXPECT_FALSE(items[2].deviceName.has_value());
+
+    sim.failNext(QStringLiteral("GET"), QStringLiteral("/api/relations"),
+        SimResponse::platformError(500, QStringLiteral("down"), 2));
+    EXPECT_THROW(testsupport::runTask(loadProjectDevices(platform(), AssetId(kTunnel))), ThingsboardError);
+
+    LoadSequence sequence;
+    const auto first = sequence.start();
+    const auto second = sequence.start();
+    EXPECT_FALSE(sequence.isCurrent(first)) << "an older load shows nothing";
+    EXPECT_TRUE(sequence.isCurrent(second));
 }
