@@ -5,6 +5,7 @@
 
 #include "ui/projects/asset_device_list.h"
 #include "ui/projects/device_modify_model.h"
+#include "ui/projects/point_editor_rules.h"
 #include "ui/projects/point_save_model.h"
 
 using namespace brenmor_client;
@@ -283,4 +284,56 @@ TEST_F(AssetDevicesFlowTest, anUnreadableDeviceIsListedOfflineAndAFailedRelation
     const auto second = sequence.start();
     EXPECT_FALSE(sequence.isCurrent(first)) << "an older load shows nothing";
     EXPECT_TRUE(sequence.isCurrent(second));
+}
+
+class PointEditorLoadTest : public ProjectsSimTest { };
+
+TEST_F(PointEditorLoadTest, devicesOfferedHaveMetricsAndANameSortedByIt)
+{
+    const auto choices
+        = testsupport::runTask(loadDeviceChoices(platform(), AssetId(kTunnel), {QStringLiteral("M4R"), "J3"}));
+    QStringList shown;
+    for (const auto& choice : choices) {
+        shown << choice.displayName;
+    }
+    // The M4D device has no metrics; the unlabelled M4R one shows its record name.
+    EXPECT_EQ(shown, (QStringList {"Portal camera", "Ring camera", "WY-M4R-0104"}));
+    EXPECT_EQ(choices[2].label, QString());
+
+    sim.failNext(QStringLiteral("GET"), QStringLiteral("/api/relations"),
+        SimResponse::platformError(500, QStringLiteral("down"), 2));
+    EXPECT_TRUE(testsupport::runTask(loadDeviceChoices(platform(), AssetId(kTunnel), {"M4R"})).empty());
+}
+
+TEST_F(PointEditorLoadTest, anEditStartsFromTheStoredPlaceThresholdsAndBinding)
+{
+    sim.store().setAttribute(
+        QStringLiteral("ASSET"), kPortalEast, QStringLiteral("SERVER_SCOPE"), "targetId", Json("OLD"), 1);
+    sim.store().setAttribute(QStringLiteral("ASSET"), kPortalEast, QStringLiteral("SERVER_SCOPE"),
+        "displacementXAlertThreshold", Json("4.50"), 1);
+    sim.store().setAttribute(QStringLiteral("DEVICE"), kPortalCamera, QStringLiteral("SERVER_SCOPE"), "targets",
+        Json(R"({"targets": [{"targetId": "T2"}, {"targetId": "T1"}]})"), 1);
+    const QStringList keys {QStringLiteral("displacementXAlertThreshold")};
+    const PointEditData data = testsupport::runTask(loadPointEditData(platform(), AssetId(kPortalEast), keys));
+    EXPECT_EQ(data.marker, std::make_pair(30.0, 60.0));
+    EXPECT_EQ(data.targetId, QStringLiteral("T1")) << "the binding's key wins over the stored target";
+    EXPECT_EQ(data.coordinateSystem, QStringLiteral("Local"));
+    EXPECT_EQ(data.previousDeviceId, kPortalCamera);
+    ASSERT_TRUE(data.device.has_value());
+    EXPECT_EQ(data.bindingFields, (QStringList {"displacementX", "displacementY"}));
+    ThresholdSettingController thresholds(std::vector<ThresholdMetric> {{"displacementX", "displacementX"}});
+    thresholds.applyAttributeEntries(data.entries);
+    EXPECT_EQ(thresholds.text("displacementX", ThresholdLevel::alert), QStringLiteral("4.5"));
+
+    const auto targets = testsupport::runTask(fetchDeviceTargets(platform(), kPortalCamera));
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_EQ(targets[0].targetId, QStringLiteral("T1"));
+
+    // An unbound point has no device; a marker coordinate that is not a number fails the load.
+    const PointEditData unbound = testsupport::runTask(loadPointEditData(platform(), AssetId(kShaft), {}));
+    EXPECT_TRUE(unbound.previousDeviceId.isEmpty());
+    EXPECT_FALSE(unbound.device.has_value());
+    sim.store().setAttribute(QStringLiteral("ASSET"), kShaft, QStringLiteral("SERVER_SCOPE"), "floorPlanMarker",
+        Json {{"x", "left"}, {"y", 5}}, 2);
+    EXPECT_THROW(testsupport::runTask(loadPointEditData(platform(), AssetId(kShaft), {})), JsonReadError);
 }
