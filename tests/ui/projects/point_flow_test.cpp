@@ -4,6 +4,7 @@
 #include "projects_fixture.h"
 
 #include "ui/projects/asset_device_list.h"
+#include "ui/projects/asset_point_list.h"
 #include "ui/projects/device_modify_model.h"
 #include "ui/projects/point_editor_rules.h"
 #include "ui/projects/point_save_model.h"
@@ -336,4 +337,27 @@ TEST_F(PointEditorLoadTest, anEditStartsFromTheStoredPlaceThresholdsAndBinding)
     sim.store().setAttribute(QStringLiteral("ASSET"), kShaft, QStringLiteral("SERVER_SCOPE"), "floorPlanMarker",
         Json {{"x", "left"}, {"y", 5}}, 2);
     EXPECT_THROW(testsupport::runTask(loadPointEditData(platform(), AssetId(kShaft), {})), JsonReadError);
+}
+
+TEST_F(AssetDevicesFlowTest, aProjectsPointsWithDeviceLabelsAndTargetKeys)
+{
+    sim.store().setAttribute(
+        QStringLiteral("ASSET"), kPortalWest, QStringLiteral("SERVER_SCOPE"), "deviceLabel", Json("-"), 1);
+    const auto items = testsupport::runTask(loadProjectPoints(platform(), AssetId(kTunnel)));
+    std::map<QString, AssetPointItem> byId;
+    for (const auto& item : items) {
+        byId[item.point.id.id()] = item;
+    }
+    ASSERT_EQ(byId.count(kPortalEast), 1u);
+    EXPECT_EQ(byId[kPortalEast].targetKey, QStringLiteral("T1"));
+    EXPECT_EQ(byId[kPortalWest].targetKey, QStringLiteral("R2")) << "binding information given as JSON text";
+    EXPECT_EQ(byId[kPortalWest].deviceLabel, QStringLiteral("WY-J3-0102")) << "\"-\" takes the device's name";
+    EXPECT_EQ(byId[kShaft].deviceLabel, QStringLiteral("-"));
+    EXPECT_EQ(byId[kShaft].targetKey, QStringLiteral("-"));
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        EXPECT_GE(items[i - 1].point.createdTime, items[i].point.createdTime) << "newest first";
+    }
+    EXPECT_EQ(filterPoints(items, QStringLiteral(" DISPLACEMENTY ")).size(), 1u) << "metric codes match too";
+    EXPECT_EQ(filterPoints(items, QStringLiteral("r2")).size(), 1u);
+    EXPECT_EQ(filterPoints(items, QString()).size(), items.size());
 }
