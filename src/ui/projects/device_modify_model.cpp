@@ -3,8 +3,10 @@
 #include "core/log.h"
 #include "platform/asset_service.h"
 #include "platform/attribute_service.h"
+#include "platform/entity_query_service.h"
 #include "platform/entity_relation_service.h"
 #include "platform/nop_service.h"
+#include "platform/tb_client_service.h"
 #include "platform/thingsboard_client.h"
 #include "platform/thingsboard_error.h"
 
@@ -90,4 +92,51 @@ QCoro::Task<DeviceModifier::Outcome> DeviceModifier::save(DeviceModifyForm form)
         m_loadedDepartmentId = form.departmentId;
     }
     co_return Outcome::saved;
+}
+
+QString initialDeviceName(const QString& displayName, const Device& device)
+{
+    const QString trimmed = displayName.trimmed();
+    return trimmed.isEmpty() ? device.name : trimmed;
+}
+
+QCoro::Task<DeviceModifyChoices> loadDeviceModifyChoices(TbClientService& login, Device device)
+{
+    DeviceModifyChoices choices;
+    auto syncing = login.syncCurrentUser();
+    co_await std::move(syncing);
+    ThingsboardClient& client = login.client();
+    try {
+        auto stream = ProjectInfo::loadProjects(client.getEntityQueryService());
+        for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it) {
+            choices.projects.push_back(*it);
+        }
+        std::stable_sort(choices.projects.begin(), choices.projects.end(),
+            [](const ProjectInfo& a, const ProjectInfo& b) { return a.name < b.name; });
+    } catch (...) {
+        debugLog(QStringLiteral("加载项目列表失败: ") + toThingsboardError(std::current_exception()).displayText());
+        choices.projects.clear();
+        choices.projectsFailed = true;
+    }
+    if (!login.isPlatformAdmin()) {
+        co_return choices;
+    }
+    try {
+        if (device.id && !device.id->id().isEmpty()) {
+            QCoro::Task<std::optional<NopDepartment>> owning
+                = client.getNopService().getEntityOwnerDepartment(*device.id);
+            const std::optional<NopDepartment> owner = co_await std::move(owning);
+            if (owner) {
+                choices.departmentId = owner->id;
+                choices.departmentName = owner->name;
+            }
+        }
+        QCoro::Task<std::vector<NopDepartment>> listing = client.getNopService().getDepartments();
+        choices.departments = co_await std::move(listing);
+    } catch (...) {
+        debugLog(QStringLiteral("加载客户列表失败: ") + toThingsboardError(std::current_exception()).displayText());
+        choices.departments.clear();
+        choices.departmentsFailed = true;
+    }
+    co_return choices;
 }

@@ -1,13 +1,44 @@
 #pragma once
 
+#include "platform/device.h"
+#include "platform/nop_service.h"
+#include "platform/project_info.h"
+
 #include <QCoroTask>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace brenmor_client {
+class TbClientService;
 class ThingsboardClient;
+} // namespace brenmor_client
+
+// The choices the device modify page starts with: every project of the user (sorted by
+// label), for administrators the owner department and the department list. The two
+// reads fail apart: a failure leaves its list empty and sets its flag (the project
+// stream itself ends quietly on a failed query, leaving the list short).
+struct DeviceModifyChoices {
+    std::vector<brenmor_client::ProjectInfo> projects;
+    std::vector<brenmor_client::NopDepartment> departments;
+    std::optional<QString> departmentId;
+    std::optional<QString> departmentName;
+    bool projectsFailed = false;
+    bool departmentsFailed = false;
+};
+QCoro::Task<DeviceModifyChoices> loadDeviceModifyChoices(
+    brenmor_client::TbClientService& login, brenmor_client::Device device);
+
+// The project selected at the start: always the one the page was opened from, also when
+// the user's list lacks it (the selector then reads "Please select"), so that a save
+// never moves the device without the user choosing another project.
+inline QString initialProjectSelection(const QString& openedFrom)
+{
+    return openedFrom;
 }
+// The name input at the start: the display name trimmed, else the record's name.
+QString initialDeviceName(const QString& displayName, const brenmor_client::Device& device);
 
 // What the device modify page holds when the user saves.
 struct DeviceModifyForm {

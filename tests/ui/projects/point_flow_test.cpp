@@ -361,3 +361,45 @@ TEST_F(AssetDevicesFlowTest, aProjectsPointsWithDeviceLabelsAndTargetKeys)
     EXPECT_EQ(filterPoints(items, QStringLiteral("r2")).size(), 1u);
     EXPECT_EQ(filterPoints(items, QString()).size(), items.size());
 }
+
+TEST_F(DeviceModifyFlowTest, theFirstLoadReadsProjectsAndDepartmentsApart)
+{
+    Device device;
+    device.id = DeviceId(kTunnelPlain);
+    device.name = QStringLiteral("WY-M4R-0104");
+    EXPECT_EQ(initialDeviceName(QStringLiteral("  "), device), QStringLiteral("WY-M4R-0104"));
+    EXPECT_EQ(initialDeviceName(QStringLiteral(" Gate "), device), QStringLiteral("Gate"));
+
+    DeviceModifyChoices choices = testsupport::runTask(loadDeviceModifyChoices(*login, device));
+    ASSERT_FALSE(choices.projects.empty());
+    EXPECT_FALSE(choices.projectsFailed);
+    EXPECT_FALSE(choices.departmentsFailed);
+    EXPECT_FALSE(choices.departments.empty()) << "the demo user is a platform administrator";
+    for (std::size_t i = 1; i < choices.projects.size(); ++i) {
+        EXPECT_LE(choices.projects[i - 1].name, choices.projects[i].name);
+    }
+
+    // The project read fails (the project stream ends quietly): the departments still
+    // load; the department read fails: the projects stay.
+    sim.failNext(QStringLiteral("POST"), QStringLiteral("/api/entitiesQuery/find"),
+        SimResponse::platformError(500, QStringLiteral("down"), 2));
+    choices = testsupport::runTask(loadDeviceModifyChoices(*login, device));
+    EXPECT_TRUE(choices.projects.empty());
+    EXPECT_FALSE(choices.departments.empty());
+    sim.failNext(QStringLiteral("POST"), QStringLiteral("/r/NopAuthDept__findPage"),
+        SimResponse::platformError(500, QStringLiteral("down"), 2));
+    choices = testsupport::runTask(loadDeviceModifyChoices(*login, device));
+    EXPECT_FALSE(choices.projects.empty());
+    EXPECT_TRUE(choices.departmentsFailed);
+    EXPECT_TRUE(choices.departments.empty());
+
+    // Others than administrators get no department and send no department request.
+    signInAs(QStringLiteral("viewer@example.com"));
+    sim.clearRequests();
+    choices = testsupport::runTask(loadDeviceModifyChoices(*login, device));
+    EXPECT_TRUE(choices.departments.empty());
+    EXPECT_FALSE(choices.departmentId.has_value());
+    EXPECT_TRUE(sim.requestsTo(QStringLiteral("POST"), QStringLiteral("/r/NopAuthDept__findPage")).empty());
+    // The selection stays on the project the page was opened from.
+    EXPECT_EQ(initialProjectSelection(kTunnel), kTunnel);
+}
