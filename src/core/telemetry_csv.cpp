@@ -120,13 +120,27 @@ QString telemetryCsvTime(const QDateTime& time)
         + twoDigits((absOffset % 3600) / 60);
 }
 
+// A text cell from a device or the platform that a spreadsheet would open as a formula
+// ("=", "+", "-", "@", a tab or a carriage return first) is written with a leading "'".
+static QString guardedText(const QString& text)
+{
+    if (!text.isEmpty()) {
+        const QChar first = text.front();
+        if (first == QLatin1Char('=') || first == QLatin1Char('+') || first == QLatin1Char('-')
+            || first == QLatin1Char('@') || first == QLatin1Char('\t') || first == QLatin1Char('\r')) {
+            return QLatin1Char('\'') + text;
+        }
+    }
+    return text;
+}
+
 QString buildTelemetryCsv(const CsvBuildRequest& request)
 {
     QString out = QStringLiteral("monitoring_point ,metric,ts,value\n");
     for (const TelemetryCsvRow& row : request.rows) {
-        appendField(out, row.pointName);
+        appendField(out, guardedText(row.pointName));
         out += QLatin1Char(',');
-        appendField(out, row.metric);
+        appendField(out, guardedText(row.metric));
         out += QLatin1Char(',');
         appendField(out, telemetryCsvTime(row.time));
         out += QLatin1Char(',');

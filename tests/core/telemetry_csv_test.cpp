@@ -59,6 +59,21 @@ TEST(TelemetryCsvTest, HeaderQuotingAndValues)
     EXPECT_EQ(buildTelemetryCsv(CsvBuildRequest {}), QStringLiteral("monitoring_point ,metric,ts,value\n"));
 }
 
+TEST(TelemetryCsvTest, TextCellsThatWouldOpenAsFormulasAreGuarded)
+{
+    LocalZone zone("XST-8");
+    const CsvBuildRequest request {{
+        {QStringLiteral("=HYPERLINK(\"x\")"), QStringLiteral("+dx"), utc(2025, 3, 7, 1, 5, 3, 0), -2.5},
+        {QStringLiteral("@p"), QStringLiteral("\tm"), utc(2025, 3, 7, 1, 5, 4, 0), 1.0},
+        {QStringLiteral("-1"), QStringLiteral("d-x"), utc(2025, 3, 7, 1, 5, 5, 0), 2.0},
+    }};
+    EXPECT_EQ(buildTelemetryCsv(request),
+        QStringLiteral("monitoring_point ,metric,ts,value\n"
+                       "\"'=HYPERLINK(\"\"x\"\")\",'+dx,2025-03-07T09:05:03.000+08:00,-2.5\n"
+                       "'@p,'\tm,2025-03-07T09:05:04.000+08:00,1.0\n"
+                       "'-1,d-x,2025-03-07T09:05:05.000+08:00,2.0\n"));
+}
+
 TEST(TelemetryCsvTest, TimeUsesTheLocalOffsetAtThatMoment)
 {
     {

@@ -200,3 +200,23 @@ std::size_t LiveBuffers::size(const QString& pointId) const
     auto it = m_buffers.find(pointId);
     return it == m_buffers.end() ? 0 : it->second.size();
 }
+
+QList<TelemetryCsvRow> pointCsvRows(const PointSeries& series, const QString& metric)
+{
+    std::vector<const TelemetryPoint*> samples;
+    for (const auto& [id, points] : series) {
+        for (const auto& point : points) {
+            samples.push_back(&point);
+        }
+    }
+    std::stable_sort(samples.begin(), samples.end(), [](const TelemetryPoint* a, const TelemetryPoint* b) {
+        return a->ts != b->ts ? a->ts < b->ts : a->pointKey < b->pointKey;
+    });
+    QList<TelemetryCsvRow> rows;
+    rows.reserve(static_cast<qsizetype>(samples.size()));
+    for (const TelemetryPoint* sample : samples) {
+        rows.append(
+            TelemetryCsvRow {sample->pointKey, metric, QDateTime::fromMSecsSinceEpoch(sample->ts), sample->value});
+    }
+    return rows;
+}

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/json.h"
+#include "core/telemetry_csv_row.h"
 #include "platform/monitoring_point.h"
 #include "platform/telemetry_values.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -108,3 +110,7 @@ private:
     std::uint64_t m_history = 0;
     std::uint64_t m_live = 0;
 };
+
+// The rows of a point CSV: every value of the shown series, by time and then by point
+// key, under `metric`; exactly what is shown (nothing is asked again).
+QList<TelemetryCsvRow> pointCsvRows(const PointSeries& series, const QString& metric);

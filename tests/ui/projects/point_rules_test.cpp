@@ -207,3 +207,17 @@ TEST(PointEditorRulesTest, deviceTargetsInTheirThreeFormsAndTheBindingKey)
     EXPECT_EQ(bindingTargetKey(parseJson(std::string(R"({"device": {"fields": ["dx"]}})"))), "");
     EXPECT_EQ(bindingTargetKey(Json()), "");
 }
+
+TEST(PointTelemetryRulesTest, csvRowsComeByTimeThenByPointKey)
+{
+    const PointSeries series = {
+        {"b", {{200, 2.0, "B"}, {100, 1.5, "B"}}},
+        {"a", {{200, 3.0, "A"}}},
+    };
+    const auto rows = pointCsvRows(series, "dx");
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0], (TelemetryCsvRow {"B", "dx", QDateTime::fromMSecsSinceEpoch(100), 1.5}));
+    EXPECT_EQ(rows[1].pointName, "A");
+    EXPECT_EQ(rows[2].pointName, "B");
+    EXPECT_TRUE(pointCsvRows({}, "dx").isEmpty());
+}
