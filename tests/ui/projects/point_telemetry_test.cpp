@@ -3,9 +3,13 @@
 // that drop every answer and live event of an older reload.
 #include "projects_fixture.h"
 
+#include "ui/projects/point_csv_download.h"
 #include "ui/projects/point_telemetry.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 using namespace brenmor_client;
 using namespace projectstest;
@@ -191,4 +195,29 @@ TEST_F(PointTelemetryTest, ninetyDaysAggregatedByDayOrCutAtTheValueLimit)
     const auto& raw = telemetry->series().at(kPortalEast);
     ASSERT_EQ(raw.size(), 5000u) << "the newest 5000 values";
     EXPECT_GT(raw.back().ts, QDateTime::currentMSecsSinceEpoch() - 11 * 60 * 1000);
+}
+
+TEST(PointCsvDownloadTest, checksThenWritesWhatIsShownIntoTheProjectsFolder)
+{
+    const PointSeries shown = {{"p", {{kSeedTs, 1.5, "=P1"}}}};
+    EXPECT_EQ(checkPointDownload(true, QString("dx"), shown), PointDownloadProblem::loading);
+    EXPECT_EQ(checkPointDownload(false, std::nullopt, shown), PointDownloadProblem::noMetric);
+    EXPECT_EQ(checkPointDownload(false, QString("dx"), {{"p", {}}}), PointDownloadProblem::noData);
+    EXPECT_EQ(checkPointDownload(false, QString("dx"), shown), std::nullopt);
+
+    QTemporaryDir save;
+    ASSERT_TRUE(save.isValid());
+    const QDateTime now(QDate(2025, 3, 7), QTime(9, 0));
+    for (const char* expected : {"Dam_dx_2025-03-07.csv", "Dam_dx_2025-03-07_2.csv"}) {
+        const CsvSaveResult result = testsupport::runTask(
+            downloadPointCsv(save.path(), kDam, QStringLiteral(" Dam "), QStringLiteral("dx"), shown, now));
+        EXPECT_TRUE(result.success) << result.message.toStdString();
+        QFile file(QDir(save.path()).filePath(kDam + QLatin1Char('/') + QLatin1String(expected)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << expected;
+        EXPECT_TRUE(file.readAll().startsWith("monitoring_point ,metric,ts,value\n'=P1,dx,"));
+    }
+    const CsvSaveResult refused = testsupport::runTask(
+        downloadPointCsv(save.path(), QStringLiteral(".."), QStringLiteral("Dam"), QStringLiteral("dx"), shown, now));
+    EXPECT_FALSE(refused.success) << "a project id is never a path";
+    EXPECT_TRUE(refused.message.startsWith(QStringLiteral("保存失败: ")));
 }
