@@ -17,6 +17,7 @@
 #include "ui/device_home/device_status_view_model.h"
 #include "ui/device_home/flow_layout.h"
 #include "ui/projects/device_bind_page.h"
+#include "ui/projects/device_modify_page.h"
 #include "ui/projects/projects_widgets.h"
 
 #include <QHBoxLayout>
@@ -403,9 +404,26 @@ QCoro::Task<> DeviceManageTab::runUnbind(AssetDeviceItem item)
     reload();
 }
 
-void DeviceManageTab::edit(const AssetDeviceItem&)
+void DeviceManageTab::edit(const AssetDeviceItem& item)
 {
-    m_env->push(makeStandInPage([] { return AppL10n::current().editDevice(); }));
+    QCoro::Task<> editing = runEdit(item);
+    Q_UNUSED(editing);
+}
+
+QCoro::Task<> DeviceManageTab::runEdit(AssetDeviceItem item)
+{
+    QPointer<DeviceManageTab> self(this);
+    QString label = item.deviceName.value_or(QString()).trimmed();
+    if (label.isEmpty()) {
+        label = item.device.label.value_or(item.device.name);
+    }
+    auto saved = std::make_shared<bool>(false);
+    auto* page = new DeviceModifyPage(m_env, item.device, m_project.id.id(), label, [saved] { *saved = true; });
+    QCoro::Task<bool> editing = projects::pushForResult(m_env, page, saved);
+    const bool changed = co_await std::move(editing);
+    if (self && changed) {
+        reload();
+    }
 }
 
 void DeviceManageTab::createWorkorder(const AssetDeviceItem& item)

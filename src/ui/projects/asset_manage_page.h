@@ -83,6 +83,7 @@ protected:
 private:
     QCoro::Task<> runOpen(AssetDeviceItem item);
     QCoro::Task<> runUnbind(AssetDeviceItem item);
+    QCoro::Task<> runEdit(AssetDeviceItem item);
     QWidget* makeCard(const AssetDeviceItem& item);
 
     std::vector<AssetDeviceItem> m_items;

@@ -3,6 +3,8 @@
 
 #include "ui/projects/asset_manage_page.h"
 #include "ui/projects/device_bind_page.h"
+#include "ui/projects/device_modify_page.h"
+#include "ui/projects/projects_widgets.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -192,4 +194,46 @@ TEST_F(AssetManagePageTest, PointsAreDeletedAfterAskingAndAFailureSaysWhy)
     ASSERT_TRUE(reloaded.wait(5000));
     EXPECT_EQ(static_cast<int>(tab->items().size()), before - 1);
     EXPECT_FALSE(tab->shownTitles().contains(shaft.point.label));
+}
+
+TEST_F(AssetManagePageTest, EditingADeviceRenamesAndMovesItAndAFailedWriteKeepsThePage)
+{
+    AssetManagePage* page = openPage();
+    DeviceManageTab* tab = page->deviceTab();
+    cardAction(tab, QStringLiteral("Portal camera"), QStringLiteral("editAction"))->click();
+    auto* editor = topPage<DeviceModifyPage>();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(waitUntil([&] { return !editor->loading(); }));
+    EXPECT_EQ(editor->nameField()->text(), QStringLiteral("Portal camera"));
+    EXPECT_FALSE(editor->projectRow()->showsPlaceholder()) << "the project it was opened from";
+    EXPECT_TRUE(editor->departmentRow()->isVisibleTo(editor)) << "the demo user is an administrator";
+
+    sim.clearRequests();
+    editor->nameField()->setText(QStringLiteral("   "));
+    editor->save();
+    EXPECT_TRUE(waitForToast(QStringLiteral("Enter device name")));
+    EXPECT_TRUE(writes().isEmpty());
+
+    int dam = -1;
+    for (std::size_t i = 0; i < editor->choices().projects.size(); ++i) {
+        if (editor->choices().projects[i].id.id() == kDam) {
+            dam = static_cast<int>(i);
+        }
+    }
+    ASSERT_GE(dam, 0);
+    editor->chooseProject(dam);
+    editor->nameField()->setText(QStringLiteral(" Gate West "));
+    sim.failNext(QStringLiteral("POST"), QStringLiteral("/api/relation"),
+        SimResponse::platformError(500, QStringLiteral("relations offline"), 2));
+    QSignalSpy finished(editor, &DeviceModifyPage::saveFinished);
+    editor->save();
+    EXPECT_TRUE(waitForToast(QStringLiteral("Save failed: relations offline")));
+    ASSERT_TRUE(finished.wait(5000) || !finished.isEmpty());
+    EXPECT_EQ(topPage<DeviceModifyPage>(), editor) << "the page stays open";
+
+    QSignalSpy reloaded(tab, &AssetListTab::loadFinished);
+    editor->save();
+    EXPECT_TRUE(waitForToast(QStringLiteral("Saved successfully")));
+    ASSERT_TRUE(reloaded.wait(5000));
+    EXPECT_EQ(tab->shownTitles(), (QStringList {"WY-M4D-0103", "Ring camera"})) << "moved to the dam";
 }

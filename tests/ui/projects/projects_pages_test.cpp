@@ -7,6 +7,7 @@
 #include "ui/projects/asset_manage_page.h"
 #include "ui/projects/data_center_page.h"
 #include "ui/projects/device_bind_page.h"
+#include "ui/projects/device_modify_page.h"
 #include "ui/projects/mark_info_card.h"
 #include "ui/projects/project_detail_page.h"
 #include "ui/projects/project_list_page.h"
@@ -624,6 +625,14 @@ TEST_F(ProjectDetailPageTest, ScreenshotsOfThePages)
                 auto* page = static_cast<AssetManagePage*>(p);
                 waitUntil([page] { return !page->deviceTab()->loading(); });
             }},
+        {"modify",
+            [this] {
+                Device device;
+                device.id = DeviceId(kPortalCamera);
+                device.name = QStringLiteral("WY-M4R-0101");
+                return new DeviceModifyPage(env, device, kTunnel, QStringLiteral("Portal camera"), {});
+            },
+            [](QWidget* p) { waitUntil([p] { return !static_cast<DeviceModifyPage*>(p)->loading(); }); }},
         {"points", [this, tunnel] { return new AssetManagePage(env, tunnel); },
             [](QWidget* p) {
                 auto* page = static_cast<AssetManagePage*>(p);
