@@ -200,6 +200,36 @@ void AssetListTab::showItems()
     m_message->setText(m_loading && shown == 0 && m_keyword.isEmpty() ? t.loading() : emptyText(!m_keyword.isEmpty()));
 }
 
+template <typename Item>
+QCoro::Task<std::optional<std::vector<Item>>> AssetListTab::runLoad(
+    QCoro::Task<std::vector<Item>> loading, QString logPrefix, QString (AppL10n::*failedText)() const)
+{
+    QPointer<AssetListTab> self(this);
+    const auto noted = m_sequence.start();
+    m_loading = true;
+    showItems();
+    std::vector<Item> result;
+    std::exception_ptr failure;
+    try {
+        result = co_await std::move(loading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        debugLog(logPrefix + projects::errorText(failure));
+    }
+    if (!self) {
+        co_return std::nullopt;
+    }
+    if (failure) {
+        KitToast::show(this, (AppL10n::current().*failedText)(), KitToast::Kind::failure);
+    }
+    if (!m_sequence.isCurrent(noted)) {
+        co_return std::nullopt;
+    }
+    co_return result;
+}
+
 QString AssetListTab::message() const
 {
     return m_message->isHidden() ? QString() : m_message->text();
@@ -243,32 +273,15 @@ QString DeviceManageTab::emptyText(bool searching) const
 QCoro::Task<> DeviceManageTab::load()
 {
     QPointer<DeviceManageTab> self(this);
-    const auto noted = m_sequence.start();
-    m_loading = true;
-    showItems();
     ProjectsEnvPtr env = m_env;
-    const AssetId project = m_project.id;
-    std::vector<AssetDeviceItem> result;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<std::vector<AssetDeviceItem>> loading = loadProjectDevices(env->login->client(), project);
-        result = co_await std::move(loading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        debugLog(QStringLiteral("加载设备数据失败: ") + projects::errorText(failure));
-    }
-    if (!self) {
+    QCoro::Task<std::vector<AssetDeviceItem>> loading = loadProjectDevices(env->login->client(), m_project.id);
+    QCoro::Task<std::optional<std::vector<AssetDeviceItem>>> newest
+        = runLoad(std::move(loading), QStringLiteral("加载设备数据失败: "), &AppL10n::failedToLoadDeviceData);
+    std::optional<std::vector<AssetDeviceItem>> result = co_await std::move(newest);
+    if (!self || !result) {
         co_return;
     }
-    if (failure) {
-        KitToast::show(this, AppL10n::current().failedToLoadDeviceData(), KitToast::Kind::failure);
-    }
-    if (!m_sequence.isCurrent(noted)) {
-        co_return;
-    }
-    m_items = std::move(result);
+    m_items = std::move(*result);
     finishLoad();
 }
 
@@ -454,32 +467,15 @@ QString PointManageTab::emptyText(bool searching) const
 QCoro::Task<> PointManageTab::load()
 {
     QPointer<PointManageTab> self(this);
-    const auto noted = m_sequence.start();
-    m_loading = true;
-    showItems();
     ProjectsEnvPtr env = m_env;
-    const AssetId project = m_project.id;
-    std::vector<AssetPointItem> result;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<std::vector<AssetPointItem>> loading = loadProjectPoints(env->login->client(), project);
-        result = co_await std::move(loading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        debugLog(QStringLiteral("加载监测点数据失败: ") + projects::errorText(failure));
-    }
-    if (!self) {
+    QCoro::Task<std::vector<AssetPointItem>> loading = loadProjectPoints(env->login->client(), m_project.id);
+    QCoro::Task<std::optional<std::vector<AssetPointItem>>> newest
+        = runLoad(std::move(loading), QStringLiteral("加载监测点数据失败: "), &AppL10n::failedToLoadPointData);
+    std::optional<std::vector<AssetPointItem>> result = co_await std::move(newest);
+    if (!self || !result) {
         co_return;
     }
-    if (failure) {
-        KitToast::show(this, AppL10n::current().failedToLoadPointData(), KitToast::Kind::failure);
-    }
-    if (!m_sequence.isCurrent(noted)) {
-        co_return;
-    }
-    m_items = std::move(result);
+    m_items = std::move(*result);
     finishLoad();
 }
 

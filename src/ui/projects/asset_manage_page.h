@@ -5,10 +5,13 @@
 #include "ui/projects/projects_env.h"
 
 #include <QCoroTask>
+#include <QString>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
+class AppL10n;
 class KitPagedList;
 class QLabel;
 class QLineEdit;
@@ -46,6 +49,11 @@ protected:
     virtual int buildCards(QVBoxLayout* column) = 0;
     virtual QString emptyText(bool searching) const = 0;
     void showItems();
+    // Runs one load of the items: a failure is logged with the prefix and toasted; gives
+    // the items only while the tab exists and no newer load has started.
+    template <typename Item>
+    QCoro::Task<std::optional<std::vector<Item>>> runLoad(
+        QCoro::Task<std::vector<Item>> loading, QString logPrefix, QString (AppL10n::*failedText)() const);
     // Ends a load: shows the items and ends a pull.
     void finishLoad();
 
