@@ -17,6 +17,7 @@
 #include "platform/monitoring_point.h"
 #include "platform/tb_client_service.h"
 #include "platform/thingsboard_client.h"
+#include "ui/projects/asset_manage_page.h"
 #include "ui/projects/data_center_page.h"
 #include "ui/projects/device_bind_page.h"
 #include "ui/projects/mark_info_card.h"
@@ -539,7 +540,7 @@ void DataTab::openFeature(int index)
         m_env->push(makeAlarmCenterPage(m_project));
         break;
     case assetsFeature:
-        m_env->push(makeAssetManagePage(m_project));
+        m_env->push(new AssetManagePage(m_env, m_project));
         break;
     default:
         break;

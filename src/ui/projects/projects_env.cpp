@@ -59,14 +59,6 @@ QWidget* makeAlarmCenterPage(const ProjectInfo& project)
     return makeStandInPage([] { return AppL10n::current().alarmsCard(); });
 }
 
-QWidget* makeAssetManagePage(const ProjectInfo& project)
-{
-    if (projectNeighbourPages().assetManage) {
-        return projectNeighbourPages().assetManage(project);
-    }
-    return makeStandInPage([] { return AppL10n::current().assetsCard(); });
-}
-
 QWidget* makeAlarmConfigPage(const ProjectInfo& project)
 {
     if (projectNeighbourPages().alarmConfig) {

@@ -65,14 +65,13 @@ struct ProjectWorkorderDraft {
 };
 
 // The pages of the areas built after this one that the projects pages open: the point
-// data page, the alarm center, asset management, a project's alarm configuration, the
+// data page, the alarm center, a project's alarm configuration, the
 // monitoring point editor and the work order editor. Each is filled when its area is
 // put together (from main); an empty entry opens a page that names itself and says it
 // is not available yet. `onSaved` is called by an editor that saved.
 struct ProjectNeighbourPages {
     std::function<QWidget*(const brenmor_client::ProjectInfo& project, QStringList pointIds)> pointData;
     std::function<QWidget*(const brenmor_client::ProjectInfo& project)> alarmCenter;
-    std::function<QWidget*(const brenmor_client::ProjectInfo& project)> assetManage;
     std::function<QWidget*(const brenmor_client::ProjectInfo& project)> alarmConfig;
     std::function<QWidget*(const brenmor_client::ProjectInfo& project,
         std::optional<brenmor_client::MonitoringPoint> point, std::function<void()> onSaved)>
@@ -86,7 +85,6 @@ ProjectNeighbourPages& projectNeighbourPages();
 // The supplied page, or the stand-in that names itself.
 QWidget* makePointDataPage(const brenmor_client::ProjectInfo& project, QStringList pointIds);
 QWidget* makeAlarmCenterPage(const brenmor_client::ProjectInfo& project);
-QWidget* makeAssetManagePage(const brenmor_client::ProjectInfo& project);
 QWidget* makeAlarmConfigPage(const brenmor_client::ProjectInfo& project);
 QWidget* makeSaveMonitoringPointPage(const brenmor_client::ProjectInfo& project,
     std::optional<brenmor_client::MonitoringPoint> point, std::function<void()> onSaved);

@@ -4,8 +4,10 @@
 #include "kit/kit_app_bar.h"
 #include "kit/kit_bottom_sheet.h"
 #include "platform/asset_service.h"
+#include "ui/projects/asset_manage_page.h"
 #include "ui/projects/data_center_page.h"
 #include "ui/projects/device_bind_page.h"
+#include "ui/projects/device_modify_page.h"
 #include "ui/projects/mark_info_card.h"
 #include "ui/projects/project_detail_page.h"
 #include "ui/projects/project_list_page.h"
@@ -319,13 +321,15 @@ TEST_F(ProjectDetailPageTest, FeatureCardsAndTheAddSheetOpenTheirPages)
     const struct {
         int card;
         const char* title;
-    } standIns[]
-        = {{0, "Data is not available yet"}, {2, "Alarms is not available yet"}, {3, "Assets is not available yet"}};
+    } standIns[] = {{0, "Data is not available yet"}, {2, "Alarms is not available yet"}};
     for (const auto& s : standIns) {
         emit tab->card(s.card)->clicked();
         EXPECT_EQ(standInTitle(), QString::fromLatin1(s.title));
         back();
     }
+    emit tab->card(3)->clicked();
+    ASSERT_TRUE(topPage<AssetManagePage>());
+    back();
 
     emit tab->card(1)->clicked();
     auto* reports = topPage<DataCenterPage>();
@@ -616,6 +620,25 @@ TEST_F(ProjectDetailPageTest, ScreenshotsOfThePages)
         {"bind", [this, tunnel] { return new DeviceBindPage(env, tunnel, {}); },
             [](QWidget* p) { static_cast<DeviceBindPage*>(p)->chooseType(0); }},
         {"files", [this] { return new DataCenterPage(env, false, std::nullopt); }, [](QWidget*) {}},
+        {"assets", [this, tunnel] { return new AssetManagePage(env, tunnel); },
+            [](QWidget* p) {
+                auto* page = static_cast<AssetManagePage*>(p);
+                waitUntil([page] { return !page->deviceTab()->loading(); });
+            }},
+        {"modify",
+            [this] {
+                Device device;
+                device.id = DeviceId(kPortalCamera);
+                device.name = QStringLiteral("WY-M4R-0101");
+                return new DeviceModifyPage(env, device, kTunnel, QStringLiteral("Portal camera"), {});
+            },
+            [](QWidget* p) { waitUntil([p] { return !static_cast<DeviceModifyPage*>(p)->loading(); }); }},
+        {"points", [this, tunnel] { return new AssetManagePage(env, tunnel); },
+            [](QWidget* p) {
+                auto* page = static_cast<AssetManagePage*>(p);
+                page->setCurrentTab(AssetManagePage::Tab::monitoringPoint);
+                waitUntil([page] { return !page->pointTab()->loading(); });
+            }},
     };
     for (Language language : {Language::en_US, Language::zh_CN, Language::ru_RU}) {
         AppLocalizer::instance().setLanguage(language);
