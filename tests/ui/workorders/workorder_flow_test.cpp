@@ -1,0 +1,127 @@
+// The work-order rules over the simulated platform: the list's filters and paging, an
+// editor's create and update requests, and downloaded attachments, an ".exe" among them.
+#include "platform/sim_client_fixture.h"
+#include "platform/workorder_service.h"
+#include "support/coro_test.h"
+#include "ui/workorders/workorder_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+using namespace brenmor_client;
+using platformsim::SimResponse;
+using testsupport::runTask;
+
+namespace {
+
+class WorkorderFlowTest : public SimClientTest {
+protected:
+    void SetUp() override
+    {
+        SimClientTest::SetUp();
+        sim.seedWorkorders(45, 1'760'000'000'000);
+        signIn();
+        sim.clearRequests();
+    }
+
+    WorkorderService& workorders() { return client->getWorkorderService(); }
+
+    // Every page of a status filter, as the list asks for them.
+    std::vector<WorkorderView> listAll(const std::optional<QString>& statusFilter, int* pages)
+    {
+        std::vector<WorkorderView> all;
+        const WorkorderStatusArgs args = workorderStatusArgs(statusFilter);
+        for (int key = 0;; ++key) {
+            const auto page = runTask(workorders().findWorkorders(
+                std::nullopt, key * WorkorderService::kPageSize, args.status, args.statuses, std::nullopt));
+            all.insert(all.end(), page.items.begin(), page.items.end());
+            *pages = key + 1;
+            if (!workorderListHasNext(key, page.total)) {
+                break;
+            }
+        }
+        return all;
+    }
+
+    Json lastOperationBody(const QString& operation) const
+    {
+        for (auto it = sim.requests().rbegin(); it != sim.requests().rend(); ++it) {
+            if (it->path.endsWith(operation)) {
+                return parseJson(it->body);
+            }
+        }
+        return Json();
+    }
+};
+
+} // namespace
+
+TEST_F(WorkorderFlowTest, theListPagesThroughEachStatusFilter)
+{
+    int pages = 0;
+    const auto everything = listAll(workorderFilterValue(QString()), &pages);
+    EXPECT_EQ(pages, 3) << "47 work orders in pages of 20";
+    EXPECT_EQ(everything.size(), 47u);
+
+    const auto unclosed = listAll(kUnclosedFilter, &pages);
+    const auto closedCount = std::count_if(everything.begin(), everything.end(),
+        [](const WorkorderView& v) { return v.workorder.status == QLatin1String("CLOSED"); });
+    ASSERT_GT(closedCount, 0);
+    EXPECT_EQ(std::int64_t(unclosed.size()), std::int64_t(everything.size()) - closedCount);
+    for (const auto& v : unclosed) {
+        EXPECT_NE(v.workorder.status, QStringLiteral("CLOSED"));
+    }
+    EXPECT_EQ(lastOperationBody(QStringLiteral("QorWorkorder__findPageWithUsers"))["query"]["filter"]["$type"], "or")
+        << "the unclosed statuses stand alone, with no \"and\" around them";
+
+    const auto closed = listAll(QStringLiteral("CLOSED"), &pages);
+    EXPECT_EQ(std::int64_t(closed.size()), closedCount);
+}
+
+TEST_F(WorkorderFlowTest, createWithReferencesAndAnAttachmentThenUpdateOnlyWhatChanged)
+{
+    std::vector<WorkorderRefSelection> refs;
+    addWorkorderRef(refs,
+        *workorderRefSelectionFrom(QStringLiteral("a1000000-0000-4000-8000-000000000001"), QStringLiteral("PROJECT"),
+            QStringLiteral("Harbour")));
+    const auto outcome = workorderCreateRequest(QStringLiteral(" Inspect "), QStringLiteral(" Cracks "),
+        QStringLiteral("DEVICE_MAINTENANCE"), refs,
+        WorkorderAttachmentRequest::fromBytes(QStringLiteral("plan.pdf"), QByteArray("%PDF-1.4")));
+    ASSERT_EQ(outcome.problem, WorkorderSubmitProblem::none);
+    const Workorder created = runTask(workorders().createWorkorder(outcome.request));
+
+    const WorkorderView detail = runTask(workorders().getWorkorderDetail(created.id));
+    EXPECT_EQ(detail.workorder.title, QStringLiteral("Inspect"));
+    ASSERT_EQ(detail.refs.size(), 1u);
+    EXPECT_EQ(detail.refs[0].refRole, QStringLiteral("RELATED"));
+
+    const WorkorderSaveDraft initial {
+        detail.workorder.title, detail.workorder.description, detail.workorder.workorderType.value_or(QString()), {}};
+    const auto update = workorderUpdateRequest(
+        initial, QStringLiteral("Inspect"), QStringLiteral("Cracks at pier 2"), QStringLiteral("DEVICE_MAINTENANCE"));
+    ASSERT_EQ(update.problem, WorkorderSubmitProblem::none);
+    runTask(workorders().updateWorkorder(created.id, update.request));
+    EXPECT_EQ(lastOperationBody(QStringLiteral("QorWorkorder__updateWorkorder"))["data"],
+        Json::parse(R"({"description":"Cracks at pier 2"})"));
+}
+
+TEST_F(WorkorderFlowTest, downloadedAttachmentsOfEveryKindAreSavedAndOnlyAcceptedTypesOpen)
+{
+    const WorkorderView detail = runTask(workorders().getWorkorderDetail(QStringLiteral("WO-S001")));
+    QStringList opened;
+    QStringList kept;
+    for (const WorkorderEvent& event : detail.events) {
+        if (!event.hasAttachment()) {
+            continue;
+        }
+        const auto file = runTask(workorders().downloadAttachment(detail.workorder.id, event.id));
+        EXPECT_FALSE(file.bytes.isEmpty());
+        const QString name = workorderAttachmentSaveName(
+            event.attachment ? std::optional<QString>(event.attachment->fileName) : std::nullopt, file.fileName,
+            event.id, 1);
+        (opensWorkorderAttachment(name) ? opened : kept) << name;
+    }
+    EXPECT_EQ(kept, QStringList {QStringLiteral("run.exe")});
+    EXPECT_EQ(opened.size(), 1);
+}
