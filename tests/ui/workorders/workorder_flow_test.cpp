@@ -3,6 +3,7 @@
 #include "platform/sim_client_fixture.h"
 #include "platform/workorder_service.h"
 #include "support/coro_test.h"
+#include "ui/workorders/workorder_references.h"
 #include "ui/workorders/workorder_rules.h"
 
 #include <gtest/gtest.h>
@@ -124,4 +125,26 @@ TEST_F(WorkorderFlowTest, downloadedAttachmentsOfEveryKindAreSavedAndOnlyAccepte
     }
     EXPECT_EQ(kept, QStringList {QStringLiteral("run.exe")});
     EXPECT_EQ(opened.size(), 1);
+}
+
+TEST_F(WorkorderFlowTest, aPointOpensInAProjectThatContainsIt)
+{
+    const QString harbour = QStringLiteral("a1000000-0000-4000-8000-000000000001");
+    const QString harbourPoint = QStringLiteral("a2000000-0000-4000-8000-000000000001");
+    const QString otherProject = QStringLiteral("a1000000-0000-4000-8000-0000000000ff");
+    std::vector<WorkorderEntityRef> refs {{QStringLiteral("ASSIGNEE"), QStringLiteral("USER"), QStringLiteral("u")},
+        {QStringLiteral("RELATED"), QStringLiteral("PROJECT"), QStringLiteral("  ")},
+        {QStringLiteral("RELATED"), QStringLiteral("PROJECT"), QStringLiteral(" ") + otherProject}};
+    const auto related = workorderRelatedProjectId(refs);
+    EXPECT_EQ(related, otherProject);
+
+    EXPECT_EQ(runTask(projectIdForPoint(*client, related, harbourPoint)), harbour)
+        << "a related project that does not contain the point gives way to the point's own";
+    EXPECT_EQ(runTask(projectIdForPoint(*client, harbour, harbourPoint)), harbour);
+    EXPECT_EQ(runTask(projectIdForPoint(*client, std::nullopt, harbour)), harbour) << "a project opens as itself";
+    EXPECT_EQ(runTask(projectIdForPoint(*client, std::nullopt, QStringLiteral("a9000000-0000-4000-8000-000000000009"))),
+        std::nullopt);
+    EXPECT_EQ(runTask(projectIdForPoint(*client, related, QStringLiteral("a9000000-0000-4000-8000-000000000009"))),
+        otherProject)
+        << "nothing found: the related project as before";
 }
