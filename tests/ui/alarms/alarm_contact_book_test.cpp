@@ -132,3 +132,16 @@ TEST_F(AlarmContactBookTest, aSecondChangeWhileWritingIsIgnoredThenWorksOnTheRes
     EXPECT_EQ(
         storedNames(), QStringList({QStringLiteral("Two"), QStringLiteral("One"), QStringLiteral("Harbour office")}));
 }
+
+TEST_F(AlarmContactBookTest, storedContactsWithAnUnknownSeverityAreNeverOverwritten)
+{
+    Json stored = Json::array();
+    stored.push_back(
+        Json::parse(R"({"name":"Legacy","phone":"1","alarmSeverities":["CRITICAL","SEVERE"],"id":"c-9"})"));
+    sim.store().setAttribute(QStringLiteral("ASSET"), kHarbour, QStringLiteral("SERVER_SCOPE"), "externalAlarmContacts",
+        stored, 1735689700000);
+    EXPECT_FALSE(testsupport::runTask(AlarmContactBook::load(book))) << "the strict reader refuses the list";
+    EXPECT_EQ(testsupport::runTask(AlarmContactBook::add(book, contactNamed(QStringLiteral("New")))),
+        AlarmContactBook::Change::ignored);
+    EXPECT_EQ(contactWrites(), 0);
+}

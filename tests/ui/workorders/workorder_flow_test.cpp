@@ -1,8 +1,10 @@
 // The work-order rules over the simulated platform: the list's filters and paging, an
 // editor's create and update requests, and downloaded attachments, an ".exe" among them.
+#include "app/l10n/app_l10n.h"
 #include "platform/sim_client_fixture.h"
 #include "platform/workorder_service.h"
 #include "support/coro_test.h"
+#include "ui/workorders/workorder_ref_candidates.h"
 #include "ui/workorders/workorder_references.h"
 #include "ui/workorders/workorder_rules.h"
 
@@ -147,4 +149,48 @@ TEST_F(WorkorderFlowTest, aPointOpensInAProjectThatContainsIt)
     EXPECT_EQ(runTask(projectIdForPoint(*client, related, QStringLiteral("a9000000-0000-4000-8000-000000000009"))),
         otherProject)
         << "nothing found: the related project as before";
+}
+
+TEST_F(WorkorderFlowTest, referenceCandidatesForEachEntityType)
+{
+    const AppL10n* en = &AppL10n::of(Language::en_US);
+    const QString harbour = QStringLiteral("a1000000-0000-4000-8000-000000000001");
+    auto candidates
+        = [&](const char* type, std::optional<QString> project, const char* search, QStringList excluded = {}) {
+              return runTask(loadWorkorderRefCandidates(
+                  *client, en, QString::fromLatin1(type), std::move(project), QString::fromLatin1(search), excluded));
+          };
+    auto titles = [](const std::vector<WorkorderRefSelection>& list) {
+        QStringList out;
+        for (const auto& s : list) {
+            out << s.title + QLatin1Char('|') + s.subtitle.value_or(QStringLiteral("-"));
+        }
+        return out;
+    };
+
+    EXPECT_EQ(titles(candidates("PROJECT", std::nullopt, "")), QStringList {QStringLiteral("Bridge North|") + harbour});
+    EXPECT_EQ(titles(candidates("DEVICE", std::nullopt, "")),
+        QStringList({QStringLiteral("WY-M4R-0001|M4R"), QStringLiteral("WY-M4R-0002|M4R")}));
+    EXPECT_EQ(
+        candidates("DEVICE", std::nullopt, "", {QStringLiteral("d1000000-0000-4000-8000-000000000001")}).size(), 1u)
+        << "an excluded id is never listed";
+
+    const auto points = candidates("POINT", harbour, " pier 2 ");
+    ASSERT_EQ(points.size(), 1u) << "a project's points are filtered here";
+    EXPECT_EQ(points[0].title, QStringLiteral("Pier 2"));
+
+    const auto users = candidates("USER", std::nullopt, "");
+    ASSERT_FALSE(users.empty());
+    EXPECT_TRUE(titles(users).contains(QStringLiteral("Olga Operator|operator@example.com · +1-555-0100")));
+    for (const auto& u : users) {
+        EXPECT_FALSE(u.id.isEmpty());
+    }
+
+    sim.seedAlarms(
+        QStringLiteral("ASSET"), QStringLiteral("a2000000-0000-4000-8000-000000000001"), 3, 1'900'000'000'000);
+    const auto alarms = candidates("ALARM", harbour, "");
+    ASSERT_GE(alarms.size(), 3u);
+    EXPECT_EQ(alarms[0].title, QStringLiteral("Seeded alarm 1")) << "newest first, not sorted by title";
+    EXPECT_TRUE(alarms[0].subtitle->startsWith(QStringLiteral("Major · ")));
+    EXPECT_TRUE(candidates("ALARM", std::nullopt, "").empty());
 }
