@@ -194,3 +194,25 @@ TEST_F(WorkorderFlowTest, referenceCandidatesForEachEntityType)
     EXPECT_TRUE(alarms[0].subtitle->startsWith(QStringLiteral("Major · ")));
     EXPECT_TRUE(candidates("ALARM", std::nullopt, "").empty());
 }
+
+TEST_F(WorkorderFlowTest, anAttachmentGoesIntoTheBodyWholeAndComesBackTheSame)
+{
+    QByteArray bytes(3 * 1024 * 1024 + 7, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        bytes[i] = char((i * 131 + 7) % 251);
+    }
+    WorkorderCommentRequest comment;
+    comment.comment = QStringLiteral("\"wy-attachment-\" stays text");
+    comment.attachment = WorkorderAttachmentRequest::fromBytes(QStringLiteral("scan.pdf"), bytes);
+    runTask(workorders().addComment(QStringLiteral("WO-S002"), comment));
+    const Json sent = lastOperationBody(QStringLiteral("QorWorkorder__addComment"));
+    EXPECT_EQ(sent["id"], "WO-S002");
+    EXPECT_EQ(sent["data"]["comment"], "\"wy-attachment-\" stays text");
+    EXPECT_EQ(sent["data"]["attachment"]["fileName"], "scan.pdf");
+
+    const WorkorderView detail = runTask(workorders().getWorkorderDetail(QStringLiteral("WO-S002")));
+    const WorkorderEvent& last = detail.events.back();
+    ASSERT_TRUE(last.hasAttachment());
+    const auto file = runTask(workorders().downloadAttachment(QStringLiteral("WO-S002"), last.id));
+    EXPECT_EQ(file.bytes, bytes);
+}

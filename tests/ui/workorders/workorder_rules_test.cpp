@@ -262,7 +262,7 @@ TEST(WorkorderEditor, createAndUpdateRequests)
         workorderCreateRequest(QStringLiteral("  "), QStringLiteral("d"), QStringLiteral("GENERAL"), refs, {}).problem,
         WorkorderSubmitProblem::missingTitleOrDescription);
     const auto created = workorderCreateRequest(QStringLiteral(" T "), QStringLiteral(" D "), QStringLiteral("GENERAL"),
-        refs, WorkorderAttachmentRequest {QStringLiteral("a.pdf"), QStringLiteral("QUJD")});
+        refs, WorkorderAttachmentRequest {QStringLiteral("a.pdf"), QByteArray("QUJD")});
     EXPECT_EQ(created.problem, WorkorderSubmitProblem::none);
     EXPECT_EQ(created.request.toJson(), Json::parse(R"({"workorderType":"GENERAL","title":"T","description":"D",
         "attachment":{"fileName":"a.pdf","contentBase64":"QUJD"},
