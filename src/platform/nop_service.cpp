@@ -118,14 +118,20 @@ std::vector<NopDepartment> buildDepartmentTreeList(const std::vector<NopDepartme
 
 QCoro::Task<Json> NopService::call(QString operation, Json params)
 {
-    if (operation.startsWith(QLatin1Char('/'))) {
-        operation.remove(0, 1);
-    }
     if (params.is_null()) {
         params = Json::object();
     }
+    QCoro::Task<Json> calling = callWithBody(std::move(operation), dumpJsonBytes(params));
+    co_return co_await std::move(calling);
+}
+
+QCoro::Task<Json> NopService::callWithBody(QString operation, QByteArray body)
+{
+    if (operation.startsWith(QLatin1Char('/'))) {
+        operation.remove(0, 1);
+    }
     const HttpResponse response
-        = co_await m_client.post(QStringLiteral("/r/") + operation, dumpJsonBytes(params), defaultHttpOptions());
+        = co_await m_client.post(QStringLiteral("/r/") + operation, std::move(body), defaultHttpOptions());
     std::exception_ptr failure;
     Json result;
     try {

@@ -82,6 +82,9 @@ public:
     // result. Fails with ThingsboardError: the envelope's error, the POST's failure, or
     // a reply text that is not JSON.
     QCoro::Task<Json> call(QString operation, Json params);
+    // As call, with the parameters already written out as JSON (a large attachment is
+    // put into the body once, without passing through JSON texts).
+    QCoro::Task<Json> callWithBody(QString operation, QByteArray body);
 
     // All departments (the first 500) in tree order with their levels: children after
     // their parent, siblings by name (code unit order); a department whose parent is

@@ -220,7 +220,7 @@ WorkorderAttachmentDownloadUrl WorkorderAttachmentDownloadUrl::fromJson(const Js
 
 WorkorderAttachmentRequest WorkorderAttachmentRequest::fromBytes(QString fileName, const QByteArray& bytes)
 {
-    return {std::move(fileName), QString::fromLatin1(bytes.toBase64())};
+    return {std::move(fileName), bytes.toBase64()};
 }
 
 Json WorkorderAttachmentRequest::toJson() const

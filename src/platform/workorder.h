@@ -117,7 +117,7 @@ struct WorkorderAttachmentFile {
 // Requests, written into the "data" member of an operation's parameters.
 struct WorkorderAttachmentRequest {
     QString fileName;
-    QString contentBase64; // standard Base64 of the file's bytes
+    QByteArray contentBase64; // standard Base64 (ASCII) of the file's bytes
 
     static WorkorderAttachmentRequest fromBytes(QString fileName, const QByteArray& bytes);
     Json toJson() const; // both keys

@@ -5,6 +5,7 @@
 #include "platform/thingsboard_error.h"
 
 #include <QNetworkAccessManager>
+#include <QUuid>
 
 #include <nlohmann/json.hpp>
 
@@ -123,12 +124,53 @@ QCoro::Task<WorkorderView> WorkorderService::getWorkorderDetail(QString id)
     co_return WorkorderView::fromJson(result);
 }
 
+QByteArray WorkorderService::takeAttachment(std::optional<WorkorderAttachmentRequest>& attachment, QByteArray& content)
+{
+    if (!attachment) {
+        return QByteArray();
+    }
+    // New for every call, so no text of the request can hold it.
+    QByteArray marker = "wy-attachment-" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    content = std::move(attachment->contentBase64);
+    attachment->contentBase64 = marker;
+    return marker;
+}
+
+QCoro::Task<Workorder> WorkorderService::callWithAttachment(
+    QString operation, Json params, QByteArray marker, QByteArray content)
+{
+    QByteArray body = dumpJsonBytes(params);
+    params = Json();
+    if (!marker.isEmpty()) {
+        const qsizetype at = body.indexOf(marker);
+        if (at < 0) {
+            throw ThingsboardError(QStringLiteral("The attachment could not be added to the request"));
+        }
+        QByteArray whole;
+        whole.reserve(body.size() - marker.size() + content.size());
+        whole.append(body.constData(), at);
+        whole.append(content);
+        content = QByteArray();
+        whole.append(body.constData() + at + marker.size(), body.size() - at - marker.size());
+        body = std::move(whole);
+    }
+    const QByteArray name = operation.toLatin1();
+    QCoro::Task<Json> calling = m_nop.callWithBody(std::move(operation), std::move(body));
+    const Json result = co_await std::move(calling);
+    requireObject(result, name.constData());
+    co_return Workorder::fromJson(result);
+}
+
 QCoro::Task<Workorder> WorkorderService::createWorkorder(WorkorderCreateRequest request)
 {
+    QByteArray content;
+    QByteArray marker = takeAttachment(request.attachment, content);
     Json params = Json::object();
     params["data"] = request.toJson();
-    const Json result = co_await callForObject(QStringLiteral("QorWorkorder__createWorkorder"), std::move(params));
-    co_return Workorder::fromJson(result);
+    request = WorkorderCreateRequest();
+    QCoro::Task<Workorder> calling = callWithAttachment(
+        QStringLiteral("QorWorkorder__createWorkorder"), std::move(params), std::move(marker), std::move(content));
+    co_return co_await std::move(calling);
 }
 
 QCoro::Task<Workorder> WorkorderService::updateWorkorder(QString id, WorkorderUpdateRequest request)
@@ -150,7 +192,15 @@ QCoro::Task<Workorder> WorkorderService::setStatus(QString id, WorkorderStatusAc
 
 QCoro::Task<Workorder> WorkorderService::addComment(QString id, WorkorderCommentRequest request)
 {
-    return callForWorkorder(QStringLiteral("QorWorkorder__addComment"), std::move(id), request.toJson());
+    QByteArray content;
+    QByteArray marker = takeAttachment(request.attachment, content);
+    Json params = Json::object();
+    params["id"] = id.toStdString();
+    params["data"] = request.toJson();
+    request = WorkorderCommentRequest();
+    QCoro::Task<Workorder> calling = callWithAttachment(
+        QStringLiteral("QorWorkorder__addComment"), std::move(params), std::move(marker), std::move(content));
+    co_return co_await std::move(calling);
 }
 
 QCoro::Task<Workorder> WorkorderService::applyRefAction(QString id, WorkorderRefActionRequest request)

@@ -2,7 +2,8 @@
 //   platform-sim --port N [--fixture file.json] [--print-tokens] [--forward-rpc device=url ...]
 //                [--refuse-attribute-writes]
 //                [--sso-outcome code|error|empty-error-description|wrong-state|no-code]
-//                [--inbox-messages N] [--project-seed] [--delay-ms N] [--relation-info-as-text]
+//                [--inbox-messages N] [--workorders N] [--project-alarms N] [--project-seed] [--delay-ms N]
+//                [--relation-info-as-text]
 //                [--ota-packages profile=N] [--firmware-pace-ms MS] [--firmware-fails]
 #include "platform_sim.h"
 
@@ -39,7 +40,14 @@ int main(int argc, char** argv)
     const QCommandLineOption inboxOption(QStringLiteral("inbox-messages"),
         QStringLiteral("Add N generated inbox messages (levels p0 to p2, read and unread)."), QStringLiteral("N"),
         QStringLiteral("0"));
-    parser.addOptions({portOption, fixtureOption, tokenOption, forwardOption, ssoOption, inboxOption});
+    const QCommandLineOption workordersOption(QStringLiteral("workorders"),
+        QStringLiteral("Add N generated work orders of every status and type, with events and attachments."),
+        QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption alarmsOption(QStringLiteral("project-alarms"),
+        QStringLiteral("Add N generated alarms of every status and severity on the first project's first point."),
+        QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOptions({portOption, fixtureOption, tokenOption, forwardOption, ssoOption, inboxOption, workordersOption,
+        alarmsOption});
     const QCommandLineOption refuseWritesOption(
         QStringLiteral("refuse-attribute-writes"), QStringLiteral("Answer every attribute write with 400."));
     parser.addOption(refuseWritesOption);
@@ -116,6 +124,20 @@ int main(int argc, char** argv)
         return 2;
     }
     sim.seedInbox(inboxCount, QDateTime::currentMSecsSinceEpoch());
+    const int workorderCount = parser.value(workordersOption).toInt(&countOk);
+    if (!countOk || workorderCount < 0 || workorderCount > 100000) {
+        std::fprintf(stderr, "platform-sim: --workorders needs a count of 0 to 100000\n");
+        return 2;
+    }
+    sim.seedWorkorders(workorderCount, QDateTime::currentMSecsSinceEpoch());
+    const int alarmCount = parser.value(alarmsOption).toInt(&countOk);
+    if (!countOk || alarmCount < 0 || alarmCount > 10000) {
+        std::fprintf(stderr, "platform-sim: --project-alarms needs a count of 0 to 10000\n");
+        return 2;
+    }
+    // The demo fixture's first monitoring point, which its first project contains.
+    sim.seedAlarms(QStringLiteral("ASSET"), QStringLiteral("a2000000-0000-4000-8000-000000000001"), alarmCount,
+        QDateTime::currentMSecsSinceEpoch());
     for (const QString& ota : parser.values(otaOption)) {
         const qsizetype eq = ota.indexOf(QLatin1Char('='));
         const int count = eq > 0 ? ota.mid(eq + 1).toInt(&countOk) : 0;

@@ -139,6 +139,14 @@ public:
     // Appends `count` inbox messages "seed-001"...: levels p0, p1 and p2 in turn, every
     // fourth one read, one hour apart from `newest` (milliseconds) backwards.
     void seedInbox(int count, std::int64_t newest);
+    // Work orders "WO-S001".. in turn of every status and type, newest first one hour
+    // apart before `newest`: creators, assignees and collaborators from the fixture
+    // users, one related project and point, and events of every type, with comments
+    // whose attachments cycle through a picture, a "run.exe" and a report.
+    void seedWorkorders(int count, std::int64_t newest);
+    // Alarms on `originatorId` (an asset or device) of every status and severity in
+    // turn, newest first one minute apart before `newest`.
+    void seedAlarms(const QString& originatorType, const QString& originatorId, int count, std::int64_t newest);
     // Refresh tokens handed out and accepted so far, oldest first.
     const QStringList& issuedRefreshTokens() const { return m_issuedRefreshTokens; }
 

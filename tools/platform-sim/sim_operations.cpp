@@ -558,4 +558,95 @@ void PlatformSim::addOperationEndpoints()
     });
 }
 
+void PlatformSim::seedWorkorders(int count, std::int64_t newest)
+{
+    static const char* const types[] = {"GENERAL", "ALARM_PROCESSING", "DEVICE_MAINTENANCE", "INSTALLATION_DEBUGGING"};
+    static const char* const events[] = {"CREATE", "ASSIGN", "ADD_COLLABORATOR", "ADD_REF", "SET_STATUS", "UPDATE",
+        "COMMENT", "UNASSIGN", "REMOVE_COLLABORATOR", "REMOVE_REF", "COMMENT"};
+    static const char* const files[][2]
+        = {{"pier.jpg", "cGljdHVyZQ=="}, {"run.exe", "TVqQAAMAAAAEAAAA"}, {"report.pdf", "JVBERi0xLjQ="}};
+    Json& list = listOf(m_store, "workorders");
+    QStringList userIds;
+    for (const Json& u : m_store.users()) {
+        userIds << textOf(u.value("id", Json::object()).value("id", Json()));
+    }
+    if (userIds.isEmpty()) {
+        userIds << QStringLiteral("seed-user");
+    }
+    for (int i = 1; i <= count; ++i) {
+        const QString id = QStringLiteral("WO-S%1").arg(i, 3, 10, QLatin1Char('0'));
+        const std::int64_t created = newest - std::int64_t(i) * 3'600'000;
+        const QString creator = userIds[i % userIds.size()];
+        const QString assignee = userIds[(i + 1) % userIds.size()];
+        Json workorder = Json::object();
+        workorder["id"] = id.toStdString();
+        workorder["workorderType"] = types[i % 4];
+        workorder["title"] = QStringLiteral("Seeded work order %1").arg(i).toStdString();
+        workorder["description"] = QStringLiteral("Check the readings of point %1").arg(i).toStdString();
+        workorder["status"] = kStatuses[i % 4];
+        workorder["createdBy"] = creator.toStdString();
+        workorder["createTime"] = created;
+        Json view = Json::object();
+        view["workorder"] = workorder;
+        view["creator"] = userInfo(m_store, creator);
+        view["assignees"] = Json::array({userInfo(m_store, assignee)});
+        view["collaborators"]
+            = i % 3 == 0 ? Json::array({userInfo(m_store, userIds[(i + 2) % userIds.size()])}) : Json::array();
+        view["refs"] = Json::array();
+        view["relatedAlarms"] = Json::array();
+        Json history = Json::array();
+        for (std::size_t k = 0; k < std::size(events); ++k) {
+            Json event = Json::object();
+            event["id"] = QStringLiteral("%1-ev-%2").arg(id).arg(k + 1).toStdString();
+            event["workorderId"] = id.toStdString();
+            event["eventType"] = events[k];
+            event["actorUserId"] = creator.toStdString();
+            event["createTime"] = created + std::int64_t(k) * 60'000;
+            if (std::string(events[k]) == "SET_STATUS") {
+                event["toStatus"] = kStatuses[i % 4];
+            } else if (std::string(events[k]) == "UPDATE") {
+                event["updateTitle"] = workorder["title"];
+            } else if (std::string(events[k]) == "COMMENT") {
+                event["comment"] = QStringLiteral("Note %1 on %2").arg(k + 1).arg(id).toStdString();
+                const auto& file = files[(std::size_t(i) + k) % std::size(files)];
+                const QString fileId = QStringLiteral("%1-f%2").arg(id).arg(k + 1);
+                mapOf(m_store, "files")[fileId.toStdString()]
+                    = Json::object({{"fileName", file[0]}, {"contentBase64", file[1]}});
+                event["detailJson"] = Json::object(
+                    {{"attachment", Json::object({{"attachmentId", fileId.toStdString()}, {"fileName", file[0]}})}});
+            }
+            history.push_back(std::move(event));
+        }
+        view["events"] = std::move(history);
+        list.push_back(std::move(view));
+    }
+}
+
+void PlatformSim::seedAlarms(const QString& originatorType, const QString& originatorId, int count, std::int64_t newest)
+{
+    static const char* const severities[] = {"CRITICAL", "MAJOR", "MINOR", "WARNING", "INDETERMINATE"};
+    static const char* const statuses[] = {"ACTIVE_UNACK", "ACTIVE_ACK", "CLEARED_UNACK", "CLEARED_ACK"};
+    for (int i = 1; i <= count; ++i) {
+        const std::int64_t created = newest - std::int64_t(i) * 60'000;
+        const std::string status = statuses[i % 4];
+        Json alarm = Json::object();
+        alarm["id"] = Json::object({{"entityType", "ALARM"}, {"id", SimStore::newUuid().toStdString()}});
+        alarm["createdTime"] = created;
+        alarm["type"] = QStringLiteral("Seeded alarm %1").arg(i).toStdString();
+        alarm["originator"]
+            = Json::object({{"entityType", originatorType.toStdString()}, {"id", originatorId.toStdString()}});
+        alarm["severity"] = severities[i % 5];
+        alarm["status"] = status;
+        alarm["acknowledged"] = status.ends_with("_ACK");
+        alarm["cleared"] = status.starts_with("CLEARED");
+        alarm["startTs"] = created;
+        alarm["endTs"] = created;
+        alarm["ackTs"] = status.ends_with("_ACK") ? Json(created + 1000) : Json(0);
+        alarm["clearTs"] = status.starts_with("CLEARED") ? Json(created + 2000) : Json(0);
+        alarm["propagate"] = true;
+        alarm["details"] = Json::object({{"data", QStringLiteral("value %1 mm").arg(i).toStdString()}});
+        m_store.alarms().push_back(std::move(alarm));
+    }
+}
+
 } // namespace platformsim
