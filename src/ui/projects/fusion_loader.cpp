@@ -3,8 +3,11 @@
 #include "core/log.h"
 #include "platform/attribute_service.h"
 #include "platform/device_service.h"
+#include "platform/entity_query.h"
+#include "platform/entity_query_service.h"
 #include "platform/entity_relation.h"
 #include "platform/entity_relation_service.h"
+#include "platform/page_data.h"
 #include "platform/telemetry_values.h"
 #include "platform/thingsboard_client.h"
 #include "ui/projects/projects_env.h"
@@ -130,6 +133,47 @@ QCoro::Task<std::vector<FusionItem>> FusionLoader::load(QString platformId, QStr
         items.push_back(itemOf(relation, master, platformId, ownName, names, unknownName));
     }
     co_return items;
+}
+
+QCoro::Task<std::vector<FusionDeviceOption>> FusionLoader::loadDeviceOptions(
+    QString openDeviceId, std::function<bool()> stillWanted)
+{
+    fusion::DeviceOptions options;
+    openDeviceId = openDeviceId.trimmed();
+    if (!openDeviceId.isEmpty()) {
+        try {
+            QCoro::Task<std::optional<Device>> reading = m_client.getDeviceService().getDevice(openDeviceId);
+            const std::optional<Device> device = co_await std::move(reading);
+            if (device) {
+                options.add(device->id ? device->id->id() : QString(), device->name);
+            }
+        } catch (...) {
+            debugLog(QStringLiteral("加载当前设备失败(deviceUuid=") + openDeviceId + QStringLiteral("): ")
+                + projects::errorText(std::current_exception()));
+        }
+    }
+    EntityDataQuery query;
+    query.entityFilter = std::make_shared<EntityTypeFilter>(EntityType::DEVICE);
+    const EntityKey name {EntityKeyType::ENTITY_FIELD, QStringLiteral("name")};
+    const EntityKey type {EntityKeyType::ENTITY_FIELD, QStringLiteral("type")};
+    query.entityFields = std::vector<EntityKey> {name, type};
+    query.pageLink.pageSize = 50;
+    query.pageLink.page = 0;
+    query.pageLink.sortOrder = EntityDataSortOrder {name, EntityDataSortOrderDirection::ASC};
+    for (;;) {
+        QCoro::Task<PageData<EntityData>> reading = m_client.getEntityQueryService().findEntityDataByQuery(query);
+        const PageData<EntityData> page = co_await std::move(reading);
+        for (const EntityData& row : page.data) {
+            if (fusion::isFusionModelType(row.field(QStringLiteral("type")).value_or(QString()))) {
+                options.add(row.entityId.id(), row.field(QStringLiteral("name")).value_or(QString()));
+            }
+        }
+        if (!page.hasNext || (stillWanted && !stillWanted())) {
+            break;
+        }
+        query.pageLink = query.pageLink.nextPageLink();
+    }
+    co_return options.sorted();
 }
 
 QCoro::Task<std::vector<fusion::TargetOption>> FusionLoader::loadTargets(QString deviceId)

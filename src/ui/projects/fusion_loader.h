@@ -6,21 +6,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace brenmor_client {
 class ThingsboardClient;
 }
-
-// One pairing of the open device as the fusion list shows it.
-struct FusionItem {
-    QString masterName;
-    QString slaveName;
-    QStringList targetKeys;
-    FusionData data;
-
-    bool operator==(const FusionItem&) const = default;
-};
 
 // The fusion pairings on the platform: reading them for a device, reading a device's
 // targets, saving, removing and calibrating a pairing.
@@ -38,6 +29,13 @@ public:
     // give an empty pairing. An empty id gives no pairings; a failed relation query
     // raises.
     QCoro::Task<std::vector<FusionItem>> load(QString platformId, QString ownName, QString unknownName);
+
+    // The devices that can be paired: the open device (by its platform id, whatever its
+    // type; a failed read is logged), then every platform device whose "type" is a model
+    // code, read 50 at a time while there are more and `stillWanted` says so. A failed
+    // page raises.
+    QCoro::Task<std::vector<FusionDeviceOption>> loadDeviceOptions(
+        QString openDeviceId, std::function<bool()> stillWanted);
 
     // The device's "targets" attribute as target options; a failure is logged and gives
     // no targets.

@@ -344,4 +344,69 @@ std::variant<FusionData, FormError> validate(const FusionForm& form)
     return data;
 }
 
+std::vector<FusionItem> filterItems(
+    const std::vector<FusionItem>& items, const QString& currentId, Role role, const QString& query)
+{
+    const QString wanted = query.trimmed().toLower();
+    std::vector<FusionItem> out;
+    for (const FusionItem& item : items) {
+        const QString& sideId = role == Role::master ? item.data.masterId : item.data.slaveId;
+        if (sideId != currentId) {
+            continue;
+        }
+        if (!wanted.isEmpty() && !item.masterName.toLower().contains(wanted)
+            && !item.data.masterId.toLower().contains(wanted) && !item.slaveName.toLower().contains(wanted)
+            && !item.data.slaveId.toLower().contains(wanted)) {
+            continue;
+        }
+        out.push_back(item);
+    }
+    return out;
+}
+
+void DeviceOptions::add(const QString& id, const QString& name)
+{
+    const QString trimmedName = name.trimmed();
+    if (id.isEmpty() || trimmedName.isEmpty()) {
+        return;
+    }
+    auto it = std::find_if(
+        m_options.begin(), m_options.end(), [&id](const FusionDeviceOption& option) { return option.id == id; });
+    if (it != m_options.end()) {
+        it->name = trimmedName;
+    } else {
+        m_options.push_back({id, trimmedName});
+    }
+}
+
+std::vector<FusionDeviceOption> DeviceOptions::sorted() const
+{
+    std::vector<FusionDeviceOption> out = m_options;
+    std::stable_sort(out.begin(), out.end(),
+        [](const FusionDeviceOption& a, const FusionDeviceOption& b) { return a.name.toLower() < b.name.toLower(); });
+    return out;
+}
+
+ChosenDevices presetDevices(
+    const std::vector<FusionDeviceOption>& options, ChosenDevices chosen, const std::optional<QString>& openDeviceId)
+{
+    const auto offered = [&options](const std::optional<QString>& id) {
+        return id
+            && std::any_of(options.begin(), options.end(), [&id](const FusionDeviceOption& o) { return o.id == *id; });
+    };
+    if (!offered(chosen.masterId)) {
+        if (offered(openDeviceId)) {
+            chosen.masterId = openDeviceId;
+        } else if (!options.empty()) {
+            chosen.masterId = options.front().id;
+        } else {
+            chosen.masterId.reset();
+        }
+    }
+    if (!offered(chosen.slaveId) || chosen.slaveId == chosen.masterId) {
+        chosen.slaveId.reset();
+    }
+    return chosen;
+}
+
 } // namespace fusion

@@ -52,6 +52,24 @@ struct FusionData {
     bool operator==(const FusionData&) const = default;
 };
 
+// One pairing of the open device as the fusion list shows it.
+struct FusionItem {
+    QString masterName;
+    QString slaveName;
+    QStringList targetKeys;
+    FusionData data;
+
+    bool operator==(const FusionItem&) const = default;
+};
+
+// A device that can be chosen as master or slave.
+struct FusionDeviceOption {
+    QString id;
+    QString name;
+
+    bool operator==(const FusionDeviceOption&) const = default;
+};
+
 namespace fusion {
 
 inline const QString kRelationType = QStringLiteral("3D_Fusion");
@@ -148,5 +166,35 @@ struct FormError {
 // The checks in their order; the first that fails is the result. On success the pairs
 // carry the angles typed into their fields.
 std::variant<FusionData, FormError> validate(const FusionForm& form);
+
+// The side of the pairings the list shows: where the open device is master, or slave.
+enum class Role { master, slave };
+// The items of that role of the device `currentId` whose lower-cased names or ids
+// contain the trimmed, lower-cased query (all of them for an empty query).
+std::vector<FusionItem> filterItems(
+    const std::vector<FusionItem>& items, const QString& currentId, Role role, const QString& query);
+
+// The devices offered for a pairing, one per id (a later one replaces an earlier one),
+// without those lacking an id or a name; sorted by lower-cased name.
+class DeviceOptions {
+public:
+    void add(const QString& id, const QString& name);
+    std::vector<FusionDeviceOption> sorted() const;
+
+private:
+    std::vector<FusionDeviceOption> m_options;
+};
+
+// The devices chosen once the options are known, for a new pairing: a master not among
+// the options becomes the open device when offered, else the first option, else none;
+// a slave not among them, or equal to the master, becomes none.
+struct ChosenDevices {
+    std::optional<QString> masterId;
+    std::optional<QString> slaveId;
+
+    bool operator==(const ChosenDevices&) const = default;
+};
+ChosenDevices presetDevices(
+    const std::vector<FusionDeviceOption>& options, ChosenDevices chosen, const std::optional<QString>& openDeviceId);
 
 } // namespace fusion

@@ -201,3 +201,36 @@ TEST_F(FusionFlowTest, CalibrationSentOrRefused)
     sim.failNext(QStringLiteral("POST"), path, SimResponse::platformError(400, QStringLiteral("refused"), 31));
     EXPECT_FALSE(runTask(loader.calibrate(kNorth)));
 }
+
+TEST_F(FusionFlowTest, DeviceOptionsTheOpenDeviceAndExactModelCodes)
+{
+    FusionLoader loader(platform());
+    // South's type is a model code in other letter case: offered only as the open device.
+    std::vector<FusionDeviceOption> options = runTask(loader.loadDeviceOptions(kSouth, {}));
+    const auto has = [&options](const QString& id) {
+        return std::any_of(options.begin(), options.end(), [&id](const FusionDeviceOption& o) { return o.id == id; });
+    };
+    EXPECT_TRUE(has(kSouth));
+    EXPECT_TRUE(has(kNorth));
+    EXPECT_TRUE(has(kWest));
+    EXPECT_FALSE(has(kUnnamed));
+    EXPECT_TRUE(has(kPortalCamera));
+    for (std::size_t i = 1; i < options.size(); ++i) {
+        EXPECT_LE(options[i - 1].name.toLower(), options[i].name.toLower());
+    }
+    options = runTask(loader.loadDeviceOptions(kNorth, {}));
+    EXPECT_FALSE(has(kSouth));
+    EXPECT_TRUE(has(kNorth));
+
+    // A failed read of the open device is logged and the list still loads.
+    sim.failNext(QStringLiteral("GET"), QStringLiteral("/api/device/") + kSouth,
+        SimResponse::platformError(500, QStringLiteral("down"), 2));
+    options = runTask(loader.loadDeviceOptions(kSouth, {}));
+    EXPECT_FALSE(has(kSouth));
+    EXPECT_TRUE(has(kNorth));
+    EXPECT_TRUE(logged(QStringLiteral("加载当前设备失败(deviceUuid=") + kSouth));
+
+    sim.failNext(QStringLiteral("POST"), QStringLiteral("/api/entitiesQuery/find"),
+        SimResponse::platformError(500, QStringLiteral("down"), 2));
+    EXPECT_THROW(runTask(loader.loadDeviceOptions(kSouth, {})), ThingsboardError);
+}

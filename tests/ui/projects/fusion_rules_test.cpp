@@ -371,3 +371,78 @@ TEST(FusionModels, PlatformTypeMatchesAModelCodeExactly)
     // The project pages' own test is the lenient one.
     EXPECT_TRUE(DeviceSpec::isKnownModel("m4r"));
 }
+
+TEST(FusionList, RoleThenQueryOnNamesAndIds)
+{
+    const auto item = [](const QString& master, const QString& masterId, const QString& slave, const QString& slaveId) {
+        FusionItem i;
+        i.masterName = master;
+        i.slaveName = slave;
+        i.data.masterId = masterId;
+        i.data.slaveId = slaveId;
+        return i;
+    };
+    const std::vector<FusionItem> items {
+        item("Me", "me-1", "Bridge North", "b-7"),
+        item("Tunnel", "T-2", "Me", "me-1"),
+        item("Me", "me-1", "Gate", "G-9"),
+    };
+    struct Case {
+        fusion::Role role;
+        QString query;
+        std::vector<std::size_t> kept;
+    };
+    const Case cases[] = {
+        {fusion::Role::master, "", {0, 2}},
+        {fusion::Role::slave, "", {1}},
+        {fusion::Role::master, "  NORTH ", {0}},
+        {fusion::Role::master, "g-9", {2}}, // an id only
+        {fusion::Role::master, "tunnel", {}}, // the other role's item
+        {fusion::Role::slave, "ME-1", {1}},
+    };
+    for (const Case& c : cases) {
+        std::vector<FusionItem> expected;
+        for (std::size_t i : c.kept) {
+            expected.push_back(items[i]);
+        }
+        EXPECT_EQ(fusion::filterItems(items, "me-1", c.role, c.query), expected) << c.query.toStdString();
+    }
+    EXPECT_TRUE(fusion::filterItems(items, "", fusion::Role::master, "").empty());
+}
+
+TEST(FusionDevices, OptionsOncePerIdSortedByNameIgnoringCase)
+{
+    fusion::DeviceOptions options;
+    options.add("1", " beta ");
+    options.add("2", "Alpha");
+    options.add("", "No id");
+    options.add("3", "   ");
+    options.add("4", "gamma");
+    options.add("1", "Delta"); // replaces, keeps one entry
+    EXPECT_EQ(options.sorted(), (std::vector<FusionDeviceOption> {{"2", "Alpha"}, {"1", "Delta"}, {"4", "gamma"}}));
+}
+
+TEST(FusionDevices, PresetForANewPairing)
+{
+    const std::vector<FusionDeviceOption> options {{"a", "A"}, {"b", "B"}, {"open", "Open"}};
+    using C = fusion::ChosenDevices;
+    struct Case {
+        C chosen;
+        std::optional<QString> open;
+        std::vector<FusionDeviceOption> options;
+        C expected;
+    };
+    const Case cases[] = {
+        {{}, QString("open"), options, {QString("open"), std::nullopt}},
+        {{}, QString("gone"), options, {QString("a"), std::nullopt}},
+        {{}, std::nullopt, {}, {}},
+        {{QString("b"), QString("b")}, QString("open"), options, {QString("b"), std::nullopt}},
+        {{QString("x"), QString("a")}, QString("open"), options, {QString("open"), QString("a")}},
+        {{QString("a"), QString("y")}, QString("open"), options, {QString("a"), std::nullopt}},
+        {{QString("x"), QString("open")}, QString("open"), options, {QString("open"), std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fusion::presetDevices(c.options, c.chosen, c.open), c.expected)
+            << c.chosen.masterId.value_or("-").toStdString() << " " << c.chosen.slaveId.value_or("-").toStdString();
+    }
+}
