@@ -234,3 +234,37 @@ TEST_F(FusionFlowTest, DeviceOptionsTheOpenDeviceAndExactModelCodes)
         SimResponse::platformError(500, QStringLiteral("down"), 2));
     EXPECT_THROW(runTask(loader.loadDeviceOptions(kSouth, {})), ThingsboardError);
 }
+
+TEST_F(FusionFlowTest, DeviceOptionsPageByPageWhileWanted)
+{
+    Json devices = Json::array();
+    for (int i = 0; i < 60; ++i) {
+        Json device = Json::object();
+        device["id"]["id"]
+            = QStringLiteral("f3100000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0')).toStdString();
+        device["id"]["entityType"] = "DEVICE";
+        device["createdTime"] = 1735689700000 + i;
+        device["name"] = QStringLiteral("Bulk %1").arg(i, 2, 10, QLatin1Char('0')).toStdString();
+        device["type"] = "M3";
+        devices.push_back(device);
+    }
+    Json fixture = Json::object();
+    fixture["devices"] = devices;
+    sim.mergeFixture(fixture);
+    const QString find = QStringLiteral("/api/entitiesQuery/find");
+
+    FusionLoader loader(platform());
+    EXPECT_GE(runTask(loader.loadDeviceOptions(QString(), {})).size(), 63u);
+    const std::vector<platformsim::SimRequest> pages = sim.requestsTo(QStringLiteral("POST"), find);
+    ASSERT_GE(pages.size(), 2u);
+    const Json query = pages.back().json();
+    EXPECT_EQ(query["pageLink"]["pageSize"], 50);
+    EXPECT_EQ(query["pageLink"]["page"], static_cast<int>(pages.size()) - 1);
+    EXPECT_EQ(query["pageLink"]["sortOrder"]["key"]["key"], "name");
+    EXPECT_EQ(query["entityFields"][1]["key"], "type");
+
+    sim.clearRequests();
+    const std::vector<FusionDeviceOption> first = runTask(loader.loadDeviceOptions(QString(), [] { return false; }));
+    EXPECT_EQ(sim.requestsTo(QStringLiteral("POST"), find).size(), 1u);
+    EXPECT_LE(first.size(), 50u);
+}
