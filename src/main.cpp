@@ -7,6 +7,7 @@
 #include "ui/device_settings/device_settings_views.h"
 #include "ui/measurement/measurement_views.h"
 #include "ui/projects/projects_pages.h"
+#include "ui/targets/target_views.h"
 
 #include <QApplication>
 
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     registerMeasurementViews();
     registerDeviceSettingsViews();
+    registerTargetViews();
     AppRunOptions options;
     options.initMediaEngine = initMediaEngine;
     options.registerPages = [](PageRegistry& pages) {

@@ -109,14 +109,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Decodes a pushed picture (Base64 of a JPEG) and writes its bytes, complete, to the
-// camera's folder (created when missing) under the receipt time. Throws
-// PictureDecodeError when the picture does not decode (nothing is written),
-// std::runtime_error when it cannot be stored, UnsafePathComponentError for a device id
-// that cannot name a folder. A Base64 text longer than inputlimits::kPictureBase64Bytes
-// is refused as undecodable without being decoded.
-StoredPicture storePicture(const QString& deviceId, std::int64_t cameraId, const QString& base64, qint64 receiptMs,
-    const PictureDecoder& decode)
+// A pushed picture decoded, with its bytes for the file.
+struct DecodedPicture {
+    QByteArray bytes;
+    QVariant picture;
+};
+
+// Decodes a pushed picture (Base64 of a JPEG). Throws PictureDecodeError when it does
+// not decode or its text is longer than inputlimits::kPictureBase64Bytes (refused
+// without being decoded).
+DecodedPicture decodePushed(const QString& base64, const PictureDecoder& decode)
 {
     if (base64.size() > inputlimits::kPictureBase64Bytes) {
         throw PictureDecodeError("the picture's Base64 text is longer than "
@@ -126,11 +128,18 @@ StoredPicture storePicture(const QString& deviceId, std::int64_t cameraId, const
     if (!result || result.decoded.isEmpty()) {
         throw PictureDecodeError("the picture is not Base64 text");
     }
-    const QByteArray& bytes = result.decoded;
-    QVariant picture = decode ? decode(bytes) : QVariant();
+    QVariant picture = decode ? decode(result.decoded) : QVariant();
     if (!picture.isValid()) {
         throw PictureDecodeError("the picture is not a JPEG picture");
     }
+    return {result.decoded, std::move(picture)};
+}
+
+// Writes a picture's bytes, complete, to the camera's folder (created when missing)
+// under the receipt time and returns the path. Throws std::runtime_error when it cannot
+// be stored, UnsafePathComponentError for a device id that cannot name a folder.
+QString writePushed(const QString& deviceId, std::int64_t cameraId, const QByteArray& bytes, qint64 receiptMs)
+{
     const QString folder = cameraPictureFolder(deviceId, cameraId);
     if (!QDir().mkpath(folder)) {
         throw std::runtime_error("the folder cannot be created: " + folder.toStdString());
@@ -141,7 +150,7 @@ StoredPicture storePicture(const QString& deviceId, std::int64_t cameraId, const
         throw std::runtime_error(
             "the picture cannot be written to " + path.toStdString() + ": " + file.errorString().toStdString());
     }
-    return StoredPicture {cameraId, receiptMs, path, std::move(picture)};
+    return path;
 }
 
 // What a worker thread hands back: the result, or the failure's text (exceptions do
@@ -183,13 +192,19 @@ WorkerResult<QVariant> readPictureOf(QString deviceId, std::int64_t cameraId, qi
 WorkerResult<std::optional<StoredPicture>> storePushedOf(
     QString deviceId, std::int64_t cameraId, QString base64, qint64 receiptMs, PictureDecoder decode)
 {
+    DecodedPicture decoded;
     try {
-        return {storePicture(deviceId, cameraId, base64, receiptMs, decode), {}};
-    } catch (const PictureDecodeError& e) {
-        return {std::nullopt, exceptionText(e), true};
+        decoded = decodePushed(base64, decode);
     } catch (const std::exception& e) {
-        return {std::nullopt, exceptionText(e)};
+        return {std::nullopt, exceptionText(e), true};
     }
+    StoredPicture stored {cameraId, receiptMs, {}, std::move(decoded.picture)};
+    try {
+        stored.path = writePushed(deviceId, cameraId, decoded.bytes, receiptMs);
+    } catch (const std::exception& e) {
+        return {std::move(stored), exceptionText(e)};
+    }
+    return {std::move(stored), {}};
 }
 
 } // namespace
@@ -248,8 +263,17 @@ QCoro::Task<> PictureStore::storePushed(QString base64, std::int64_t cameraId)
         = QtConcurrent::run(storePushedOf, m_deviceId, cameraId, base64, receipt, m_decoder);
     const WorkerResult<std::optional<StoredPicture>> stored = co_await std::move(storing);
     if (!stored.value) {
-        debugLog((stored.undecodable ? QStringLiteral("处理图片数据时出错: ") : QStringLiteral("保存图像到本地失败: "))
-            + stored.error);
+        debugLog(QStringLiteral("处理图片数据时出错: ") + stored.error);
+        if (self) {
+            emit pictureUndecodable(cameraId);
+        }
+        co_return;
+    }
+    if (self) {
+        emit pictureDecoded(*stored.value);
+    }
+    if (!stored.error.isEmpty()) {
+        debugLog(QStringLiteral("保存图像到本地失败: ") + stored.error);
         co_return;
     }
     if (self) {

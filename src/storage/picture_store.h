@@ -102,6 +102,11 @@ public:
     QCoro::Task<> storePushed(QString base64, std::int64_t cameraId);
 
 signals:
+    // A pushed picture decoded, before its file is written (its path is empty when the
+    // file cannot be written; pictureStored does not follow then).
+    void pictureDecoded(const StoredPicture& picture);
+    // A pushed picture that does not decode, or whose text is too large.
+    void pictureUndecodable(std::int64_t cameraId);
     // The picture's file is complete (the attribute holder's DevicePictureUpdate).
     void pictureStored(const StoredPicture& picture);
 

@@ -327,7 +327,7 @@ TEST_F(TelemetryWsTest, AServerCloseIsReportedOnceAndTheSubscriptionsComeBackTwo
     EXPECT_FALSE(console.text().contains(QStringLiteral("WebSocket Error"))) << "a close with 1000 prints nothing";
 }
 
-TEST_F(TelemetryWsTest, CloseCodesErrorUpdatesAndBadFramesArePrintedOnly)
+TEST_F(TelemetryWsTest, CloseCodesAndBadFramesArePrintedAndErrorUpdatesReachTheirSubscriber)
 {
     auto a = liveSubscriberWithQuickReconnects();
 

@@ -25,11 +25,7 @@ using testsupport::waitUntil;
 
 namespace {
 
-int countOf(const QList<devicesim::DeviceSimRequest>& requests, const QString& method)
-{
-    return static_cast<int>(
-        std::count_if(requests.cbegin(), requests.cend(), [&](const auto& r) { return r.rpcMethod == method; }));
-}
+const auto countOf = &testsupport::rpcCount;
 
 // Accepts what starts like a JPEG file (the state holders decode no pictures).
 QVariant jpegBytes(const QByteArray& bytes)
@@ -91,11 +87,7 @@ protected:
     // Short waits, the test's clock and a counted sync stop.
     DeviceSession::Options options()
     {
-        DeviceSession::Options o;
-        o.connection.heartbeatInterval = 300ms;
-        o.connection.localConnectTimeout = 2s;
-        o.connection.deviceChannel.openTimeout = 2s;
-        o.connection.deviceChannel.probeConnectTimeout = 2s;
+        DeviceSession::Options o = shortSessionWaits();
         o.clockCheckPoll = 20ms;
         o.clockCheckRetry = 60ms;
         o.now = now;

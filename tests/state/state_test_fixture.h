@@ -7,6 +7,7 @@
 #include "core/outside_addresses.h"
 #include "device/wy_api_client.h"
 #include "model/scale_converter.h"
+#include "state/device_session.h"
 #include "storage/database_worker.h"
 #include "storage/wy_device_repository.h"
 #include "support/coro_test.h"
@@ -45,6 +46,17 @@ public:
 private:
     QObject m_context;
 };
+
+// Device session options with short waits for the connection manager's checks.
+inline DeviceSessionOptions shortSessionWaits()
+{
+    DeviceSessionOptions o;
+    o.connection.heartbeatInterval = std::chrono::milliseconds(300);
+    o.connection.localConnectTimeout = std::chrono::seconds(2);
+    o.connection.deviceChannel.openTimeout = std::chrono::seconds(2);
+    o.connection.deviceChannel.probeConnectTimeout = std::chrono::seconds(2);
+    return o;
+}
 
 class StateTest : public ::testing::Test {
 protected:

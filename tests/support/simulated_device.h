@@ -4,6 +4,7 @@
 
 #include "device_simulator.h"
 
+#include <QList>
 #include <QString>
 
 #include <chrono>
@@ -29,6 +30,16 @@ inline std::unique_ptr<devicesim::DeviceSimulator> startQuietDevice(const QStrin
         return nullptr;
     }
     return device;
+}
+
+// How many RPC requests of `method` the simulated device received.
+inline int rpcCount(const QList<devicesim::DeviceSimRequest>& requests, const QString& method)
+{
+    int count = 0;
+    for (const devicesim::DeviceSimRequest& r : requests) {
+        count += r.rpcMethod == method ? 1 : 0;
+    }
+    return count;
 }
 
 } // namespace testsupport

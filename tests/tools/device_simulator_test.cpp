@@ -453,3 +453,36 @@ TEST(DeviceSimProgram, ServesOnTheGivenPortWithTheGivenModel)
 }
 
 } // namespace
+
+TEST(DeviceSimTargetEvents, ReferencePointResultsCanBeDelayedOrWithheldAndCalibrationsCanFail)
+{
+    devicesim::SimDevice device;
+    const Json init = Json {{"targets", Json::array({Json {{"targetId", "T01"}}})}};
+    struct Case {
+        std::optional<int> delay;
+        int results; // pushed "TargetCalcRefPointResult" frames
+        int delayMs;
+    };
+    for (const Case& c : {Case {std::nullopt, 1, 300}, Case {16000, 1, 16000}, Case {-1, 0, 0}}) {
+        device.setRefPointResultDelayMs(c.delay);
+        const devicesim::RpcResult result = device.call(QStringLiteral("initRefTargets"), init);
+        EXPECT_EQ(result.reply["code"], "200");
+        int results = 0;
+        for (const devicesim::SimPush& push : result.pushes) {
+            if (push.frame["Event"]["eventType"] == "TargetCalcRefPointResult") {
+                ++results;
+                EXPECT_EQ(push.delayMs, c.delayMs);
+            }
+        }
+        EXPECT_EQ(results, c.results) << c.delay.value_or(-100);
+    }
+
+    device.setFactoryCalibrationFails(true);
+    const devicesim::RpcResult failed = device.call(QStringLiteral("wyFactoryCalibration"), Json {{"cameraId", 0}});
+    ASSERT_EQ(failed.pushes.size(), 1);
+    EXPECT_EQ(failed.pushes.first().frame["Event"]["data"]["status"], false);
+
+    const Json event = device.eventFrame(QStringLiteral("CalibrationRequired"), QStringLiteral("camera moved"));
+    EXPECT_EQ(event["Event"]["eventType"], "CalibrationRequired");
+    EXPECT_EQ(event["Event"]["msg"], "camera moved");
+}

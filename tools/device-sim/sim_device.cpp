@@ -159,6 +159,13 @@ Json SimDevice::resourceFrame() const
     return devicesim::resourceFrame(m_state);
 }
 
+Json SimDevice::eventFrame(const QString& eventType, const QString& msg) const
+{
+    return Json {{"Event",
+        Json {{"eventType", eventType.toStdString()}, {"ts", m_state.deviceNowMs()}, {"msg", msg.toStdString()},
+            {"data", Json::object()}}}};
+}
+
 Json SimDevice::pictureFrame(int cameraId) const
 {
     return devicesim::pictureFrame(m_state, cameraId);

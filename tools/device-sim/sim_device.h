@@ -68,6 +68,10 @@ public:
     void setScheduleStatus(const Json& status) { m_state.scheduleStatus = status; }
     // The schedule calls' reply form, and whether "wake" reports that the device woke.
     void setFlatScheduleReplies(bool flat) { m_state.options.flatScheduleReplies = flat; }
+    // When the reference-point result follows "initRefTargets" (none: the event delay;
+    // negative: never), and whether factory calibrations fail.
+    void setRefPointResultDelayMs(std::optional<int> delayMs) { m_state.options.refPointResultDelayMs = delayMs; }
+    void setFactoryCalibrationFails(bool fails) { m_state.options.factoryCalibrationFails = fails; }
     void setWakeRefused(bool refused) { m_state.options.wakeRefused = refused; }
     const Json& cloudConfig() const { return m_state.cloudConfig; }
     const Json& calibrations() const { return m_state.calibrations; }
@@ -107,6 +111,8 @@ public:
     Json environmentFrame(std::int64_t tsMs) const;
     Json resourceFrame() const;
     Json pictureFrame(int cameraId) const; // a real 640 by 480 JPEG of a bridge with two marks
+    // An event frame as the device pushes it ("CalibrationRequired", "RefPointCalcError").
+    Json eventFrame(const QString& eventType, const QString& msg) const;
 
     // Turns the motors toward their targets for `seconds`; true when one moved.
     bool stepMotors(double seconds);

@@ -39,6 +39,17 @@ RpcResult factoryCalibration(SimState& state, const SimCall& call)
     if (camera < 0 || camera >= state.cameraCount()) {
         return refuse(QStringLiteral("400"), QStringLiteral("no such camera"));
     }
+    if (state.options.factoryCalibrationFails) {
+        RpcResult failed = answer(ok());
+        failed.pushes.push_back(
+            {Json {{"Event",
+                 Json {{"eventType", "FactoryCalibration"}, {"ts", state.deviceNowMs()}, {"msg", "calibration failed"},
+                     {"data",
+                         Json {{"camera", camera}, {"status", false}, {"accuracy", nullptr},
+                             {"error", "no marks found"}}}}}},
+                state.options.eventDelayMs});
+        return failed;
+    }
     Json& cal = state.calibrations[static_cast<std::size_t>(camera)];
     for (const char* key : {"targetModel", "actualMeasureDistance", "roi", "focalLength"}) {
         if (params.contains(key) && !params[key].is_null()) {

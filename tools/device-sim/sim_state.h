@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace devicesim {
 
@@ -45,6 +46,12 @@ struct SimDeviceOptions {
     bool flatScheduleReplies = false;
     // "wake" answers that the device did not wake ({"success": false}).
     bool wakeRefused = false;
+    // The reference-point result of "initRefTargets" follows this many ms after the call
+    // (eventDelayMs when none); a negative value withholds it.
+    std::optional<int> refPointResultDelayMs {};
+    // "wyFactoryCalibration" reports a failed calibration (`status` false) and changes
+    // nothing.
+    bool factoryCalibrationFails = false;
 };
 
 struct SimState {

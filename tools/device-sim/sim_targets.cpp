@@ -126,10 +126,13 @@ RpcResult initRefTargets(SimState& state, const SimCall& call)
     }
     RpcResult result = answer(ok());
     const std::int64_t ts = state.deviceNowMs();
-    result.pushes.push_back({Json {{"Event",
-                                 Json {{"eventType", "TargetCalcRefPointResult"}, {"ts", ts},
-                                     {"data", Json {{"successfulTargets", succeeded}}}}}},
-        state.options.eventDelayMs});
+    const int resultDelay = state.options.refPointResultDelayMs.value_or(state.options.eventDelayMs);
+    if (resultDelay >= 0) {
+        result.pushes.push_back({Json {{"Event",
+                                     Json {{"eventType", "TargetCalcRefPointResult"}, {"ts", ts},
+                                         {"data", Json {{"successfulTargets", succeeded}}}}}},
+            resultDelay});
+    }
     if (!failed.isEmpty()) {
         result.pushes.push_back(
             {Json {{"Event",

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <map>
 
 namespace platformsim {
 
@@ -584,14 +585,20 @@ Json timeseriesReply(SimStore& store, const QString& type, const QString& id, co
                 series.erase(series.begin() + limit, series.end());
             }
         } else {
-            for (std::int64_t bucket = startTs; bucket < endTs; bucket += interval) {
-                Json inBucket = Json::array();
-                for (const Json& point : *kv) {
-                    const std::int64_t ts = point["ts"].get<std::int64_t>();
-                    if (ts >= bucket && ts < std::min(bucket + interval, endTs)) {
-                        inBucket.push_back(point);
+            // One pass over the values into their buckets (a 90-day series has many).
+            std::map<std::int64_t, Json> buckets;
+            for (const Json& point : *kv) {
+                const std::int64_t ts = point["ts"].get<std::int64_t>();
+                if (ts >= startTs && ts < endTs) {
+                    Json& inBucket = buckets[(ts - startTs) / interval];
+                    if (!inBucket.is_array()) {
+                        inBucket = Json::array();
                     }
+                    inBucket.push_back(point);
                 }
+            }
+            for (const auto& [index, inBucket] : buckets) {
+                const std::int64_t bucket = startTs + index * interval;
                 Json value = aggregate(inBucket, agg);
                 if (!value.is_null()) {
                     Json p = Json::object();

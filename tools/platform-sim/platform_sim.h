@@ -24,6 +24,7 @@
 #include "sim_tokens.h"
 
 #include <QObject>
+#include <QTimer>
 
 class QNetworkAccessManager;
 
@@ -176,6 +177,14 @@ public:
     // Stores time-series values ({key: value}, ts 0: now) and pushes them to the
     // subscriptions of the entity.
     void pushTelemetry(const QString& entityType, const QString& entityId, const Json& values, std::int64_t ts = 0);
+    // Fills an entity's `key` with one value every `stepMs` for the `days` days before
+    // `endTs` (0: now): a slow wave around zero, the same for the same arguments.
+    void generateSeries(const QString& entityType, const QString& entityId, const QString& key, int days,
+        std::int64_t stepMs, std::int64_t endTs = 0);
+    // Pushes a new value of `key` (as pushTelemetry) to each entity, `perSecond` times a
+    // second each, until stopLivePushes(); the values go on the generated wave.
+    void startLivePushes(const QString& entityType, const QStringList& entityIds, const QString& key, double perSecond);
+    void stopLivePushes();
     // Sends a text frame on every open connection.
     void pushWsText(const QString& text);
     // A subscription update that reports an error.
@@ -270,6 +279,7 @@ private:
     bool m_relationInfoAsText = false;
     QMap<QString, QByteArray> m_uploadedImages; // public key -> bytes (uploads)
     QMap<QString, QByteArray> m_drawnImages; // public key -> PNG (seeded, drawn once)
+    QTimer* m_liveTimer = nullptr;
 
 signals:
     void wsFrameReceived();

@@ -2,6 +2,8 @@
 // series and attribute subscriptions, pushed updates, error updates and closing.
 #include "platform_sim.h"
 
+#include <cmath>
+
 #include <QPointer>
 #include <QWebSocket>
 
@@ -180,6 +182,62 @@ void PlatformSim::pushTelemetry(const QString& entityType, const QString& entity
         m_store.addTimeseries(entityType, entityId, kv.key(), kv.value(), at);
     }
     notifyTelemetry(entityType, entityId, values, at);
+}
+
+namespace {
+
+double waveAt(std::int64_t ts, std::size_t salt)
+{
+    const double hours = static_cast<double>(ts) / 3600000.0;
+    return std::round((std::sin(hours / 7.0 + static_cast<double>(salt)) * 5.0 + std::sin(hours * 3.1) * 0.4) * 1000.0)
+        / 1000.0;
+}
+
+} // namespace
+
+void PlatformSim::generateSeries(const QString& entityType, const QString& entityId, const QString& key, int days,
+    std::int64_t stepMs, std::int64_t endTs)
+{
+    const std::int64_t end = endTs != 0 ? endTs : nowMs();
+    const std::int64_t start = end - std::int64_t(days) * 24 * 3600 * 1000;
+    const std::size_t salt = qHash(entityId) % 7;
+    Json& series = m_store.timeseries()[SimStore::entityKey(entityType, entityId).toStdString()][key.toStdString()];
+    Json values = Json::array();
+    for (std::int64_t ts = end; ts > start && stepMs > 0; ts -= stepMs) { // newest first, as the store keeps them
+        values.push_back(Json {{"ts", ts}, {"value", waveAt(ts, salt)}});
+    }
+    if (series.is_array()) {
+        for (Json& old : series) {
+            values.push_back(std::move(old));
+        }
+        std::stable_sort(values.begin(), values.end(),
+            [](const Json& a, const Json& b) { return a["ts"].get<std::int64_t>() > b["ts"].get<std::int64_t>(); });
+    }
+    series = std::move(values);
+}
+
+void PlatformSim::startLivePushes(
+    const QString& entityType, const QStringList& entityIds, const QString& key, double perSecond)
+{
+    stopLivePushes();
+    if (perSecond <= 0) {
+        return;
+    }
+    m_liveTimer = new QTimer(this);
+    m_liveTimer->setInterval(std::max(1, static_cast<int>(1000.0 / perSecond)));
+    connect(m_liveTimer, &QTimer::timeout, this, [this, entityType, entityIds, key] {
+        const std::int64_t at = nowMs();
+        for (const QString& id : entityIds) {
+            pushTelemetry(entityType, id, Json {{key.toStdString(), waveAt(at, qHash(id) % 7)}}, at);
+        }
+    });
+    m_liveTimer->start();
+}
+
+void PlatformSim::stopLivePushes()
+{
+    delete m_liveTimer;
+    m_liveTimer = nullptr;
 }
 
 void PlatformSim::notifyTelemetry(

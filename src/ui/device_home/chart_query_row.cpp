@@ -10,6 +10,7 @@
 #include "kit/kit_toast.h"
 #include "kit/popup_wrap.h"
 #include "ui/device_home/flow_layout.h"
+#include "ui/device_home/neighbour_views.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -62,6 +63,10 @@ QWidget* flowOf(QWidget* parent, const QList<QPushButton*>& tags)
 void pickTargetInPopup(QWidget* anchor, const QList<TargetChoice>& targets, const std::optional<QString>& current,
     std::function<void(QString)> picked)
 {
+    if (const auto& supplied = neighbourViews().pickTarget) {
+        supplied(anchor, targets, current, std::move(picked));
+        return;
+    }
     auto* list = new QListWidget();
     list->setMinimumHeight(240);
     for (const TargetChoice& t : targets) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/device_home/chart_query_row.h"
 #include "ui/device_home/device_home_config.h"
 #include "ui/device_home/overview_rules.h"
 
@@ -65,6 +66,8 @@ struct NeighbourViews {
     std::function<QWidget*(const DeviceScope& scope)> createFusionManagePage;
     std::function<QWidget*(const DeviceScope& scope, TargetManagerFamily family)> createTargetManagerPage;
     std::function<QWidget*(const DeviceScope& scope, QWidget* parent)> createCruisePointSelector;
+    // The target picker of the chart query row.
+    ChartQueryRow::TargetPicker pickTarget;
 };
 
 // The one table of supplied views (filled before the first device page opens).

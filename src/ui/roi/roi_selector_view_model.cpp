@@ -1,0 +1,247 @@
+#include "ui/roi/roi_selector_view_model.h"
+
+#include "core/log.h"
+#include "device/device_call_error.h"
+#include "device/wy_api_client.h"
+#include "model/device_spec.h"
+#include "state/wy_device_bloc.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QFont>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+#include <exception>
+#include <vector>
+
+namespace {
+
+// The message of a failed picture request: the reply's `msg`, else the whole body, for
+// a transport error with a body; the error's own text otherwise.
+QString pictureErrorText(const std::exception& error)
+{
+    if (const auto* transport = dynamic_cast<const DeviceTransportError*>(&error)) {
+        if (transport->response() && transport->response()->hasBody()) {
+            const Json* body = transport->response()->object();
+            if (body && body->contains("msg") && body->at("msg").is_string())
+                return QString::fromStdString(body->at("msg").get<std::string>());
+            return transport->response()->toString();
+        }
+    }
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+ROISelectorViewModel::ROISelectorViewModel(
+    WyDeviceBloc& device, PictureStore& store, WyApiClient& api, Variant variant, QObject* parent)
+    : QObject(parent)
+    , m_device(&device)
+    , m_store(&store)
+    , m_viewer(std::make_unique<PictureStore::Viewer>(&store))
+    , m_api(&api)
+    , m_variant(variant)
+    , m_selectedCameraId(variant == Variant::j3 ? 0 : device.state().selectedCameraId)
+{
+    if (m_variant != Variant::j3)
+        m_connections << connect(&device, &WyDeviceBloc::stateChanged, this, &ROISelectorViewModel::onDeviceState);
+    m_connections << connect(&store, &PictureStore::pictureDecoded, this, &ROISelectorViewModel::onDecoded);
+    m_connections << connect(&store, &PictureStore::pictureStored, this, &ROISelectorViewModel::onStored);
+    m_connections << connect(&store, &PictureStore::pictureUndecodable, this, &ROISelectorViewModel::onUndecodable);
+}
+
+ROISelectorViewModel::~ROISelectorViewModel()
+{
+    dispose();
+}
+
+void ROISelectorViewModel::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    for (const QMetaObject::Connection& c : std::as_const(m_connections))
+        disconnect(c);
+    m_connections.clear();
+    m_viewer.reset();
+}
+
+void ROISelectorViewModel::initialize()
+{
+    loadBackupImage();
+    getLatestPicture();
+}
+
+std::optional<std::int64_t> ROISelectorViewModel::cameraIdFor(std::int64_t cameraId) const
+{
+    if (m_variant == Variant::j3)
+        return std::nullopt;
+    return cameraId;
+}
+
+void ROISelectorViewModel::publish(const ImageData& data)
+{
+    if (m_disposed)
+        return;
+    m_hasPicture = true;
+    emit image(data);
+}
+
+void ROISelectorViewModel::onDeviceState(const WyDeviceState& state)
+{
+    if (state.selectedCameraId == m_selectedCameraId)
+        return;
+    m_selectedCameraId = state.selectedCameraId;
+    emit cameraChanged(m_selectedCameraId);
+}
+
+void ROISelectorViewModel::updateSelectedCameraId(std::int64_t cameraId)
+{
+    if (m_variant == Variant::j3 || cameraId == m_selectedCameraId || m_disposed)
+        return;
+    m_selectedCameraId = cameraId;
+    if (m_device)
+        m_device->selectedCameraId(cameraId);
+    emit cameraChanged(cameraId);
+}
+
+void ROISelectorViewModel::onDecoded(const StoredPicture& picture)
+{
+    const QImage image = picture.picture.value<QImage>();
+    if (image.isNull())
+        return;
+    publish({image, cameraIdFor(picture.cameraId), QStringLiteral("websocket"), QDateTime::currentDateTime()});
+}
+
+void ROISelectorViewModel::onStored(const StoredPicture& picture)
+{
+    QStringList& paths = m_history[picture.cameraId];
+    paths.prepend(picture.path);
+    while (paths.size() > kHistoryPerCamera)
+        paths.removeLast();
+}
+
+void ROISelectorViewModel::onUndecodable(std::int64_t)
+{
+    if (!m_hasPicture)
+        loadBackupImage();
+}
+
+QCoro::Task<> ROISelectorViewModel::getLatestPicture()
+{
+    QPointer<ROISelectorViewModel> self(this);
+    if (!m_hasPicture)
+        loadBackupImage();
+    QString model;
+    if (m_device && m_device->state().deviceAttribute)
+        model = m_device->state().deviceAttribute->model;
+    const int count = DeviceSpec::getCameraCount(model);
+    WyApiClient* api = m_api;
+    std::vector<QCoro::Task<DeviceHttpResponse>> requests;
+    for (int camera = 0; camera < count; ++camera)
+        requests.push_back(api->getLatestPicture(camera));
+    std::optional<QString> failure;
+    std::optional<QString> failureText;
+    for (QCoro::Task<DeviceHttpResponse>& request : requests) {
+        try {
+            co_await std::move(request);
+        } catch (const std::exception& e) {
+            if (!failure) {
+                failure = QString::fromUtf8(e.what());
+                failureText = pictureErrorText(e);
+            }
+        }
+    }
+    if (!failure) {
+        debugLog(QStringLiteral("成功请求获取最新图片"));
+        co_return;
+    }
+    if (!self || self->m_disposed) {
+        debugLog(QStringLiteral("ViewModel已经被销毁，忽略获取图片错误"));
+        co_return;
+    }
+    debugLog(QStringLiteral("获取最新图片失败: ") + *failure);
+    debugLog(QStringLiteral("获取图像失败: ") + *failureText);
+}
+
+void ROISelectorViewModel::loadBackupImage()
+{
+    if (m_disposed)
+        return;
+    const QImage placeholder = drawPlaceholder(QDateTime::currentMSecsSinceEpoch());
+    if (placeholder.isNull()) {
+        debugLog(QStringLiteral("创建备用图像失败: the picture could not be drawn"));
+        return;
+    }
+    std::optional<std::int64_t> camera;
+    if (m_variant == Variant::fixed)
+        camera = m_selectedCameraId;
+    else if (m_variant == Variant::j4)
+        camera = 0;
+    publish({placeholder, camera, QStringLiteral("default"), QDateTime::currentDateTime()});
+}
+
+QImage ROISelectorViewModel::drawPlaceholder(qint64 nowMs)
+{
+    QImage image(640, 480, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient background(0, 0, 640, 480);
+    background.setColorAt(0.3, QColor(0xE3, 0xE9, 0xF0));
+    background.setColorAt(0.9, QColor(0xC9, 0xD3, 0xDF));
+    p.fillRect(image.rect(), background);
+    for (int step : {10, 40}) {
+        for (int x = 0; x < 640; x += step) {
+            if (step == 10 && x % 40 == 0)
+                continue;
+            p.setPen(QPen(QColor(255, 255, 255, step == 40 ? 51 : 26), 0.5));
+            p.drawLine(QPointF(x, 0), QPointF(x, 480));
+        }
+        for (int y = 0; y < 480; y += step) {
+            if (step == 10 && y % 40 == 0)
+                continue;
+            p.setPen(QPen(QColor(255, 255, 255, step == 40 ? 51 : 26), 0.5));
+            p.drawLine(QPointF(0, y), QPointF(640, y));
+        }
+    }
+    const QRectF card(200, 205, 240, 70);
+    // A soft shadow: a few widening translucent outlines stand in for the blur.
+    for (int i = 8; i >= 1; --i) {
+        QPainterPath shadow;
+        shadow.addRoundedRect(card.adjusted(-2 - i, -2 - i, 2 + i, 2 + i), 12 + i, 12 + i);
+        p.fillPath(shadow, QColor(0, 0, 0, 6));
+    }
+    QPainterPath body;
+    body.addRoundedRect(card, 10, 10);
+    p.fillPath(body, QColor(255, 255, 255, 217));
+    QLinearGradient outline(card.topLeft(), card.bottomRight());
+    outline.setColorAt(0, QColor(0x8A, 0x9B, 0xB0));
+    outline.setColorAt(1, QColor(0x5E, 0x70, 0x88));
+    p.setPen(QPen(QBrush(outline), 1.5));
+    p.drawPath(body);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x6B, 0x7C, 0x93));
+    for (int i = 0; i < 3; ++i) {
+        const double r = 4 + 2 * std::sin(std::fmod(1.5 * i + static_cast<double>(nowMs) / 300.0, M_PI));
+        p.drawEllipse(QPointF(300 + 20 * i, 256), r, r);
+    }
+    QFont font;
+    font.setPixelSize(18);
+    font.setWeight(QFont::Medium);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+    p.setFont(font);
+    p.setPen(QColor(0x3A, 0x4A, 0x60));
+    const QString text = QStringLiteral("正在加载图像");
+    const QRectF bounds = p.boundingRect(QRectF(0, 0, 640, 480), Qt::AlignLeft | Qt::AlignTop, text);
+    p.drawText(QPointF((640 - bounds.width()) / 2, 240 - bounds.height() - 4 + p.fontMetrics().ascent()), text);
+    p.setPen(QPen(QColor(0x8A, 0x9B, 0xB0), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(QPointF(2, 2), QPointF(638, 478)));
+    p.end();
+    return image;
+}

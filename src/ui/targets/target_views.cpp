@@ -1,0 +1,20 @@
+#include "ui/targets/target_views.h"
+
+#include "ui/device_home/neighbour_views.h"
+#include "ui/targets/target_picker.h"
+
+void registerTargetViews()
+{
+    NeighbourViews& views = neighbourViews();
+    views.pickTarget = [](QWidget* anchor, const QList<TargetChoice>& choices, const std::optional<QString>& current,
+                           std::function<void(QString)> picked) {
+        QList<Target> targets;
+        for (const TargetChoice& choice : choices) {
+            Target target;
+            target.targetId = choice.id;
+            target.name = choice.name;
+            targets.append(target);
+        }
+        TargetPicker::pick(anchor, targets, current, std::move(picked));
+    };
+}

@@ -1,0 +1,223 @@
+// The monitoring-point rules without a display or a platform: metrics shown, history
+// ranges, point keys, value reading, history series and the live buffers.
+#include "core/json.h"
+#include "ui/projects/point_editor_rules.h"
+#include "ui/projects/point_telemetry_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+using namespace brenmor_client;
+
+namespace {
+
+MonitoringPoint point(const QString& id, const QString& label, QStringList fields = {})
+{
+    MonitoringPoint p;
+    p.id = AssetId(id);
+    p.label = label;
+    p.fields = std::move(fields);
+    return p;
+}
+
+} // namespace
+
+TEST(PointTelemetryRulesTest, metricShownFollowsTheSelection)
+{
+    const std::vector<MonitoringPoint> points = {point("a", "A", {" ", " dispX "}), point("b", "B", {"tilt", "dispX"})};
+    EXPECT_EQ(availableMetrics(points), (std::set<QString> {"dispX", "tilt"}));
+    EXPECT_EQ(resolveMetric(QString(" tilt "), points), "tilt");
+    // A metric the points no longer offer gives way to the first point's first metric.
+    EXPECT_EQ(resolveMetric(QString("gone"), points), "dispX");
+    EXPECT_EQ(resolveMetric(std::nullopt, {points[1]}), "tilt");
+    EXPECT_EQ(resolveMetric(QString("tilt"), {}), std::nullopt);
+    EXPECT_EQ(resolveMetric(std::nullopt, {point("c", "C", {"", "  "})}), std::nullopt);
+}
+
+TEST(PointTelemetryRulesTest, historyRangesStartAtLocalMidnight)
+{
+    const QDateTime now(QDate(2025, 3, 31), QTime(10, 0));
+    const QDateTime start(QDate(2025, 3, 1), QTime(8, 0));
+    struct Case {
+        const char* preset;
+        QDateTime expectedStart;
+    };
+    const Case cases[] = {
+        {"3d", QDateTime(QDate(2025, 3, 29), QTime(0, 0))},
+        {"7d", QDateTime(QDate(2025, 3, 25), QTime(0, 0))},
+        {"30d", QDateTime(QDate(2025, 3, 2), QTime(0, 0))},
+        {"90d", QDateTime(QDate(2025, 1, 1), QTime(0, 0))},
+        {"other", QDateTime(QDate(2025, 3, 29), QTime(0, 0))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.preset);
+        const auto range = historyRange(c.preset, start, now, now);
+        EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(range.startTs), c.expectedStart);
+        EXPECT_EQ(range.endTs, now.toMSecsSinceEpoch());
+    }
+    // A custom range is ordered; equal times give an empty range.
+    const auto custom = historyRange("custom", now, start, now);
+    EXPECT_EQ(custom, (TelemetryQueryParams {start.toMSecsSinceEpoch(), now.toMSecsSinceEpoch()}));
+    EXPECT_FALSE(custom.isWithinOneDay());
+    const auto empty = historyRange("custom", now, now, now);
+    EXPECT_EQ(empty.startTs, empty.endTs);
+    EXPECT_TRUE((TelemetryQueryParams {0, 86400000}).isWithinOneDay());
+    EXPECT_FALSE((TelemetryQueryParams {0, 86400001}).isWithinOneDay());
+}
+
+TEST(PointTelemetryRulesTest, pointsOfTheSameLabelAreToldApartByTheirIds)
+{
+    const std::vector<MonitoringPoint> selected = {point("0123456789ab", "P1"), point("abc", "P1"), point("x", "P2")};
+    EXPECT_EQ(uniquePointKey(selected[0], selected), "P1 (01234567)");
+    EXPECT_EQ(uniquePointKey(selected[1], selected), "P1 (abc)");
+    EXPECT_EQ(uniquePointKey(selected[2], selected), "P2");
+}
+
+TEST(PointTelemetryRulesTest, numericValues)
+{
+    struct Case {
+        Json value;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {Json(3), 3.0},
+        {Json(2.5), 2.5},
+        {Json(true), 1.0},
+        {Json(false), 0.0},
+        {Json("true"), 1.0},
+        {Json("false"), 0.0},
+        {Json(" 4.25 "), 4.25},
+        {Json("abc"), std::nullopt},
+        {Json("nan"), std::nullopt},
+        {Json("1e999"), std::nullopt},
+        {Json(), std::nullopt},
+        {Json::object(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(dumpJson(c.value));
+        EXPECT_EQ(parseNumericValue(c.value), c.expected);
+    }
+    EXPECT_EQ(parseNumericValue(KvValue(QString("7"))), 7.0);
+    EXPECT_EQ(parseNumericValue(KvValue(true)), 1.0);
+    EXPECT_EQ(parseNumericValue(KvValue(std::int64_t(-2))), -2.0);
+}
+
+TEST(PointTelemetryRulesTest, historySeriesKeepsTheMetricsNumbersOldestFirst)
+{
+    const std::vector<TsKvEntry> newestFirst = {
+        {300, StringDataEntry("disp", "x")},
+        {200, DoubleDataEntry("disp", 2.0)},
+        {250, DoubleDataEntry("tilt", 9.0)},
+        {100, BooleanDataEntry("disp", true)},
+    };
+    const auto series = historySeries(newestFirst, "disp", "P1");
+    EXPECT_EQ(series, (std::vector<TelemetryPoint> {{100, 1.0, "P1"}, {200, 2.0, "P1"}}));
+}
+
+TEST(PointTelemetryRulesTest, liveBuffersKeepTheNewestValuesAndFilterByWindow)
+{
+    LiveBuffers buffers;
+    EXPECT_FALSE(buffers.append("p", "P", {}));
+    EXPECT_FALSE(buffers.append("p", "P", {{1, Json("abc")}}));
+    std::vector<std::pair<std::int64_t, Json>> many;
+    for (int i = 0; i < 3005; ++i) {
+        many.emplace_back(i, Json(i));
+    }
+    EXPECT_TRUE(buffers.append("p", "P", many));
+    EXPECT_EQ(buffers.size("p"), LiveBuffers::kLiveBufferLimit);
+    const auto all = buffers.filtered(RealtimeMode::latest, 0);
+    EXPECT_EQ(all.at("p").front().ts, 5);
+    EXPECT_EQ(all.at("p").back().ts, 3004);
+
+    LiveBuffers window;
+    const std::int64_t now = 1000000;
+    window.append("p", "P", {{now - 200000, Json(1)}, {now - 180000, Json(2)}, {now - 60001, Json(3)}, {now, Json(4)}});
+    EXPECT_EQ(window.filtered(RealtimeMode::latest, now).at("p").size(), 4u);
+    EXPECT_EQ(window.filtered(RealtimeMode::last3Min, now).at("p").size(), 3u);
+    EXPECT_EQ(window.filtered(RealtimeMode::last1Min, now).at("p").size(), 1u);
+}
+
+TEST(PointEditorRulesTest, enabledMetricsFollowTheDictionaryAndTheirDeviceTypes)
+{
+    const auto option = [](const char* code, bool enabled, std::optional<QStringList> types) {
+        SysDictOption o;
+        o.code = code;
+        o.enabled = enabled;
+        if (types) {
+            o.metadata = SysDictOption::Metadata {types};
+        }
+        return o;
+    };
+    const EnabledMetrics result = enabledMetrics({
+        option(" dy ", true, QStringList {"M4R", "GNSS"}),
+        option("dx", true, QStringList {"M4R"}),
+        option("off", false, QStringList {"M4R"}),
+        option("dy", true, QStringList {"M4R", "TILT"}), // a later option of a code adds types only
+        option("tmp", true, std::nullopt),
+    });
+    EXPECT_EQ(result.metrics, (std::vector<ThresholdMetric> {{"dy", "dy"}, {"dx", "dx"}, {"tmp", "tmp"}}));
+    EXPECT_EQ(result.byDeviceType.at("M4R"), (std::vector<ThresholdMetric> {{"dy", "dy"}, {"dx", "dx"}}));
+    EXPECT_EQ(result.byDeviceType.at("TILT"), (std::vector<ThresholdMetric> {{"dy", "dy"}}));
+    EXPECT_EQ(orderedMetricCodes(result.byDeviceType.at("M4R"), {"dx", "dy", "gone"}), (QStringList {"dy", "dx"}))
+        << "dictionary order, not the order ticked";
+}
+
+TEST(PointEditorRulesTest, markersAreClampedAndRoundedAndABadCoordinateFailsTheLoad)
+{
+    struct Case {
+        const char* json;
+        std::optional<std::pair<double, double>> expected;
+    };
+    const Case cases[] = {
+        {R"({"x": 12.345, "y": 0.005})", std::make_pair(12.35, 0.01)},
+        {R"({"x": -3, "y": 150})", std::make_pair(0.0, 100.0)},
+        {R"({"y": 20})", std::make_pair(10.0, 20.0)},
+        {R"("{\"x\": 1, \"y\": 2}")", std::make_pair(1.0, 2.0)},
+        {R"("not json")", std::nullopt},
+        {R"([1, 2])", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        EXPECT_EQ(readPointMarker(parseJson(std::string(c.json))), c.expected);
+    }
+    EXPECT_THROW(readPointMarker(parseJson(std::string(R"({"x": "5", "y": 1})"))), JsonReadError);
+    EXPECT_EQ(readCoordinateSystem(" Global "), "Global");
+    EXPECT_EQ(readCoordinateSystem("global"), "Local");
+    EXPECT_EQ(readCoordinateSystem(""), "Local");
+}
+
+TEST(PointEditorRulesTest, deviceTargetsInTheirThreeFormsAndTheBindingKey)
+{
+    const char* list = R"([{"targetId": "b2"}, 7, {"targetId": " A1 "}])";
+    for (const Json& value :
+        {parseJson(std::string(list)), Json(list), Json {{"targets", parseJson(std::string(list))}}}) {
+        SCOPED_TRACE(dumpJson(value));
+        const auto targets = readDeviceTargets(value);
+        ASSERT_EQ(targets.size(), 2u) << "an element that is not an object is dropped";
+        EXPECT_EQ(targets[0].targetId, " A1 ");
+        EXPECT_EQ(targets[1].targetId, "b2");
+    }
+    EXPECT_TRUE(readDeviceTargets(Json("{oops")).empty());
+    EXPECT_TRUE(readDeviceTargets(Json(5)).empty());
+    EXPECT_TRUE(isCameraDevice(" m4r "));
+    EXPECT_FALSE(isCameraDevice("GNSS"));
+
+    EXPECT_EQ(bindingTargetKey(parseJson(std::string(R"({"channel": {"key": " R2 "}})"))), "R2");
+    EXPECT_EQ(bindingTargetKey(parseJson(std::string(R"({"device": {"fields": ["dx"]}})"))), "");
+    EXPECT_EQ(bindingTargetKey(Json()), "");
+}
+
+TEST(PointTelemetryRulesTest, csvRowsComeByTimeThenByPointKey)
+{
+    const PointSeries series = {
+        {"b", {{200, 2.0, "B"}, {100, 1.5, "B"}}},
+        {"a", {{200, 3.0, "A"}}},
+    };
+    const auto rows = pointCsvRows(series, "dx");
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0], (TelemetryCsvRow {"B", "dx", QDateTime::fromMSecsSinceEpoch(100), 1.5}));
+    EXPECT_EQ(rows[1].pointName, "A");
+    EXPECT_EQ(rows[2].pointName, "B");
+    EXPECT_TRUE(pointCsvRows({}, "dx").isEmpty());
+}
