@@ -12,6 +12,7 @@
 #include "platform/thingsboard_client.h"
 #include "state/wy_device_bloc.h"
 #include "storage/wy_device_repository.h"
+#include "ui/device_home/flow_layout.h"
 #include "ui/device_home/neighbour_views.h"
 #include "ui/projects/fusion_loader.h"
 #include "ui/projects/projects_env.h"
@@ -70,6 +71,7 @@ QLabel* badge(const QString& text, const QColor& color)
     label->setAlignment(Qt::AlignCenter);
     label->setMinimumSize(20, 20);
     label->setContentsMargins(4, 0, 4, 0);
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     label->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;").arg(color.name()));
     return label;
 }
@@ -78,6 +80,16 @@ QLabel* tag(const QString& text, const QColor& color)
 {
     QLabel* label = projects::textLabel(text, 12, false, color);
     label->setStyleSheet(QStringLiteral("border:1px solid %1;border-radius:3px;padding:1px 6px;").arg(color.name()));
+    return label;
+}
+
+// A device name on one line that gives way (cut at the edge) when the row is narrow.
+QLabel* nameLabel(const QString& text, int pixelSize)
+{
+    QLabel* label = projects::textLabel(text, pixelSize, true, KitResources::style().text);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMinimumWidth(24);
+    label->setToolTip(text);
     return label;
 }
 
@@ -303,26 +315,27 @@ QWidget* FusionManagePage::card(const FusionItem& item)
     frame->setObjectName(QStringLiteral("fusionCard"));
     auto* names = new QHBoxLayout();
     names->addWidget(badge(t.fusionBadgeMaster(), style.brand));
-    QLabel* master = projects::textLabel(item.masterName, 14, true, style.text);
-    names->addWidget(master, 1);
+    names->addWidget(nameLabel(item.masterName, 14), 1);
     names->addWidget(projects::textLabel(QStringLiteral("→"), 14, false, style.secondaryText));
     names->addWidget(badge(t.fusionBadgeSlave(), style.success));
-    names->addWidget(projects::textLabel(item.slaveName, 14, true, style.text), 1);
+    names->addWidget(nameLabel(item.slaveName, 14), 1);
     frame->body()->addLayout(names);
-    auto* numbers = new QHBoxLayout();
+    auto* numbers = new QWidget();
+    auto* numberFlow = new FlowLayout(numbers, 10, 4);
+    numberFlow->setContentsMargins(0, 0, 0, 0);
     for (const QString& text : {t.fusionDistance(plainNumber(item.data.deviceDistance)),
              t.fusionHeight(plainNumber(item.data.heightDiff)), t.fusionWindow(QString::number(item.data.aggWindow))}) {
-        numbers->addWidget(projects::textLabel(text, 12, false, style.secondaryText));
+        numberFlow->addWidget(projects::textLabel(text, 12, false, style.secondaryText));
     }
-    numbers->addStretch(1);
-    frame->body()->addLayout(numbers);
-    auto* targets = new QHBoxLayout();
-    targets->addWidget(projects::textLabel(t.fusionTargets(), 12, false, style.secondaryText));
+    frame->body()->addWidget(numbers);
+    auto* targets = new QWidget();
+    auto* targetFlow = new FlowLayout(targets, 6, 4);
+    targetFlow->setContentsMargins(0, 0, 0, 0);
+    targetFlow->addWidget(projects::textLabel(t.fusionTargets(), 12, false, style.secondaryText));
     for (const QString& key : item.targetKeys) {
-        targets->addWidget(tag(key, style.primary), 0, Qt::AlignVCenter);
+        targetFlow->addWidget(tag(key, style.primary));
     }
-    targets->addStretch(1);
-    frame->body()->addLayout(targets);
+    frame->body()->addWidget(targets);
     auto* actions = new QHBoxLayout();
     actions->addStretch(1);
     QPushButton* calibrateButton = linkButton(t.fusionCalibrate(), style.primary);
@@ -870,7 +883,7 @@ QWidget* FusionSavePage::pairCard(int position)
         auto* name = new QHBoxLayout();
         name->addWidget(
             master ? badge(t.fusionBadgeMaster(), style.brand) : badge(t.fusionBadgeSlave(), style.success));
-        name->addWidget(projects::textLabel(deviceName(master ? *m_masterId : *m_slaveId), 13, true, style.text), 1);
+        name->addWidget(nameLabel(deviceName(master ? *m_masterId : *m_slaveId), 13), 1);
         box->addLayout(name);
         box->addWidget(projects::textLabel(t.fusionPairDistance(fusion::formatNumber(master ? pair.c1TD : pair.c2TD)),
             12, false, style.secondaryText));
