@@ -6,6 +6,7 @@
 #include "ui/device_list/device_list_pages.h"
 #include "ui/device_settings/device_settings_views.h"
 #include "ui/measurement/measurement_views.h"
+#include "ui/projects/fusion_pages.h"
 #include "ui/projects/projects_pages.h"
 #include "ui/targets/target_views.h"
 
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     registerMeasurementViews();
     registerDeviceSettingsViews();
     registerTargetViews();
+    registerFusionViews();
     AppRunOptions options;
     options.initMediaEngine = initMediaEngine;
     options.registerPages = [](PageRegistry& pages) {
