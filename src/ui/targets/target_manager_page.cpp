@@ -16,6 +16,7 @@
 #include "state/target_bloc.h"
 #include "state/wy_device_bloc.h"
 #include "ui/device_home/fill_lights.h"
+#include "ui/device_home/home_app_bar.h"
 #include "ui/device_home/neighbour_views.h"
 #include "ui/roi/multi_camera_roi_selector.h"
 #include "ui/targets/status_chip.h"
@@ -222,13 +223,8 @@ void M4RTargetManage::setFullScreen(bool on)
     m_fullScreen = on;
     m_operations->setVisible(!on);
     m_listArea->setVisible(!on);
-    if (QWidget* page = parentWidget()) {
-        // The sub-page's app bar is its first child widget in the column.
-        if (auto* column = qobject_cast<QVBoxLayout*>(page->layout()); column && column->count() > 0) {
-            if (QWidget* bar = column->itemAt(0)->widget(); bar && bar != this)
-                bar->setVisible(!on);
-        }
-    }
+    if (HomeAppBar* bar = appBar())
+        bar->setVisible(!on);
     m_roiSection->setMinimumHeight(0);
     m_roiSection->setMaximumHeight(on ? QWIDGETSIZE_MAX : kRoiSectionHeight);
     if (!on)
@@ -236,8 +232,17 @@ void M4RTargetManage::setFullScreen(bool on)
     rebuildOperations();
 }
 
+HomeAppBar* M4RTargetManage::appBar() const
+{
+    // The sub-page that holds the page has the app bar as a sibling.
+    return parentWidget() ? parentWidget()->findChild<HomeAppBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
 void M4RTargetManage::onDevice(const WyDeviceState& state)
 {
+    // The title names the model once the attributes are read.
+    if (HomeAppBar* bar = appBar())
+        bar->setTitle(title());
     if (state.errorMessage) {
         if (state.errorMessage != m_lastError && isVisible())
             KitToast::show(this, *state.errorMessage);

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class HomeAppBar;
 class MultiCameraROISelector;
 class QLineEdit;
 class QPushButton;
@@ -48,6 +49,7 @@ private:
     QWidget* card(const struct Target& target, const TargetState& state);
     void askForPicturesLater(QList<int> cameras);
     void runCalibrationTest();
+    HomeAppBar* appBar() const;
 
     DeviceScope m_scope;
     std::unique_ptr<TargetListViewModel> m_viewModel;
