@@ -31,14 +31,9 @@ protected:
         StateTest::SetUp();
         AppLocalizer::instance().setLanguage(Language::en_US);
         device->device().setLargePictures(true);
-        OutsideAddresses loopback = OutsideAddresses::current();
-        loopback.deviceGatewayPort = device->port();
-        OutsideAddresses::setCurrent(loopback);
-        saveDevice();
         DeviceSession::Options o = shortSessionWaits();
         o.decodePicture = decodeJpegPicture;
-        session = std::make_unique<DeviceSession>(deviceId(), api, o);
-        runTask(session->initializeDevice());
+        session = openSession(api, o);
         runTask(session->targets()->requestTargets());
         ASSERT_TRUE(waitUntil([&] { return device->pushConnectionCount() > 0; }));
     }

@@ -135,12 +135,7 @@ protected:
     void SetUp() override
     {
         StateTest::SetUp();
-        OutsideAddresses loopback = OutsideAddresses::current();
-        loopback.deviceGatewayPort = device->port();
-        OutsideAddresses::setCurrent(loopback);
-        saveDevice();
-        session = std::make_unique<DeviceSession>(deviceId(), api, shortSessionWaits());
-        runTask(session->initializeDevice());
+        session = openSession(api, shortSessionWaits());
         runTask(session->targets()->requestTargets());
         ASSERT_FALSE(session->targets()->state().targets.isEmpty());
     }

@@ -33,16 +33,11 @@ protected:
         StateTest::SetUp();
         AppLocalizer::instance().setLanguage(Language::en_US);
         device->device().setLargePictures(true);
-        OutsideAddresses loopback = OutsideAddresses::current();
-        loopback.deviceGatewayPort = device->port();
-        OutsideAddresses::setCurrent(loopback);
-        saveDevice();
         auto config = std::make_shared<DeviceHomeConfig>();
         config->api = &api;
         DeviceSession::Options o = shortSessionWaits();
         o.decodePicture = decodeJpegPicture;
-        session = std::make_unique<DeviceSession>(deviceId(), api, o);
-        runTask(session->initializeDevice());
+        session = openSession(api, o);
         runTask(session->targets()->requestTargets());
         ASSERT_TRUE(waitUntil([&] { return session->attributes()->state().deviceAttribute.has_value(); }));
         window = std::make_unique<QWidget>();
