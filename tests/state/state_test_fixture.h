@@ -98,6 +98,19 @@ protected:
             WyDeviceRepository::saveDevice(deviceId(), entityId, QStringLiteral("Bridge"), true, true, at));
     }
 
+    // Points the device gateway at the simulator, saves the device and opens its
+    // session, initialised.
+    std::unique_ptr<DeviceSession> openSession(WyApiClient& api, const DeviceSessionOptions& options)
+    {
+        OutsideAddresses loopback = OutsideAddresses::current();
+        loopback.deviceGatewayPort = device->port();
+        OutsideAddresses::setCurrent(loopback);
+        saveDevice();
+        auto session = std::make_unique<DeviceSession>(deviceId(), api, options);
+        testsupport::runTask(session->initializeDevice());
+        return session;
+    }
+
     testsupport::TempAppDirs dirs;
     std::unique_ptr<devicesim::DeviceSimulator> device;
 };

@@ -66,8 +66,10 @@ int main(int argc, char** argv)
     const QCommandLineOption drift("clock-drift-ms", "Device clock ahead of the computer's.", "ms", "0");
     const QCommandLineOption noDnsSd("no-dnssd", "Do not answer DNS-SD questions.");
     const QCommandLineOption log("log", "Print one line per request (secrets masked).");
+    const QCommandLineOption largePictures(
+        "large-pictures", "Pictures of the camera's full size with the targets drawn (else a 640x480 stock one).");
     parser.addOptions({port, model, deviceId, name, status, seed, records, recentRecords, targetCount, pushInterval,
-        envInterval, drift, noDnsSd, log});
+        envInterval, drift, noDnsSd, log, largePictures});
     QList<QCommandLineOption> faultOptions;
     for (const devicesim::SimFaultSwitch& fault : devicesim::kSimFaultSwitches) {
         faultOptions << (fault.valueName
@@ -107,6 +109,7 @@ int main(int argc, char** argv)
         sim.device().setTargets(numberedTargets(sim.device().targets(), parser.value(targetCount).toInt()));
     }
     sim.setFaults(faults.faults);
+    sim.device().setLargePictures(parser.isSet(largePictures));
 
     const quint16 listening = sim.start(static_cast<quint16>(parser.value(port).toUInt()));
     if (listening == 0) {

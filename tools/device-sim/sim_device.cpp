@@ -41,9 +41,7 @@ bool SimDevice::motorised() const
 
 QSize SimDevice::pictureSize() const
 {
-    static const QStringList eightMegapixel
-        = {QStringLiteral("M4R8Q"), QStringLiteral("M4F8Q"), QStringLiteral("J4R8Q")};
-    return eightMegapixel.contains(m_state.model) ? QSize(2560, 1440) : QSize(3840, 2160);
+    return m_state.pictureSize();
 }
 
 void SimDevice::setDeviceId(const QString& id)

@@ -72,6 +72,8 @@ public:
     // negative: never), and whether factory calibrations fail.
     void setRefPointResultDelayMs(std::optional<int> delayMs) { m_state.options.refPointResultDelayMs = delayMs; }
     void setFactoryCalibrationFails(bool fails) { m_state.options.factoryCalibrationFails = fails; }
+    // Pictures of the camera's full size with the targets drawn, or the small stock one.
+    void setLargePictures(bool large) { m_state.options.largePictures = large; }
     void setWakeRefused(bool refused) { m_state.options.wakeRefused = refused; }
     const Json& cloudConfig() const { return m_state.cloudConfig; }
     const Json& calibrations() const { return m_state.calibrations; }

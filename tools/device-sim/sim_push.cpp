@@ -4,8 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QLinearGradient>
+#include <QPainter>
 
 #include <cmath>
 
@@ -116,8 +121,56 @@ Json resourceFrame(const SimState&)
             Json {{"cpuUsage", 23.5}, {"diskUsage", 41.2}, {"memoryUsage", 37.8}, {"threadCount", 42}}}}}};
 }
 
+namespace {
+
+// A picture of the camera's full size: a grey scene with a round mark at the centre of
+// every target of the camera (its ROI in device pixels).
+QByteArray drawnPicture(const SimState& state, int cameraId)
+{
+    const QSize size = state.pictureSize();
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 0, size.height());
+    sky.setColorAt(0, QColor(150, 160, 170));
+    sky.setColorAt(1, QColor(90, 95, 100));
+    painter.fillRect(image.rect(), sky);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const Json& target : state.targets) {
+        if (target.value("cameraId", 0) != cameraId || !target.contains("roi") || !target["roi"].is_object()) {
+            continue;
+        }
+        const Json& roi = target["roi"];
+        const QRectF box(roi.value("x", 0.0), roi.value("y", 0.0), roi.value("width", 0.0), roi.value("height", 0.0));
+        const double r = std::min(box.width(), box.height()) / 3;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(box.center(), r, r);
+        painter.setBrush(Qt::black);
+        painter.drawEllipse(box.center(), r * 0.6, r * 0.6);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(box.center(), r * 0.25, r * 0.25);
+    }
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpg");
+    writer.setQuality(80);
+    writer.write(image);
+    return bytes.toBase64();
+}
+
+} // namespace
+
 Json pictureFrame(const SimState& state, int cameraId)
 {
+    if (state.options.largePictures) {
+        const QSize size = state.pictureSize();
+        return Json {{"Telemetry",
+            Json {{"ImageData",
+                Json {{"base64", drawnPicture(state, cameraId).toStdString()}, {"cameraId", cameraId},
+                    {"width", size.width()}, {"height", size.height()}, {"ts", state.deviceNowMs()}}}}}};
+    }
     static const QByteArray base64 = [] {
         QFile file(QStringLiteral(":/device-sim/picture.jpg"));
         return file.open(QIODevice::ReadOnly) ? file.readAll().toBase64() : QByteArray();

@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QSize>
+#include <QStringList>
 
 #include <stdexcept>
 
@@ -51,6 +53,13 @@ SimState::SimState(SimDeviceOptions deviceOptions)
 int SimState::cameraCount() const
 {
     return DeviceSpec::getCameraCount(model);
+}
+
+QSize SimState::pictureSize() const
+{
+    static const QStringList eightMegapixel
+        = {QStringLiteral("M4R8Q"), QStringLiteral("M4F8Q"), QStringLiteral("J4R8Q")};
+    return eightMegapixel.contains(model) ? QSize(2560, 1440) : QSize(3840, 2160);
 }
 
 bool SimState::motorised() const

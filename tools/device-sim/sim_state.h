@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QList>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -52,6 +53,9 @@ struct SimDeviceOptions {
     // "wyFactoryCalibration" reports a failed calibration (`status` false) and changes
     // nothing.
     bool factoryCalibrationFails = false;
+    // Cameras send pictures of their full size with a mark drawn at every target's ROI,
+    // instead of the small stock picture.
+    bool largePictures = false;
 };
 
 struct SimState {
@@ -59,6 +63,7 @@ struct SimState {
 
     // The number of cameras, the motors and the lights follow the model.
     int cameraCount() const;
+    QSize pictureSize() const; // the camera's full picture in pixels
     bool motorised() const;
     // A new model rebuilds everything that depends on it (cameras, targets, lights,
     // calibrations, motors, cruise paths).

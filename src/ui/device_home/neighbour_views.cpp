@@ -224,6 +224,11 @@ QWidget* createTargetManagerPage(const DeviceScope& scope, TargetManagerFamily f
     if (const auto& supplied = neighbourViews().createTargetManagerPage) {
         return supplied(scope, family);
     }
+    return createTargetManagerStandIn(scope, family);
+}
+
+QWidget* createTargetManagerStandIn(const DeviceScope& scope, TargetManagerFamily family)
+{
     const ViewName name = [family] { return targetManagerTitle(family); };
     QWidget* page = createDeviceSubPage(scope, name, createNotAvailableNote(name));
     page->setObjectName(family == TargetManagerFamily::fixed       ? QStringLiteral("M4RTargetManage")

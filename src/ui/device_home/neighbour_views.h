@@ -46,6 +46,8 @@ QWidget* createFusionManagePage(const DeviceScope& scope);
 
 // The target-manager page of a model family.
 QWidget* createTargetManagerPage(const DeviceScope& scope, TargetManagerFamily family);
+// Its stand-in, for the families whose page is not supplied yet.
+QWidget* createTargetManagerStandIn(const DeviceScope& scope, TargetManagerFamily family);
 
 // The cruise point selector below the history image of the motorised models.
 QWidget* createCruisePointSelector(const DeviceScope& scope, QWidget* parent);

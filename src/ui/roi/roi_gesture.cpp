@@ -99,8 +99,8 @@ std::optional<QPointF> RoiGesture::toPicture(const QPointF& point) const
 {
     if (!m_picture || m_shown.isEmpty() || !holds(m_shown, point))
         return std::nullopt;
-    return QPointF((point.x() - m_shown.left()) / m_shown.width() * m_picture->width(),
-        (point.y() - m_shown.top()) / m_shown.height() * m_picture->height());
+    return QPointF((point.x() - m_shown.left()) / m_shown.width() * space().width(),
+        (point.y() - m_shown.top()) / m_shown.height() * space().height());
 }
 
 void RoiGesture::recomputeShown()
@@ -200,16 +200,16 @@ void RoiGesture::update(int fingers, const QPointF& focal, double scale)
         return;
     if (m_selectedRect && m_resizing && m_anchor) {
         const QRectF& selected = *m_selectedRect;
-        const double right = hold(
-            selected.right() + (p->x() - m_anchor->x()), selected.left() + m_limits.minWidth, m_picture->width());
-        const double bottom = hold(
-            selected.bottom() + (p->y() - m_anchor->y()), selected.top() + m_limits.minHeight, m_picture->height());
+        const double right
+            = hold(selected.right() + (p->x() - m_anchor->x()), selected.left() + m_limits.minWidth, space().width());
+        const double bottom
+            = hold(selected.bottom() + (p->y() - m_anchor->y()), selected.top() + m_limits.minHeight, space().height());
         applyRect(boundsStep(
-            QRectF(selected.topLeft(), QPointF(right, bottom)), *m_picture, m_limits.minWidth, m_limits.minHeight));
+            QRectF(selected.topLeft(), QPointF(right, bottom)), space(), m_limits.minWidth, m_limits.minHeight));
         m_anchor = *p;
     } else if (m_selectedRect && m_anchor && m_startCorner) {
         const QRectF moved(*m_startCorner + (*p - *m_anchor), m_selectedRect->size());
-        applyRect(boundsStep(moved, *m_picture, m_limits.minWidth, m_limits.minHeight));
+        applyRect(boundsStep(moved, space(), m_limits.minWidth, m_limits.minHeight));
     } else {
         pan(movement);
     }

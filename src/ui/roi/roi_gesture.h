@@ -46,6 +46,9 @@ public:
     void setViewSize(const QSizeF& size);
     // The shown camera's picture size; none while the camera has no picture.
     void setPictureSize(const std::optional<QSizeF>& size);
+    // The space of the entries and of `toPicture` (the 640 by 480 view space over a
+    // picture of any size); the picture's own size when none.
+    void setCoordinateSpace(const std::optional<QSizeF>& space) { m_space = space; }
     void setEntries(const QList<RoiEntry>& entries);
     void setSelection(const std::optional<QString>& id, const std::optional<QRectF>& rect);
     void setShowROIs(bool show) { m_showROIs = show; }
@@ -83,12 +86,14 @@ public:
 
 private:
     void recomputeShown();
+    QSizeF space() const { return m_space.value_or(*m_picture); }
     void pan(const QPointF& movement);
     void applyRect(const QRectF& rect);
 
     Limits m_limits;
     QSizeF m_view;
     std::optional<QSizeF> m_picture;
+    std::optional<QSizeF> m_space;
     QRectF m_shown;
     QList<RoiEntry> m_entries;
     std::optional<QString> m_selectedId;

@@ -53,7 +53,7 @@ QColor ROIPainter::backgroundColor()
 }
 
 ROIPainter::ROIPainter(QImage picture, QRectF shownRect, RoiEntries entries, bool showROIs, bool showTimeStamp,
-    std::optional<QDateTime> timeStamp, std::optional<QRectF> selectedRect)
+    std::optional<QDateTime> timeStamp, std::optional<QRectF> selectedRect, std::optional<QSizeF> space)
     : m_picture(std::move(picture))
     , m_shown(shownRect)
     , m_entries(entries ? std::move(entries) : std::make_shared<const QList<RoiEntry>>())
@@ -61,6 +61,7 @@ ROIPainter::ROIPainter(QImage picture, QRectF shownRect, RoiEntries entries, boo
     , m_showTimeStamp(showTimeStamp)
     , m_timeStamp(std::move(timeStamp))
     , m_selected(selectedRect)
+    , m_space(space)
 {
 }
 
@@ -122,10 +123,20 @@ void ROIPainter::paint(QPainter& painter, const QSizeF& size) const
     if (m_showTimeStamp && m_timeStamp) {
         paintTimeStamp(painter);
     }
-    if (m_showROIs) {
-        for (const RoiEntry& entry : *m_entries) {
-            paintEntry(painter, entry);
-        }
+    painter.restore();
+    paintEntries(painter);
+}
+
+void ROIPainter::paintEntries(QPainter& painter) const
+{
+    if (!m_showROIs || m_picture.isNull() || !m_entries) {
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    for (const RoiEntry& entry : *m_entries) {
+        paintEntry(painter, entry);
     }
     painter.restore();
 }
@@ -139,7 +150,7 @@ void ROIPainter::paintTimeStamp(QPainter& painter) const
 
 void ROIPainter::paintEntry(QPainter& painter, const RoiEntry& entry) const
 {
-    const QRectF mapped = mapToShown(entry.rect, m_shown, QSizeF(m_picture.size()));
+    const QRectF mapped = mapToShown(entry.rect, m_shown, m_space.value_or(QSizeF(m_picture.size())));
     const bool selected = m_selected && *m_selected == entry.rect;
     const QColor outline = kitColor(selected ? KitColor::roiSelected : KitColor::roiOutline);
     painter.setPen(QPen(outline, 2));
@@ -170,5 +181,5 @@ bool ROIPainter::shouldRepaint(const ROIPainter* old) const
     }
     return old->m_picture.cacheKey() != m_picture.cacheKey() || old->m_shown != m_shown
         || old->m_entries.get() != m_entries.get() || old->m_selected != m_selected || old->m_showROIs != m_showROIs
-        || old->m_showTimeStamp != m_showTimeStamp || old->m_timeStamp != m_timeStamp;
+        || old->m_showTimeStamp != m_showTimeStamp || old->m_timeStamp != m_timeStamp || old->m_space != m_space;
 }

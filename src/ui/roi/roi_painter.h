@@ -27,7 +27,9 @@ using RoiEntries = std::shared_ptr<const QList<RoiEntry>>;
 // Paints one camera picture into a rectangle of a view, with the ROIs of its targets as
 // outlined rectangles (the selected one in blue with a corner handle, the others in
 // red), their labels on dark plates, and an optional time stamp in the picture's top
-// right corner. Immutable: views build a new painter whenever what they show changes.
+// right corner. The entries' rectangles are in the picture's pixels, or in a given space
+// (the 640 by 480 view space over a picture of any size). Immutable: views build a new painter whenever what they show
+// changes.
 class ROIPainter {
 public:
     static constexpr int kLabelMaxChars = 10;
@@ -36,10 +38,13 @@ public:
     static QColor backgroundColor(); // around the picture, and where there is none
 
     ROIPainter(QImage picture, QRectF shownRect, RoiEntries entries, bool showROIs, bool showTimeStamp,
-        std::optional<QDateTime> timeStamp, std::optional<QRectF> selectedRect = std::nullopt);
+        std::optional<QDateTime> timeStamp, std::optional<QRectF> selectedRect = std::nullopt,
+        std::optional<QSizeF> space = std::nullopt);
 
     // Fills `size` light grey, then draws the picture, the time stamp and the ROIs.
     void paint(QPainter& painter, const QSizeF& size) const;
+    // Only the ROIs (when shown), over what `paint` of a painter without them drew.
+    void paintEntries(QPainter& painter) const;
     // Whether a view that painted with `old` must paint again with this painter. The
     // picture and the entry list count as changed when they are other objects.
     bool shouldRepaint(const ROIPainter* old) const;
@@ -71,4 +76,6 @@ private:
     bool m_showTimeStamp;
     std::optional<QDateTime> m_timeStamp;
     std::optional<QRectF> m_selected;
+    // The space of the entries' rectangles; the picture's own size when none.
+    std::optional<QSizeF> m_space;
 };

@@ -1,6 +1,7 @@
 #include "ui/targets/target_views.h"
 
 #include "ui/device_home/neighbour_views.h"
+#include "ui/targets/target_manager_page.h"
 #include "ui/targets/target_picker.h"
 
 void registerTargetViews()
@@ -16,5 +17,10 @@ void registerTargetViews()
             targets.append(target);
         }
         TargetPicker::pick(anchor, targets, current, std::move(picked));
+    };
+    views.createTargetManagerPage = [](const DeviceScope& scope, TargetManagerFamily family) -> QWidget* {
+        if (family == TargetManagerFamily::fixed)
+            return createFixedTargetManagerPage(scope);
+        return createTargetManagerStandIn(scope, family);
     };
 }

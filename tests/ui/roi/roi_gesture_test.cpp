@@ -241,3 +241,30 @@ TEST(RoiGestureTest, LayoutOfPicturesAndTiles)
 }
 
 } // namespace
+
+TEST(RoiGestureTest, AFullSizePictureIsEditedInTheViewSpace)
+{
+    // A 16:9 camera picture shown at its own aspect in a 640 by 360 view, its ROIs in
+    // the 640 by 480 view space.
+    RoiGesture gesture;
+    gesture.setViewSize({640, 360});
+    gesture.setPictureSize(QSizeF(3840, 2160));
+    gesture.setCoordinateSpace(QSizeF(640, 480));
+    EXPECT_EQ(gesture.shownRect(), QRectF(0, 0, 640, 360));
+    EXPECT_EQ(gesture.toPicture({320, 180}), QPointF(320, 240));
+    gesture.setEntries({{QRectF(560, 400, 40, 40), QStringLiteral("A"), QStringLiteral("A")}});
+    gesture.setSelection(QStringLiteral("A"), QRectF(560, 400, 40, 40));
+    // A resize from the corner zone is measured in the view space (a picture pixel
+    // here is 6 by 4.5 device pixels) and stops at its edges.
+    gesture.start(1, {603, 331.5});
+    gesture.update(1, {639, 359});
+    const RoiGesture::Outcome end = gesture.end();
+    ASSERT_TRUE(end.movedRect);
+    EXPECT_DOUBLE_EQ(end.movedRect->right(), 636);
+    EXPECT_NEAR(end.movedRect->bottom(), 476.67, 0.01);
+    gesture.start(1, {639, 359});
+    gesture.update(1, {639.9, 359.9});
+    gesture.update(1, {639.9, 359.9});
+    EXPECT_LE(gesture.selectedRect()->right(), 640);
+    EXPECT_LE(gesture.selectedRect()->bottom(), 480);
+}

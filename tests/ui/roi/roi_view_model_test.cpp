@@ -44,14 +44,9 @@ protected:
     void SetUp() override
     {
         StateTest::SetUp();
-        OutsideAddresses loopback = OutsideAddresses::current();
-        loopback.deviceGatewayPort = device->port();
-        OutsideAddresses::setCurrent(loopback);
-        saveDevice();
         DeviceSession::Options o = shortSessionWaits();
         o.decodePicture = decodeJpegPicture;
-        session = std::make_unique<DeviceSession>(deviceId(), api, o);
-        runTask(session->initializeDevice());
+        session = openSession(api, o);
         ASSERT_TRUE(waitUntil([&] { return device->pushConnectionCount() > 0; }));
     }
 

@@ -1,0 +1,541 @@
+#include "ui/targets/target_manager_page.h"
+
+#include "app/l10n/app_l10n.h"
+#include "app/l10n/app_localizer.h"
+#include "app/settings/app_config_bloc.h"
+#include "core/error_text.h"
+#include "core/log.h"
+#include "device/wy_api_client.h"
+#include "kit/kit_button.h"
+#include "kit/kit_dialog.h"
+#include "kit/kit_icons.h"
+#include "kit/kit_resources.h"
+#include "kit/kit_toast.h"
+#include "model/device_spec.h"
+#include "model/target.h"
+#include "state/target_bloc.h"
+#include "state/wy_device_bloc.h"
+#include "ui/device_home/fill_lights.h"
+#include "ui/device_home/home_app_bar.h"
+#include "ui/device_home/neighbour_views.h"
+#include "ui/roi/multi_camera_roi_selector.h"
+#include "ui/targets/status_chip.h"
+#include "ui/targets/target_list_rules.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QCoroTimer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+constexpr int kRoiSectionHeight = 270;
+const char* const kFullScreenIcon
+    = R"(<path fill="none" stroke="C" stroke-width="2" d="M3 9V3h6M15 3h6v6M21 15v6h-6M9 21H3v-6"/>)";
+const char* const kExitFullScreenIcon
+    = R"(<path fill="none" stroke="C" stroke-width="2" d="M9 3v6H3M15 3v6h6M9 21v-6H3M15 21v-6h6"/>)";
+
+// A card that reports a tap anywhere outside its buttons.
+class TargetCard : public QFrame {
+public:
+    using QFrame::QFrame;
+    std::function<void()> onTap;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && onTap)
+            onTap();
+    }
+};
+
+QLabel* tag(const QString& text, const QColor& colour, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    QColor fill = colour;
+    fill.setAlphaF(0.12);
+    label->setStyleSheet(QStringLiteral("QLabel{color:%1;background:%2;border-radius:4px;padding:1px 6px;}")
+                             .arg(colour.name(), fill.name(QColor::HexArgb)));
+    return label;
+}
+
+QString number2(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+void picturesOf(QList<int> cameras)
+{
+    for (int camera : std::as_const(cameras))
+        getLatestPicture(camera);
+}
+
+QCoro::Task<> calibrationTest(QPointer<M4RTargetManage> page, WyApiClient* api, std::int64_t camera, QRectF rect)
+{
+    Json roi = buildRoiFromReact(rect);
+    Json target = Json {{"targetId", "calibration"}, {"roi", roi}};
+    Json params
+        = Json {{"cameraTargets", Json::array({Json {{"cameraId", camera}, {"targets", Json::array({target})}}})}};
+    bool ok = true;
+    try {
+        co_await api->postRpc(WyApiClient::envelope(QStringLiteral("wyTest"), params));
+    } catch (const std::exception& e) {
+        ok = false;
+        debugLog(QStringLiteral("调试标定框失败-err: ") + exceptionText(e));
+    }
+    if (page) {
+        if (ok)
+            KitToast::show(page, AppL10n::current().manageEnteredTesting());
+        else
+            KitToast::showFailure(page, AppL10n::current().manageTestingFailed());
+    }
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(200);
+    co_await timer;
+    getLatestPicture(camera, api);
+}
+
+} // namespace
+
+M4RTargetManage::M4RTargetManage(DeviceScope scope, TargetListViewModel::Delays delays, QWidget* parent)
+    : QWidget(parent)
+    , m_scope(std::move(scope))
+    , m_delays(delays)
+{
+    setObjectName(QStringLiteral("M4RTargetManage"));
+    if (m_scope.targets)
+        m_viewModel = std::make_unique<TargetListViewModel>(*m_scope.targets, m_scope.settings().apiClient(), delays);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // The ROI section.
+    m_roiSection = new QWidget(this);
+    m_roiSection->setFixedHeight(kRoiSectionHeight);
+    auto* roiColumn = new QVBoxLayout(m_roiSection);
+    roiColumn->setContentsMargins(0, 0, 0, 0);
+    MultiCameraROISelector::Inputs in;
+    in.targets = m_scope.targets;
+    in.device = m_scope.attributes;
+    in.pictures = m_scope.pictures;
+    in.api = &m_scope.settings().apiClient();
+    for (int i = 0; i < cameraCount(); ++i)
+        in.cameraIds.append(i);
+    in.maxSize = QSizeF(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    in.onChanged = [](const QList<RoiEntry>&) {};
+    m_selector = new MultiCameraROISelector(in, m_roiSection);
+    roiColumn->addWidget(m_selector);
+    m_fullScreenButton = new QToolButton(m_roiSection);
+    m_fullScreenButton->setObjectName(QStringLiteral("fullScreen"));
+    m_fullScreenButton->setFixedSize(32, 32);
+    m_fullScreenButton->setIcon(kitSvgIcon(kFullScreenIcon, Qt::white, 20));
+    m_fullScreenButton->setIconSize(QSize(20, 20));
+    m_fullScreenButton->setStyleSheet(
+        QStringLiteral("QToolButton{background:rgba(0,0,0,128);color:white;border:none;border-radius:16px;}"));
+    connect(m_fullScreenButton, &QToolButton::clicked, this, [this] { setFullScreen(!m_fullScreen); });
+    column->addWidget(m_roiSection);
+
+    // The operation row.
+    m_operations = new QWidget(this);
+    column->addWidget(m_operations);
+    rebuildOperations();
+
+    // The list.
+    m_listArea = new QWidget(this);
+    auto* listColumn = new QVBoxLayout(m_listArea);
+    listColumn->setContentsMargins(12, 4, 12, 8);
+    m_search = new QLineEdit(m_listArea);
+    m_search->setObjectName(QStringLiteral("targetSearch"));
+    m_search->setClearButtonEnabled(true);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_searchText = text;
+        scheduleRebuild();
+    });
+    listColumn->addWidget(m_search);
+    auto* scroll = new QScrollArea(m_listArea);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* cardsBody = new QWidget;
+    m_cards = new QVBoxLayout(cardsBody);
+    m_cards->setContentsMargins(0, 4, 0, 4);
+    m_cards->setSpacing(8);
+    scroll->setWidget(cardsBody);
+    listColumn->addWidget(scroll, 1);
+    m_empty = new QLabel(m_listArea);
+    m_empty->setObjectName(QStringLiteral("noTarget"));
+    static_cast<QLabel*>(m_empty)->setAlignment(Qt::AlignCenter);
+    listColumn->addWidget(m_empty, 1);
+    column->addWidget(m_listArea, 1);
+
+    m_exitCalibration = new QPushButton(this);
+    m_exitCalibration->setObjectName(QStringLiteral("exitCalibration"));
+    connect(m_exitCalibration, &QPushButton::clicked, this, [this] {
+        if (m_scope.attributes)
+            m_scope.attributes->updateFactoryCalibrationMode(!m_scope.attributes->state().isFactoryCalibrationMode);
+    });
+
+    if (m_scope.targets)
+        connect(m_scope.targets, &TargetBloc::stateChanged, this, [this] { scheduleRebuild(); });
+    if (m_scope.attributes)
+        connect(m_scope.attributes, &WyDeviceBloc::stateChanged, this, &M4RTargetManage::onDevice);
+    if (AppConfigBloc* config = AppConfigBloc::instance())
+        connect(config, &AppConfigBloc::stateChanged, this, [this] { rebuildOperations(); });
+    AppLocalizer::bind(this, [this] {
+        m_search->setPlaceholderText(AppL10n::current().manageSearchHint());
+        static_cast<QLabel*>(m_empty)->setText(AppL10n::current().manageNoTarget());
+        m_exitCalibration->setText(AppL10n::current().manageExitCalibration());
+        rebuildOperations();
+        rebuildList();
+    });
+}
+
+M4RTargetManage::~M4RTargetManage() = default;
+
+QString M4RTargetManage::title() const
+{
+    QString model = QStringLiteral("M4R");
+    if (m_scope.attributes && m_scope.attributes->state().deviceAttribute)
+        model = m_scope.attributes->state().deviceAttribute->model;
+    return AppL10n::current().manageTitle() + QStringLiteral("-") + model;
+}
+
+int M4RTargetManage::cameraCount() const
+{
+    if (!m_scope.attributes || !m_scope.attributes->state().deviceAttribute)
+        return 2;
+    return DeviceSpec::getCameraCount(m_scope.attributes->state().deviceAttribute->model.toUpper());
+}
+
+void M4RTargetManage::setFullScreen(bool on)
+{
+    m_fullScreen = on;
+    m_operations->setVisible(!on);
+    m_listArea->setVisible(!on);
+    if (HomeAppBar* bar = appBar())
+        bar->setVisible(!on);
+    m_roiSection->setMinimumHeight(0);
+    m_roiSection->setMaximumHeight(on ? QWIDGETSIZE_MAX : kRoiSectionHeight);
+    if (!on)
+        m_roiSection->setFixedHeight(kRoiSectionHeight);
+    rebuildOperations();
+}
+
+HomeAppBar* M4RTargetManage::appBar() const
+{
+    // The sub-page that holds the page has the app bar as a sibling.
+    return parentWidget() ? parentWidget()->findChild<HomeAppBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void M4RTargetManage::onDevice(const WyDeviceState& state)
+{
+    // The title names the model once the attributes are read.
+    if (HomeAppBar* bar = appBar())
+        bar->setTitle(title());
+    if (state.errorMessage) {
+        if (state.errorMessage != m_lastError && isVisible())
+            KitToast::show(this, *state.errorMessage);
+        m_lastError = state.errorMessage;
+    }
+    QList<std::int64_t> cameras;
+    for (int i = 0; i < cameraCount(); ++i)
+        cameras.append(i);
+    m_selector->setCameraIds(cameras);
+    rebuildOperations();
+    scheduleRebuild();
+}
+
+void M4RTargetManage::scheduleRebuild()
+{
+    // The list is rebuilt after the current event: a card's own tap may be what changed
+    // the state, and the card must outlive its event handler.
+    if (m_rebuildPending)
+        return;
+    m_rebuildPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_rebuildPending = false;
+            rebuildList();
+        },
+        Qt::QueuedConnection);
+}
+
+void M4RTargetManage::rebuildOperations()
+{
+    if (!m_operations)
+        return;
+    const AppL10n& t = AppL10n::current();
+    delete m_operations->layout();
+    qDeleteAll(m_operations->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    auto* row = new QHBoxLayout(m_operations);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(8);
+    const bool calibration = m_scope.attributes && m_scope.attributes->state().isFactoryCalibrationMode;
+    const WyDeviceStatus status = m_scope.attributes && m_scope.attributes->state().deviceAttribute
+        ? m_scope.attributes->state().deviceAttribute->wyDeviceStatus
+        : WyDeviceStatus::idle;
+
+    // The batch dialogs and the target editor come with their own views; until then
+    // their buttons stay inactive.
+    auto* init = new KitButton(KitButton::Kind::light, t.manageInitialization(), m_operations);
+    init->setObjectName(QStringLiteral("batchInitialize"));
+    init->setEnabled(false);
+    row->addWidget(init);
+    const targetlist::StateButton which = targetlist::stateButton(status, calibration);
+    using SB = targetlist::StateButton;
+    const QString stateText = which == SB::stopMeasuring ? t.manageStopMeasuring()
+        : which == SB::stopTesting                       ? t.manageStopTesting()
+        : which == SB::calibrationTesting                ? t.manageCalibrationTesting()
+                                                         : t.manageTest();
+    auto* state = new KitButton(
+        which == SB::stopMeasuring ? KitButton::Kind::primary : KitButton::Kind::danger, stateText, m_operations);
+    state->setObjectName(QStringLiteral("stateButton"));
+    if (which == SB::stopMeasuring || which == SB::stopTesting) {
+        const bool testing = which == SB::stopTesting;
+        connect(state, &QPushButton::clicked, this, [this, testing] { stopMeasuring(this, m_scope, testing); });
+    } else if (which == SB::calibrationTesting) {
+        connect(state, &QPushButton::clicked, this, [this] { runCalibrationTest(); });
+    } else {
+        state->setEnabled(false);
+    }
+    m_stateButton = state;
+    row->addWidget(state);
+    auto* setting = new KitButton(KitButton::Kind::light, t.manageSetting(), m_operations);
+    setting->setObjectName(QStringLiteral("settingsMenu"));
+    setting->setEnabled(false);
+    row->addWidget(setting);
+    row->addStretch();
+    auto* add = new KitButton(KitButton::Kind::primary, QStringLiteral("+ ") + t.manageAdd(), m_operations);
+    add->setObjectName(QStringLiteral("addTarget"));
+    add->setEnabled(false);
+    row->addWidget(add);
+
+    const bool advanced = AppConfigBloc::instance() && AppConfigBloc::instance()->state().advancedMode.value_or(false);
+    if (m_exitCalibration) {
+        m_exitCalibration->setVisible(advanced && calibration && !m_fullScreen);
+        m_exitCalibration->adjustSize();
+        m_exitCalibration->move(width() - m_exitCalibration->width() - 16, height() - m_exitCalibration->height() - 16);
+        m_exitCalibration->raise();
+    }
+    m_fullScreenButton->setIcon(kitSvgIcon(m_fullScreen ? kExitFullScreenIcon : kFullScreenIcon, Qt::white, 20));
+    m_fullScreenButton->move(m_roiSection->width() - m_fullScreenButton->width() - 8, m_fullScreen ? 8 : 18);
+    m_fullScreenButton->raise();
+}
+
+void M4RTargetManage::runCalibrationTest()
+{
+    if (!m_scope.attributes)
+        return;
+    const WyDeviceState& state = m_scope.attributes->state();
+    calibrationTest(this, &m_scope.settings().apiClient(), state.selectedCameraId, state.calibrationRect);
+}
+
+void M4RTargetManage::rebuildList()
+{
+    if (!m_cards)
+        return;
+    while (QLayoutItem* item = m_cards->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const TargetState state = m_scope.targets ? m_scope.targets->state() : TargetState {};
+    const bool none = state.targets.isEmpty();
+    m_empty->setVisible(none);
+    m_search->setVisible(!none);
+    m_cards->parentWidget()->parentWidget()->parentWidget()->setVisible(!none);
+    const std::int64_t camera = m_scope.attributes ? m_scope.attributes->state().selectedCameraId : 0;
+    const QDateTime now = QDateTime::currentDateTime();
+    std::optional<qint64> nextChange;
+    for (const Target& target : targetlist::listed(state.targets, camera, m_searchText)) {
+        m_cards->addWidget(card(target, state));
+        const auto started = state.initializingTargets.constFind(target.targetId);
+        if (started != state.initializingTargets.constEnd()) {
+            const qint64 left = now.msecsTo(started->addMSecs(targetlist::kInitializingMs));
+            if (left > 0 && (!nextChange || left < *nextChange))
+                nextChange = left;
+        }
+    }
+    m_cards->addStretch();
+    if (nextChange) // an initialisation stops counting as running: show its button again
+        QTimer::singleShot(*nextChange + 50, this, [this] { scheduleRebuild(); });
+}
+
+QWidget* M4RTargetManage::card(const Target& target, const TargetState& state)
+{
+    const AppL10n& t = AppL10n::current();
+    const KitStyle& style = KitResources::style();
+    const bool selected = state.selectedTargetId == target.targetId;
+    auto* card = new TargetCard;
+    card->setObjectName(QStringLiteral("targetCard_") + target.targetId);
+    card->setStyleSheet(QStringLiteral("TargetCard,QFrame#%1{background:%2;border:%3px solid %4;border-radius:8px;}")
+                            .arg(card->objectName(), style.surface.name(), selected ? "2" : "1",
+                                selected ? style.brand.name() : style.divider.name()));
+    const QString id = target.targetId;
+    card->onTap = [this, id] {
+        if (m_scope.targets)
+            m_scope.targets->targetSelected(id);
+    };
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(12, 8, 12, 8);
+    column->setSpacing(6);
+
+    auto* first = new QHBoxLayout;
+    auto* name = new QLabel(QStringLiteral("ID: ") + target.targetId, card);
+    QFont bold = name->font();
+    bold.setBold(true);
+    name->setFont(bold);
+    first->addWidget(name);
+    if (target.basePoint)
+        first->addWidget(tag(t.manageReferencePoint(), style.primary, card));
+    if (target.selfAdaption)
+        first->addWidget(tag(t.manageAdaptive(), style.success, card));
+    first->addStretch();
+    if (selected) {
+        auto* check = new QLabel(QStringLiteral("✔"), card);
+        check->setStyleSheet(QStringLiteral("color:%1;").arg(style.brand.name()));
+        first->addWidget(check);
+    }
+    column->addLayout(first);
+
+    auto* second = new QHBoxLayout;
+    const QString colon = QStringLiteral("：");
+    if (!target.targetModel.isEmpty())
+        second->addWidget(tag(t.manageModel() + colon + target.targetModel, style.secondaryText, card));
+    // Without a distance the tag shows a dash rather than a made-up number.
+    second->addWidget(tag(t.manageDistance() + colon
+            + (target.actualMeasureDistance ? number2(*target.actualMeasureDistance) + QStringLiteral("m")
+                                            : QStringLiteral("-")),
+        style.secondaryText, card));
+    if (target.heightDiff)
+        second->addWidget(tag(
+            t.manageAltitude() + colon + number2(*target.heightDiff) + QStringLiteral("m"), style.secondaryText, card));
+    second->addStretch();
+    column->addLayout(second);
+
+    if (target.initTs > 0) {
+        const auto last = targetlist::lastInit(QDateTime::currentMSecsSinceEpoch(), target.initTs);
+        auto* box = tag(QStringLiteral("✔ ") + targetlist::lastInitText(last), style.success, card);
+        box->setObjectName(QStringLiteral("lastInit"));
+        column->addWidget(box, 0, Qt::AlignLeft);
+    }
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* ref = new KitButton(KitButton::Kind::light, target.basePoint ? t.manageUnsetRef() : t.manageSetRef(), card);
+    ref->setObjectName(QStringLiteral("refPoint"));
+    connect(ref, &QPushButton::clicked, this, [this, id, base = target.basePoint] {
+        const AppL10n& l = AppL10n::current();
+        QPointer<M4RTargetManage> self(this);
+        KitDialog::confirm(this, base ? l.manageUnsetRef() : l.manageSetRef(),
+            base ? l.manageUnsetRefQuestion(id) : l.manageSetRefQuestion(id), [self, id](bool confirmed) {
+                if (confirmed && self)
+                    self->toggleReferencePoint(id);
+            });
+    });
+    buttons->addWidget(ref);
+    auto* setting = new KitButton(KitButton::Kind::light, t.manageSetting(), card);
+    setting->setObjectName(QStringLiteral("targetSetting"));
+    setting->setEnabled(false);
+    buttons->addWidget(setting);
+
+    const targetlist::InitStatus status = targetlist::initStatus(state, target, QDateTime::currentDateTime());
+    if (status == targetlist::InitStatus::initializing) {
+        auto* running = new StatusChip(StatusChip::Icon::hourglass, t.manageInitializing(), style.success, true);
+        running->setObjectName(QStringLiteral("initializing"));
+        buttons->addWidget(running);
+    } else {
+        using IS = targetlist::InitStatus;
+        const QString text = status == IS::failed ? t.manageInitFailed()
+            : status == IS::succeeded             ? t.manageInitSucceeded()
+            : status == IS::initialized           ? t.manageInitialized()
+                                                  : t.manageInitialization();
+        auto* init
+            = new KitButton(status == IS::failed ? KitButton::Kind::light : KitButton::Kind::success, text, card);
+        init->setObjectName(QStringLiteral("initialize"));
+        if (status == IS::failed)
+            init->setStyleSheet(QStringLiteral("color:%1;border-color:%1;").arg(style.warning.name()));
+        connect(init, &QPushButton::clicked, this, [this, id] {
+            const AppL10n& l = AppL10n::current();
+            QPointer<M4RTargetManage> self(this);
+            KitDialog* dialog = KitDialog::confirm(
+                this, l.manageInitialization(), l.manageInitQuestion(id), [self, id](bool confirmed) {
+                    if (confirmed && self)
+                        self->initializeTarget(id);
+                });
+            if (dialog && dialog->confirmButton())
+                dialog->confirmButton()->setText(l.manageInitialization());
+        });
+        buttons->addWidget(init);
+    }
+    auto* remove = new KitButton(KitButton::Kind::danger, t.manageDelete(), card);
+    remove->setObjectName(QStringLiteral("delete"));
+    connect(remove, &QPushButton::clicked, this, [this, id] {
+        const AppL10n& l = AppL10n::current();
+        QPointer<M4RTargetManage> self(this);
+        KitDialog* dialog
+            = KitDialog::confirm(this, l.manageDelete(), l.manageDeleteQuestion(id), [self, id](bool confirmed) {
+                  if (confirmed && self)
+                      self->deleteTarget(id);
+              });
+        if (dialog && dialog->confirmButton()) {
+            dialog->confirmButton()->setText(l.manageDelete());
+            dialog->confirmButton()->setKind(KitButton::Kind::danger);
+        }
+    });
+    buttons->addWidget(remove);
+    column->addLayout(buttons);
+    return card;
+}
+
+void M4RTargetManage::toggleReferencePoint(const QString& targetId)
+{
+    if (!m_scope.targets)
+        return;
+    for (const Target& t : m_scope.targets->state().targets) {
+        if (t.targetId == targetId) {
+            Target changed = t;
+            changed.basePoint = !t.basePoint;
+            m_scope.targets->targetUpdated(changed);
+            return;
+        }
+    }
+}
+
+void M4RTargetManage::initializeTarget(const QString& targetId)
+{
+    if (!m_viewModel)
+        return;
+    m_viewModel->initializeTargets({targetId});
+    const int camera = m_scope.attributes ? static_cast<int>(m_scope.attributes->state().selectedCameraId) : 0;
+    // Runs on after the page has closed: the request belongs to the device page.
+    QTimer::singleShot(m_delays.pictures, [camera] { picturesOf({camera}); });
+}
+
+void M4RTargetManage::deleteTarget(const QString& targetId)
+{
+    if (m_scope.targets)
+        m_scope.targets->targetDeleted(targetId);
+}
+
+QWidget* createFixedTargetManagerPage(const DeviceScope& scope)
+{
+    auto* body = new M4RTargetManage(scope.forSubPage());
+    QPointer<M4RTargetManage> page(body);
+    QWidget* wrapped = createDeviceSubPage(
+        scope, [page] { return page ? page->title() : QString(); }, body);
+    wrapped->setObjectName(QStringLiteral("M4RTargetManage"));
+    body->setObjectName(QStringLiteral("M4RTargetManageBody"));
+    return wrapped;
+}

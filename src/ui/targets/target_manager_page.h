@@ -1,0 +1,74 @@
+#pragma once
+
+#include "ui/device_home/device_home_config.h"
+#include "ui/targets/target_list_view_model.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class HomeAppBar;
+class MultiCameraROISelector;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+class QScrollArea;
+struct TargetState;
+struct WyDeviceState;
+
+// The target manager of the fixed models: the camera pictures with the targets' ROIs
+// (which can fill the page), the operation row and the list of the selected camera's
+// targets with the operations of each.
+class M4RTargetManage : public QWidget {
+    Q_OBJECT
+public:
+    explicit M4RTargetManage(DeviceScope scope, TargetListViewModel::Delays delays = {}, QWidget* parent = nullptr);
+    ~M4RTargetManage() override;
+
+    MultiCameraROISelector* selector() const { return m_selector; }
+    bool fullScreen() const { return m_fullScreen; }
+    void setFullScreen(bool on);
+    // The page's title: "Target management-" and the device's model.
+    QString title() const;
+    // The camera count the page offers (two while the attributes are not loaded).
+    int cameraCount() const;
+
+    // The confirmed actions of the cards (the dialogs call these).
+    void toggleReferencePoint(const QString& targetId);
+    void initializeTarget(const QString& targetId);
+    void deleteTarget(const QString& targetId);
+
+private:
+    void rebuildList();
+    void scheduleRebuild();
+    void rebuildOperations();
+    void onDevice(const WyDeviceState& state);
+    QWidget* card(const struct Target& target, const TargetState& state);
+    void askForPicturesLater(QList<int> cameras);
+    void runCalibrationTest();
+    HomeAppBar* appBar() const;
+
+    DeviceScope m_scope;
+    std::unique_ptr<TargetListViewModel> m_viewModel;
+    TargetListViewModel::Delays m_delays;
+    MultiCameraROISelector* m_selector = nullptr;
+    QWidget* m_roiSection = nullptr;
+    QToolButton* m_fullScreenButton = nullptr;
+    QWidget* m_operations = nullptr;
+    QPushButton* m_stateButton = nullptr;
+    QWidget* m_listArea = nullptr;
+    QLineEdit* m_search = nullptr;
+    QVBoxLayout* m_cards = nullptr;
+    QWidget* m_empty = nullptr;
+    QPushButton* m_exitCalibration = nullptr;
+    QString m_searchText;
+    std::optional<QString> m_lastError;
+    bool m_fullScreen = false;
+    bool m_rebuildPending = false;
+};
+
+// The page for the device page's "Target Management" of a fixed model.
+QWidget* createFixedTargetManagerPage(const DeviceScope& scope);
