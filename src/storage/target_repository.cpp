@@ -64,7 +64,13 @@ QCoro::Task<std::optional<QList<Target>>> TargetRepository::getTargetsCache()
 
 QCoro::Task<QList<Target>> TargetRepository::loadTargets()
 {
-    const QString deviceId = m_device->currentDeviceId();
+    return loadTargetsOf(m_device->currentDeviceId());
+}
+
+// The open device is read only before the first device call: the page that owns it can
+// close while a call is in flight.
+QCoro::Task<QList<Target>> TargetRepository::loadTargetsOf(QString deviceId)
+{
     debugLog(QStringLiteral("loadTargets: ") + deviceId);
     std::exception_ptr failure;
     QList<Target> targets;
@@ -94,7 +100,7 @@ QCoro::Task<std::optional<ApiError>> TargetRepository::saveTarget(Target target)
         const QString model = co_await std::move(modelLookup);
         if (DeviceSpec::checkRotatable(model)) {
             if (target.targetId.isEmpty()) {
-                QCoro::Task<QList<Target>> list = loadTargets();
+                QCoro::Task<QList<Target>> list = loadTargetsOf(deviceId);
                 const QList<Target> current = co_await std::move(list);
                 target.targetId = freeTargetId(current);
             }
@@ -131,6 +137,7 @@ QCoro::Task<std::optional<ApiError>> TargetRepository::saveTarget(Target target)
 QCoro::Task<std::optional<ApiError>> TargetRepository::updateTarget(Target target)
 {
     const QString deviceId = m_device->currentDeviceId();
+    const bool rotatable = DeviceSpec::checkRotatable(m_device->currentModel());
     std::exception_ptr failure;
     try {
         QCoro::Task<DeviceHttpResponse> set = api().setTargets({target});
@@ -143,7 +150,7 @@ QCoro::Task<std::optional<ApiError>> TargetRepository::updateTarget(Target targe
                 co_return placed;
             }
         }
-        if (DeviceSpec::checkRotatable(m_device->currentModel())) {
+        if (rotatable) {
             SetTargetRoleTarget role;
             role.targetId = target.targetId;
             role.role = target.role;

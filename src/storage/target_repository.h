@@ -25,7 +25,9 @@ class WyApiClient;
 // operation. Cache writes never fail an operation (they are logged).
 class TargetRepository {
 public:
-    // `device` and `api` (the device API client) must outlive the repository.
+    // `device` and `api` (the device API client) must outlive the repository. The device
+    // is read only before an operation's first device call, so its page may close while
+    // a call is in flight.
     TargetRepository(OpenDevice& device, WyApiClient& api);
 
     WyApiClient& api() const { return *m_api; }
@@ -67,6 +69,7 @@ public:
 
 private:
     QCoro::Task<JsonValue> sendBody(Json body, bool logFailure);
+    QCoro::Task<QList<Target>> loadTargetsOf(QString deviceId);
 
     OpenDevice* m_device;
     WyApiClient* m_api;

@@ -221,6 +221,23 @@ TEST_F(DeviceCallsTest, UpdatesSendTheRoleOnMotorisedModelsAndRewriteOnlyCachedR
     EXPECT_EQ(idsOf(cached()), (QStringList {QStringLiteral("1"), QStringLiteral("2")}));
 }
 
+TEST_F(DeviceCallsTest, AnUpdateInFlightOutlivesTheOpenDevice)
+{
+    // The device page (the open device) closes while the update waits for the device.
+    sim->device().setTargets(deviceTargets({QStringLiteral("1")}));
+    auto closing = std::make_unique<FakeOpenDevice>();
+    closing->id = device.id;
+    closing->model = device.model;
+    TargetRepository inFlight(*closing, api);
+    sim->faults().delay = 300ms;
+    Target changed = Target::fromJson(deviceTarget(QStringLiteral("1")));
+    changed.role = QStringLiteral("CP");
+    QCoro::Task<std::optional<ApiError>> update = inFlight.updateTarget(changed);
+    closing.reset();
+    EXPECT_EQ(runTask(std::move(update)), std::nullopt);
+    EXPECT_EQ(sim->rpcRequests(QStringLiteral("setTargetRole")).size(), 1) << "the model was read at the start";
+}
+
 TEST_F(DeviceCallsTest, RefusalsAndFailuresChangeNothingLocally)
 {
     sim->device().setTargets(deviceTargets({QStringLiteral("1"), QStringLiteral("2")}));
