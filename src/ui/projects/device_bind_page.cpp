@@ -50,6 +50,12 @@ void MarkerPickerView::setPlan(std::shared_ptr<PlanImages> images, const QString
     m_plan->setPlan(std::move(images), url, imageWidth, imageHeight);
 }
 
+void MarkerPickerView::setPosition(MarkPosition at)
+{
+    m_at = at;
+    update();
+}
+
 void MarkerPickerView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

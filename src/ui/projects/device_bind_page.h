@@ -27,6 +27,8 @@ public:
     void setPlan(std::shared_ptr<PlanImages> images, const QString& url, std::optional<std::int64_t> imageWidth,
         std::optional<std::int64_t> imageHeight);
     MarkPosition position() const { return m_at; }
+    // Puts the mark at a stored place (no positionChanged).
+    void setPosition(MarkPosition at);
     const FloorPlanGeometry& geometry() const { return m_plan->geometry(); }
     bool hasPlan() const { return m_plan->hasPlan(); }
 
