@@ -13,6 +13,7 @@
 #include <optional>
 
 class KitButton;
+class KitCard;
 class QLabel;
 
 // The project's floor plan with one device mark that a click (or a drag) places; the
@@ -47,6 +48,12 @@ private:
     MarkPosition m_at;
     PlanPicture* m_plan;
 };
+
+// The card "Marker Map (X:… Y:…)" holding `picker`, which shows the project's first
+// floor plan; `heading` is the title to refresh with markerMapHeading.
+KitCard* markerMapCard(const ProjectsEnv& env, const brenmor_client::ProjectInfo& project, MarkerPickerView* picker,
+    QLabel** heading, QWidget* parent);
+QString markerMapHeading(MarkPosition at);
 
 // Binds a platform device to a project: its place on the plan, a device type, a device
 // of that type, then "Bind" (the relation "Contains" and the device's "floorPlanMarker").

@@ -9,7 +9,6 @@
 #include "kit/kit_button.h"
 #include "kit/kit_colors.h"
 #include "kit/kit_divider.h"
-#include "kit/kit_icons.h"
 #include "kit/kit_option_picker.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_toast.h"
@@ -34,7 +33,6 @@
 
 using brenmor_client::AssetId;
 using brenmor_client::Device;
-using brenmor_client::FloorPlan;
 using brenmor_client::MonitoringPoint;
 using brenmor_client::ProjectInfo;
 
@@ -91,18 +89,7 @@ SaveMonitoringPointPage::SaveMonitoringPointPage(ProjectsEnvPtr env, ProjectInfo
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(12);
 
-    // The floor plan with the point's mark.
-    auto* planCard = new projects::Card(body);
-    auto* headingRow = new QHBoxLayout();
-    auto* icon = new QLabel(planCard);
-    icon->setPixmap(kitSvgPixmap(projects::icons::picture, style.primary, 18, devicePixelRatioF()));
-    headingRow->addWidget(icon);
-    m_heading = projects::textLabel(QString(), 14, true, style.text, planCard);
-    headingRow->addWidget(m_heading, 1);
-    planCard->body()->addLayout(headingRow);
-    m_picker->setParent(planCard);
-    planCard->body()->addWidget(m_picker);
-    column->addWidget(planCard);
+    column->addWidget(markerMapCard(*m_env, m_project, m_picker, &m_heading, body));
 
     // Name, coordinate system, device, target and metrics.
     auto* infoCard = new projects::Card(body, 12, 10);
@@ -190,13 +177,6 @@ SaveMonitoringPointPage::SaveMonitoringPointPage(ProjectsEnvPtr env, ProjectInfo
     m_save->setMinimumHeight(40);
     bottomRow->addWidget(m_save);
     s.body->addWidget(bottom);
-
-    const std::optional<FloorPlan> plan = m_project.floorPlans && !m_project.floorPlans->empty()
-        ? std::optional<FloorPlan>(m_project.floorPlans->front())
-        : std::nullopt;
-    const QString link = plan && plan->publicLink ? *plan->publicLink : QString();
-    m_picker->setPlan(m_env->images, link.isEmpty() ? QString() : m_env->login->client().baseUrl() + link,
-        plan ? plan->imageWidth : std::nullopt, plan ? plan->imageHeight : std::nullopt);
 
     connect(m_picker, &MarkerPickerView::positionChanged, this, [this] { render(); });
     connect(m_deviceRow, &projects::SelectorRow::clicked, this, &SaveMonitoringPointPage::openDevicePicker);
@@ -407,8 +387,7 @@ void SaveMonitoringPointPage::rebuildMetricBoxes()
 void SaveMonitoringPointPage::render()
 {
     const AppL10n& t = AppL10n::current();
-    const MarkPosition at = m_picker->position();
-    m_heading->setText(t.markerMap(QString::number(at.x, 'f', 2), QString::number(at.y, 'f', 2)));
+    m_heading->setText(markerMapHeading(m_picker->position()));
     if (m_device) {
         const QString shown = m_deviceLabel.isEmpty() ? m_device->name.trimmed() : m_deviceLabel;
         m_deviceRow->setValue(shown, false);
