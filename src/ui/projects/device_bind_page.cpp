@@ -236,12 +236,7 @@ void DeviceBindPage::openTypePicker()
         return;
     }
     const int current = m_selectedType ? static_cast<int>(m_types.indexOf(*m_selectedType)) : -1;
-    QPointer<DeviceBindPage> self(this);
-    KitOptionPicker::pick(this, t.selectDeviceType(), m_types, current, [self](int index) {
-        if (self) {
-            self->chooseType(index);
-        }
-    });
+    projects::pickRow(this, t.selectDeviceType(), m_types, current, &DeviceBindPage::chooseType);
 }
 
 void DeviceBindPage::chooseType(int index)
@@ -314,12 +309,7 @@ void DeviceBindPage::openDevicePicker()
             current = static_cast<int>(i);
         }
     }
-    QPointer<DeviceBindPage> self(this);
-    KitOptionPicker::pick(this, t.selectDevice(), names, current, [self](int index) {
-        if (self) {
-            self->chooseDevice(index);
-        }
-    });
+    projects::pickRow(this, t.selectDevice(), names, current, &DeviceBindPage::chooseDevice);
 }
 
 void DeviceBindPage::chooseDevice(int index)

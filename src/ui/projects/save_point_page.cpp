@@ -425,12 +425,7 @@ void SaveMonitoringPointPage::openDevicePicker()
             current = static_cast<int>(i);
         }
     }
-    QPointer<SaveMonitoringPointPage> self(this);
-    KitOptionPicker::pick(this, t.selectDevice(), names, current, [self](int index) {
-        if (self) {
-            self->chooseDevice(index);
-        }
-    });
+    projects::pickRow(this, t.selectDevice(), names, current, &SaveMonitoringPointPage::chooseDevice);
 }
 
 void SaveMonitoringPointPage::chooseDevice(int index)
@@ -501,12 +496,7 @@ void SaveMonitoringPointPage::openTargetPicker()
         KitToast::show(this, t.noTargetsForDevice());
         return;
     }
-    QPointer<SaveMonitoringPointPage> self(this);
-    KitOptionPicker::pick(this, t.selectTarget(), ids, current, [self](int index) {
-        if (self) {
-            self->chooseTarget(index);
-        }
-    });
+    projects::pickRow(this, t.selectTarget(), ids, current, &SaveMonitoringPointPage::chooseTarget);
 }
 
 void SaveMonitoringPointPage::chooseTarget(int index)
