@@ -19,6 +19,7 @@
 #include "ui/projects/device_bind_page.h"
 #include "ui/projects/device_modify_page.h"
 #include "ui/projects/projects_widgets.h"
+#include "ui/projects/save_point_page.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -550,7 +551,7 @@ QCoro::Task<> PointManageTab::runEdit(AssetPointItem item)
 {
     QPointer<PointManageTab> self(this);
     auto saved = std::make_shared<bool>(false);
-    QWidget* page = makeSaveMonitoringPointPage(m_project, item.point, [saved] { *saved = true; });
+    auto* page = new SaveMonitoringPointPage(m_env, m_project, item.point, [saved] { *saved = true; });
     QCoro::Task<bool> editing = projects::pushForResult(m_env, page, saved);
     const bool changed = co_await std::move(editing);
     if (self && changed) {
@@ -703,7 +704,8 @@ QCoro::Task<> AssetManagePage::runCreate(Tab tab)
     auto saved = std::make_shared<bool>(false);
     QWidget* page = tab == Tab::device
         ? static_cast<QWidget*>(new DeviceBindPage(m_env, m_project, [saved] { *saved = true; }))
-        : makeSaveMonitoringPointPage(m_project, std::nullopt, [saved] { *saved = true; });
+        : static_cast<QWidget*>(
+            new SaveMonitoringPointPage(m_env, m_project, std::nullopt, [saved] { *saved = true; }));
     QCoro::Task<bool> pushing = projects::pushForResult(m_env, page, saved);
     const bool changed = co_await std::move(pushing);
     if (!self || !changed) {

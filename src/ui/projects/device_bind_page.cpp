@@ -50,6 +50,12 @@ void MarkerPickerView::setPlan(std::shared_ptr<PlanImages> images, const QString
     m_plan->setPlan(std::move(images), url, imageWidth, imageHeight);
 }
 
+void MarkerPickerView::setPosition(MarkPosition at)
+{
+    m_at = at;
+    update();
+}
+
 void MarkerPickerView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -101,6 +107,34 @@ void MarkerPickerView::paintEvent(QPaintEvent*)
     p.drawPixmap(mark.topLeft() + QPointF(5, 5), glyph);
 }
 
+KitCard* markerMapCard(
+    const ProjectsEnv& env, const ProjectInfo& project, MarkerPickerView* picker, QLabel** heading, QWidget* parent)
+{
+    const KitStyle& style = KitResources::style();
+    auto* card = new projects::Card(parent);
+    auto* headingRow = new QHBoxLayout();
+    auto* icon = new QLabel(card);
+    icon->setPixmap(kitSvgPixmap(projects::icons::picture, style.primary, 18, card->devicePixelRatioF()));
+    headingRow->addWidget(icon);
+    *heading = projects::textLabel(QString(), 14, true, style.text, card);
+    headingRow->addWidget(*heading, 1);
+    card->body()->addLayout(headingRow);
+    picker->setParent(card);
+    card->body()->addWidget(picker);
+    const std::optional<FloorPlan> plan = project.floorPlans && !project.floorPlans->empty()
+        ? std::optional<FloorPlan>(project.floorPlans->front())
+        : std::nullopt;
+    const QString link = plan && plan->publicLink ? *plan->publicLink : QString();
+    picker->setPlan(env.images, link.isEmpty() ? QString() : env.login->client().baseUrl() + link,
+        plan ? plan->imageWidth : std::nullopt, plan ? plan->imageHeight : std::nullopt);
+    return card;
+}
+
+QString markerMapHeading(MarkPosition at)
+{
+    return AppL10n::current().markerMap(QString::number(at.x, 'f', 2), QString::number(at.y, 'f', 2));
+}
+
 DeviceBindPage::DeviceBindPage(ProjectsEnvPtr env, ProjectInfo project, std::function<void()> onBound, QWidget* parent)
     : QWidget(parent)
     , m_env(std::move(env))
@@ -120,17 +154,7 @@ DeviceBindPage::DeviceBindPage(ProjectsEnvPtr env, ProjectInfo project, std::fun
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(12);
 
-    auto* planCard = new projects::Card(body);
-    auto* headingRow = new QHBoxLayout();
-    auto* icon = new QLabel(planCard);
-    icon->setPixmap(kitSvgPixmap(projects::icons::picture, style.primary, 18, devicePixelRatioF()));
-    headingRow->addWidget(icon);
-    m_heading = projects::textLabel(QString(), 14, true, style.text, planCard);
-    headingRow->addWidget(m_heading, 1);
-    planCard->body()->addLayout(headingRow);
-    m_picker->setParent(planCard);
-    planCard->body()->addWidget(m_picker);
-    column->addWidget(planCard);
+    column->addWidget(markerMapCard(*m_env, m_project, m_picker, &m_heading, body));
 
     auto* infoCard = new projects::Card(body);
     QLabel* infoTitle = nullptr;
@@ -157,12 +181,6 @@ DeviceBindPage::DeviceBindPage(ProjectsEnvPtr env, ProjectInfo project, std::fun
     bottomRow->addWidget(m_bind);
     s.body->addWidget(bottom);
 
-    const std::optional<FloorPlan> plan = m_project.floorPlans && !m_project.floorPlans->empty()
-        ? std::optional<FloorPlan>(m_project.floorPlans->front())
-        : std::nullopt;
-    const QString link = plan && plan->publicLink ? *plan->publicLink : QString();
-    m_picker->setPlan(m_env->images, link.isEmpty() ? QString() : m_env->login->client().baseUrl() + link,
-        plan ? plan->imageWidth : std::nullopt, plan ? plan->imageHeight : std::nullopt);
     m_types = bindDeviceTypes(m_env->login->dictionaries());
 
     connect(m_picker, &MarkerPickerView::positionChanged, this, [this] { render(); });
@@ -197,8 +215,7 @@ QString DeviceBindPage::deviceText() const
 void DeviceBindPage::render()
 {
     const AppL10n& t = AppL10n::current();
-    const MarkPosition at = m_picker->position();
-    m_heading->setText(t.markerMap(QString::number(at.x, 'f', 2), QString::number(at.y, 'f', 2)));
+    m_heading->setText(markerMapHeading(m_picker->position()));
     if (auto* typeRow = findChild<projects::SelectorRow*>(QStringLiteral("typeRow"))) {
         typeRow->setValue(m_selectedType.value_or(t.pleaseSelect()), !m_selectedType);
     }
@@ -219,12 +236,7 @@ void DeviceBindPage::openTypePicker()
         return;
     }
     const int current = m_selectedType ? static_cast<int>(m_types.indexOf(*m_selectedType)) : -1;
-    QPointer<DeviceBindPage> self(this);
-    KitOptionPicker::pick(this, t.selectDeviceType(), m_types, current, [self](int index) {
-        if (self) {
-            self->chooseType(index);
-        }
-    });
+    projects::pickRow(this, t.selectDeviceType(), m_types, current, &DeviceBindPage::chooseType);
 }
 
 void DeviceBindPage::chooseType(int index)
@@ -297,12 +309,7 @@ void DeviceBindPage::openDevicePicker()
             current = static_cast<int>(i);
         }
     }
-    QPointer<DeviceBindPage> self(this);
-    KitOptionPicker::pick(this, t.selectDevice(), names, current, [self](int index) {
-        if (self) {
-            self->chooseDevice(index);
-        }
-    });
+    projects::pickRow(this, t.selectDevice(), names, current, &DeviceBindPage::chooseDevice);
 }
 
 void DeviceBindPage::chooseDevice(int index)

@@ -13,6 +13,7 @@
 #include <optional>
 
 class KitButton;
+class KitCard;
 class QLabel;
 
 // The project's floor plan with one device mark that a click (or a drag) places; the
@@ -27,6 +28,8 @@ public:
     void setPlan(std::shared_ptr<PlanImages> images, const QString& url, std::optional<std::int64_t> imageWidth,
         std::optional<std::int64_t> imageHeight);
     MarkPosition position() const { return m_at; }
+    // Puts the mark at a stored place (no positionChanged).
+    void setPosition(MarkPosition at);
     const FloorPlanGeometry& geometry() const { return m_plan->geometry(); }
     bool hasPlan() const { return m_plan->hasPlan(); }
 
@@ -45,6 +48,12 @@ private:
     MarkPosition m_at;
     PlanPicture* m_plan;
 };
+
+// The card "Marker Map (X:… Y:…)" holding `picker`, which shows the project's first
+// floor plan; `heading` is the title to refresh with markerMapHeading.
+KitCard* markerMapCard(const ProjectsEnv& env, const brenmor_client::ProjectInfo& project, MarkerPickerView* picker,
+    QLabel** heading, QWidget* parent);
+QString markerMapHeading(MarkPosition at);
 
 // Binds a platform device to a project: its place on the plan, a device type, a device
 // of that type, then "Bind" (the relation "Contains" and the device's "floorPlanMarker").

@@ -193,12 +193,7 @@ void DeviceModifyPage::openProjectPicker()
             current = static_cast<int>(i);
         }
     }
-    QPointer<DeviceModifyPage> self(this);
-    KitOptionPicker::pick(this, AppL10n::current().selectProjectTitle(), rows, current, [self](int index) {
-        if (self) {
-            self->chooseProject(index);
-        }
-    });
+    projects::pickRow(this, AppL10n::current().selectProjectTitle(), rows, current, &DeviceModifyPage::chooseProject);
 }
 
 void DeviceModifyPage::chooseProject(int index)
@@ -224,12 +219,7 @@ void DeviceModifyPage::openDepartmentPicker()
             current = static_cast<int>(i);
         }
     }
-    QPointer<DeviceModifyPage> self(this);
-    KitOptionPicker::pick(this, AppL10n::current().selectCustomer(), rows, current, [self](int index) {
-        if (self) {
-            self->chooseDepartment(index);
-        }
-    });
+    projects::pickRow(this, AppL10n::current().selectCustomer(), rows, current, &DeviceModifyPage::chooseDepartment);
 }
 
 void DeviceModifyPage::chooseDepartment(int index)

@@ -22,6 +22,7 @@
 #include "ui/projects/device_bind_page.h"
 #include "ui/projects/mark_info_card.h"
 #include "ui/projects/projects_widgets.h"
+#include "ui/projects/save_point_page.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -467,7 +468,7 @@ QCoro::Task<> DataTab::runEditPoint(EntityId point)
         co_return;
     }
     auto saved = std::make_shared<bool>(false);
-    QWidget* page = makeSaveMonitoringPointPage(m_project, loaded, [saved] { *saved = true; });
+    auto* page = new SaveMonitoringPointPage(env, m_project, loaded, [saved] { *saved = true; });
     QCoro::Task<bool> editing = projects::pushForResult(env, page, saved);
     const bool changed = co_await std::move(editing);
     if (self && changed) {
@@ -519,7 +520,7 @@ QCoro::Task<> DataTab::runAddPoint()
 {
     QPointer<DataTab> self(this);
     auto saved = std::make_shared<bool>(false);
-    QWidget* page = makeSaveMonitoringPointPage(m_project, std::nullopt, [saved] { *saved = true; });
+    auto* page = new SaveMonitoringPointPage(m_env, m_project, std::nullopt, [saved] { *saved = true; });
     QCoro::Task<bool> adding = projects::pushForResult(m_env, page, saved);
     co_await std::move(adding);
     if (self) {

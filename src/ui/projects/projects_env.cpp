@@ -67,18 +67,6 @@ QWidget* makeAlarmConfigPage(const ProjectInfo& project)
     return makeStandInPage([] { return AppL10n::current().alarmConfiguration(); });
 }
 
-QWidget* makeSaveMonitoringPointPage(
-    const ProjectInfo& project, std::optional<MonitoringPoint> point, std::function<void()> onSaved)
-{
-    if (projectNeighbourPages().saveMonitoringPoint) {
-        return projectNeighbourPages().saveMonitoringPoint(project, std::move(point), std::move(onSaved));
-    }
-    const bool editing = point.has_value();
-    return makeStandInPage([editing] {
-        return editing ? AppL10n::current().editMonitoringPoint() : AppL10n::current().addMonitoringPoint();
-    });
-}
-
 QWidget* makeCreateWorkorderPage(const ProjectWorkorderDraft& draft)
 {
     if (projectNeighbourPages().createWorkorder) {

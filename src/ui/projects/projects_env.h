@@ -65,17 +65,13 @@ struct ProjectWorkorderDraft {
 };
 
 // The pages of the areas built after this one that the projects pages open: the point
-// data page, the alarm center, a project's alarm configuration, the
-// monitoring point editor and the work order editor. Each is filled when its area is
-// put together (from main); an empty entry opens a page that names itself and says it
-// is not available yet. `onSaved` is called by an editor that saved.
+// data page, the alarm center, a project's alarm configuration and the work order
+// editor. Each is filled when its area is put together (from main); an empty entry
+// opens a page that names itself and says it is not available yet.
 struct ProjectNeighbourPages {
     std::function<QWidget*(const brenmor_client::ProjectInfo& project, QStringList pointIds)> pointData;
     std::function<QWidget*(const brenmor_client::ProjectInfo& project)> alarmCenter;
     std::function<QWidget*(const brenmor_client::ProjectInfo& project)> alarmConfig;
-    std::function<QWidget*(const brenmor_client::ProjectInfo& project,
-        std::optional<brenmor_client::MonitoringPoint> point, std::function<void()> onSaved)>
-        saveMonitoringPoint;
     std::function<QWidget*(const ProjectWorkorderDraft& draft)> createWorkorder;
 };
 
@@ -86,8 +82,6 @@ ProjectNeighbourPages& projectNeighbourPages();
 QWidget* makePointDataPage(const brenmor_client::ProjectInfo& project, QStringList pointIds);
 QWidget* makeAlarmCenterPage(const brenmor_client::ProjectInfo& project);
 QWidget* makeAlarmConfigPage(const brenmor_client::ProjectInfo& project);
-QWidget* makeSaveMonitoringPointPage(const brenmor_client::ProjectInfo& project,
-    std::optional<brenmor_client::MonitoringPoint> point, std::function<void()> onSaved);
 QWidget* makeCreateWorkorderPage(const ProjectWorkorderDraft& draft);
 
 // A page that names itself (title `name()`) and says it is not available yet.

@@ -4,6 +4,7 @@
 // loader of floor plans and the view that shows one.
 
 #include "kit/kit_card.h"
+#include "kit/kit_option_picker.h"
 #include "kit/kit_text.h"
 
 #include <QCache>
@@ -85,6 +86,19 @@ private:
     QLabel* m_value;
     bool m_placeholder = true;
 };
+
+// Opens the option picker over `page`; the chosen row goes to `choose` while the page is
+// still there.
+template <typename Page>
+void pickRow(Page* page, const QString& title, const QStringList& rows, int current, void (Page::*choose)(int))
+{
+    QPointer<Page> self(page);
+    KitOptionPicker::pick(page, title, rows, current, [self, choose](int index) {
+        if (self) {
+            (self.data()->*choose)(index);
+        }
+    });
+}
 
 } // namespace projects
 

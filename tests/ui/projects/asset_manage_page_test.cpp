@@ -5,6 +5,7 @@
 #include "ui/projects/device_bind_page.h"
 #include "ui/projects/device_modify_page.h"
 #include "ui/projects/projects_widgets.h"
+#include "ui/projects/save_point_page.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -114,7 +115,7 @@ TEST_F(AssetManagePageTest, AFailedLoadToastsAndCreatingReloadsOnlyItsTab)
 
     page->setCurrentTab(AssetManagePage::Tab::monitoringPoint);
     page->createButton()->click();
-    EXPECT_EQ(standInTitle(), QStringLiteral("Add Monitoring Point is not available yet"));
+    ASSERT_TRUE(topPage<SaveMonitoringPointPage>());
     back();
 
     page->deviceTab()->setReloadCounter(1);

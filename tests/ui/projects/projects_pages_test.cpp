@@ -11,6 +11,7 @@
 #include "ui/projects/mark_info_card.h"
 #include "ui/projects/project_detail_page.h"
 #include "ui/projects/project_list_page.h"
+#include "ui/projects/save_point_page.h"
 #include "ui/projects/save_project_page.h"
 
 #include <QDir>
@@ -633,6 +634,17 @@ TEST_F(ProjectDetailPageTest, ScreenshotsOfThePages)
                 return new DeviceModifyPage(env, device, kTunnel, QStringLiteral("Portal camera"), {});
             },
             [](QWidget* p) { waitUntil([p] { return !static_cast<DeviceModifyPage*>(p)->loading(); }); }},
+        {"point",
+            [this, tunnel] {
+                MonitoringPoint point;
+                point.id = AssetId(kPortalEast);
+                point.label = QStringLiteral("Portal east");
+                return new SaveMonitoringPointPage(env, tunnel, point, {});
+            },
+            [](QWidget* p) {
+                auto* page = static_cast<SaveMonitoringPointPage*>(p);
+                waitUntil([page] { return page->selectedDevice() && !page->targetsLoading(); });
+            }},
         {"points", [this, tunnel] { return new AssetManagePage(env, tunnel); },
             [](QWidget* p) {
                 auto* page = static_cast<AssetManagePage*>(p);
