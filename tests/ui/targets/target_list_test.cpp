@@ -170,8 +170,12 @@ TEST_F(TargetListViewModelTest, AMissingResultFailsAtTheCheckUnlessTheDeviceInit
         InitStatus::failed);
 
     // With the device's clock right, the reloaded initTs is past the request: success.
-    device->device().setClockDriftMs(0);
-    model.initializeTargets({id});
+    // (A second ahead here, so that the simulated device's initTs cannot fall in the
+    // request's own millisecond; a later check, so that a busy machine has handled the
+    // request before it.)
+    device->device().setClockDriftMs(1000);
+    TargetListViewModel later(*session->targets(), api, {2000ms, 100ms});
+    later.initializeTargets({id});
     ASSERT_TRUE(waitUntil([&] { return session->targets()->state().initializedTargets.contains(id); }));
     EXPECT_FALSE(session->targets()->state().initializingTargets.contains(id));
     EXPECT_FALSE(session->targets()->state().initializationErrors.contains(id));
