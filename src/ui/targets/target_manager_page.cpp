@@ -20,6 +20,7 @@
 #include "ui/device_home/neighbour_views.h"
 #include "ui/roi/multi_camera_roi_selector.h"
 #include "ui/targets/status_chip.h"
+#include "ui/targets/target_editor.h"
 #include "ui/targets/target_list_rules.h"
 
 #include <nlohmann/json.hpp>
@@ -35,6 +36,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -319,7 +321,7 @@ void M4RTargetManage::rebuildOperations()
     row->addStretch();
     auto* add = new KitButton(KitButton::Kind::primary, QStringLiteral("+ ") + t.manageAdd(), m_operations);
     add->setObjectName(QStringLiteral("addTarget"));
-    add->setEnabled(false);
+    connect(add, &QPushButton::clicked, this, [this] { openEditor(std::nullopt); });
     row->addWidget(add);
 
     const bool advanced = AppConfigBloc::instance() && AppConfigBloc::instance()->state().advancedMode.value_or(false);
@@ -447,7 +449,7 @@ QWidget* M4RTargetManage::card(const Target& target, const TargetState& state)
     buttons->addWidget(ref);
     auto* setting = new KitButton(KitButton::Kind::light, t.manageSetting(), card);
     setting->setObjectName(QStringLiteral("targetSetting"));
-    setting->setEnabled(false);
+    connect(setting, &QPushButton::clicked, this, [this, id] { openEditor(id); });
     buttons->addWidget(setting);
 
     const targetlist::InitStatus status = targetlist::initStatus(state, target, QDateTime::currentDateTime());
@@ -497,6 +499,39 @@ QWidget* M4RTargetManage::card(const Target& target, const TargetState& state)
     buttons->addWidget(remove);
     column->addLayout(buttons);
     return card;
+}
+
+TargetEditor* M4RTargetManage::openEditor(const std::optional<QString>& targetId)
+{
+    if (!m_scope.targets)
+        return nullptr;
+    Target target;
+    if (targetId) {
+        const QList<Target>& list = m_scope.targets->state().targets;
+        const auto it
+            = std::find_if(list.begin(), list.end(), [&targetId](const Target& t) { return t.targetId == *targetId; });
+        if (it == list.end())
+            return nullptr;
+        target = *it;
+    } else {
+        // A new target: a 50 by 50 view rectangle in the middle, on the shown camera.
+        target = Target::create(QString(), QRectF(QPointF(295, 215), QPointF(345, 265)), QString());
+        target.cameraId = m_scope.attributes ? m_scope.attributes->state().selectedCameraId : 0;
+        target.targetModel = QStringLiteral("RA4");
+        target.actualMeasureDistance = 50;
+        target.heightDiff = 0;
+    }
+    const QString model = m_scope.attributes && m_scope.attributes->state().deviceAttribute
+        ? m_scope.attributes->state().deviceAttribute->model
+        : QStringLiteral("M4R");
+    const bool create = !targetId.has_value();
+    QPointer<M4RTargetManage> self(this);
+    return TargetEditor::open(
+        this, create, std::move(target), m_scope.targets, model, [self, create](std::optional<Target> saved) {
+            if (!self || !create || !saved || saved->targetId.isEmpty() || !self->m_scope.targets)
+                return;
+            self->m_scope.targets->targetSelected(saved->targetId);
+        });
 }
 
 void M4RTargetManage::toggleReferencePoint(const QString& targetId)

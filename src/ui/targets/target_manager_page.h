@@ -8,8 +8,10 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class HomeAppBar;
+class TargetEditor;
 class MultiCameraROISelector;
 class QLineEdit;
 class QPushButton;
@@ -40,6 +42,8 @@ public:
     void toggleReferencePoint(const QString& targetId);
     void initializeTarget(const QString& targetId);
     void deleteTarget(const QString& targetId);
+    // Opens the target editor: a new target (none) or the listed one with that id.
+    TargetEditor* openEditor(const std::optional<QString>& targetId);
 
 private:
     void rebuildList();

@@ -5,19 +5,24 @@
 #include "state/state_test_fixture.h"
 
 #include "app/l10n/app_localizer.h"
+#include "kit/kit_bottom_sheet.h"
 #include "kit/kit_button.h"
 #include "kit/kit_dialog.h"
+#include "kit/kit_toast.h"
 #include "state/device_session.h"
 #include "state/target_bloc.h"
 #include "state/wy_device_bloc.h"
 #include "ui/device_home/device_home_config.h"
 #include "ui/roi/multi_camera_roi_selector.h"
 #include "ui/roi/picture_decoder.h"
+#include "ui/targets/target_editor.h"
 #include "ui/targets/target_manager_page.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QThreadPool>
 
@@ -85,6 +90,43 @@ protected:
         EXPECT_EQ(dialog->message(), expectedMessage);
         dialog->confirmButton()->click();
         spinEventLoop(20ms);
+    }
+
+    bool toastShown(const QString& text) const
+    {
+        return waitUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                for (const KitToast* t : top->findChildren<KitToast*>()) {
+                    if (t->text() == text)
+                        return true;
+                }
+            }
+            return false;
+        });
+    }
+
+    // The editor's sheet, open after the page's "Add" or a card's "Setting".
+    TargetEditor* openEditor(QPushButton* opener) const
+    {
+        opener->click();
+        TargetEditor* editor = nullptr;
+        waitUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (auto* e = top->findChild<TargetEditor*>(); e && e->isVisible())
+                    editor = e;
+            }
+            return editor != nullptr;
+        });
+        return editor;
+    }
+
+    std::optional<Json> deviceTarget(const QString& id) const
+    {
+        for (const Json& t : device->device().targets()) {
+            if (t.value("targetId", Json()) == id.toStdString())
+                return t;
+        }
+        return std::nullopt;
     }
 
     WyApiClient api;
@@ -164,4 +206,84 @@ TEST_F(TargetManagerPageTest, ReferencePointAndDeleteGoToTheDevice)
     card("T02")->findChild<KitButton*>("delete")->click();
     confirm("Are you sure to delete target \"T02\"? This operation is irrevocable.");
     ASSERT_TRUE(waitUntil([&] { return cardIds() == QStringList({"T01"}); }));
+}
+
+TEST_F(TargetManagerPageTest, EditorAddsATargetAndSelectsIt)
+{
+    ASSERT_TRUE(waitUntil([&] { return cardIds().size() == 2; }));
+    TargetEditor* editor = openEditor(page->findChild<QPushButton*>("addTarget"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->sheet()->titleLabel()->text(), "Add Target");
+    QPointer<TargetEditor> alive(editor);
+    auto* id = editor->findChild<QLineEdit*>("editorId");
+    auto* save = editor->findChild<QPushButton*>("editorSave");
+    EXPECT_EQ(save->text(), "Create");
+    EXPECT_EQ(editor->findChild<QLineEdit*>("editorDistance")->text(), "50.0");
+    EXPECT_EQ(editor->findChild<QPushButton*>("editorModel")->text(), "RA4");
+
+    // Checks stop the save and keep the panel; nothing reaches the device.
+    device->clearRequests();
+    const struct {
+        QString id;
+        QString altitude;
+        QString weight;
+        QString message;
+    } refused[] = {
+        {"T-9", "0", "", "Target ID may only contain letters, numbers, and underscores"},
+        {"T01", "0", "", "Target ID already exists, please use another one"},
+        {"T09", "", "", "Invalid altitude difference"},
+        {"T09", "0", "1.01", "Fill light weight must be a number between 0 and 1"},
+    };
+    for (const auto& c : refused) {
+        id->setText(c.id);
+        editor->findChild<QLineEdit*>("editorAltitude")->setText(c.altitude);
+        editor->findChild<QLineEdit*>("editorWeight")->setText(c.weight);
+        save->click();
+        EXPECT_TRUE(toastShown(c.message)) << c.message.toStdString();
+    }
+    EXPECT_EQ(testsupport::rpcCount(device->requests(), "addTarget"), 0);
+
+    editor->findChild<QLineEdit*>("editorAltitude")->setText("-1.5");
+    editor->findChild<QLineEdit*>("editorWeight")->setText("0.25");
+    save->click();
+    save->click(); // busy: a second tap does nothing
+    ASSERT_TRUE(waitUntil([&] { return alive.isNull(); })) << "the panel closes after the save";
+    EXPECT_EQ(testsupport::rpcCount(device->requests(), "addTarget"), 1);
+    const std::optional<Json> added = deviceTarget("T09");
+    ASSERT_TRUE(added.has_value());
+    EXPECT_EQ(added->value("heightDiff", Json()), -1.5);
+    EXPECT_EQ(added->value("targetModel", Json()), "RA4");
+    ASSERT_TRUE(waitUntil([&] { return session->targets()->state().selectedTargetId == QStringLiteral("T09"); }));
+    ASSERT_TRUE(waitUntil([&] { return card("T09") != nullptr; }));
+}
+
+TEST_F(TargetManagerPageTest, EditorSavesAChangeAndStaysOpenWhenRefused)
+{
+    ASSERT_TRUE(waitUntil([&] { return card("T01") != nullptr; }));
+    TargetEditor* editor = openEditor(card("T01")->findChild<QPushButton*>("targetSetting"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->sheet()->titleLabel()->text(), "Target Setting");
+    EXPECT_TRUE(editor->findChild<QLineEdit*>("editorId")->isReadOnly());
+    auto* save = editor->findChild<QPushButton*>("editorSave");
+    editor->findChild<QLineEdit*>("editorDistance")->setText("42.5");
+
+    // A refused save: the failure toast, the panel stays open and can save again.
+    device->faults().refusalCode = QStringLiteral("500");
+    device->faults().errorText = QStringLiteral("disk full");
+    device->faults().onlyMethods = {QStringLiteral("setTarget")};
+    save->click();
+    EXPECT_TRUE(toastShown("Failed to save target: disk full"));
+    ASSERT_TRUE(waitUntil([&] { return !editor->busy(); }));
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_TRUE(save->isEnabled());
+
+    device->faults().refusalCode.reset();
+    device->faults().onlyMethods.clear();
+    QPointer<TargetEditor> alive(editor);
+    save->click();
+    ASSERT_TRUE(waitUntil([&] { return alive.isNull(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<Json> t = deviceTarget("T01");
+        return t && t->value("actualMeasureDistance", Json()) == 42.5;
+    }));
 }
