@@ -9,6 +9,7 @@
 #include "kit/kit_card.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_text.h"
 #include "kit/kit_toast.h"
 #include "model/platform_labels.h"
 #include "platform/enum_text.h"
@@ -47,16 +48,7 @@ std::vector<ThresholdMetric> projectAlarmMetrics(const SysDictionaries& dictiona
 
 namespace {
 
-QLabel* textLabel(const QString& text, int px, bool bold, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    QFont f = label->font();
-    f.setPixelSize(px);
-    f.setBold(bold);
-    label->setFont(f);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
-    return label;
-}
+using kit::textLabel;
 
 QWidget* heading(const QString& icon, const QString& text, QWidget* parent)
 {
