@@ -1,6 +1,7 @@
 #include "app/app_run.h"
 #include "app/startup/font_warm_up.h"
 #include "ui/account/account_pages.h"
+#include "ui/alarms/project_alarm_config_page.h"
 #include "ui/device_home/device_home_pages.h"
 #include "ui/device_home/media_engine.h"
 #include "ui/device_list/device_list_pages.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     registerDeviceSettingsViews();
     registerTargetViews();
     registerFusionViews();
+    projectNeighbourPages().alarmConfig = makeProjectAlarmConfigPage;
     AppRunOptions options;
     options.initMediaEngine = initMediaEngine;
     options.registerPages = [](PageRegistry& pages) {

@@ -1,0 +1,374 @@
+#include "ui/alarms/project_alarm_config_page.h"
+
+#include "app/l10n/app_l10n.h"
+#include "app/pages/page_parts.h"
+#include "app/settings/language.h"
+#include "app/threshold/threshold_setting.h"
+#include "kit/kit_app_bar.h"
+#include "kit/kit_button.h"
+#include "kit/kit_card.h"
+#include "kit/kit_dialog.h"
+#include "kit/kit_resources.h"
+#include "kit/kit_text.h"
+#include "kit/kit_toast.h"
+#include "model/platform_labels.h"
+#include "platform/enum_text.h"
+#include "platform/tb_client_service.h"
+#include "ui/alarms/alarm_contact_editor.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <set>
+
+using namespace brenmor_client;
+
+std::vector<ThresholdMetric> projectAlarmMetrics(const SysDictionaries& dictionaries)
+{
+    std::vector<ThresholdMetric> metrics;
+    const auto found = dictionaries.find(QStringLiteral("monitoring-metric"));
+    if (found == dictionaries.end()) {
+        return metrics;
+    }
+    std::set<QString> seen;
+    for (const SysDictOption& option : found->second) {
+        const QString code = option.code.trimmed();
+        if (!option.enabled || code.isEmpty() || !seen.insert(code).second) {
+            continue;
+        }
+        metrics.push_back({code, code});
+    }
+    return metrics;
+}
+
+namespace {
+
+using kit::textLabel;
+
+QWidget* heading(const QString& icon, const QString& text, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    const KitStyle& style = KitResources::style();
+    layout->addWidget(textLabel(icon, 16, false, style.primary, row));
+    layout->addWidget(textLabel(text, 16, true, style.text, row), 1);
+    return row;
+}
+
+QString trimmedOf(const std::optional<QString>& text)
+{
+    return text.value_or(QString()).trimmed();
+}
+
+// The contact's first line: its e-mail address, else its name, else its phone number.
+QString contactTitle(const AlarmContact& contact)
+{
+    for (const QString& text : {trimmedOf(contact.email), trimmedOf(contact.name), trimmedOf(contact.phone)}) {
+        if (!text.isEmpty()) {
+            return text;
+        }
+    }
+    return QStringLiteral("-");
+}
+
+} // namespace
+
+ProjectAlarmConfigPage::ProjectAlarmConfigPage(ThingsboardClient& client, ProjectInfo project,
+    std::vector<ThresholdMetric> metrics, std::function<void()> close, QWidget* parent)
+    : QWidget(parent)
+    , m_config(std::make_shared<ProjectAlarmConfig>(client, project, metrics))
+    , m_project(std::move(project))
+    , m_metrics(std::move(metrics))
+    , m_close(std::move(close))
+{
+    const AppL10n& t = AppL10n::current();
+    const KitStyle& style = KitResources::style();
+    const pageparts::Scaffold s = pageparts::makeScaffold(this, true);
+    s.bar->setTitle(t.projectAlarmConfigTitle(m_project.name));
+
+    m_stack = new QStackedWidget(this);
+    auto* spinner = textLabel(QStringLiteral("\u231B"), 28, false, style.secondaryText, m_stack);
+    spinner->setAlignment(Qt::AlignCenter);
+    m_stack->addWidget(spinner);
+
+    auto* scroll = new QScrollArea(m_stack);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* outer = new QWidget();
+    auto* centring = new QHBoxLayout(outer);
+    centring->setContentsMargins(12, 12, 12, 12);
+    auto* body = new QWidget(outer);
+    body->setMaximumWidth(760);
+    centring->addWidget(body);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    auto* thresholdCard = new KitCard(body);
+    thresholdCard->body()->addWidget(heading(QStringLiteral("\U0001F514"), t.alarmThresholdSettings(), thresholdCard));
+    auto* note = textLabel(t.thresholdsSyncNote(), 13, false, style.warning, thresholdCard);
+    note->setWordWrap(true);
+    note->setStyleSheet(
+        QStringLiteral("color: %1; background: #FFF3E0; padding: 6px; border-radius: 4px;").arg(style.warning.name()));
+    thresholdCard->body()->addWidget(note);
+    m_thresholdError = textLabel(QString(), 13, false, style.danger, thresholdCard);
+    m_thresholdError->setWordWrap(true);
+    m_thresholdError->hide();
+    thresholdCard->body()->addWidget(m_thresholdError);
+    if (m_metrics.empty()) {
+        thresholdCard->body()->addWidget(
+            textLabel(t.noConfigurableMetrics(), 14, false, style.secondaryText, thresholdCard));
+    } else {
+        m_table = new ThresholdSetting(&m_config->thresholds(), m_metrics, thresholdCard);
+        thresholdCard->body()->addWidget(m_table);
+    }
+    column->addWidget(thresholdCard);
+
+    auto* contactCard = new KitCard(body);
+    contactCard->body()->addWidget(heading(QStringLiteral("\U0001F464"), t.alarmContactsHeading(), contactCard));
+    m_contactsError = textLabel(QString(), 13, false, style.danger, contactCard);
+    m_contactsError->setWordWrap(true);
+    m_contactsError->hide();
+    contactCard->body()->addWidget(m_contactsError);
+    m_contactRows = new QVBoxLayout();
+    m_contactRows->setSpacing(8);
+    contactCard->body()->addLayout(m_contactRows);
+    auto* add = new QPushButton(QStringLiteral("+ ") + t.addContact(), contactCard);
+    add->setObjectName(QStringLiteral("addContact"));
+    add->setCursor(Qt::PointingHandCursor);
+    add->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px dashed %1; border-radius: 6px; "
+                                      "padding: 8px; background: transparent; }")
+                           .arg(style.primary.name()));
+    contactCard->body()->addWidget(add);
+    column->addWidget(contactCard);
+    column->addStretch(1);
+    scroll->setWidget(outer);
+    m_stack->addWidget(scroll);
+    s.body->addWidget(m_stack, 1);
+
+    auto* bottom = new QWidget(this);
+    auto* bottomRow = new QHBoxLayout(bottom);
+    bottomRow->setContentsMargins(12, 8, 12, 12);
+    m_save = new KitButton(KitButton::Kind::primary, t.saveAction(), bottom);
+    m_save->setObjectName(QStringLiteral("saveButton"));
+    bottomRow->addWidget(m_save);
+    s.body->addWidget(bottom);
+
+    connect(add, &QPushButton::clicked, this, &ProjectAlarmConfigPage::addContact);
+    connect(m_save, &KitButton::clicked, this, [this] { save(); });
+    rebuildContacts();
+    updateSaveButton();
+    load();
+}
+
+QString ProjectAlarmConfigPage::thresholdError() const
+{
+    return m_thresholdError->isHidden() ? QString() : m_thresholdError->text();
+}
+
+QString ProjectAlarmConfigPage::contactsError() const
+{
+    return m_contactsError->isHidden() ? QString() : m_contactsError->text();
+}
+
+QStringList ProjectAlarmConfigPage::contactLines() const
+{
+    QStringList lines;
+    for (const AlarmContact& c : m_config->contacts()) {
+        lines << contactTitle(c);
+    }
+    return lines;
+}
+
+QCoro::Task<> ProjectAlarmConfigPage::load()
+{
+    QPointer<ProjectAlarmConfigPage> self(this);
+    std::shared_ptr<ProjectAlarmConfig> config = m_config;
+    QCoro::Task<ProjectAlarmConfig::Loaded> loading = ProjectAlarmConfig::load(config);
+    const ProjectAlarmConfig::Loaded loaded = co_await std::move(loading);
+    if (!self) {
+        co_return;
+    }
+    const AppL10n& t = AppL10n::current();
+    if (loaded.thresholdsFailed) {
+        m_thresholdError->setText(t.thresholdsLoadFailed());
+        m_thresholdError->show();
+        KitToast::show(this, t.thresholdsLoadFailed(), KitToast::Kind::failure);
+    }
+    if (loaded.contactsFailed) {
+        m_contactsError->setText(t.contactsLoadFailed());
+        m_contactsError->show();
+        KitToast::show(this, t.contactsLoadFailed(), KitToast::Kind::failure);
+    }
+    m_loading = false;
+    m_stack->setCurrentIndex(1);
+    rebuildContacts();
+    updateSaveButton();
+}
+
+void ProjectAlarmConfigPage::rebuildContacts()
+{
+    for (QWidget* w : m_contactWidgets) {
+        w->deleteLater();
+    }
+    m_contactWidgets.clear();
+    const AppL10n& t = AppL10n::current();
+    const KitStyle& style = KitResources::style();
+    const auto& contacts = m_config->contacts();
+    QWidget* host = m_contactRows->parentWidget();
+    if (contacts.empty()) {
+        auto* empty = textLabel(t.noContactsYet(), 14, false, style.secondaryText, host);
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setStyleSheet(empty->styleSheet()
+            + QStringLiteral("border: 1px solid %1; border-radius: 6px; padding: 16px;").arg(style.divider.name()));
+        m_contactRows->addWidget(empty);
+        m_contactWidgets.push_back(empty);
+        return;
+    }
+    for (int i = 0; i < static_cast<int>(contacts.size()); ++i) {
+        const AlarmContact& contact = contacts[static_cast<std::size_t>(i)];
+        auto* item = new QFrame(host);
+        item->setObjectName(QStringLiteral("contactItem"));
+        item->setStyleSheet(QStringLiteral("QFrame#contactItem { border: 1px solid %1; border-radius: 6px; }")
+                                .arg(style.divider.name()));
+        auto* rows = new QVBoxLayout(item);
+        rows->setContentsMargins(10, 8, 10, 8);
+        auto* top = new QHBoxLayout();
+        auto* title = textLabel(QString(), 14, true, style.text, item);
+        title->setMinimumWidth(40);
+        title->setText(
+            title->fontMetrics().elidedText(contactTitle(contact), Qt::ElideRight, std::max(120, width() - 200)));
+        top->addWidget(title, 1);
+        auto* edit = new QPushButton(t.editAction(), item);
+        auto* remove = new QPushButton(t.deleteAction(), item);
+        edit->setFlat(true);
+        remove->setFlat(true);
+        edit->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(style.primary.name()));
+        remove->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(style.danger.name()));
+        top->addWidget(edit);
+        top->addWidget(remove);
+        rows->addLayout(top);
+        QStringList labels;
+        for (AlarmSeverity s : contact.alarmSeverities.value_or(std::vector<AlarmSeverity> {})) {
+            labels << alarmSeverityLabel(toAppLanguage(t.language()), toShortString(s));
+        }
+        rows->addWidget(
+            textLabel(t.contactSeverityLine(labels.isEmpty() ? QStringLiteral("-") : labels.join(QLatin1Char('/'))), 13,
+                false, style.secondaryText, item));
+        connect(edit, &QPushButton::clicked, this, [this, i] { editContact(i); });
+        connect(remove, &QPushButton::clicked, this, [this, i] { deleteContact(i); });
+        m_contactRows->addWidget(item);
+        m_contactWidgets.push_back(item);
+    }
+}
+
+void ProjectAlarmConfigPage::updateSaveButton()
+{
+    m_save->setEnabled(!loading() && !saving());
+}
+
+void ProjectAlarmConfigPage::addContact()
+{
+    QPointer<ProjectAlarmConfigPage> self(this);
+    AlarmContactEditor::open(this, std::nullopt, [self](AlarmContact contact) {
+        if (self) {
+            self->m_config->addContact(std::move(contact));
+            self->rebuildContacts();
+        }
+    });
+}
+
+void ProjectAlarmConfigPage::editContact(int index)
+{
+    const auto& contacts = m_config->contacts();
+    if (index < 0 || index >= static_cast<int>(contacts.size())) {
+        return;
+    }
+    QPointer<ProjectAlarmConfigPage> self(this);
+    AlarmContactEditor::open(this, contacts[static_cast<std::size_t>(index)], [self, index](AlarmContact contact) {
+        if (self && self->m_config->editContact(index, std::move(contact))) {
+            self->rebuildContacts();
+        }
+    });
+}
+
+void ProjectAlarmConfigPage::deleteContact(int index)
+{
+    const auto& contacts = m_config->contacts();
+    if (index < 0 || index >= static_cast<int>(contacts.size())) {
+        return;
+    }
+    const AppL10n& t = AppL10n::current();
+    QString name = trimmedOf(contacts[static_cast<std::size_t>(index)].name);
+    if (name.isEmpty()) {
+        name = QStringLiteral("-");
+    }
+    auto* dialog = new KitDialog(t.deleteContactTitle(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setMessage(t.deleteContactText(name));
+    dialog->addButton(static_cast<int>(KitButton::Kind::light), t.cancel(), [dialog] { dialog->reject(); });
+    dialog->addButton(static_cast<int>(KitButton::Kind::danger), t.deleteAction(), [dialog] { dialog->accept(); });
+    QPointer<ProjectAlarmConfigPage> self(this);
+    connect(dialog, &QDialog::accepted, this, [self, index] {
+        if (self && self->m_config->removeContact(index)) {
+            self->rebuildContacts();
+        }
+    });
+    dialog->open();
+}
+
+QCoro::Task<> ProjectAlarmConfigPage::save()
+{
+    if (loading() || saving()) {
+        co_return;
+    }
+    QPointer<ProjectAlarmConfigPage> self(this);
+    std::shared_ptr<ProjectAlarmConfig> config = m_config;
+    QCoro::Task<ProjectAlarmConfig::Saved> saving = ProjectAlarmConfig::save(config, &AppL10n::current());
+    m_save->setEnabled(false);
+    const ProjectAlarmConfig::Saved saved = co_await std::move(saving);
+    if (!self) {
+        co_return;
+    }
+    const AppL10n& t = AppL10n::current();
+    using Outcome = ProjectAlarmConfig::Saved::Outcome;
+    switch (saved.outcome) {
+    case Outcome::busy:
+        break;
+    case Outcome::invalid:
+        KitToast::show(this, saved.message.isEmpty() ? t.invalidThresholdSettings() : saved.message);
+        break;
+    case Outcome::noChanges:
+        KitToast::show(this, t.noChangesDetected());
+        break;
+    case Outcome::saved:
+        KitToast::show(this, t.savedSuccessfully(), KitToast::Kind::success);
+        if (m_close) {
+            m_close();
+        }
+        break;
+    case Outcome::refused:
+        KitToast::show(this, t.saveFailed(t.platformRefusedChange()), KitToast::Kind::failure);
+        break;
+    case Outcome::failed:
+        KitToast::show(this, t.saveFailed(saved.message), KitToast::Kind::failure);
+        break;
+    }
+    if (self) {
+        updateSaveButton();
+    }
+}
+
+QWidget* makeProjectAlarmConfigPage(const ProjectInfo& project)
+{
+    TbClientService& login = TbClientService::instance();
+    return new ProjectAlarmConfigPage(
+        login.client(), project, projectAlarmMetrics(login.dictionaries()), [] { pageparts::goBack(); });
+}
