@@ -24,7 +24,7 @@ struct DatabaseSpec {
     std::function<void(SqliteDatabase&, int oldVersion, int newVersion)> onUpgrade;
 };
 
-// The spec of the database file `fileName` in the device's own folder, at `version`.
+// The description of the database file `fileName` in the device's own folder, at `version`.
 DatabaseSpec deviceDatabaseSpec(const QString& deviceId, const char* fileName, int version);
 
 // The open database handles of the client, one per file: opening a file that is

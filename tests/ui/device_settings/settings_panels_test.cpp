@@ -435,10 +435,10 @@ TEST_F(SettingNetworkTest, StaticChecksDhcpParamsAndWarnings)
     auto* panel = show(new SettingNetwork(openDevice()));
     ASSERT_TRUE(waitUntil([&] { return panel->draft().address == QStringLiteral("192.0.2.50"); }));
     EXPECT_EQ(panel->mode(), NetConfigMode::staticMode);
-    panel->input(NetworkField::address)->setText(QStringLiteral(" 192.168.1.010 "));
+    panel->input(NetworkField::address)->setText(QStringLiteral(" 192.0.2.010 "));
     runTask(panel->confirm());
     EXPECT_TRUE(toastShown(QStringLiteral("Invalid IP Address format")));
-    EXPECT_EQ(panel->input(NetworkField::address)->text(), QStringLiteral("192.168.1.010")) << "trimmed in place";
+    EXPECT_EQ(panel->input(NetworkField::address)->text(), QStringLiteral("192.0.2.010")) << "trimmed in place";
     EXPECT_EQ(rpcCount("setNetConfig"), 0);
 
     panel->chooseMode(NetConfigMode::dhcp);

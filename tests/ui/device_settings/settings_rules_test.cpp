@@ -355,26 +355,26 @@ TEST(WifiRulesTest, OnlyWhatDiffersIsSent)
 
 TEST(NetworkRulesTest, StaticAddressesAreCheckedInOrder)
 {
-    for (const char* good : {"192.168.1.100", "0.0.0.0", "255.255.255.255", "10.0.0.1"}) {
+    for (const char* good : {"192.0.2.100", "0.0.0.0", "255.255.255.255", "198.51.100.1"}) {
         EXPECT_TRUE(isIpv4Address(QString::fromLatin1(good))) << good;
     }
-    for (const char* bad : {"192.168.1.010", "256.1.1.1", "1.2.3", "1.2.3.4.5", " 1.2.3.4", "a.b.c.d", ""}) {
+    for (const char* bad : {"192.0.2.010", "256.1.1.1", "1.2.3", "1.2.3.4.5", " 1.2.3.4", "a.b.c.d", ""}) {
         EXPECT_FALSE(isIpv4Address(QString::fromLatin1(bad))) << bad;
     }
     NetworkDraft d;
-    d.address = QStringLiteral("192.168.1.010");
+    d.address = QStringLiteral("192.0.2.010");
     d.netmask = QStringLiteral("255.255.255.0");
     d.dns1 = QStringLiteral("bad");
     EXPECT_EQ(networkProblem(d), (NetworkProblem {NetworkProblem::Kind::empty, NetworkField::gateway}));
-    d.gateway = QStringLiteral("192.168.1.1");
+    d.gateway = QStringLiteral("192.0.2.1");
     EXPECT_EQ(networkProblem(d), (NetworkProblem {NetworkProblem::Kind::invalid, NetworkField::address}));
-    d.address = QStringLiteral("192.168.1.10");
+    d.address = QStringLiteral("192.0.2.10");
     EXPECT_EQ(networkProblem(d), (NetworkProblem {NetworkProblem::Kind::invalid, NetworkField::dns1}));
     d.dns1.clear();
     EXPECT_EQ(networkProblem(d), std::nullopt);
     EXPECT_EQ(dumped(networkParams(d, std::nullopt).toJson()),
-        R"({"interface":"eth0","mode":"static","address":"192.168.1.10","netmask":"255.255.255.0",)"
-        R"("gateway":"192.168.1.1","applyImmediately":true})");
+        R"({"interface":"eth0","mode":"static","address":"192.0.2.10","netmask":"255.255.255.0",)"
+        R"("gateway":"192.0.2.1","applyImmediately":true})");
     d.mode = NetConfigMode::dhcp;
     d.gateway.clear();
     EXPECT_EQ(networkProblem(d), std::nullopt) << "DHCP checks nothing";

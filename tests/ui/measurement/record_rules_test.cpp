@@ -101,5 +101,5 @@ TEST(SyncProgressView, PercentBarAndButton)
     EXPECT_TRUE(offersResync(SyncProgress {SyncState::finished, 1, 1, 100, std::nullopt, std::nullopt}));
     EXPECT_FALSE(offersResync(SyncProgress {SyncState::stopped, 1, 1, 50, std::nullopt, std::nullopt}));
     EXPECT_TRUE(syncTags(SyncProgress {SyncState::stopped, 1, 1, 50, std::nullopt, std::nullopt}).stopped);
-    EXPECT_EQ(syncBaseUrl(QStringLiteral("10.1.2.3"), 9999), QStringLiteral("http://10.1.2.3:9999"));
+    EXPECT_EQ(syncBaseUrl(QStringLiteral("203.0.113.3"), 9999), QStringLiteral("http://203.0.113.3:9999"));
 }
