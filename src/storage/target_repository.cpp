@@ -198,6 +198,10 @@ QCoro::Task<JsonValue> TargetRepository::sendBody(Json body, bool logFailure)
         if (!response.body().is_object()) {
             throw DeviceCallError(QStringLiteral("The device's reply is not a JSON object: ") + response.toString());
         }
+        // A reply with a refusing `code` is a failure like a failed call.
+        if (auto refusal = DeviceRefusalError::check(response)) {
+            throw *refusal;
+        }
     } catch (...) {
         failure = std::current_exception();
     }

@@ -202,6 +202,10 @@ QCoro::Task<JsonValue> WyDeviceRepository::startFactoryCalibration(FactoryCalibr
         QCoro::Task<DeviceHttpResponse> call
             = api().postRpc(WyApiClient::envelope(QStringLiteral("wyFactoryCalibration"), params));
         response = co_await std::move(call);
+        // A reply with a refusing `code` is a failed start.
+        if (auto refusal = DeviceRefusalError::check(response)) {
+            throw *refusal;
+        }
     } catch (...) {
         failure = std::current_exception();
     }

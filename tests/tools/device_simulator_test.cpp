@@ -248,6 +248,17 @@ TEST_F(DeviceSimulatorTest, AnotherModelRebuildsCamerasTargetsAndLights)
     EXPECT_EQ(http(QStringLiteral("GET"), QStringLiteral("/api/device_profile")).json()["data"]["model"], "J4R8Q");
 }
 
+TEST_F(DeviceSimulatorTest, UnsetModelsAreReportedAsStoredWithOneCamera)
+{
+    start(QStringLiteral("M4R"));
+    for (const QString& unset : {QStringLiteral(""), QStringLiteral("Undefined")}) {
+        sim->setModel(unset);
+        EXPECT_EQ(rpc("getAttribute")["data"]["client"]["model"], unset.toStdString());
+        EXPECT_EQ(rpc("getAttribute")["data"]["client"]["cameraFactoryCalibrations"].size(), 1u);
+        EXPECT_EQ(targetIds(rpc("getTargets")), (QStringList {"T01", "T02"}));
+    }
+}
+
 TEST_F(DeviceSimulatorTest, AnswersDnsSdAndRecordQueriesOnItsPort)
 {
     start(QStringLiteral("Z5"));

@@ -69,7 +69,9 @@ bool SimState::motorised() const
 
 void SimState::setModel(const QString& newModel)
 {
-    model = newModel.toUpper();
+    // A device without a configured model reports "" or "Undefined", as it stores them.
+    model = newModel.compare(QLatin1String("Undefined"), Qt::CaseInsensitive) == 0 ? QStringLiteral("Undefined")
+                                                                                   : newModel.toUpper();
     rebuildForModel();
 }
 

@@ -40,6 +40,13 @@ StatusChip::StatusChip(
     }
 }
 
+void StatusChip::setLabel(const QString& label)
+{
+    m_label = label;
+    updateGeometry();
+    update();
+}
+
 QSize StatusChip::sizeHint() const
 {
     const QFontMetrics fm(labelFont(font()));

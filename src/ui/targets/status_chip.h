@@ -17,6 +17,7 @@ public:
         QWidget* parent = nullptr);
 
     const QString& label() const { return m_label; }
+    void setLabel(const QString& label);
     bool busy() const { return m_busy; }
     // Whether the label is drawn at the current width.
     bool showsLabel() const { return width() >= 80; }

@@ -5,11 +5,13 @@
 #include "app/settings/app_config_bloc.h"
 #include "core/error_text.h"
 #include "core/log.h"
+#include "device/device_call_error.h"
 #include "device/wy_api_client.h"
 #include "kit/kit_button.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_tabs.h"
 #include "kit/kit_toast.h"
 #include "model/device_spec.h"
 #include "model/target.h"
@@ -19,6 +21,7 @@
 #include "ui/device_home/home_app_bar.h"
 #include "ui/device_home/neighbour_views.h"
 #include "ui/roi/multi_camera_roi_selector.h"
+#include "ui/targets/factory_tab.h"
 #include "ui/targets/status_chip.h"
 #include "ui/targets/target_editor.h"
 #include "ui/targets/target_list_rules.h"
@@ -32,6 +35,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -90,7 +94,11 @@ QCoro::Task<> calibrationTest(QPointer<M4RTargetManage> page, WyApiClient* api, 
         = Json {{"cameraTargets", Json::array({Json {{"cameraId", camera}, {"targets", Json::array({target})}}})}};
     bool ok = true;
     try {
-        co_await api->postRpc(WyApiClient::envelope(QStringLiteral("wyTest"), params));
+        QCoro::Task<DeviceHttpResponse> call = api->postRpc(WyApiClient::envelope(QStringLiteral("wyTest"), params));
+        const DeviceHttpResponse reply = co_await std::move(call);
+        // A refusing reply did not start the test.
+        if (auto refusal = DeviceRefusalError::check(reply))
+            throw *refusal;
     } catch (const std::exception& e) {
         ok = false;
         debugLog(QStringLiteral("调试标定框失败-err: ") + exceptionText(e));
@@ -152,7 +160,15 @@ M4RTargetManage::M4RTargetManage(DeviceScope scope, TargetListViewModel::Delays 
     // The operation row.
     m_operations = new QWidget(this);
     column->addWidget(m_operations);
-    rebuildOperations();
+
+    // The tabs of advanced mode: the list or the factory calibration.
+    m_tabs = new KitTabs(this);
+    m_tabs->setObjectName(QStringLiteral("manageTabs"));
+    m_tabs->addTab(QString());
+    m_tabs->addTab(QString());
+    m_tabs->setCurrentIndex(0);
+    connect(m_tabs, &KitTabs::currentChanged, this, &M4RTargetManage::selectTab);
+    column->addWidget(m_tabs);
 
     // The list.
     m_listArea = new QWidget(this);
@@ -180,6 +196,7 @@ M4RTargetManage::M4RTargetManage(DeviceScope scope, TargetListViewModel::Delays 
     static_cast<QLabel*>(m_empty)->setAlignment(Qt::AlignCenter);
     listColumn->addWidget(m_empty, 1);
     column->addWidget(m_listArea, 1);
+    rebuildOperations();
 
     m_exitCalibration = new QPushButton(this);
     m_exitCalibration->setObjectName(QStringLiteral("exitCalibration"));
@@ -198,6 +215,8 @@ M4RTargetManage::M4RTargetManage(DeviceScope scope, TargetListViewModel::Delays 
         m_search->setPlaceholderText(AppL10n::current().manageSearchHint());
         static_cast<QLabel*>(m_empty)->setText(AppL10n::current().manageNoTarget());
         m_exitCalibration->setText(AppL10n::current().manageExitCalibration());
+        m_tabs->setTabText(0, AppL10n::current().manageTabTargets());
+        m_tabs->setTabText(1, AppL10n::current().manageTabCalibration());
         rebuildOperations();
         rebuildList();
     });
@@ -224,7 +243,6 @@ void M4RTargetManage::setFullScreen(bool on)
 {
     m_fullScreen = on;
     m_operations->setVisible(!on);
-    m_listArea->setVisible(!on);
     if (HomeAppBar* bar = appBar())
         bar->setVisible(!on);
     m_roiSection->setMinimumHeight(0);
@@ -331,9 +349,39 @@ void M4RTargetManage::rebuildOperations()
         m_exitCalibration->move(width() - m_exitCalibration->width() - 16, height() - m_exitCalibration->height() - 16);
         m_exitCalibration->raise();
     }
+    updateTabs();
     m_fullScreenButton->setIcon(kitSvgIcon(m_fullScreen ? kExitFullScreenIcon : kFullScreenIcon, Qt::white, 20));
     m_fullScreenButton->move(m_roiSection->width() - m_fullScreenButton->width() - 8, m_fullScreen ? 8 : 18);
     m_fullScreenButton->raise();
+}
+
+void M4RTargetManage::selectTab(int index)
+{
+    m_selectedTab = index == 1 ? 1 : 0;
+    updateTabs();
+}
+
+void M4RTargetManage::updateTabs()
+{
+    if (!m_tabs || !m_listArea)
+        return;
+    const bool advanced = AppConfigBloc::instance() && AppConfigBloc::instance()->state().advancedMode.value_or(false);
+    const bool factory = advanced && m_selectedTab == 1 && !m_fullScreen;
+    m_tabs->setVisible(advanced && !m_fullScreen);
+    if (m_tabs->currentIndex() != m_selectedTab) {
+        const QSignalBlocker quiet(m_tabs);
+        m_tabs->setCurrentIndex(m_selectedTab);
+    }
+    m_listArea->setVisible(!factory && !m_fullScreen);
+    if (factory && !m_factoryTab) {
+        // A new tab each time it is shown: its history lasts while it is shown.
+        m_factoryTab = new FactoryTab(m_scope, this);
+        static_cast<QVBoxLayout*>(layout())->insertWidget(layout()->indexOf(m_listArea) + 1, m_factoryTab, 1);
+    } else if (!factory && m_factoryTab) {
+        m_factoryTab->hide();
+        m_factoryTab->deleteLater();
+        m_factoryTab = nullptr;
+    }
 }
 
 void M4RTargetManage::runCalibrationTest()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/device_home/device_home_config.h"
+#include "ui/targets/factory_tab.h"
 #include "ui/targets/target_list_view_model.h"
 
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include <optional>
 
 class HomeAppBar;
+class KitTabs;
 class TargetEditor;
 class MultiCameraROISelector;
 class QLineEdit;
@@ -31,6 +33,10 @@ public:
     ~M4RTargetManage() override;
 
     MultiCameraROISelector* selector() const { return m_selector; }
+    // The calibration tab while it is shown (advanced mode, "Calibration" selected).
+    FactoryTab* factoryTab() const { return m_factoryTab; }
+    int selectedTab() const { return m_selectedTab; }
+    void selectTab(int index);
     bool fullScreen() const { return m_fullScreen; }
     void setFullScreen(bool on);
     // The page's title: "Target management-" and the device's model.
@@ -49,6 +55,7 @@ private:
     void rebuildList();
     void scheduleRebuild();
     void rebuildOperations();
+    void updateTabs();
     void onDevice(const WyDeviceState& state);
     QWidget* card(const struct Target& target, const TargetState& state);
     void askForPicturesLater(QList<int> cameras);
@@ -63,6 +70,9 @@ private:
     QToolButton* m_fullScreenButton = nullptr;
     QWidget* m_operations = nullptr;
     QPushButton* m_stateButton = nullptr;
+    KitTabs* m_tabs = nullptr;
+    QPointer<FactoryTab> m_factoryTab;
+    int m_selectedTab = 0;
     QWidget* m_listArea = nullptr;
     QLineEdit* m_search = nullptr;
     QVBoxLayout* m_cards = nullptr;

@@ -2,65 +2,36 @@
 // cards of the selected camera, selecting from a card or by dragging a ROI ("setTarget"
 // at the gesture's end), the search, the reference-point, initialise and delete
 // confirmations, and an initialisation whose result never comes failing at the check.
-#include "state/state_test_fixture.h"
+#include "manager_test_support.h"
 
-#include "app/l10n/app_localizer.h"
 #include "kit/kit_bottom_sheet.h"
 #include "kit/kit_button.h"
-#include "kit/kit_dialog.h"
-#include "kit/kit_toast.h"
-#include "state/device_session.h"
-#include "state/target_bloc.h"
-#include "state/wy_device_bloc.h"
-#include "ui/device_home/device_home_config.h"
+#include "kit/kit_tabs.h"
 #include "ui/roi/multi_camera_roi_selector.h"
-#include "ui/roi/picture_decoder.h"
+#include "ui/targets/factory_tab.h"
 #include "ui/targets/target_editor.h"
 #include "ui/targets/target_manager_page.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <QThreadPool>
 
 using namespace std::chrono_literals;
 using testsupport::runTask;
 using testsupport::spinEventLoop;
 using testsupport::waitUntil;
 
-class TargetManagerPageTest : public StateTest {
+class TargetManagerPageTest : public ManagerSessionTest {
 protected:
     void SetUp() override
     {
-        StateTest::SetUp();
-        AppLocalizer::instance().setLanguage(Language::en_US);
-        device->device().setLargePictures(true);
-        auto config = std::make_shared<DeviceHomeConfig>();
-        config->api = &api;
-        DeviceSession::Options o = shortSessionWaits();
-        o.decodePicture = decodeJpegPicture;
-        session = openSession(api, o);
-        runTask(session->targets()->requestTargets());
-        ASSERT_TRUE(waitUntil([&] { return session->attributes()->state().deviceAttribute.has_value(); }));
-        window = std::make_unique<QWidget>();
-        window->resize(900, 800);
-        page = new M4RTargetManage(DeviceScope::of(*session, config), {300ms, 100ms}, window.get());
+        ManagerSessionTest::SetUp();
+        page = new M4RTargetManage(scope(), {300ms, 100ms}, window.get());
         page->resize(900, 800);
         window->show();
         ASSERT_TRUE(waitUntil([&] { return page->selector()->hasPicture(0); }));
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        spinEventLoop(300ms);
-        QThreadPool::globalInstance()->waitForDone();
-        session.reset();
-        spinEventLoop(20ms);
-        StateTest::TearDown();
     }
 
     QStringList cardIds() const
@@ -74,35 +45,25 @@ protected:
         return ids;
     }
 
+    void idle()
+    {
+        device->setStatus("2");
+        ASSERT_TRUE(waitUntil([&] {
+            const auto& a = session->attributes()->state().deviceAttribute;
+            return a && a->wyDeviceStatus == WyDeviceStatus::idle;
+        }));
+    }
+
     QWidget* card(const QString& id) const { return page->findChild<QWidget*>("targetCard_" + id); }
 
     // Answers the open confirmation with its confirm button.
     void confirm(const QString& expectedMessage)
     {
-        KitDialog* dialog = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (auto* d = qobject_cast<KitDialog*>(w); d && d->isVisible())
-                    dialog = d;
-            }
-            return dialog != nullptr;
-        }));
+        KitDialog* dialog = openDialog<KitDialog>();
+        ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->message(), expectedMessage);
         dialog->confirmButton()->click();
         spinEventLoop(20ms);
-    }
-
-    bool toastShown(const QString& text) const
-    {
-        return waitUntil([&] {
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                for (const KitToast* t : top->findChildren<KitToast*>()) {
-                    if (t->text() == text)
-                        return true;
-                }
-            }
-            return false;
-        });
     }
 
     // The editor's sheet, open after the page's "Add" or a card's "Setting".
@@ -129,9 +90,6 @@ protected:
         return std::nullopt;
     }
 
-    WyApiClient api;
-    std::unique_ptr<DeviceSession> session;
-    std::unique_ptr<QWidget> window;
     M4RTargetManage* page = nullptr;
 };
 
@@ -286,4 +244,64 @@ TEST_F(TargetManagerPageTest, EditorSavesAChangeAndStaysOpenWhenRefused)
         const std::optional<Json> t = deviceTarget("T01");
         return t && t->value("actualMeasureDistance", Json()) == 42.5;
     }));
+}
+
+TEST_F(TargetManagerPageTest, AdvancedModeAddsTheCalibrationTab)
+{
+    idle();
+    auto* tabs = page->findChild<KitTabs*>("manageTabs");
+    auto* exit = page->findChild<QPushButton*>("exitCalibration");
+    EXPECT_FALSE(tabs->isVisible());
+    EXPECT_EQ(page->factoryTab(), nullptr);
+
+    appConfig->switchAdvancedMode(true);
+    ASSERT_TRUE(waitUntil([&] { return tabs->isVisible(); }));
+    EXPECT_EQ(tabs->tabText(0), "Targets");
+    EXPECT_EQ(tabs->tabText(1), "Calibration");
+    tabs->setCurrentIndex(1);
+    ASSERT_NE(page->factoryTab(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return page->factoryTab()->isVisible(); }));
+    EXPECT_FALSE(page->findChild<QLineEdit*>("targetSearch")->isVisible());
+
+    // Calibration mode: the floating exit and the calibration test.
+    session->attributes()->updateFactoryCalibrationMode(true);
+    ASSERT_TRUE(waitUntil([&] { return exit->isVisible(); }));
+    EXPECT_EQ(page->findChild<QPushButton*>("stateButton")->text(), "Calibration Testing");
+    page->setFullScreen(true);
+    EXPECT_FALSE(exit->isVisible());
+    EXPECT_EQ(page->factoryTab(), nullptr) << "the full-screen layout shows the pictures alone";
+    page->setFullScreen(false);
+
+    // Advanced mode off: the list, no tabs, no floating button, the test stays.
+    appConfig->switchAdvancedMode(false);
+    ASSERT_TRUE(waitUntil([&] { return !tabs->isVisible() && page->factoryTab() == nullptr; }));
+    EXPECT_FALSE(exit->isVisible());
+    EXPECT_TRUE(page->findChild<QLineEdit*>("targetSearch")->isVisible());
+    EXPECT_EQ(page->findChild<QPushButton*>("stateButton")->text(), "Calibration Testing");
+    appConfig->switchAdvancedMode(true);
+    ASSERT_TRUE(waitUntil([&] { return page->factoryTab() != nullptr; })) << "the chosen tab is kept";
+    exit->click();
+    ASSERT_TRUE(waitUntil([&] { return !session->attributes()->state().isFactoryCalibrationMode; }));
+}
+
+TEST_F(TargetManagerPageTest, RefusedCalibrationTestFails)
+{
+    idle();
+    session->attributes()->updateFactoryCalibrationMode(true);
+    auto stateButton = [&] { return page->findChild<QPushButton*>("stateButton"); };
+    ASSERT_TRUE(waitUntil([&] { return stateButton()->text() == "Calibration Testing"; }));
+    device->faults().refusalCode = QStringLiteral("500");
+    device->faults().errorText = QStringLiteral("busy");
+    device->faults().onlyMethods = {QStringLiteral("wyTest")};
+    device->clearRequests();
+    stateButton()->click();
+    EXPECT_TRUE(toastShown("Failed"));
+    ASSERT_TRUE(waitUntil([&] { return testsupport::rpcCount(device->requests(), "wyGetLatestPicture") == 1; }))
+        << "the picture is asked for all the same";
+    const Json sent = device->rpcRequests("wyTest").first().params;
+    EXPECT_EQ(sent["cameraTargets"][0]["targets"][0]["targetId"], "calibration");
+
+    device->faults().refusalCode.reset();
+    stateButton()->click();
+    EXPECT_TRUE(toastShown("Entered Testing"));
 }

@@ -1,0 +1,472 @@
+#include "ui/targets/factory_tab.h"
+
+#include "app/l10n/app_l10n.h"
+#include "app/l10n/app_localizer.h"
+#include "core/error_text.h"
+#include "device/wy_api_client.h"
+#include "kit/kit_button.h"
+#include "kit/kit_dialog.h"
+#include "kit/kit_icons.h"
+#include "kit/kit_resources.h"
+#include "kit/kit_toast.h"
+#include "model/device_spec.h"
+#include "state/web_socket_bloc.h"
+#include "state/wy_device_bloc.h"
+#include "ui/device_home/fill_lights.h"
+#include "ui/targets/factory_tab_rules.h"
+#include "ui/targets/status_chip.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QCoroTimer>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+const char* const kLockClosedIcon = R"(<rect x="5" y="11" width="14" height="10" rx="2" fill="none" stroke="C" )"
+                                    R"(stroke-width="2"/><path fill="none" stroke="C" stroke-width="2" )"
+                                    R"(d="M8 11V7a4 4 0 0 1 8 0v4"/>)";
+const char* const kLockOpenIcon = R"(<rect x="5" y="11" width="14" height="10" rx="2" fill="none" stroke="C" )"
+                                  R"(stroke-width="2"/><path fill="none" stroke="C" stroke-width="2" )"
+                                  R"(d="M8 11V7a4 4 0 0 1 7.5-2"/>)";
+const char* const kPlayIcon = R"(<path fill="C" d="M8 5v14l11-7z"/>)";
+const char* const kCheckCircleIcon = R"(<circle cx="12" cy="12" r="9" fill="none" stroke="C" stroke-width="2"/>)"
+                                     R"(<path fill="none" stroke="C" stroke-width="2" d="M8 12l3 3 5-6"/>)";
+const char* const kErrorCircleIcon = R"(<circle cx="12" cy="12" r="9" fill="none" stroke="C" stroke-width="2"/>)"
+                                     R"(<path fill="none" stroke="C" stroke-width="2" d="M12 7v6M12 16v1.5"/>)";
+
+QCoro::Task<> waitFor(std::chrono::milliseconds duration)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(duration);
+    co_await timer;
+}
+
+bool deviceIdle(const QPointer<WyDeviceBloc>& attributes)
+{
+    return attributes && attributes->state().deviceAttribute
+        && attributes->state().deviceAttribute->wyDeviceStatus == WyDeviceStatus::idle;
+}
+
+int cameraCountOf(const WyDeviceState& state)
+{
+    return DeviceSpec::getCameraCount(state.deviceAttribute ? state.deviceAttribute->model.toUpper() : QString());
+}
+
+// A caption above a field, in the secondary text colour.
+QLabel* caption(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color:%1;").arg(KitResources::style().secondaryText.name()));
+    return label;
+}
+
+// A text input with its unit at the right end.
+QWidget* inputWithUnit(QLineEdit* edit, const QString& unit, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    edit->setParent(box);
+    row->addWidget(edit, 1);
+    row->addWidget(new QLabel(unit, box));
+    return box;
+}
+
+} // namespace
+
+// The calibration mode switch and the calibration start; each step after a wait checks
+// that the tab (for its toasts and inputs) and the device page (for its requests) are
+// still there.
+struct FactoryTabFlow {
+    static QCoro::Task<> enterMode(QPointer<FactoryTab> tab, DeviceScope scope)
+    {
+        WyApiClient* api = &scope.settings().apiClient();
+        QString model;
+        try {
+            QCoro::Task<DeviceAttributes> read = api->getAttribute();
+            const DeviceAttributes attributes = co_await std::move(read);
+            model = attributes.client.model;
+        } catch (const std::exception&) {
+            co_return; // a failed read changes nothing
+        }
+        if (!scope.attributes || scope.attributes->isClosed())
+            co_return;
+        if (factorytab::modelAllowsCalibration(model)) {
+            scope.attributes->updateFactoryCalibrationMode(true);
+        } else if (tab) {
+            KitToast::show(tab, AppL10n::current().factoryModelRequired());
+        }
+    }
+
+    static QCoro::Task<> prepareStart(QPointer<FactoryTab> tab, DeviceScope scope, FactoryTab::Waits waits)
+    {
+        WyApiClient* api = &scope.settings().apiClient();
+        try {
+            // A running test is stopped on every camera first.
+            const auto& attrs = scope.attributes;
+            if (attrs && attrs->state().deviceAttribute
+                && attrs->state().deviceAttribute->wyDeviceStatus == WyDeviceStatus::testing) {
+                const int count = cameraCountOf(attrs->state());
+                for (int camera = 0; camera < count; ++camera) {
+                    QCoro::Task<std::optional<ApiError>> stop = api->wyStopMeasure(camera);
+                    const std::optional<ApiError> refused = co_await std::move(stop);
+                    if (refused) {
+                        if (tab)
+                            KitToast::showFailure(tab, AppL10n::current().factoryStopTestFailed());
+                        break;
+                    }
+                }
+            }
+            for (int i = 0; i < 3 && !deviceIdle(scope.attributes); ++i) {
+                QCoro::Task<> wait = waitFor(waits.idlePoll);
+                co_await std::move(wait);
+            }
+        } catch (const std::exception& e) {
+            if (tab)
+                KitToast::showFailure(tab, AppL10n::current().factoryStartFailed(exceptionText(e)));
+            co_return;
+        }
+        if (!tab)
+            co_return;
+        if (deviceIdle(scope.attributes)) {
+            QCoro::Task<> finish = finishStart(tab, scope, waits);
+            co_await std::move(finish);
+            co_return;
+        }
+        const AppL10n& t = AppL10n::current();
+        KitDialog* dialog = KitDialog::confirm(
+            tab, t.factoryDeviceBusy(), t.factoryDeviceBusyQuestion(), [tab, scope, waits](bool agreed) {
+                if (agreed && tab)
+                    finishStart(tab, scope, waits);
+            });
+        dialog->setObjectName(QStringLiteral("factoryDeviceBusy"));
+        if (dialog->confirmButton())
+            dialog->confirmButton()->setText(t.factoryAgreeAndContinue());
+    }
+
+    static QCoro::Task<> finishStart(QPointer<FactoryTab> tab, DeviceScope scope, FactoryTab::Waits waits)
+    {
+        if (!tab || !scope.attributes)
+            co_return;
+        const AppL10n& t = AppL10n::current();
+        const std::optional<double> distance = factorytab::readDistance(tab->m_distance->text());
+        if (!distance) {
+            KitToast::showFailure(tab, t.factoryDistanceRange());
+            co_return;
+        }
+        const std::optional<std::int64_t> focal = factorytab::readFocalLength(tab->m_focal->text());
+        if (!focal) {
+            KitToast::showFailure(tab, t.factoryFocalLengthError());
+            co_return;
+        }
+        const FactoryCalibration calibration = scope.attributes->state().factoryCalibration.copyWith(
+            {.actualMeasureDistance = *distance, .focalLength = *focal});
+        const std::int64_t camera = calibration.cameraId;
+        // The holder reports a failed start through its error message, which the page shows.
+        scope.attributes->startFactoryCalibration(calibration);
+        tab->showProgress();
+        QCoro::Task<> wait = waitFor(waits.picture);
+        co_await std::move(wait);
+        // The picture belongs to the device page: none once it has closed.
+        if (scope.attributes && !scope.attributes->isClosed())
+            getLatestPicture(camera, &scope.settings().apiClient());
+    }
+};
+
+FactoryTab::FactoryTab(DeviceScope scope, QWidget* parent)
+    : QWidget(parent)
+    , m_scope(std::move(scope))
+{
+    setObjectName(QStringLiteral("FactoryTab"));
+    const KitStyle& style = KitResources::style();
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(12, 10, 12, 12);
+    column->setSpacing(8);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+
+    m_modeButton = new KitButton(KitButton::Kind::primary, QString(), body);
+    m_modeButton->setObjectName(QStringLiteral("factoryMode"));
+    connect(m_modeButton, &QPushButton::clicked, this, &FactoryTab::toggleCalibrationMode);
+    column->addWidget(m_modeButton);
+
+    m_warning = new QLabel(body);
+    m_warning->setWordWrap(true);
+    m_warning->setStyleSheet(QStringLiteral("color:%1;").arg(style.warning.name()));
+    column->addWidget(m_warning);
+
+    // The status box.
+    auto* box = new QFrame(body);
+    box->setObjectName(QStringLiteral("factoryStatusBox"));
+    box->setStyleSheet(QStringLiteral("QFrame#factoryStatusBox{background:%1;border:1px solid %2;border-radius:8px;}")
+                           .arg(style.surface.name(), style.divider.name()));
+    auto* boxColumn = new QVBoxLayout(box);
+    boxColumn->setContentsMargins(10, 8, 10, 8);
+    boxColumn->setSpacing(4);
+    auto* statusRow = new QHBoxLayout;
+    m_statusIcon = new QLabel(box);
+    statusRow->addWidget(m_statusIcon);
+    m_status = new QLabel(box);
+    m_status->setObjectName(QStringLiteral("factoryStatus"));
+    m_status->setWordWrap(true);
+    statusRow->addWidget(m_status, 1);
+    boxColumn->addLayout(statusRow);
+    m_time = new QLabel(box);
+    m_time->setObjectName(QStringLiteral("factoryTime"));
+    m_time->setWordWrap(true);
+    boxColumn->addWidget(m_time);
+    m_historyToggle = new KitButton(KitButton::Kind::text, QString(), box);
+    m_historyToggle->setObjectName(QStringLiteral("factoryHistoryToggle"));
+    connect(m_historyToggle, &QPushButton::clicked, this, [this] {
+        m_historyOpen = !m_historyOpen;
+        retranslate();
+        renderHistory();
+    });
+    boxColumn->addWidget(m_historyToggle, 0, Qt::AlignLeft);
+    m_historyLines = new QLabel(box);
+    m_historyLines->setObjectName(QStringLiteral("factoryHistory"));
+    m_historyLines->setVisible(false);
+    boxColumn->addWidget(m_historyLines);
+    column->addWidget(box);
+
+    // The camera choice.
+    m_cameraRow = new QWidget(body);
+    auto* cameraColumn = new QVBoxLayout(m_cameraRow);
+    cameraColumn->setContentsMargins(0, 0, 0, 0);
+    m_cameraLabel = caption(m_cameraRow);
+    cameraColumn->addWidget(m_cameraLabel);
+    m_cameraChoices = new QHBoxLayout;
+    cameraColumn->addLayout(m_cameraChoices);
+    m_cameraGroup = new QButtonGroup(this);
+    connect(m_cameraGroup, &QButtonGroup::idClicked, this, [this](int camera) {
+        if (m_scope.attributes)
+            m_scope.attributes->selectedCameraId(camera);
+    });
+    column->addWidget(m_cameraRow);
+
+    m_modelLabel = caption(body);
+    column->addWidget(m_modelLabel);
+    m_model = new QComboBox(body);
+    m_model->setObjectName(QStringLiteral("factoryTargetModel"));
+    m_model->addItems(factorytab::targetModels());
+    m_model->setFocusPolicy(Qt::StrongFocus);
+    connect(m_model, &QComboBox::activated, this, [this](int index) {
+        if (!m_scope.attributes)
+            return;
+        m_scope.attributes->updateFactoryCalibration(
+            m_scope.attributes->state().factoryCalibration.copyWith({.targetModel = m_model->itemText(index)}));
+    });
+    column->addWidget(m_model);
+
+    m_distanceLabel = caption(body);
+    column->addWidget(m_distanceLabel);
+    m_distance = new QLineEdit;
+    m_distance->setObjectName(QStringLiteral("factoryDistance"));
+    m_distance->setPlaceholderText(QStringLiteral("0.01 ~ 1500"));
+    m_distance->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    column->addWidget(inputWithUnit(m_distance, QStringLiteral("m"), body));
+
+    m_focalLabel = caption(body);
+    column->addWidget(m_focalLabel);
+    m_focal = new QLineEdit;
+    m_focal->setObjectName(QStringLiteral("factoryFocalLength"));
+    m_focal->setPlaceholderText(QStringLiteral("1 ~ 1000"));
+    m_focal->setInputMethodHints(Qt::ImhDigitsOnly);
+    column->addWidget(inputWithUnit(m_focal, QStringLiteral("mm"), body));
+
+    m_start = new KitButton(KitButton::Kind::primary, QString(), body);
+    m_start->setObjectName(QStringLiteral("factoryStart"));
+    m_start->setIcon(kitSvgIcon(kPlayIcon, Qt::white, 20));
+    m_start->setMinimumHeight(44);
+    connect(m_start, &QPushButton::clicked, this, &FactoryTab::startCalibration);
+    column->addWidget(m_start);
+    column->addStretch();
+
+    // The bar shown while a started calibration runs.
+    m_progress = new StatusChip(StatusChip::Icon::hourglass, QString(), style.primary, true, {}, this);
+    m_progress->setObjectName(QStringLiteral("factoryProgress"));
+    m_progress->setVisible(false);
+    outer->addWidget(m_progress, 0, Qt::AlignHCenter);
+
+    if (m_scope.attributes) {
+        m_remembered = m_scope.attributes->state().factoryCalibration;
+        m_distance->setText(factorytab::distanceText(m_remembered->actualMeasureDistance));
+        m_focal->setText(QString::number(m_remembered->focalLength));
+        connect(m_scope.attributes, &WyDeviceBloc::stateChanged, this, &FactoryTab::render);
+    }
+    if (m_scope.connection)
+        connect(&m_scope.connection->messages(), &WebSocketMessageStream::message, this, &FactoryTab::onMessage);
+    AppLocalizer::bind(this, [this] {
+        retranslate();
+        if (m_scope.attributes)
+            render(m_scope.attributes->state());
+    });
+}
+
+FactoryTab::~FactoryTab() = default;
+
+QStringList FactoryTab::historyLines() const
+{
+    QStringList lines;
+    for (const HistoryEntry& entry : m_history)
+        lines << factorytab::historyLine(entry.time, entry.success);
+    return lines;
+}
+
+void FactoryTab::retranslate()
+{
+    const AppL10n& t = AppL10n::current();
+    m_warning->setText(t.factoryWarning());
+    m_historyToggle->setText(m_historyOpen ? t.factoryCollapseHistory() : t.factoryExpandHistory());
+    m_cameraLabel->setText(t.factoryVisionSensor());
+    m_modelLabel->setText(t.factoryTargetModel());
+    m_model->setPlaceholderText(t.factorySelectTargetModel());
+    m_distanceLabel->setText(t.factoryDistance());
+    m_focalLabel->setText(t.factoryFocalLength());
+    m_start->setText(t.factoryStart());
+    static_cast<StatusChip*>(m_progress)->setLabel(t.factoryInProgress());
+}
+
+void FactoryTab::render(const WyDeviceState& state)
+{
+    const AppL10n& t = AppL10n::current();
+    const KitStyle& style = KitResources::style();
+    const bool mode = state.isFactoryCalibrationMode;
+    m_modeButton->setText(mode ? t.factoryExitCalibration() : t.factoryEnterCalibration());
+    m_modeButton->setKind(mode ? KitButton::Kind::danger : KitButton::Kind::primary);
+    m_modeButton->setIcon(kitSvgIcon(mode ? kLockClosedIcon : kLockOpenIcon, Qt::white, 18));
+
+    const FactoryCalibration& calibration = state.factoryCalibration;
+    const QString colon = QStringLiteral("：");
+    m_statusIcon->setPixmap(kitSvgPixmap(calibration.isCalibrated ? kCheckCircleIcon : kErrorCircleIcon,
+        calibration.isCalibrated ? style.success : style.warning, 18, devicePixelRatioF()));
+    m_status->setText(
+        t.factoryStatus() + colon + (calibration.isCalibrated ? t.factoryCalibrated() : t.factoryUncalibrated()));
+    m_time->setVisible(calibration.isCalibrated);
+    m_time->setText(t.factoryTime() + colon
+        + QDateTime::fromMSecsSinceEpoch(calibration.ts).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+
+    const int cameras = cameraCountOf(state);
+    if (cameras != m_cameraCount)
+        rebuildCameras(cameras);
+    m_cameraRow->setVisible(cameras > 1);
+    if (QAbstractButton* chosen = m_cameraGroup->button(static_cast<int>(state.selectedCameraId)))
+        chosen->setChecked(true);
+
+    m_model->setCurrentIndex(
+        static_cast<int>(factorytab::targetModels().indexOf(factorytab::shownTargetModel(calibration.targetModel))));
+    m_model->setEnabled(mode);
+    m_distance->setReadOnly(!mode);
+    m_focal->setReadOnly(!mode);
+    m_start->setVisible(mode);
+
+    if (factorytab::needsRefill(m_remembered, calibration) && !m_refillPending) {
+        // After the current event, so that the inputs are not changed under a handler.
+        m_refillPending = true;
+        QTimer::singleShot(0, this, &FactoryTab::refillIfChanged);
+    }
+}
+
+void FactoryTab::refillIfChanged()
+{
+    m_refillPending = false;
+    if (!m_scope.attributes)
+        return;
+    const FactoryCalibration& calibration = m_scope.attributes->state().factoryCalibration;
+    if (!factorytab::needsRefill(m_remembered, calibration))
+        return;
+    m_distance->setText(factorytab::distanceText(calibration.actualMeasureDistance));
+    m_focal->setText(QString::number(calibration.focalLength));
+    m_remembered = calibration;
+}
+
+void FactoryTab::rebuildCameras(int count)
+{
+    for (QAbstractButton* button : m_cameraGroup->buttons()) {
+        m_cameraGroup->removeButton(button);
+        delete button;
+    }
+    while (QLayoutItem* item = m_cameraChoices->takeAt(0))
+        delete item;
+    for (int camera = 0; camera < count; ++camera) {
+        auto* choice = new QRadioButton(QString::number(camera), m_cameraRow);
+        choice->setObjectName(QStringLiteral("factoryCamera%1").arg(camera));
+        m_cameraGroup->addButton(choice, camera);
+        m_cameraChoices->addWidget(choice);
+    }
+    m_cameraChoices->addStretch();
+    m_cameraCount = count;
+}
+
+void FactoryTab::renderHistory()
+{
+    m_historyLines->setText(historyLines().join(QLatin1Char('\n')));
+    m_historyLines->setVisible(m_historyOpen && !m_history.isEmpty());
+}
+
+void FactoryTab::toggleCalibrationMode()
+{
+    if (!m_scope.attributes)
+        return;
+    if (m_scope.attributes->state().isFactoryCalibrationMode) {
+        m_scope.attributes->updateFactoryCalibrationMode(false);
+        return;
+    }
+    FactoryTabFlow::enterMode(this, m_scope);
+}
+
+void FactoryTab::startCalibration()
+{
+    const AppL10n& t = AppL10n::current();
+    QPointer<FactoryTab> self(this);
+    KitDialog* dialog = KitDialog::confirm(this, t.factoryStart(), t.factoryStartQuestion(), [self](bool confirmed) {
+        if (confirmed && self)
+            FactoryTabFlow::prepareStart(self, self->m_scope, self->m_waits);
+    });
+    dialog->setObjectName(QStringLiteral("factoryStartDialog"));
+    if (dialog->confirmButton())
+        dialog->confirmButton()->setText(t.factoryConfirmStart());
+}
+
+void FactoryTab::showProgress()
+{
+    m_progress->setVisible(true);
+    QTimer::singleShot(m_waits.progress, m_progress, [bar = m_progress] { bar->setVisible(false); });
+}
+
+void FactoryTab::onMessage(const WebSocketMessagePtr& message)
+{
+    const auto* result = dynamic_cast<const FactoryCalibrationMessage*>(message.get());
+    if (!result)
+        return;
+    m_history.append({result->ts, result->success});
+    renderHistory();
+    const AppL10n& t = AppL10n::current();
+    if (result->success)
+        KitToast::showSuccess(this, t.factoryResultSuccessful());
+    else
+        KitToast::showFailure(this, t.factoryResultFailed());
+    if (m_scope.attributes)
+        m_scope.attributes->loadDeviceAttributes();
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+// What the target views' page tests share: an open device session on the simulated
+// device with full-size pictures, and finding the toasts and dialogs the views open.
+
+#include "state/state_test_fixture.h"
+
+#include "app/l10n/app_localizer.h"
+#include "app/settings/app_config_bloc.h"
+#include "kit/kit_dialog.h"
+#include "kit/kit_toast.h"
+#include "state/device_session.h"
+#include "state/target_bloc.h"
+#include "state/wy_device_bloc.h"
+#include "ui/device_home/device_home_config.h"
+#include "ui/roi/picture_decoder.h"
+
+#include <QApplication>
+#include <QThreadPool>
+#include <QWidget>
+
+#include <memory>
+
+class ManagerSessionTest : public StateTest {
+protected:
+    void SetUp() override
+    {
+        StateTest::SetUp();
+        AppLocalizer::instance().setLanguage(Language::en_US);
+        device->device().setLargePictures(true);
+        config = std::make_shared<DeviceHomeConfig>();
+        config->api = &api;
+        config->popPage = [this] { ++pagesPopped; };
+        DeviceSession::Options o = shortSessionWaits();
+        o.decodePicture = decodeJpegPicture;
+        session = openSession(api, o);
+        testsupport::runTask(session->targets()->requestTargets());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return session->attributes()->state().deviceAttribute.has_value(); }));
+        appConfig = std::make_unique<AppConfigBloc>([](const AppConfigPo&) { return true; }, nullptr);
+        AppConfigBloc::setInstance(appConfig.get());
+        window = std::make_unique<QWidget>();
+        window->resize(900, 800);
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        testsupport::spinEventLoop(std::chrono::milliseconds(300));
+        QThreadPool::globalInstance()->waitForDone();
+        AppConfigBloc::setInstance(nullptr);
+        appConfig.reset();
+        session.reset();
+        testsupport::spinEventLoop(std::chrono::milliseconds(20));
+        StateTest::TearDown();
+    }
+
+    DeviceScope scope() const { return DeviceScope::of(*session, config); }
+
+    // The visible top-level dialog of type T (waits for it); null when none opens.
+    template <typename T> static T* openDialog(const QString& objectName = {})
+    {
+        T* found = nullptr;
+        testsupport::waitUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* d = qobject_cast<T*>(w);
+                    d && d->isVisible() && (objectName.isEmpty() || d->objectName() == objectName))
+                    found = d;
+            }
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    static bool toastShown(const QString& text)
+    {
+        return testsupport::waitUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                for (const KitToast* t : top->findChildren<KitToast*>()) {
+                    if (t->text() == text)
+                        return true;
+                }
+            }
+            return false;
+        });
+    }
+
+    QStringList rpcMethods() const
+    {
+        QStringList methods;
+        for (const devicesim::DeviceSimRequest& r : device->requests()) {
+            if (!r.rpcMethod.isEmpty())
+                methods << r.rpcMethod;
+        }
+        return methods;
+    }
+
+    WyApiClient api;
+    std::shared_ptr<DeviceHomeConfig> config;
+    std::unique_ptr<DeviceSession> session;
+    std::unique_ptr<AppConfigBloc> appConfig;
+    std::unique_ptr<QWidget> window;
+    int pagesPopped = 0;
+};
