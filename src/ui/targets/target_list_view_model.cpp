@@ -67,9 +67,13 @@ QCoro::Task<> checkInitialization(
     }
 }
 
-QCoro::Task<> picturesLater(WyApiClient* api, QList<int> cameras, std::chrono::milliseconds delay)
+QCoro::Task<> picturesAfter(
+    QPointer<TargetBloc> targets, WyApiClient* api, QList<int> cameras, std::chrono::milliseconds delay)
 {
     co_await waitFor(delay);
+    // The request belongs to the device page: none after it closed.
+    if (!targets || targets->isClosed())
+        co_return;
     for (int camera : std::as_const(cameras))
         askForPicture(api, camera);
 }
@@ -108,5 +112,10 @@ void TargetListViewModel::debugTargets(const QStringList& ids)
         if (!cameras.contains(static_cast<int>(t.cameraId)))
             cameras.append(static_cast<int>(t.cameraId));
     }
-    picturesLater(&m_api, cameras, m_delays.pictures);
+    picturesLater(cameras);
+}
+
+void TargetListViewModel::picturesLater(const QList<int>& cameras)
+{
+    picturesAfter(m_targets, &m_api, cameras, m_delays.pictures);
 }

@@ -31,6 +31,9 @@ public:
     void initializeTargets(const QStringList& ids);
     // Returns at once; pictures of every camera that has targets are asked for later.
     void debugTargets(const QStringList& ids);
+    // Asks for the pictures of these cameras after the picture delay, unless the device
+    // page (its target holder) has closed by then.
+    void picturesLater(const QList<int>& cameras);
 
 private:
     QPointer<TargetBloc> m_targets;

@@ -21,6 +21,7 @@
 #include "ui/device_home/home_app_bar.h"
 #include "ui/device_home/neighbour_views.h"
 #include "ui/roi/multi_camera_roi_selector.h"
+#include "ui/targets/batch_dialogs.h"
 #include "ui/targets/factory_tab.h"
 #include "ui/targets/status_chip.h"
 #include "ui/targets/target_editor.h"
@@ -78,12 +79,6 @@ QLabel* tag(const QString& text, const QColor& colour, QWidget* parent)
 QString number2(double value)
 {
     return QString::number(value, 'f', 2);
-}
-
-void picturesOf(QList<int> cameras)
-{
-    for (int camera : std::as_const(cameras))
-        getLatestPicture(camera);
 }
 
 QCoro::Task<> calibrationTest(QPointer<M4RTargetManage> page, WyApiClient* api, std::int64_t camera, QRectF rect)
@@ -307,11 +302,9 @@ void M4RTargetManage::rebuildOperations()
         ? m_scope.attributes->state().deviceAttribute->wyDeviceStatus
         : WyDeviceStatus::idle;
 
-    // The batch dialogs and the target editor come with their own views; until then
-    // their buttons stay inactive.
     auto* init = new KitButton(KitButton::Kind::light, t.manageInitialization(), m_operations);
     init->setObjectName(QStringLiteral("batchInitialize"));
-    init->setEnabled(false);
+    connect(init, &QPushButton::clicked, this, &M4RTargetManage::showBatchInitializeDialog);
     row->addWidget(init);
     const targetlist::StateButton which = targetlist::stateButton(status, calibration);
     using SB = targetlist::StateButton;
@@ -328,7 +321,7 @@ void M4RTargetManage::rebuildOperations()
     } else if (which == SB::calibrationTesting) {
         connect(state, &QPushButton::clicked, this, [this] { runCalibrationTest(); });
     } else {
-        state->setEnabled(false);
+        connect(state, &QPushButton::clicked, this, &M4RTargetManage::showBatchDebugDialog);
     }
     m_stateButton = state;
     row->addWidget(state);
@@ -382,6 +375,34 @@ void M4RTargetManage::updateTabs()
         m_factoryTab->deleteLater();
         m_factoryTab = nullptr;
     }
+}
+
+BatchOperationDialog* M4RTargetManage::showBatchInitializeDialog()
+{
+    if (!m_scope.targets)
+        return nullptr;
+    QPointer<M4RTargetManage> self(this);
+    return ::showBatchInitializeDialog(
+        this, m_scope.targets->state().targets, m_scope.targets, [self](const QStringList& ids) {
+            if (!self || !self->m_viewModel)
+                return;
+            self->m_viewModel->initializeTargets(ids);
+            QList<int> cameras;
+            for (int i = 0; i < self->cameraCount(); ++i)
+                cameras.append(i);
+            self->m_viewModel->picturesLater(cameras);
+        });
+}
+
+BatchOperationDialog* M4RTargetManage::showBatchDebugDialog()
+{
+    if (!m_scope.targets)
+        return nullptr;
+    QPointer<M4RTargetManage> self(this);
+    return ::showBatchDebugDialog(this, m_scope.targets->state().targets, [self](const QStringList& ids) {
+        if (self && self->m_viewModel)
+            self->m_viewModel->debugTargets(ids);
+    });
 }
 
 void M4RTargetManage::runCalibrationTest()
@@ -603,7 +624,7 @@ void M4RTargetManage::initializeTarget(const QString& targetId)
     m_viewModel->initializeTargets({targetId});
     const int camera = m_scope.attributes ? static_cast<int>(m_scope.attributes->state().selectedCameraId) : 0;
     // Runs on after the page has closed: the request belongs to the device page.
-    QTimer::singleShot(m_delays.pictures, [camera] { picturesOf({camera}); });
+    m_viewModel->picturesLater({camera});
 }
 
 void M4RTargetManage::deleteTarget(const QString& targetId)

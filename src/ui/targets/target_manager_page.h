@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class BatchOperationDialog;
 class HomeAppBar;
 class KitTabs;
 class TargetEditor;
@@ -48,6 +49,9 @@ public:
     void toggleReferencePoint(const QString& targetId);
     void initializeTarget(const QString& targetId);
     void deleteTarget(const QString& targetId);
+    // The batch dialogs of the operation row.
+    BatchOperationDialog* showBatchInitializeDialog();
+    BatchOperationDialog* showBatchDebugDialog();
     // Opens the target editor: a new target (none) or the listed one with that id.
     TargetEditor* openEditor(const std::optional<QString>& targetId);
 
