@@ -210,6 +210,24 @@ void openSettingCamera(QWidget* anchor, const DeviceScope& scope, int cameraId, 
     openPlaceholderPopup(anchor, [cameraId] { return AppL10n::current().cameraSettingsName(cameraId); });
 }
 
+void openLightSettings(QWidget* anchor, const DeviceScope& scope, std::function<void()> onSaved)
+{
+    if (const auto& supplied = neighbourViews().openLightSettings) {
+        supplied(anchor, scope, std::move(onSaved));
+        return;
+    }
+    openPlaceholderPopup(anchor, [] { return AppL10n::current().manageLightSettings(); });
+}
+
+void openWatermarkSettings(QWidget* anchor, const DeviceScope& scope, std::function<void()> onSaved)
+{
+    if (const auto& supplied = neighbourViews().openWatermarkSettings) {
+        supplied(anchor, scope, std::move(onSaved));
+        return;
+    }
+    openPlaceholderPopup(anchor, [] { return AppL10n::current().manageWatermarkSettings(); });
+}
+
 QWidget* createFusionManagePage(const DeviceScope& scope)
 {
     if (const auto& supplied = neighbourViews().createFusionManagePage) {

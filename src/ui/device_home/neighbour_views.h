@@ -41,6 +41,11 @@ void showCloudConnectionSettingPopup(QWidget* anchor, const DeviceScope& scope, 
 // The settings panel of one camera; `onSaved` runs after a successful save.
 void openSettingCamera(QWidget* anchor, const DeviceScope& scope, int cameraId, std::function<void()> onSaved);
 
+// The fill-light settings panel and the watermark settings panel, in centred popups;
+// `onSaved` runs after a successful save.
+void openLightSettings(QWidget* anchor, const DeviceScope& scope, std::function<void()> onSaved);
+void openWatermarkSettings(QWidget* anchor, const DeviceScope& scope, std::function<void()> onSaved);
+
 // The fusion list of the device (key "fusionManage").
 QWidget* createFusionManagePage(const DeviceScope& scope);
 
@@ -65,6 +70,8 @@ struct NeighbourViews {
     std::function<void(QWidget* anchor, const DeviceScope& scope, bool advancedMode)> showCloudConnectionSettingPopup;
     std::function<void(QWidget* anchor, const DeviceScope& scope, int cameraId, std::function<void()> onSaved)>
         openSettingCamera;
+    std::function<void(QWidget* anchor, const DeviceScope& scope, std::function<void()> onSaved)> openLightSettings;
+    std::function<void(QWidget* anchor, const DeviceScope& scope, std::function<void()> onSaved)> openWatermarkSettings;
     std::function<QWidget*(const DeviceScope& scope)> createFusionManagePage;
     std::function<QWidget*(const DeviceScope& scope, TargetManagerFamily family)> createTargetManagerPage;
     std::function<QWidget*(const DeviceScope& scope, QWidget* parent)> createCruisePointSelector;

@@ -4,6 +4,7 @@
 #include "ui/device_settings/cloud_connection_settings.h"
 #include "ui/device_settings/ota_update_page.h"
 #include "ui/device_settings/setting_camera.h"
+#include "ui/device_settings/setting_pwm.h"
 #include "ui/device_settings/setting_tab.h"
 
 void registerDeviceSettingsViews()
@@ -20,4 +21,10 @@ void registerDeviceSettingsViews()
         = [](QWidget* anchor, const DeviceScope& scope, int cameraId, std::function<void()> onSaved) {
               openCameraPanel(anchor, scope, cameraId, std::move(onSaved));
           };
+    views.openLightSettings = [](QWidget* anchor, const DeviceScope& scope, std::function<void()> onSaved) {
+        openSettingPwm(anchor, scope, std::move(onSaved));
+    };
+    views.openWatermarkSettings = [](QWidget* anchor, const DeviceScope& scope, std::function<void()> onSaved) {
+        openWatermarkPanel(anchor, scope, std::move(onSaved));
+    };
 }

@@ -31,8 +31,10 @@
 
 #include <QCoroTimer>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
@@ -47,6 +49,15 @@
 namespace {
 
 constexpr int kRoiSectionHeight = 270;
+constexpr int kSettingsMenuWidth = 248;
+const char* const kLightIcon = R"(<path fill="none" stroke="C" stroke-width="2" d="M9 18h6M10 21h4M12 3a6 6 0 0 0-4 )"
+                               R"(10.5c.7.7 1 1.5 1 2.5h6c0-1 .3-1.8 1-2.5A6 6 0 0 0 12 3z"/>)";
+const char* const kCameraIcon = R"(<path fill="none" stroke="C" stroke-width="2" d="M3 8h4l2-3h6l2 3h4v11H3z"/>)"
+                                R"(<circle cx="12" cy="13" r="3.5" fill="none" stroke="C" stroke-width="2"/>)";
+const char* const kPaletteIcon
+    = R"(<path fill="none" stroke="C" stroke-width="2" d="M12 3a9 9 0 1 0 0 18c1.5 0 2-1 2-2s-1-1.5-1-2.5 1-1.5 )"
+      R"(2-1.5h2a4 4 0 0 0 4-4c0-4.5-4-8-9-8z"/><circle cx="7.5" cy="11" r="1.2" fill="C"/>)"
+      R"(<circle cx="10.5" cy="7.5" r="1.2" fill="C"/><circle cx="15" cy="8" r="1.2" fill="C"/>)";
 const char* const kFullScreenIcon
     = R"(<path fill="none" stroke="C" stroke-width="2" d="M3 9V3h6M15 3h6v6M21 15v6h-6M9 21H3v-6"/>)";
 const char* const kExitFullScreenIcon
@@ -247,6 +258,35 @@ void M4RTargetManage::setFullScreen(bool on)
     rebuildOperations();
 }
 
+void M4RTargetManage::handleBack()
+{
+    if (m_fullScreen) {
+        setFullScreen(false);
+        return;
+    }
+    m_scope.settings().pop();
+}
+
+void M4RTargetManage::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::BackButton) {
+        event->accept();
+        handleBack();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void M4RTargetManage::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && m_fullScreen) {
+        event->accept();
+        setFullScreen(false);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 HomeAppBar* M4RTargetManage::appBar() const
 {
     // The sub-page that holds the page has the app bar as a sibling.
@@ -327,7 +367,8 @@ void M4RTargetManage::rebuildOperations()
     row->addWidget(state);
     auto* setting = new KitButton(KitButton::Kind::light, t.manageSetting(), m_operations);
     setting->setObjectName(QStringLiteral("settingsMenu"));
-    setting->setEnabled(false);
+    connect(setting, &QPushButton::clicked, this, &M4RTargetManage::showSettingsMenu);
+    m_settingButton = setting;
     row->addWidget(setting);
     row->addStretch();
     auto* add = new KitButton(KitButton::Kind::primary, QStringLiteral("+ ") + t.manageAdd(), m_operations);
@@ -375,6 +416,54 @@ void M4RTargetManage::updateTabs()
         m_factoryTab->deleteLater();
         m_factoryTab = nullptr;
     }
+}
+
+QMenu* M4RTargetManage::showSettingsMenu()
+{
+    const AppL10n& t = AppL10n::current();
+    const KitStyle& style = KitResources::style();
+    const bool advanced = AppConfigBloc::instance() && AppConfigBloc::instance()->state().advancedMode.value_or(false);
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("settingsMenuPopup"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setMinimumWidth(kSettingsMenuWidth);
+    QPointer<TargetListViewModel> viewModel(m_viewModel.get());
+    // After a save, fresh pictures of every camera (the light counts two cameras while the
+    // attributes are not loaded, the camera panels those of the model).
+    QList<int> all;
+    for (int i = 0; i < cameraCount(); ++i)
+        all.append(i);
+    QList<int> ofModel;
+    const QString model = m_scope.attributes && m_scope.attributes->state().deviceAttribute
+        ? m_scope.attributes->state().deviceAttribute->model.toUpper()
+        : QString();
+    for (int i = 0; i < DeviceSpec::getCameraCount(model); ++i)
+        ofModel.append(i);
+    const auto picturesOf = [viewModel](QList<int> cameras) {
+        return [viewModel, cameras] {
+            if (viewModel)
+                viewModel->picturesLater(cameras);
+        };
+    };
+    QAction* light = menu->addAction(kitSvgIcon(kLightIcon, style.text, 20), t.manageLightSettings());
+    light->setObjectName(QStringLiteral("menuLight"));
+    connect(
+        light, &QAction::triggered, this, [this, done = picturesOf(all)] { openLightSettings(this, m_scope, done); });
+    QAction* camera = menu->addAction(kitSvgIcon(kCameraIcon, style.text, 20), t.manageCameraSettings());
+    camera->setObjectName(QStringLiteral("menuCamera"));
+    connect(camera, &QAction::triggered, this, [this, done = picturesOf(ofModel)] {
+        const int selected = m_scope.attributes ? static_cast<int>(m_scope.attributes->state().selectedCameraId) : 0;
+        openSettingCamera(this, m_scope, selected, done);
+    });
+    if (advanced) {
+        QAction* watermark = menu->addAction(kitSvgIcon(kPaletteIcon, style.text, 20), t.manageWatermarkSettings());
+        watermark->setObjectName(QStringLiteral("menuWatermark"));
+        connect(watermark, &QAction::triggered, this,
+            [this, done = picturesOf(ofModel)] { openWatermarkSettings(this, m_scope, done); });
+    }
+    QWidget* anchor = m_settingButton ? static_cast<QWidget*>(m_settingButton) : this;
+    menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
+    return menu;
 }
 
 BatchOperationDialog* M4RTargetManage::showBatchInitializeDialog()

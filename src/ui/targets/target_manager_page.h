@@ -17,6 +17,7 @@ class KitTabs;
 class TargetEditor;
 class MultiCameraROISelector;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -49,11 +50,21 @@ public:
     void toggleReferencePoint(const QString& targetId);
     void initializeTarget(const QString& targetId);
     void deleteTarget(const QString& targetId);
+    // A back gesture: in full screen it returns to the normal layout and stays on the
+    // page; otherwise it returns to the device page.
+    void handleBack();
+    // The operation row's settings menu, at its "Setting" button.
+    QMenu* showSettingsMenu();
     // The batch dialogs of the operation row.
     BatchOperationDialog* showBatchInitializeDialog();
     BatchOperationDialog* showBatchDebugDialog();
     // Opens the target editor: a new target (none) or the listed one with that id.
     TargetEditor* openEditor(const std::optional<QString>& targetId);
+
+protected:
+    // The mouse's back button is a back gesture; Escape leaves full screen.
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void rebuildList();
@@ -74,6 +85,7 @@ private:
     QToolButton* m_fullScreenButton = nullptr;
     QWidget* m_operations = nullptr;
     QPushButton* m_stateButton = nullptr;
+    QPointer<QPushButton> m_settingButton;
     KitTabs* m_tabs = nullptr;
     QPointer<FactoryTab> m_factoryTab;
     int m_selectedTab = 0;

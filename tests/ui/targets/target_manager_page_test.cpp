@@ -7,6 +7,7 @@
 #include "kit/kit_bottom_sheet.h"
 #include "kit/kit_button.h"
 #include "kit/kit_tabs.h"
+#include "ui/device_home/neighbour_views.h"
 #include "ui/roi/multi_camera_roi_selector.h"
 #include "ui/targets/factory_tab.h"
 #include "ui/targets/target_editor.h"
@@ -14,6 +15,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -304,4 +306,77 @@ TEST_F(TargetManagerPageTest, RefusedCalibrationTestFails)
     device->faults().refusalCode.reset();
     stateButton()->click();
     EXPECT_TRUE(toastShown("Entered Testing"));
+}
+
+TEST_F(TargetManagerPageTest, SettingsMenuOpensThePanelsAndAsksForPicturesAfterASave)
+{
+    // The panels answer as saved at once.
+    const NeighbourViews kept = neighbourViews();
+    QStringList opened;
+    neighbourViews().openLightSettings = [&](QWidget*, const DeviceScope&, std::function<void()> onSaved) {
+        opened << "light";
+        onSaved();
+    };
+    neighbourViews().openSettingCamera = [&](QWidget*, const DeviceScope&, int camera, std::function<void()> onSaved) {
+        opened << QStringLiteral("camera%1").arg(camera);
+        onSaved();
+    };
+    neighbourViews().openWatermarkSettings = [&](QWidget*, const DeviceScope&, std::function<void()> onSaved) {
+        opened << "watermark";
+        onSaved();
+    };
+    const auto entries = [](QMenu* menu) {
+        QStringList names;
+        for (const QAction* a : menu->actions())
+            names << a->objectName();
+        return names;
+    };
+    const auto trigger = [](QMenu* menu, const QString& name) {
+        for (QAction* a : menu->actions()) {
+            if (a->objectName() == name)
+                a->trigger();
+        }
+        menu->close();
+    };
+
+    QMenu* menu = page->showSettingsMenu();
+    EXPECT_EQ(entries(menu), QStringList({"menuLight", "menuCamera"}));
+    EXPECT_EQ(menu->actions().first()->text(), "Light Settings");
+    device->clearRequests();
+    trigger(menu, "menuLight");
+    ASSERT_TRUE(waitUntil([&] { return testsupport::rpcCount(device->requests(), "wyGetLatestPicture") == 2; }));
+
+    appConfig->switchAdvancedMode(true);
+    session->attributes()->selectedCameraId(1);
+    spinEventLoop(300ms);
+    device->clearRequests();
+    menu = page->showSettingsMenu();
+    EXPECT_EQ(entries(menu), QStringList({"menuLight", "menuCamera", "menuWatermark"}));
+    trigger(menu, "menuCamera");
+    trigger(page->showSettingsMenu(), "menuWatermark");
+    EXPECT_EQ(opened, QStringList({"light", "camera1", "watermark"}));
+    ASSERT_TRUE(waitUntil([&] { return testsupport::rpcCount(device->requests(), "wyGetLatestPicture") >= 4; }));
+    spinEventLoop(200ms);
+    EXPECT_EQ(testsupport::rpcCount(device->requests(), "wyGetLatestPicture"), 4) << "two cameras after each save";
+    neighbourViews() = kept;
+}
+
+TEST_F(TargetManagerPageTest, BackGestureLeavesFullScreenBeforeThePage)
+{
+    const auto back = [&] {
+        QMouseEvent release(
+            QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::BackButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(page, &release);
+    };
+    page->setFullScreen(true);
+    back();
+    EXPECT_FALSE(page->fullScreen());
+    EXPECT_EQ(pagesPopped, 0);
+    back();
+    EXPECT_EQ(pagesPopped, 1);
+
+    page->setFullScreen(true);
+    QTest::keyClick(page, Qt::Key_Escape);
+    EXPECT_FALSE(page->fullScreen());
+    EXPECT_EQ(pagesPopped, 1);
 }
