@@ -173,6 +173,10 @@ BatchOperationDialog::BatchOperationDialog(QWidget* window, Config config)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* rowsBody = new QWidget;
+    rowsBody->setObjectName(QStringLiteral("batchRows"));
+    rowsBody->setStyleSheet(QStringLiteral("QWidget#batchRows{background:%1;}").arg(style.surface.name()));
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     m_rows = new QVBoxLayout(rowsBody);
     m_rows->setContentsMargins(16, 4, 16, 4);
     m_rows->setSpacing(6);

@@ -15,6 +15,7 @@
 #include "ui/device_home/fill_lights.h"
 #include "ui/targets/factory_tab_rules.h"
 #include "ui/targets/status_chip.h"
+#include "ui/targets/target_icons.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -33,12 +34,6 @@
 
 namespace {
 
-const char* const kLockClosedIcon = R"(<rect x="5" y="11" width="14" height="10" rx="2" fill="none" stroke="C" )"
-                                    R"(stroke-width="2"/><path fill="none" stroke="C" stroke-width="2" )"
-                                    R"(d="M8 11V7a4 4 0 0 1 8 0v4"/>)";
-const char* const kLockOpenIcon = R"(<rect x="5" y="11" width="14" height="10" rx="2" fill="none" stroke="C" )"
-                                  R"(stroke-width="2"/><path fill="none" stroke="C" stroke-width="2" )"
-                                  R"(d="M8 11V7a4 4 0 0 1 7.5-2"/>)";
 const char* const kPlayIcon = R"(<path fill="C" d="M8 5v14l11-7z"/>)";
 const char* const kCheckCircleIcon = R"(<circle cx="12" cy="12" r="9" fill="none" stroke="C" stroke-width="2"/>)"
                                      R"(<path fill="none" stroke="C" stroke-width="2" d="M8 12l3 3 5-6"/>)";
@@ -201,7 +196,8 @@ FactoryTab::FactoryTab(DeviceScope scope, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(12, 10, 12, 12);
+    // Room at the end for a floating button of the page.
+    column->setContentsMargins(12, 10, 12, 64);
     column->setSpacing(8);
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
@@ -238,6 +234,9 @@ FactoryTab::FactoryTab(DeviceScope scope, QWidget* parent)
     boxColumn->addWidget(m_time);
     m_historyToggle = new KitButton(KitButton::Kind::text, QString(), box);
     m_historyToggle->setObjectName(QStringLiteral("factoryHistoryToggle"));
+    m_historyToggle->setStyleSheet(
+        QStringLiteral("QPushButton{color:%1;border:none;background:transparent;padding:2px 0;}")
+            .arg(style.primary.name()));
     connect(m_historyToggle, &QPushButton::clicked, this, [this] {
         m_historyOpen = !m_historyOpen;
         retranslate();
@@ -355,7 +354,7 @@ void FactoryTab::render(const WyDeviceState& state)
     const bool mode = state.isFactoryCalibrationMode;
     m_modeButton->setText(mode ? t.factoryExitCalibration() : t.factoryEnterCalibration());
     m_modeButton->setKind(mode ? KitButton::Kind::danger : KitButton::Kind::primary);
-    m_modeButton->setIcon(kitSvgIcon(mode ? kLockClosedIcon : kLockOpenIcon, Qt::white, 18));
+    m_modeButton->setIcon(kitSvgIcon(mode ? targeticons::kLockClosed : targeticons::kLockOpen, Qt::white, 18));
 
     const FactoryCalibration& calibration = state.factoryCalibration;
     const QString colon = QStringLiteral("：");

@@ -27,9 +27,9 @@ constexpr int kMessageMs = 3000;
 
 QLabel* requiredLabel(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(QStringLiteral("<span style='color:#e53935'>*</span> ") + text.toHtmlEscaped(), parent);
-    label->setWordWrap(true);
-    return label;
+    // Not wrapped: a label too long for its row puts its field under it (a wrapped label
+    // would be cut to the height of its field).
+    return new QLabel(QStringLiteral("<span style='color:#e53935'>*</span> ") + text.toHtmlEscaped(), parent);
 }
 
 QLineEdit* decimalInput(const QString& text, QWidget* parent)
@@ -58,6 +58,8 @@ TargetEditor::TargetEditor(
     auto* body = new QWidget(scroll);
     auto* form = new QFormLayout(body);
     form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    // Inputs take the row's width; switches keep their own.
+    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
 
@@ -73,6 +75,7 @@ TargetEditor::TargetEditor(
 
     m_model = new QPushButton(body);
     m_model->setObjectName(QStringLiteral("editorModel"));
+    m_model->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto showModel = [this] {
         m_model->setText(
             m_form.targetModel.isEmpty() ? AppL10n::current().editorModelPlaceholder() : m_form.targetModel);
@@ -101,14 +104,17 @@ TargetEditor::TargetEditor(
 
     if (m_form.rotatable()) {
         m_path = new QComboBox(body);
+        m_path->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_path->setObjectName(QStringLiteral("editorPath"));
         m_path->setPlaceholderText(l.editorSelectPathHint());
         form->addRow(requiredLabel(l.editorPathLabel(), body), m_path);
         m_point = new QComboBox(body);
+        m_point->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_point->setObjectName(QStringLiteral("editorPoint"));
         m_point->setPlaceholderText(l.editorSelectPointHint());
         form->addRow(requiredLabel(l.editorPointLabel(), body), m_point);
         m_role = new QComboBox(body);
+        m_role->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_role->setObjectName(QStringLiteral("editorRole"));
         m_role->addItem(l.editorMeasuringPoint(), QStringLiteral("MP"));
         m_role->addItem(l.manageReferencePoint(), QStringLiteral("RP"));
@@ -116,6 +122,7 @@ TargetEditor::TargetEditor(
         m_role->setCurrentIndex(std::max(0, m_role->findData(m_form.role)));
         form->addRow(new QLabel(l.editorTargetRole(), body), m_role);
         m_link = new QComboBox(body);
+        m_link->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_link->setObjectName(QStringLiteral("editorLink"));
         m_link->setPlaceholderText(l.editorNone());
         m_link->setEnabled(m_form.linkEditable());

@@ -25,6 +25,7 @@
 #include "ui/targets/factory_tab.h"
 #include "ui/targets/status_chip.h"
 #include "ui/targets/target_editor.h"
+#include "ui/targets/target_icons.h"
 #include "ui/targets/target_list_rules.h"
 
 #include <nlohmann/json.hpp>
@@ -204,8 +205,10 @@ M4RTargetManage::M4RTargetManage(DeviceScope scope, TargetListViewModel::Delays 
     column->addWidget(m_listArea, 1);
     rebuildOperations();
 
-    m_exitCalibration = new QPushButton(this);
+    m_exitCalibration = new KitButton(KitButton::Kind::primary, QString(), this);
     m_exitCalibration->setObjectName(QStringLiteral("exitCalibration"));
+    m_exitCalibration->setIcon(kitSvgIcon(targeticons::kLockOpen, Qt::white, 18));
+    m_exitCalibration->setMinimumHeight(40);
     connect(m_exitCalibration, &QPushButton::clicked, this, [this] {
         if (m_scope.attributes)
             m_scope.attributes->updateFactoryCalibrationMode(!m_scope.attributes->state().isFactoryCalibrationMode);

@@ -9,10 +9,12 @@
 #include "kit/kit_tabs.h"
 #include "ui/device_home/neighbour_views.h"
 #include "ui/roi/multi_camera_roi_selector.h"
+#include "ui/targets/batch_dialogs.h"
 #include "ui/targets/factory_tab.h"
 #include "ui/targets/target_editor.h"
 #include "ui/targets/target_manager_page.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -379,4 +381,45 @@ TEST_F(TargetManagerPageTest, BackGestureLeavesFullScreenBeforeThePage)
     QTest::keyClick(page, Qt::Key_Escape);
     EXPECT_FALSE(page->fullScreen());
     EXPECT_EQ(pagesPopped, 1);
+}
+
+// Draws the manager, its calibration tab, a batch dialog and the target editor in
+// English, Chinese and Russian, at 640 and 900 wide. Skipped unless WY_SCREENSHOT_DIR
+// names a folder for the pictures.
+TEST_F(TargetManagerPageTest, ScreenshotsOfThePage)
+{
+    if (qEnvironmentVariableIsEmpty("WY_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "WY_SCREENSHOT_DIR is not set";
+    const QString dir = qEnvironmentVariable("WY_SCREENSHOT_DIR");
+    QDir().mkpath(dir);
+    idle();
+    const auto shoot = [&](const QString& name) {
+        spinEventLoop(300ms);
+        window->grab().save(QDir(dir).filePath(name + ".png"));
+    };
+    for (Language language : {Language::en_US, Language::zh_CN, Language::ru_RU}) {
+        AppLocalizer::instance().setLanguage(language);
+        const QString tag = language == Language::en_US ? "en" : language == Language::zh_CN ? "zh" : "ru";
+        for (int width : {640, 900}) {
+            window->resize(width, 760);
+            page->resize(width, 760);
+            const QString size = QString::number(width);
+            appConfig->switchAdvancedMode(false);
+            shoot("manager_" + tag + "_" + size);
+            BatchOperationDialog* batch = page->showBatchInitializeDialog();
+            batch->setRow("T02", true);
+            shoot("batch_" + tag + "_" + size);
+            batch->dismiss();
+            TargetEditor* editor = page->openEditor(QStringLiteral("T01"));
+            shoot("editor_" + tag + "_" + size);
+            editor->sheet()->dismiss();
+            appConfig->switchAdvancedMode(true);
+            session->attributes()->updateFactoryCalibrationMode(true);
+            page->selectTab(1);
+            shoot("factory_" + tag + "_" + size);
+            session->attributes()->updateFactoryCalibrationMode(false);
+            page->selectTab(0);
+        }
+    }
+    AppLocalizer::instance().setLanguage(Language::en_US);
 }
