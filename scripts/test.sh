@@ -8,8 +8,11 @@ bash "$root/scripts/check-format.sh"
 
 build="$root/build/asan"
 jobs=${WY_JOBS:-$(nproc 2>/dev/null || echo 4)}
+# Debug sections of the linked programs are compressed: uncompressed, the test programs
+# of one build take about 7 GB.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DWY_SANITIZE=ON -DWY_BUILD_BENCH=OFF >/dev/null
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DWY_SANITIZE=ON -DWY_BUILD_BENCH=OFF \
+  -DCMAKE_EXE_LINKER_FLAGS="-Wl,--compress-debug-sections=zlib" >/dev/null
 cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0:${ASAN_OPTIONS:-}"
