@@ -9,6 +9,7 @@
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QSplineSeries>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -249,6 +250,12 @@ void PointChartView::leaveEvent(QEvent* event)
     m_selected.reset();
     viewport()->update();
     QChartView::leaveEvent(event);
+}
+
+void PointChartView::wheelEvent(QWheelEvent* event)
+{
+    // The chart neither zooms nor scrolls: the wheel scrolls the page.
+    event->ignore();
 }
 
 void PointChartView::drawForeground(QPainter* painter, const QRectF& rect)

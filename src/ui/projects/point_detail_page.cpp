@@ -4,6 +4,7 @@
 #include "app/l10n/app_localizer.h"
 #include "app/pages/page_parts.h"
 #include "kit/kit_app_bar.h"
+#include "kit/kit_busy_circle.h"
 #include "kit/kit_button.h"
 #include "kit/kit_colors.h"
 #include "kit/kit_date_time_picker.h"
@@ -43,7 +44,7 @@ constexpr int kTopHeight = 400;
 constexpr int kRowLabelWidth = 200;
 
 // A label with its controls beside it, aligned right, from `breakWidth` on; narrower,
-// the controls go under the label.
+// the controls go under the label, aligned left.
 class WrapRow : public QWidget {
 public:
     WrapRow(QWidget* label, QWidget* trailing, int breakWidth, QWidget* parent)
@@ -52,6 +53,7 @@ public:
         , m_trailing(trailing)
         , m_breakWidth(breakWidth)
         , m_grid(new QGridLayout(this))
+        , m_flow(dynamic_cast<FlowLayout*>(trailing->layout()))
     {
         m_grid->setContentsMargins(0, 0, 0, 0);
         m_grid->setHorizontalSpacing(12);
@@ -74,15 +76,22 @@ private:
     void arrange(bool wide)
     {
         m_wide = wide;
+        if (m_flow) {
+            m_flow->setAlignment(wide ? Qt::AlignRight : Qt::AlignLeft);
+        }
         m_grid->removeWidget(m_label);
         m_grid->removeWidget(m_trailing);
         if (wide) {
-            m_grid->addWidget(m_label, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
-            m_grid->addWidget(m_trailing, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
+            m_grid->addWidget(m_label, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+            if (m_flow) {
+                m_grid->addWidget(m_trailing, 0, 1);
+            } else {
+                m_grid->addWidget(m_trailing, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
+            }
             m_grid->setColumnStretch(1, 1);
         } else {
-            m_grid->addWidget(m_label, 0, 0, 1, 2, Qt::AlignLeft);
-            m_grid->addWidget(m_trailing, 1, 0, 1, 2, Qt::AlignLeft);
+            m_grid->addWidget(m_label, 0, 0, 1, 2);
+            m_grid->addWidget(m_trailing, 1, 0, 1, 2, m_flow ? Qt::Alignment() : Qt::AlignLeft);
             m_grid->setColumnStretch(1, 0);
         }
     }
@@ -91,37 +100,8 @@ private:
     QWidget* m_trailing;
     int m_breakWidth;
     QGridLayout* m_grid;
+    FlowLayout* m_flow; // choices that wrap, when the controls are those
     bool m_wide = false;
-};
-
-// A small turning arc while telemetry loads.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedSize(28, 28);
-        m_timer.setInterval(50);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 30) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { m_timer.start(); }
-    void hideEvent(QHideEvent*) override { m_timer.stop(); }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(KitResources::style().brand, 3, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(rect().adjusted(3, 3, -3, -3), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer m_timer;
-    int m_angle = 0;
 };
 
 QString dateText(const QDateTime& time)
@@ -200,6 +180,12 @@ PointDetailPage::PointDetailPage(ProjectsEnvPtr env, ProjectInfo project, QStrin
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget();
+    body->setAutoFillBackground(true);
+    KitResources::followStyle(body, [body] {
+        QPalette pal = body->palette();
+        pal.setColor(QPalette::Window, KitResources::style().surface);
+        body->setPalette(pal);
+    });
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 12);
     column->setSpacing(0);
@@ -267,7 +253,7 @@ QWidget* PointDetailPage::buildTopSection()
     auto* loading = new QWidget(m_top);
     loading->setFixedHeight(kTopHeight);
     auto* loadingLayout = new QVBoxLayout(loading);
-    loadingLayout->addWidget(new Spinner(loading), 0, Qt::AlignCenter);
+    loadingLayout->addWidget(new KitBusyCircle(28, loading), 0, Qt::AlignCenter);
     m_top->addWidget(loading);
 
     auto* chartPage = new QWidget(m_top);

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 using namespace brenmor_client;
@@ -242,4 +244,53 @@ TEST_F(PointDetailPageTest, FailedLoadsAndLiveErrorsAreTold)
     ASSERT_TRUE(waitUntil([&] { return sim.wsSubscriptions().size() == 1; }));
     back();
     EXPECT_TRUE(waitUntil([&] { return sim.wsSubscriptions().empty(); }));
+}
+
+// Draws the page as the user sees it, in English, Chinese and Russian, small and large:
+// the chart of three points over three days, the selection panel (scrolled to), the
+// point picker and the aggregation dialog. Skipped unless WY_SCREENSHOT_DIR names a
+// folder for the pictures.
+TEST_F(PointDetailPageTest, ScreenshotsOfThePage)
+{
+    if (qEnvironmentVariableIsEmpty("WY_SCREENSHOT_DIR")) {
+        GTEST_SKIP() << "WY_SCREENSHOT_DIR is not set";
+    }
+    const QString dir = qEnvironmentVariable("WY_SCREENSHOT_DIR");
+    QDir().mkpath(dir);
+    for (const QString& id : {kPortalEast, kPortalWest, kShaft}) {
+        sim.generateSeries(QStringLiteral("ASSET"), id, QStringLiteral("displacementX"), 3, 10 * 60 * 1000);
+    }
+    // The window at both sizes, or the open dialog over it.
+    const auto save = [&](const QString& name, Language language, const std::function<QWidget*()>& shown) {
+        for (const QSize size : {QSize(640, 320), QSize(1280, 900)}) {
+            window->resize(size);
+            testsupport::spinEventLoop(std::chrono::milliseconds(300));
+            QWidget* target = shown();
+            testsupport::spinEventLoop(std::chrono::milliseconds(100));
+            EXPECT_TRUE(target->grab().save(QStringLiteral("%1/point_data_%2_%3_%4.png")
+                                                .arg(dir, name, languageLocaleTag(language))
+                                                .arg(size.width())));
+        }
+    };
+    for (Language language : {Language::en_US, Language::zh_CN, Language::ru_RU}) {
+        AppLocalizer::instance().setLanguage(language);
+        PointDetailPage* page = openPage({kPortalEast, kPortalWest, kShaft});
+        page->choosePreset(QStringLiteral("3d"));
+        ASSERT_TRUE(waitUntil([&] { return !page->telemetry().loading() && page->legendKeys().size() == 3; }));
+        save(QStringLiteral("chart"), language, [&] { return window.get(); });
+        save(QStringLiteral("panel"), language, [&]() -> QWidget* {
+            auto* scroll = page->findChild<QScrollArea*>();
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            return window.get();
+        });
+        page->openPointPicker();
+        save(QStringLiteral("picker"), language, [&] { return dialogNamed(QStringLiteral("pointPicker")); });
+        dialogNamed(QStringLiteral("pointPicker"))->reject();
+        page->choosePreset(QStringLiteral("7d"));
+        page->openAggregation();
+        save(QStringLiteral("aggregation"), language, [&] { return dialogNamed(QStringLiteral("aggregationDialog")); });
+        dialogNamed(QStringLiteral("aggregationDialog"))->reject();
+        back();
+    }
+    AppLocalizer::instance().setLanguage(Language::en_US);
 }
