@@ -2,6 +2,7 @@
 
 #include "kit/kit_colors.h"
 #include "kit/kit_resources.h"
+#include "ui/device_home/data_chart_view.h"
 #include "ui/device_home/data_view_model.h"
 
 #include <QDateTime>
@@ -27,32 +28,14 @@ PointChartView::PointChartView(QWidget* parent)
     , m_x(new QDateTimeAxis())
     , m_y(new QValueAxis())
 {
-    m_chart->legend()->hide();
-    m_chart->setMargins(QMargins(4, 4, 4, 4));
-    m_chart->setBackgroundRoundness(0);
-    m_chart->setAnimationOptions(QChart::NoAnimation);
-    m_x->setFormat(QStringLiteral("HH:mm"));
+    setUpTimeChart(this, m_chart, m_x, m_y);
     m_x->setTickCount(4);
-    m_y->setLabelFormat(QStringLiteral("%.2f"));
-    m_chart->addAxis(m_x, Qt::AlignBottom);
-    m_chart->addAxis(m_y, Qt::AlignLeft);
     KitResources::followStyle(this, [this] {
-        m_chart->setBackgroundBrush(kitColor(KitColor::chartBackground));
         for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(m_x), static_cast<QAbstractAxis*>(m_y)}) {
-            axis->setGridLineColor(kitColor(KitColor::chartGrid));
-            axis->setLinePenColor(kitColor(KitColor::chartAxisLine));
             axis->setLabelsColor(KitResources::style().secondaryText);
             axis->setTitleBrush(KitResources::style().secondaryText);
         }
     });
-    // The view came with a chart of its own, which it does not delete when replaced.
-    QChart* initial = chart();
-    setChart(m_chart);
-    delete initial;
-    setRenderHint(QPainter::Antialiasing);
-    setMouseTracking(true);
-    setRubberBand(QChartView::NoRubberBand);
-    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
 }
 
 QXYSeries* PointChartView::lineAt(int index, bool smooth)
