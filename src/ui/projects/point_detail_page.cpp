@@ -41,7 +41,7 @@ using brenmor_client::ProjectInfo;
 namespace {
 
 constexpr int kTopHeight = 400;
-constexpr int kRowLabelWidth = 200;
+constexpr int kRowLabelWidth = 230;
 
 // A label with its controls beside it, aligned right, from `breakWidth` on; narrower,
 // the controls go under the label, aligned left.
@@ -76,6 +76,10 @@ private:
     void arrange(bool wide)
     {
         m_wide = wide;
+        // Beside the controls the label keeps its one line; above them it may wrap.
+        if (auto* text = qobject_cast<QLabel*>(m_label)) {
+            text->setWordWrap(!wide);
+        }
         if (m_flow) {
             m_flow->setAlignment(wide ? Qt::AlignRight : Qt::AlignLeft);
         }
