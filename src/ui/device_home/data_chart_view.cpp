@@ -24,6 +24,33 @@ constexpr double kSingleSampleSpanMs = 30'000;
 
 } // namespace
 
+void setUpTimeChart(QChartView* view, QChart* chart, QDateTimeAxis* x, QValueAxis* y)
+{
+    chart->legend()->hide();
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    chart->setBackgroundRoundness(0);
+    chart->setAnimationOptions(QChart::NoAnimation);
+    x->setFormat(QStringLiteral("HH:mm"));
+    y->setLabelFormat(QStringLiteral("%.2f"));
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    KitResources::followStyle(view, [chart, x, y] {
+        chart->setBackgroundBrush(kitColor(KitColor::chartBackground));
+        for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(x), static_cast<QAbstractAxis*>(y)}) {
+            axis->setGridLineColor(kitColor(KitColor::chartGrid));
+            axis->setLinePenColor(kitColor(KitColor::chartAxisLine));
+        }
+    });
+    // The view came with a chart of its own, which it does not delete when replaced.
+    QChart* initial = view->chart();
+    view->setChart(chart);
+    delete initial;
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setMouseTracking(true);
+    view->setRubberBand(QChartView::NoRubberBand);
+    view->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+}
+
 DataChartView::DataChartView(const DataViewModel& model, QWidget* parent)
     : QChartView(parent)
     , m_model(model)
@@ -45,34 +72,12 @@ DataChartView::DataChartView(const DataViewModel& model, QWidget* parent)
         m_followButton->adjustSize();
         placeFollowButton();
     });
-    m_chart->legend()->hide();
-    m_chart->setMargins(QMargins(4, 4, 4, 4));
-    m_chart->setBackgroundRoundness(0);
-    m_chart->setAnimationOptions(QChart::NoAnimation);
-    m_x->setFormat(QStringLiteral("HH:mm"));
+    setUpTimeChart(this, m_chart, m_x, m_y);
     m_x->setTickCount(6);
-    m_y->setLabelFormat(QStringLiteral("%.2f"));
     // The axes' labels are drawn by the view (QtCharts does not make room for labels
     // that change after the first layout); the margins keep room for them.
     m_x->setLabelsVisible(false);
     m_y->setLabelsVisible(false);
-    m_chart->addAxis(m_x, Qt::AlignBottom);
-    m_chart->addAxis(m_y, Qt::AlignLeft);
-    KitResources::followStyle(this, [this] {
-        m_chart->setBackgroundBrush(kitColor(KitColor::chartBackground));
-        for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(m_x), static_cast<QAbstractAxis*>(m_y)}) {
-            axis->setGridLineColor(kitColor(KitColor::chartGrid));
-            axis->setLinePenColor(kitColor(KitColor::chartAxisLine));
-        }
-    });
-    // The view came with a chart of its own, which it does not delete when replaced.
-    QChart* initial = chart();
-    setChart(m_chart);
-    delete initial;
-    setRenderHint(QPainter::Antialiasing);
-    setMouseTracking(true);
-    setRubberBand(QChartView::NoRubberBand);
-    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     m_longPressTimer.setSingleShot(true);
     m_longPressTimer.setInterval(kLongPressMs);
     connect(&m_longPressTimer, &QTimer::timeout, this, [this] {

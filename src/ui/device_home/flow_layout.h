@@ -3,7 +3,8 @@
 #include <QLayout>
 #include <QList>
 
-// Lays its items out left to right and wraps onto further lines when a line is full.
+// Lays its items out left to right and wraps onto further lines when a line is full;
+// with the layout aligned right, each line ends at the right edge.
 class FlowLayout : public QLayout {
 public:
     explicit FlowLayout(QWidget* parent = nullptr, int hSpacing = 12, int vSpacing = 12);

@@ -2,6 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "kit/kit_busy_circle.h"
 #include "kit/kit_button.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_resources.h"
@@ -25,38 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// A turning arc in the brand colour.
-class BusyCircle : public QWidget {
-public:
-    explicit BusyCircle(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedSize(36, 36);
-        m_timer.setInterval(30);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 12) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { m_timer.start(); }
-    void hideEvent(QHideEvent*) override { m_timer.stop(); }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPen pen(KitResources::style().brand, 3.0);
-        pen.setCapStyle(Qt::RoundCap);
-        p.setPen(pen);
-        p.drawArc(rect().adjusted(3, 3, -3, -3), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer m_timer;
-    int m_angle = 0;
-};
 
 QString rgba(const QColor& c)
 {
@@ -113,7 +82,7 @@ MeasurementSchedulePanel::MeasurementSchedulePanel(DeviceScope scope, QString mo
     loading->setFixedHeight(220);
     auto* loadingColumn = new QVBoxLayout(loading);
     loadingColumn->addStretch(1);
-    loadingColumn->addWidget(new BusyCircle(loading), 0, Qt::AlignHCenter);
+    loadingColumn->addWidget(new KitBusyCircle(36, loading), 0, Qt::AlignHCenter);
     m_loadingText->setParent(loading);
     loadingColumn->addWidget(m_loadingText, 0, Qt::AlignHCenter);
     loadingColumn->addStretch(1);

@@ -13,6 +13,7 @@
 #include "platform/tb_client_service.h"
 #include "platform/thingsboard_client.h"
 #include "ui/device_home/flow_layout.h"
+#include "ui/projects/point_detail_page.h"
 #include "ui/projects/projects_widgets.h"
 
 #include <QHBoxLayout>
@@ -295,7 +296,7 @@ void MarkInfoCard::viewData()
 {
     if (std::holds_alternative<PointMarkInfo>(m_mark.info)) {
         closeSheet();
-        m_env->push(makePointDataPage(m_project, {m_mark.entity.id()}));
+        m_env->push(new PointDetailPage(m_env, m_project, {m_mark.entity.id()}));
         return;
     }
     if (!m_busy) {

@@ -21,6 +21,7 @@
 #include "ui/projects/data_center_page.h"
 #include "ui/projects/device_bind_page.h"
 #include "ui/projects/mark_info_card.h"
+#include "ui/projects/point_detail_page.h"
 #include "ui/projects/projects_widgets.h"
 #include "ui/projects/save_point_page.h"
 
@@ -532,7 +533,7 @@ void DataTab::openFeature(int index)
 {
     switch (index) {
     case dataFeature:
-        m_env->push(makePointDataPage(m_project, {}));
+        m_env->push(new PointDetailPage(m_env, m_project, {}));
         break;
     case reportsFeature:
         m_env->push(new DataCenterPage(m_env, true, m_project.id.id()));

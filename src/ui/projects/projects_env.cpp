@@ -43,14 +43,6 @@ QWidget* makeStandInPage(std::function<QString()> name)
     return page;
 }
 
-QWidget* makePointDataPage(const ProjectInfo& project, QStringList pointIds)
-{
-    if (projectNeighbourPages().pointData) {
-        return projectNeighbourPages().pointData(project, std::move(pointIds));
-    }
-    return makeStandInPage([] { return AppL10n::current().dataCard(); });
-}
-
 QWidget* makeAlarmCenterPage(const ProjectInfo& project)
 {
     if (projectNeighbourPages().alarmCenter) {

@@ -64,12 +64,10 @@ struct ProjectWorkorderDraft {
     QString refTitle;
 };
 
-// The pages of the areas built after this one that the projects pages open: the point
-// data page, the alarm center, a project's alarm configuration and the work order
-// editor. Each is filled when its area is put together (from main); an empty entry
-// opens a page that names itself and says it is not available yet.
+// The pages of the areas built after this one that the projects pages open: the alarm
+// center, a project's alarm configuration and the work order editor. Each is filled when its area is put together (from
+// main); an empty entry opens a page that names itself and says it is not available yet.
 struct ProjectNeighbourPages {
-    std::function<QWidget*(const brenmor_client::ProjectInfo& project, QStringList pointIds)> pointData;
     std::function<QWidget*(const brenmor_client::ProjectInfo& project)> alarmCenter;
     std::function<QWidget*(const brenmor_client::ProjectInfo& project)> alarmConfig;
     std::function<QWidget*(const ProjectWorkorderDraft& draft)> createWorkorder;
@@ -79,7 +77,6 @@ struct ProjectNeighbourPages {
 ProjectNeighbourPages& projectNeighbourPages();
 
 // The supplied page, or the stand-in that names itself.
-QWidget* makePointDataPage(const brenmor_client::ProjectInfo& project, QStringList pointIds);
 QWidget* makeAlarmCenterPage(const brenmor_client::ProjectInfo& project);
 QWidget* makeAlarmConfigPage(const brenmor_client::ProjectInfo& project);
 QWidget* makeCreateWorkorderPage(const ProjectWorkorderDraft& draft);

@@ -9,6 +9,7 @@
 #include "ui/projects/device_bind_page.h"
 #include "ui/projects/device_modify_page.h"
 #include "ui/projects/mark_info_card.h"
+#include "ui/projects/point_detail_page.h"
 #include "ui/projects/project_detail_page.h"
 #include "ui/projects/project_list_page.h"
 #include "ui/projects/save_point_page.h"
@@ -252,7 +253,10 @@ TEST_F(ProjectDetailPageTest, PointCardsShowValuesAndDeleteAfterAsking)
     EXPECT_EQ(card->valueTexts(), (QStringList {"displacementX: 1.234 mm", "displacementY: -- mm"}));
 
     card->viewButton()->click();
-    EXPECT_EQ(standInTitle(), QStringLiteral("Data is not available yet"));
+    auto* data = topPage<PointDetailPage>();
+    ASSERT_TRUE(data);
+    ASSERT_TRUE(waitUntil([&] { return !data->pointsLoading() && !data->points().empty(); }));
+    EXPECT_EQ(data->pointRowValue(), QStringLiteral("Portal East")) << "the card's point starts selected";
     back();
 
     tab->openMark(5); // "pt-rt-shaft": no binding, no metrics
@@ -322,12 +326,18 @@ TEST_F(ProjectDetailPageTest, FeatureCardsAndTheAddSheetOpenTheirPages)
     const struct {
         int card;
         const char* title;
-    } standIns[] = {{0, "Data is not available yet"}, {2, "Alarms is not available yet"}};
+    } standIns[] = {{2, "Alarms is not available yet"}};
     for (const auto& s : standIns) {
         emit tab->card(s.card)->clicked();
         EXPECT_EQ(standInTitle(), QString::fromLatin1(s.title));
         back();
     }
+    emit tab->card(0)->clicked();
+    auto* data = topPage<PointDetailPage>();
+    ASSERT_TRUE(data);
+    ASSERT_TRUE(waitUntil([&] { return !data->pointsLoading() && !data->points().empty(); }));
+    EXPECT_EQ(data->pointRowValue(), QStringLiteral("Not selected"));
+    back();
     emit tab->card(3)->clicked();
     ASSERT_TRUE(topPage<AssetManagePage>());
     back();
