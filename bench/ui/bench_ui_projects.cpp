@@ -25,7 +25,7 @@
 #include "platform/thingsboard_client.h"
 #include "platform/token_storage.h"
 #include "platform_sim.h"
-#include "support/bench_events.h"
+#include "support/event_loop.h"
 #include "ui/projects/floor_plan_view.h"
 #include "ui/projects/plan_marks.h"
 #include "ui/projects/projects_widgets.h"
@@ -139,7 +139,7 @@ LoadRun loadOnce(platformsim::PlatformSim& sim, ThingsboardClient& client, int m
     };
     QCoro::Task<> task = run(loader, &marks, &done);
     while (!done) {
-        spinEvents(1);
+        spinEventLoop(1);
     }
     LoadRun result;
     result.seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
@@ -186,7 +186,7 @@ int benchLoad()
     };
     QCoro::Task<> signing = signIn(&login, pair.token, pair.refreshToken, &signedIn);
     while (!signedIn) {
-        spinEvents(1);
+        spinEventLoop(1);
     }
     sim.setRequestDelay(kDelayMs);
 
@@ -361,7 +361,7 @@ int benchDrag()
     ours.show();
     NaivePlanView reference(plan, marks);
     reference.show();
-    spinEvents(200);
+    spinEventLoop(200);
     const QPointF grab = ours.markCentre(0);
 
     std::vector<double> oursMs;
