@@ -427,6 +427,11 @@ MultiCameraROISelector::MultiCameraROISelector(Inputs inputs, Family family, QWi
     syncMode();
     if (m_in.device)
         m_in.device->loadHistoryImage();
+    // The history pictures are asked for again when the language changes.
+    connect(&AppLocalizer::instance(), &AppLocalizer::languageChanged, this, [this](Language) {
+        if (m_in.device)
+            m_in.device->loadHistoryImage();
+    });
     AppLocalizer::bind(this, [this] {
         rebuildBar();
         rebuild();
