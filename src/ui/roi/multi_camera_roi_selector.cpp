@@ -349,6 +349,8 @@ MultiCameraROISelector::MultiCameraROISelector(Inputs inputs, Family family, QWi
 {
     if (m_family == Family::j3)
         m_in.cameraIds.clear(); // one picture, no cameras
+    if (m_family != Family::fixed)
+        m_cruise = m_in.cruise;
     m_gesture.setCoordinateSpace(kViewSpace);
     setMaximumSize(m_in.maxSize.toSize());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

@@ -88,6 +88,9 @@ public:
         double minWidth = 10;
         double minHeight = 10;
         double cornerZone = 30;
+        // The motorised families: the page's cruise path and point at opening (later
+        // ones through `setCruiseSelection`); the fixed models ignore it.
+        CruiseChoice cruise {};
     };
 
     static constexpr const char* kCalibrationId = "calibration";
