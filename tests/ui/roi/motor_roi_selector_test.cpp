@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QApplication>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 #include <QToolButton>
@@ -190,6 +191,21 @@ TEST_F(J3SelectorTest, ShowsTheCruisePointAndSavesATransitionRoiAsTraRoi)
     j3->setCruiseSelection(1, std::nullopt);
     EXPECT_TRUE(selector->gesture().entries().isEmpty());
     EXPECT_FALSE(selector->gesture().selectedId().has_value());
+
+    // Calibration mode shows the one calibration rectangle, whatever the cruise point,
+    // and a tap on it sends no target.
+    session->attributes()->calibrationRectChanged(QRectF(100, 100, 200, 150));
+    session->attributes()->updateFactoryCalibrationMode(true);
+    j3->setCruiseSelection(1, 0);
+    ASSERT_EQ(labels(selector->gesture().entries()), (QStringList {"Calibration"}));
+    device->clearRequests();
+    QTest::mouseClick(selector->canvas(), Qt::LeftButton, {}, at(QPointF(200, 175)));
+    spinEventLoop(200ms);
+    EXPECT_EQ(testsupport::rpcCount(device->requests(), "setTarget"), 0);
+    EXPECT_EQ(session->attributes()->state().calibrationRect, QRectF(100, 100, 200, 150));
+    session->attributes()->updateFactoryCalibrationMode(false);
+    EXPECT_TRUE(labels(selector->gesture().entries()).contains(QStringLiteral("'T02")))
+        << "the cruise point chosen meanwhile";
 }
 
 TEST_F(J4SelectorTest, FiltersByCruiseAndFollowsTheSelectedTargetsCamera)
@@ -206,6 +222,7 @@ TEST_F(J4SelectorTest, FiltersByCruiseAndFollowsTheSelectedTargetsCamera)
     wheel(2400);
     ASSERT_GT(selector->gesture().zoom(), 8.0);
     device->clearRequests();
+    QSignalSpy shown(selector.get(), &MultiCameraROISelector::shownCameraChanged);
     session->targets()->targetSelected(QStringLiteral("T03"));
     ASSERT_TRUE(waitUntil([&] { return selector->shownCamera() == 1; }));
     EXPECT_EQ(session->attributes()->state().selectedCameraId, 1);
@@ -216,6 +233,7 @@ TEST_F(J4SelectorTest, FiltersByCruiseAndFollowsTheSelectedTargetsCamera)
     EXPECT_EQ(selector->gesture().offset(), QPointF());
     spinEventLoop(300ms);
     EXPECT_EQ(testsupport::rpcCount(device->requests(), "wyGetLatestPicture"), 2) << "one switch, every camera";
+    EXPECT_EQ(shown.count(), 1);
     const auto* tag = selector->controlBar()->findChild<QToolButton*>(QStringLiteral("camera1"));
     ASSERT_NE(tag, nullptr);
     EXPECT_TRUE(tag->isChecked());
