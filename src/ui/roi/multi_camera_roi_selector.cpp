@@ -497,7 +497,9 @@ void MultiCameraROISelector::onCameraChanged(std::int64_t cameraId)
         syncMode();
         rebuildBar();
         rebuild();
-        if (changed)
+        // The sync may have switched on to the selected target's camera, which
+        // announced itself.
+        if (changed && m_shownCamera == cameraId)
             emit shownCameraChanged(cameraId);
         return;
     }
