@@ -229,6 +229,28 @@ TEST_F(DeviceSimulatorTest, MotorisedModelsTurnAndKeepCruisePaths)
     EXPECT_EQ(rpc("rebootMotor", R"({"motorId":null})")["code"], "200");
 }
 
+TEST_F(DeviceSimulatorTest, MotorAnglesNameOnlyTheModelsMotors)
+{
+    struct Case {
+        const char* model;
+        bool motor1;
+        bool motor2;
+    };
+    for (const Case& c : {Case {"J3", true, true}, Case {"J4R", true, true}, Case {"Z5", false, true}}) {
+        SCOPED_TRACE(c.model);
+        start(QString::fromLatin1(c.model));
+        const Json data = rpc("getMotorAngle")["data"];
+        EXPECT_EQ(data.contains("motorId1Angle"), c.motor1);
+        EXPECT_EQ(data.contains("motorId2Angle"), c.motor2);
+    }
+    // Z5 refuses its missing vertical motor; its horizontal one turns over time and is
+    // read on its way.
+    EXPECT_EQ(rpc("wyMoveMotor", R"({"motorId":1,"angle":10,"vel":1})")["code"], "400");
+    EXPECT_EQ(rpc("wyMoveMotor", R"({"motorId":2,"angle":90,"vel":1})")["code"], "200");
+    EXPECT_LT(rpc("getMotorAngle")["data"]["motorId2Angle"].get<double>(), 90.0);
+    EXPECT_DOUBLE_EQ(sim->device().motorTarget(2), 90.0);
+}
+
 TEST_F(DeviceSimulatorTest, AnotherModelRebuildsCamerasTargetsAndLights)
 {
     start(QStringLiteral("M4R"));

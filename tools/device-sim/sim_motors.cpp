@@ -227,7 +227,16 @@ RpcResult moveMotor(SimState& state, const SimCall& call)
 
 RpcResult getMotorAngle(SimState& state, const SimCall&)
 {
-    return answer(ok(Json {{"motorId1Angle", state.motorAngle[0]}, {"motorId2Angle", state.motorAngle[1]}}));
+    // Only the motors the model has are answered (Z5: the horizontal motor alone); a
+    // turning motor answers where it is on its way.
+    Json angles = Json::object();
+    if (hasMotor(state, 1)) {
+        angles["motorId1Angle"] = state.motorAngle[0];
+    }
+    if (hasMotor(state, 2)) {
+        angles["motorId2Angle"] = state.motorAngle[1];
+    }
+    return answer(ok(angles));
 }
 
 RpcResult rebootMotor(SimState&, const SimCall&)

@@ -3,6 +3,7 @@
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "core/folders.h"
+#include "core/log.h"
 #include "kit/kit_colors.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_snack_bar.h"
@@ -12,6 +13,7 @@
 #include "state/target_bloc.h"
 #include "state/target_state.h"
 #include "state/wy_device_bloc.h"
+#include "ui/roi/motor_roi_rules.h"
 #include "ui/roi/target_boxes.h"
 
 #include <QDateTime>
@@ -316,10 +318,39 @@ QList<RoiEntry> MultiCameraROISelector::entriesOf(const QList<Target>& targets, 
 }
 
 MultiCameraROISelector::MultiCameraROISelector(Inputs inputs, QWidget* parent)
+    : MultiCameraROISelector(std::move(inputs), Family::fixed, parent)
+{
+}
+
+namespace {
+
+ROISelectorViewModel::Variant variantOf(MultiCameraROISelector::Family family)
+{
+    switch (family) {
+    case MultiCameraROISelector::Family::j3:
+        return ROISelectorViewModel::Variant::j3;
+    case MultiCameraROISelector::Family::j4:
+        return ROISelectorViewModel::Variant::j4;
+    case MultiCameraROISelector::Family::fixed:
+        break;
+    }
+    return ROISelectorViewModel::Variant::fixed;
+}
+
+} // namespace
+
+MultiCameraROISelector::MultiCameraROISelector(Inputs inputs, Family family, QWidget* parent)
     : QWidget(parent)
     , m_in(std::move(inputs))
-    , m_gesture(RoiGesture::Limits {m_in.minWidth, m_in.minHeight, m_in.cornerZone, 1.0, 8.0})
+    , m_family(family)
+    // The motorised families zoom from 1 without an upper bound.
+    , m_gesture(RoiGesture::Limits {m_in.minWidth, m_in.minHeight, m_in.cornerZone, 1.0,
+          family == Family::fixed ? std::optional<double>(8.0) : std::nullopt})
 {
+    if (m_family == Family::j3)
+        m_in.cameraIds.clear(); // one picture, no cameras
+    if (m_family != Family::fixed)
+        m_cruise = m_in.cruise;
     m_gesture.setCoordinateSpace(kViewSpace);
     setMaximumSize(m_in.maxSize.toSize());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -373,7 +404,7 @@ MultiCameraROISelector::MultiCameraROISelector(Inputs inputs, QWidget* parent)
 
     // Opening.
     if (m_in.device && m_in.pictures && m_in.api) {
-        m_model = std::make_unique<ROISelectorViewModel>(*m_in.device, *m_in.pictures, *m_in.api);
+        m_model = std::make_unique<ROISelectorViewModel>(*m_in.device, *m_in.pictures, *m_in.api, variantOf(m_family));
         m_shownCamera = m_model->selectedCameraId();
         connect(m_model.get(), &ROISelectorViewModel::cameraChanged, this, &MultiCameraROISelector::onCameraChanged);
         connect(m_model.get(), &ROISelectorViewModel::image, this, &MultiCameraROISelector::onImage);
@@ -382,6 +413,7 @@ MultiCameraROISelector::MultiCameraROISelector(Inputs inputs, QWidget* parent)
         const auto& attribute = m_in.device->state().deviceAttribute;
         m_showTimeStamp = !(attribute && attribute->showTs);
         m_calibrationMode = m_in.device->state().isFactoryCalibrationMode;
+        m_markedCamera = m_in.device->state().selectedCameraId;
         m_connections.append(
             connect(m_in.device, &WyDeviceBloc::stateChanged, this, &MultiCameraROISelector::onDevice));
     }
@@ -397,6 +429,11 @@ MultiCameraROISelector::MultiCameraROISelector(Inputs inputs, QWidget* parent)
     syncMode();
     if (m_in.device)
         m_in.device->loadHistoryImage();
+    // The history pictures are asked for again when the language changes.
+    connect(&AppLocalizer::instance(), &AppLocalizer::languageChanged, this, [this](Language) {
+        if (m_in.device)
+            m_in.device->loadHistoryImage();
+    });
     AppLocalizer::bind(this, [this] {
         rebuildBar();
         rebuild();
@@ -413,10 +450,12 @@ MultiCameraROISelector::~MultiCameraROISelector()
 
 void MultiCameraROISelector::setCameraIds(const QList<std::int64_t>& cameraIds)
 {
-    if (cameraIds == m_in.cameraIds)
+    if (m_family == Family::j3 || cameraIds == m_in.cameraIds)
         return;
     m_in.cameraIds = cameraIds;
-    if (!cameraIds.isEmpty() && !cameraIds.contains(m_shownCamera)) {
+    // The two-camera motorised family shows the attribute holder's camera whatever
+    // the list: a new list changes only the tags.
+    if (m_family == Family::fixed && !cameraIds.isEmpty() && !cameraIds.contains(m_shownCamera)) {
         m_shownCamera = cameraIds.first();
         if (m_model)
             m_model->getLatestPicture();
@@ -430,9 +469,12 @@ void MultiCameraROISelector::setCameraIds(const QList<std::int64_t>& cameraIds)
 
 void MultiCameraROISelector::switchCamera(std::int64_t cameraId)
 {
-    if (cameraId == m_shownCamera)
+    if (m_family == Family::j3 || cameraId == m_shownCamera)
         return;
-    m_remembered[m_shownCamera] = m_gesture.selectedId();
+    if (m_family == Family::fixed)
+        m_remembered[m_shownCamera] = m_gesture.selectedId();
+    // The new camera is the shown one before anything is sent or announced, so that
+    // every sync from here on compares the targets with it.
     m_shownCamera = cameraId;
     if (m_model) {
         m_model->updateSelectedCameraId(cameraId);
@@ -441,10 +483,26 @@ void MultiCameraROISelector::switchCamera(std::int64_t cameraId)
     syncMode();
     rebuildBar();
     rebuild();
+    emit shownCameraChanged(cameraId);
 }
 
 void MultiCameraROISelector::onCameraChanged(std::int64_t cameraId)
 {
+    if (m_family == Family::j4) {
+        // Every camera announced, also the selector's own switch: zoom and pan reset,
+        // then the sync with the current mode for that camera.
+        const bool changed = cameraId != m_shownCamera;
+        m_shownCamera = cameraId;
+        m_gesture.resetZoom();
+        syncMode();
+        rebuildBar();
+        rebuild();
+        // The sync may have switched on to the selected target's camera, which
+        // announced itself.
+        if (changed && m_shownCamera == cameraId)
+            emit shownCameraChanged(cameraId);
+        return;
+    }
     if (cameraId == m_shownCamera)
         return;
     m_shownCamera = cameraId;
@@ -457,11 +515,12 @@ void MultiCameraROISelector::onCameraChanged(std::int64_t cameraId)
         syncTargets(false);
     rebuildBar();
     rebuild();
+    emit shownCameraChanged(cameraId);
 }
 
 void MultiCameraROISelector::setViewMode(ViewMode mode)
 {
-    if (mode == ViewMode::tiled && m_in.cameraIds.size() < 2)
+    if (mode == ViewMode::tiled && (m_family != Family::fixed || m_in.cameraIds.size() < 2))
         return;
     m_mode = mode;
     if (mode == ViewMode::single)
@@ -519,9 +578,22 @@ MultiCameraROISelector::SaveResult MultiCameraROISelector::saveImage()
     return result;
 }
 
+void MultiCameraROISelector::setCruiseSelection(std::optional<std::int64_t> pathId, std::optional<std::int64_t> pointId)
+{
+    const CruiseChoice choice {pathId, pointId};
+    if (choice == m_cruise)
+        return;
+    m_cruise = choice;
+    if (m_calibrationMode)
+        return; // the calibration rectangle stays; the targets follow when the mode ends
+    syncTargets();
+    rebuild();
+}
+
 void MultiCameraROISelector::onImage(const ImageData& data)
 {
-    const std::int64_t camera = data.cameraId.value_or(0);
+    // The single-camera family holds one picture, whatever its camera.
+    const std::int64_t camera = m_family == Family::j3 ? 0 : data.cameraId.value_or(0);
     m_pictures.insert(camera, data);
     rebuild();
 }
@@ -540,6 +612,14 @@ void MultiCameraROISelector::onTargets(const TargetState& state)
 
 void MultiCameraROISelector::onDevice(const WyDeviceState& state)
 {
+    if (m_family == Family::j4 && state.selectedCameraId != m_markedCamera) {
+        // The tags are marked by the attribute holder's camera.
+        m_markedCamera = state.selectedCameraId;
+        rebuildBar();
+    }
+    if (m_family != Family::fixed && state.isFactoryCalibrationMode != m_calibrationMode)
+        debugLog(QStringLiteral("Calibration mode changed===>: ")
+            + (state.isFactoryCalibrationMode ? QStringLiteral("true") : QStringLiteral("false")));
     if (state.isFactoryCalibrationMode == m_calibrationMode) {
         if (m_calibrationMode && m_gesture.selectedRect() != state.calibrationRect && !m_gesture.dragging()) {
             syncCalibration();
@@ -568,6 +648,14 @@ void MultiCameraROISelector::syncTargets(bool followSelection)
     const TargetState& state = m_in.targets->state();
     m_lastTargets = state.targets;
     m_lastSelected = state.selectedTargetId;
+    if (m_family == Family::j3) {
+        syncJ3(state);
+        return;
+    }
+    if (m_family == Family::j4) {
+        syncJ4(state);
+        return;
+    }
     const std::optional<QString> selected = state.selectedTargetId;
     const Target* chosen = nullptr;
     if (selected) {
@@ -586,6 +674,43 @@ void MultiCameraROISelector::syncTargets(bool followSelection)
     // Otherwise the selector's own selection stays.
     if (chosen && chosen->cameraId == m_shownCamera)
         m_gesture.setSelection(chosen->targetId, roi2rect(chosen->roi));
+}
+
+void MultiCameraROISelector::syncJ3(const TargetState& state)
+{
+    if (!m_cruise.path || !m_cruise.point) {
+        m_gesture.setEntries({});
+        m_gesture.setSelection(std::nullopt, std::nullopt);
+        return;
+    }
+    const QList<RoiEntry> entries = motorroi::j3Entries(state.targets, m_cruise);
+    m_gesture.setEntries(entries);
+    selectFrom(entries, state.selectedTargetId);
+}
+
+void MultiCameraROISelector::syncJ4(const TargetState& state)
+{
+    if (const auto camera = motorroi::j4FollowCamera(state.targets, state.selectedTargetId, m_cruise, m_shownCamera)) {
+        // The switch syncs again for the new camera, which selects the target there.
+        switchCamera(*camera);
+        return;
+    }
+    const QList<RoiEntry> entries = motorroi::j4Entries(state.targets, m_cruise, m_shownCamera);
+    m_gesture.setEntries(entries);
+    selectFrom(entries, state.selectedTargetId);
+}
+
+void MultiCameraROISelector::selectFrom(const QList<RoiEntry>& entries, const std::optional<QString>& selectedId)
+{
+    // A selected id that is not shown leaves the selector's own selection as it was.
+    if (!selectedId)
+        return;
+    for (const RoiEntry& e : entries) {
+        if (e.id == *selectedId) {
+            m_gesture.setSelection(e.id, e.rect);
+            return;
+        }
+    }
 }
 
 void MultiCameraROISelector::syncCalibration()
@@ -608,6 +733,19 @@ void MultiCameraROISelector::onOutcome(const RoiGesture::Outcome& outcome, bool 
         m_in.onChanged(m_gesture.entries());
     if (outcome.calibrationRect && m_in.device) {
         m_in.device->calibrationRectChanged(*outcome.calibrationRect);
+    } else if (m_family != Family::fixed && outcome.movedId && outcome.movedRect && m_in.targets) {
+        // The motorised families save a transition target's ROI as its transition ROI.
+        const motorroi::GestureEnd end
+            = motorroi::gestureEnd(m_in.targets->state().targets, *outcome.movedId, *outcome.movedRect, m_cruise);
+        if (end.kind == motorroi::GestureEnd::Kind::targetUpdated) {
+            m_in.targets->targetUpdated(*end.updated);
+        } else if (end.kind == motorroi::GestureEnd::Kind::roiMoved) {
+            QPointer<MultiCameraROISelector> self(this);
+            m_in.targets->targetROIMoved(end.targetId, end.rect, [self](std::optional<QString>) {
+                if (self && self->isVisible())
+                    KitToast::showFailure(self, AppL10n::current().roiMoveFailed());
+            });
+        }
     } else if (outcome.movedId && outcome.movedRect && m_in.targets) {
         QPointer<MultiCameraROISelector> self(this);
         m_in.targets->targetROIMoved(*outcome.movedId, *outcome.movedRect, [self](std::optional<QString>) {
@@ -679,13 +817,19 @@ void MultiCameraROISelector::rebuildTiles()
 void MultiCameraROISelector::rebuildBar()
 {
     while (QLayoutItem* item = m_barRow->takeAt(0)) {
-        delete item->widget();
+        // A bar button may be the one whose click rebuilds the bar: it goes after the
+        // click has been handled.
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
         delete item;
     }
     QWidget* body = m_barRow->parentWidget();
     const AppL10n& t = AppL10n::current();
     const bool several = m_in.cameraIds.size() > 1;
-    if (several) {
+    if (several && m_family == Family::fixed) {
         auto* mode = barButton(body, m_mode == ViewMode::single ? kIconTiles : kIconSingle);
         mode->setObjectName(QStringLiteral("viewMode"));
         mode->setToolTip(m_mode == ViewMode::single ? t.roiStitchingView() : t.roiSingleView());
@@ -719,13 +863,16 @@ void MultiCameraROISelector::rebuildBar()
             tag->setObjectName(QStringLiteral("camera%1").arg(camera));
             tag->setText(sensorName(camera));
             tag->setCheckable(true);
-            tag->setChecked(camera == m_shownCamera);
+            // The motorised two-camera family marks the attribute holder's camera.
+            tag->setChecked(camera == (m_family == Family::j4 ? m_markedCamera : m_shownCamera));
             tag->setCursor(Qt::PointingHandCursor);
             tag->setStyleSheet(QStringLiteral("QToolButton{color:white;border:1px solid rgba(255,255,255,90);"
                                               "border-radius:10px;padding:1px 8px;}"
                                               "QToolButton:checked{background:rgba(33,150,243,200);}"));
-            connect(tag, &QToolButton::clicked, this, [this, camera] {
-                switchCamera(camera);
+            connect(tag, &QToolButton::clicked, this, [this, camera](bool checked) {
+                // Unmarking a tag does nothing on the motorised family.
+                if (m_family != Family::j4 || checked)
+                    switchCamera(camera);
                 rebuildBar();
             });
             m_barRow->addWidget(tag);

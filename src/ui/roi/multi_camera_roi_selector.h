@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/cruise_filter.h"
 #include "model/target.h"
 #include "ui/roi/roi_gesture.h"
 #include "ui/roi/roi_painter.h"
@@ -87,9 +88,17 @@ public:
         double minWidth = 10;
         double minHeight = 10;
         double cornerZone = 30;
+        // The motorised families: the page's cruise path and point at opening (later
+        // ones through `setCruiseSelection`); the fixed models ignore it.
+        CruiseChoice cruise {};
     };
 
     static constexpr const char* kCalibrationId = "calibration";
+
+    // The model families the selector serves: the fixed models (tiles, zoom 1 to 8), the
+    // motorised single-camera family (one picture, cruise filter) and the motorised
+    // two-camera family (one camera at a time, cruise filter, follows the selection).
+    enum class Family { fixed, j3, j4 };
 
     explicit MultiCameraROISelector(Inputs inputs, QWidget* parent = nullptr);
     ~MultiCameraROISelector() override;
@@ -120,10 +129,22 @@ public:
     QWidget* controlBar() const { return m_bar; }
     QWidget* tiles() const { return m_tiles; }
 
+    Family family() const { return m_family; }
+
     // The entries of a camera's targets as the tiles and the single view draw them.
     static QList<RoiEntry> entriesOf(const QList<Target>& targets, std::int64_t cameraId);
 
+signals:
+    // The shown camera changed (a switch here, or a camera chosen by another view).
+    void shownCameraChanged(std::int64_t cameraId);
+
 protected:
+    MultiCameraROISelector(Inputs inputs, Family family, QWidget* parent);
+
+    // The motorised families' cruise selection; a change by value syncs with the targets.
+    void setCruiseSelection(std::optional<std::int64_t> pathId, std::optional<std::int64_t> pointId);
+    const CruiseChoice& cruiseSelection() const { return m_cruise; }
+
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -134,6 +155,9 @@ private:
     void onOutcome(const RoiGesture::Outcome& outcome, bool atEnd);
     void syncMode();
     void syncTargets(bool followSelection = true);
+    void syncJ3(const TargetState& state);
+    void syncJ4(const TargetState& state);
+    void selectFrom(const QList<RoiEntry>& entries, const std::optional<QString>& selectedId);
     void syncCalibration();
     void rebuild();
     void rebuildTiles();
@@ -141,9 +165,12 @@ private:
     void layoutOverlay();
 
     Inputs m_in;
+    Family m_family = Family::fixed;
+    CruiseChoice m_cruise;
     std::unique_ptr<ROISelectorViewModel> m_model;
     QMap<std::int64_t, ImageData> m_pictures;
     std::int64_t m_shownCamera = 0;
+    std::int64_t m_markedCamera = 0; // the attribute holder's camera (two-camera motorised family)
     ViewMode m_mode = ViewMode::single;
     RoiGesture m_gesture;
     bool m_showTimeStamp = true;
