@@ -99,8 +99,12 @@ TEST_F(DeviceSimulatorTest, KeepsItsTargetsAndSettingsAcrossCalls)
     EXPECT_EQ(rpc("addTarget", R"({"targetId":"T9","cameraId":2})")["code"], "400"); // no third camera
     EXPECT_EQ(rpc("deleteTarget", R"({"targetIds":["T02","T03"]})")["code"], "200");
     EXPECT_EQ(targetIds(rpc("getTargets")), (QStringList {"T01", "T04", "5"}));
+    // "setTarget" changes the targets it names and keeps the others.
+    EXPECT_EQ(rpc("setTarget", R"({"targets":[{"targetId":"T04","cameraId":1,"name":"moved"}]})")["code"], "200");
     EXPECT_EQ(rpc("setTarget", R"({"targets":[{"targetId":"A","cameraId":0}]})")["code"], "200");
-    EXPECT_EQ(targetIds(rpc("getTargets")), (QStringList {"A"}));
+    const Json afterSet = rpc("getTargets");
+    EXPECT_EQ(targetIds(afterSet), (QStringList {"T01", "T04", "5", "A"}));
+    EXPECT_EQ(afterSet["data"]["targets"][1]["name"], "moved");
 
     EXPECT_EQ(rpc("setDeviceName", R"({"deviceName":"Pier 4"})")["code"], "200");
     EXPECT_EQ(rpc("wySetAttributes", R"({"pwm":3100,"showROI":false})")["code"], "200");

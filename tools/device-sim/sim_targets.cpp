@@ -56,17 +56,13 @@ RpcResult setTarget(SimState& state, const SimCall& call)
             throw BadParams("every target needs a text targetId");
         }
     }
-    // The list replaces the device's targets; the points of the cruise paths follow.
-    state.targets = list;
-    for (Json& path : state.cruisePaths) {
-        for (Json& point : path["cruisePoints"]) {
-            Json kept = Json::array();
-            for (const Json& id : point["targets"]) {
-                if (state.findTarget(textOf(id))) {
-                    kept.push_back(id);
-                }
-            }
-            point["targets"] = kept;
+    // Each target sent takes the place of the device's target with its id (the client
+    // sends only the targets it changed); an id the device does not hold is added.
+    for (const Json& t : list) {
+        if (Json* held = state.findTarget(textOf(t["targetId"]))) {
+            *held = t;
+        } else {
+            state.targets.push_back(t);
         }
     }
     state.syncRecordCounts();
