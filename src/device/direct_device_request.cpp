@@ -1,5 +1,6 @@
 #include "device/direct_device_request.h"
 
+#include "core/async/once_signal.h"
 #include "core/reply_guard.h"
 #include "device/device_call_error.h"
 
@@ -17,33 +18,35 @@
 QCoro::Task<QByteArray> directDeviceRequest(QUrl url, std::optional<QByteArray> jsonBody,
     std::chrono::milliseconds connectTimeout, std::chrono::milliseconds totalTimeout, std::int64_t maxBytes)
 {
-    QNetworkAccessManager network;
-    network.setProxy(QNetworkProxy::NoProxy);
+    // The manager, the reply and the timer go later: the reply's end resumes this
+    // coroutine from inside a signal of one of them.
+    std::unique_ptr<QNetworkAccessManager, LaterDeleter> network(new QNetworkAccessManager);
+    network->setProxy(QNetworkProxy::NoProxy);
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    std::unique_ptr<QNetworkReply> reply;
+    std::unique_ptr<QNetworkReply, LaterDeleter> reply;
     if (jsonBody) {
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        reply.reset(network.post(request, *jsonBody));
+        reply.reset(network->post(request, *jsonBody));
     } else {
-        reply.reset(network.get(request));
+        reply.reset(network->get(request));
     }
     ReplyGuard guard(reply.get(), ReplyLimits {maxBytes, totalTimeout, QStringLiteral("the device")});
     bool headersArrived = false;
     bool connectTimedOut = false;
     QObject::connect(
         reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&headersArrived] { headersArrived = true; });
-    QTimer connectTimer;
-    connectTimer.setSingleShot(true);
-    QObject::connect(&connectTimer, &QTimer::timeout, reply.get(), [&] {
+    std::unique_ptr<QTimer, LaterDeleter> connectTimer(new QTimer);
+    connectTimer->setSingleShot(true);
+    QObject::connect(connectTimer.get(), &QTimer::timeout, reply.get(), [&] {
         if (!headersArrived && reply->isRunning()) {
             connectTimedOut = true;
             reply->abort();
         }
     });
-    connectTimer.start(connectTimeout);
+    connectTimer->start(connectTimeout);
     co_await qCoro(reply.get()).waitForFinished();
-    connectTimer.stop();
+    connectTimer->stop();
 
     if (connectTimedOut) {
         throw DeviceTransportError(DeviceTransportError::Kind::timedOut,

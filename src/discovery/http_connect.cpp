@@ -1,5 +1,6 @@
 #include "discovery/http_connect.h"
 
+#include "core/async/once_signal.h"
 #include "core/json_read.h"
 #include "core/log.h"
 #include "core/outside_addresses.h"
@@ -85,10 +86,11 @@ QCoro::Task<> HttpConnect::runDiscovery(QPointer<HttpConnect> self)
     const quint64 run = ++self->m_runs;
     try {
         // A client of its own for each probe: its connections close with it.
-        auto manager = std::make_unique<QNetworkAccessManager>();
+        // Both go later: the reply's end resumes this coroutine from inside its signal.
+        std::unique_ptr<QNetworkAccessManager, LaterDeleter> manager(new QNetworkAccessManager);
         manager->setProxy(QNetworkProxy::NoProxy); // a device on the local network
         QNetworkRequest request(gatewayAttributeUrl());
-        std::unique_ptr<QNetworkReply> reply(manager->get(request));
+        std::unique_ptr<QNetworkReply, LaterDeleter> reply(manager->get(request));
         ReplyGuard guard(reply.get(),
             ReplyLimits {inputlimits::kIdentityReplyBytes, self->m_options.timeout, QStringLiteral("the device")});
         try {

@@ -1,5 +1,6 @@
 #include "discovery/mdns_lookup.h"
 
+#include "core/async/once_signal.h"
 #include "core/json.h"
 #include "core/log.h"
 #include "core/outside_addresses.h"
@@ -159,11 +160,12 @@ QCoro::Task<> MdnsLookup::discover(std::shared_ptr<DnsSdQuerier> client, std::ch
 QCoro::Task<std::optional<QString>> MdnsLookup::askDeviceId(
     QString address, int port, std::chrono::milliseconds timeout)
 {
-    // One manager per question: its connections close with it.
-    QNetworkAccessManager manager;
-    manager.setProxy(QNetworkProxy::NoProxy); // a device on the local network, never through a proxy
+    // One manager per question: its connections close with it. Both go later: the
+    // reply's end resumes this coroutine from inside the reply's own signal.
+    std::unique_ptr<QNetworkAccessManager, LaterDeleter> manager(new QNetworkAccessManager);
+    manager->setProxy(QNetworkProxy::NoProxy); // a device on the local network, never through a proxy
     QNetworkRequest request(QUrl(QStringLiteral("http://%1:%2/api/attribute").arg(address).arg(port)));
-    std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    std::unique_ptr<QNetworkReply, LaterDeleter> reply(manager->get(request));
     ReplyGuard guard(
         reply.get(), ReplyLimits {inputlimits::kIdentityReplyBytes, timeout, QStringLiteral("the device")});
     co_await reply.get();
