@@ -316,3 +316,19 @@ TEST(AlarmCardWidget, linesTimesAndButtons)
     EXPECT_NE(withActions.acknowledgeButton(), nullptr);
     EXPECT_NE(withActions.workorderButton(), nullptr);
 }
+
+TEST_F(AlarmCenterPageTest, theDemoAlarmWhoseAcknowledgementFailsStaysListed)
+{
+    sim.seedAlarmDemo(1'770'000'000'000);
+    open();
+    ASSERT_FALSE(page->cards().isEmpty());
+    AlarmCard* refused = page->cards().first();
+    ASSERT_EQ(refused->alarm().type, QStringLiteral("Acknowledgement refused")) << "the newest alarm";
+    const std::size_t before = queries().size();
+    refused->acknowledgeButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return queries().size() == before + 1; }));
+    settle();
+    ASSERT_FALSE(page->cards().isEmpty());
+    EXPECT_EQ(page->cards().first()->alarm().type, QStringLiteral("Acknowledgement refused"));
+    EXPECT_EQ(page->cards().first()->alarm().status, AlarmStatus::ACTIVE_UNACK);
+}

@@ -132,7 +132,7 @@ TEST_F(AlarmConfigurePageTest, eachChangeWritesTheWholeList)
     ASSERT_NE(sheet, nullptr);
     sheet->nameField()->setText(QStringLiteral("Harbour desk"));
     sheet->confirm();
-    ASSERT_TRUE(waitUntil([this] { return writes().size() == 2; }));
+    ASSERT_TRUE(waitUntil([this] { return writes().size() == 2 && !page->book().busy(); }));
     EXPECT_EQ(writtenNames(writes()[1]), QStringList({QStringLiteral("night desk"), QStringLiteral("Harbour desk")}));
     EXPECT_EQ(writes()[1]["externalAlarmContacts"][1]["id"], "c-1") << "the edit keeps the id";
 
@@ -195,4 +195,21 @@ TEST_F(AlarmConfigurePageTest, oneChangeAtATimeEachOnTheLastConfirmedList)
     ASSERT_TRUE(waitUntil([this] { return writes().size() == 2; }));
     EXPECT_EQ(writtenNames(writes()[1]),
         QStringList({QStringLiteral("Two"), QStringLiteral("One"), QStringLiteral("Harbour office")}));
+}
+
+TEST_F(AlarmConfigurePageTest, reopeningAfterAFailedReadReadsAgain)
+{
+    sim.failContactReads(kHarbour, 1);
+    open();
+    EXPECT_FALSE(page->stateText().isEmpty());
+    EXPECT_TRUE(page->shownLines().isEmpty());
+    delete window;
+    window = nullptr;
+
+    open();
+    EXPECT_TRUE(page->stateText().isEmpty());
+    EXPECT_EQ(page->shownLines(), QStringList {QStringLiteral("Alarm contact: Harbour office")});
+    enterNew(QStringLiteral("Kept"), QStringLiteral("kept@example.com"));
+    ASSERT_TRUE(waitUntil([this] { return writes().size() == 1; }));
+    EXPECT_EQ(writtenNames(writes()[0]), QStringList({QStringLiteral("Kept"), QStringLiteral("Harbour office")}));
 }
