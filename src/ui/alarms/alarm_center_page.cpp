@@ -253,6 +253,11 @@ void AlarmCenterPage::refreshPaging()
     start(m_model.refresh());
 }
 
+void AlarmCenterPage::setRefreshLimit(int ms)
+{
+    m_pullLimit->setInterval(ms);
+}
+
 void AlarmCenterPage::start(AlarmCenterModel::Request request)
 {
     render();
@@ -381,9 +386,8 @@ void AlarmCenterPage::updateFilterButtons()
     const AppL10n& t = AppL10n::current();
     const auto& severity = m_model.severityFilter();
     const auto& status = m_model.statusFilter();
-    m_severityButton->setText(
-        (severity ? severityLabel(*severity) : t.alarmFilterSeverity()) + QStringLiteral(" \u25BE"));
-    m_statusButton->setText((status ? alarmStatusText(t, *status) : t.alarmFilterStatus()) + QStringLiteral(" \u25BE"));
+    m_severityButton->setText((severity ? severityLabel(*severity) : t.alarmFilterSeverity()));
+    m_statusButton->setText((status ? alarmStatusText(t, *status) : t.alarmFilterStatus()));
 
     QMenu* severities = m_severityButton->menu();
     severities->clear();

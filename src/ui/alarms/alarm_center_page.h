@@ -48,6 +48,10 @@ public:
     void loadMore();
     // Cancels what runs and loads again from the first page.
     void refreshPaging();
+    // How long a pull-to-refresh waits for its first page (tests shorten it).
+    void setRefreshLimit(int ms);
+    // A pull-to-refresh is waiting for its first page.
+    bool pulling() const { return m_pulling; }
 
 private:
     void start(AlarmCenterModel::Request request);

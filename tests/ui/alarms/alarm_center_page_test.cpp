@@ -3,6 +3,7 @@
 // requests dropped, both failure states, and the card's actions (an acknowledgement
 // that succeeds or fails reloads the list; "Create Work Order" opens the editor).
 #include "app/l10n/app_localizer.h"
+#include "kit/kit_paged_list.h"
 #include "platform/sim_client_fixture.h"
 #include "support/coro_test.h"
 #include "ui/alarms/alarm_card.h"
@@ -331,4 +332,25 @@ TEST_F(AlarmCenterPageTest, theDemoAlarmWhoseAcknowledgementFailsStaysListed)
     ASSERT_FALSE(page->cards().isEmpty());
     EXPECT_EQ(page->cards().first()->alarm().type, QStringLiteral("Acknowledgement refused"));
     EXPECT_EQ(page->cards().first()->alarm().status, AlarmStatus::ACTIVE_UNACK);
+}
+
+TEST_F(AlarmCenterPageTest, aPullWaitsForTheFirstPageOrItsTimeLimit)
+{
+    open();
+    page->list()->refresh(); // as if pulled
+    ASSERT_TRUE(page->pulling());
+    settle();
+    EXPECT_FALSE(page->pulling()) << "the first page ends the pull";
+
+    page->setRefreshLimit(200);
+    sim.delayNext(QStringLiteral("POST"), kQueryPath, 3000);
+    const auto started = std::chrono::steady_clock::now();
+    page->list()->refresh();
+    ASSERT_TRUE(page->pulling());
+    ASSERT_TRUE(waitUntil([this] { return !page->pulling(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500))
+        << "released before the server answered";
+    EXPECT_TRUE(page->model().loading());
+    settle();
+    EXPECT_FALSE(page->cards().isEmpty());
 }
