@@ -79,7 +79,11 @@ if [ -x "$build/tools/platform-sim/platform-sim" ]; then
   # sign-in page answer with that failure instead of a code.
   # The fixture devices' profile holds 45 firmware packages (three pages of the list);
   # a new firmware rolls out one state every WY_RUN_FIRMWARE_PACE_MS.
+  # The first project's first point holds 48 alarms of every status and severity and an
+  # alarm whose acknowledgement fails; the second project's contacts hold an unknown
+  # severity and the third's first contact read fails (--alarm-demo).
   "$build/tools/platform-sim/platform-sim" --port "$platform_port" --inbox-messages 24 --project-seed \
+    --project-alarms 48 --alarm-demo \
     --delay-ms "${WY_RUN_PLATFORM_DELAY_MS:-0}" \
     --sso-outcome "${WY_RUN_SSO_OUTCOME:-code}" \
     --ota-packages 7b000000-0000-4000-8000-000000000001=42 --firmware-pace-ms "${WY_RUN_FIRMWARE_PACE_MS:-1500}" \

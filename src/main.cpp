@@ -1,6 +1,8 @@
 #include "app/app_run.h"
+#include "app/l10n/app_l10n.h"
 #include "app/startup/font_warm_up.h"
 #include "ui/account/account_pages.h"
+#include "ui/alarms/alarm_pages.h"
 #include "ui/alarms/project_alarm_config_page.h"
 #include "ui/device_home/device_home_pages.h"
 #include "ui/device_home/media_engine.h"
@@ -8,6 +10,7 @@
 #include "ui/device_settings/device_settings_views.h"
 #include "ui/measurement/measurement_views.h"
 #include "ui/projects/fusion_pages.h"
+#include "ui/projects/projects_env.h"
 #include "ui/projects/projects_pages.h"
 #include "ui/targets/target_views.h"
 
@@ -24,6 +27,13 @@ int main(int argc, char** argv)
     registerTargetViews();
     registerFusionViews();
     projectNeighbourPages().alarmConfig = makeProjectAlarmConfigPage;
+    projectNeighbourPages().alarmCenter = makeProductAlarmCenterPage;
+    // wired by lead: return makeSaveWorkorderPage(std::nullopt, workorderDraftFromAlarm(alarm))
+    // (ui/workorders/save_workorder_page.h, workorder_rules.h) once the editor is merged;
+    // until then the page that names itself.
+    alarmNeighbourPages().workorderEditor = [](const brenmor_client::AlarmInfo&) {
+        return makeStandInPage([] { return AppL10n::current().createWorkOrder(); });
+    };
     AppRunOptions options;
     options.initMediaEngine = initMediaEngine;
     options.registerPages = [](PageRegistry& pages) {

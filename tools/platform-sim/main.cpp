@@ -2,7 +2,8 @@
 //   platform-sim --port N [--fixture file.json] [--print-tokens] [--forward-rpc device=url ...]
 //                [--refuse-attribute-writes]
 //                [--sso-outcome code|error|empty-error-description|wrong-state|no-code]
-//                [--inbox-messages N] [--workorders N] [--project-alarms N] [--project-seed] [--delay-ms N]
+//                [--inbox-messages N] [--workorders N] [--project-alarms N] [--alarm-demo] [--project-seed] [--delay-ms
+//                N]
 //                [--relation-info-as-text]
 //                [--ota-packages profile=N] [--firmware-pace-ms MS] [--firmware-fails]
 #include "platform_sim.h"
@@ -64,7 +65,10 @@ int main(int argc, char** argv)
         QStringLiteral("Answer every request this many milliseconds late."), QStringLiteral("ms"), QStringLiteral("0"));
     const QCommandLineOption relationTextOption(QStringLiteral("relation-info-as-text"),
         QStringLiteral("Send the additional information of relations as JSON text."));
-    parser.addOptions({projectSeedOption, delayOption, relationTextOption});
+    const QCommandLineOption alarmDemoOption(QStringLiteral("alarm-demo"),
+        QStringLiteral("Add the alarm pages' awkward cases: an alarm whose acknowledgement fails, contacts with an "
+                       "unknown severity, a contact read that fails once (see PlatformSim::seedAlarmDemo)."));
+    parser.addOptions({projectSeedOption, delayOption, relationTextOption, alarmDemoOption});
     parser.process(app);
 
     platformsim::PlatformSim sim;
@@ -138,6 +142,9 @@ int main(int argc, char** argv)
     // The demo fixture's first monitoring point, which its first project contains.
     sim.seedAlarms(QStringLiteral("ASSET"), QStringLiteral("a2000000-0000-4000-8000-000000000001"), alarmCount,
         QDateTime::currentMSecsSinceEpoch());
+    if (parser.isSet(alarmDemoOption)) {
+        sim.seedAlarmDemo(QDateTime::currentMSecsSinceEpoch());
+    }
     for (const QString& ota : parser.values(otaOption)) {
         const qsizetype eq = ota.indexOf(QLatin1Char('='));
         const int count = eq > 0 ? ota.mid(eq + 1).toInt(&countOk) : 0;

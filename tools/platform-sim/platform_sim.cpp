@@ -625,6 +625,10 @@ void PlatformSim::addTelemetryEndpoints()
     const QString base = QStringLiteral("/api/plugins/telemetry/{type}/{id}");
     const auto listAttributes = [](SimCall& call, std::optional<QString> scope) {
         const SimRequest& r = call.request;
+        if (call.sim.takeContactReadFailure(
+                r.params.value(QStringLiteral("id")), r.queryValue(QStringLiteral("keys")).value_or(QString()))) {
+            return SimResponse::platformError(500, QStringLiteral("Contacts are unavailable"), 2);
+        }
         return SimResponse::json(attributeList(call.store, r.params.value(QStringLiteral("type")),
             r.params.value(QStringLiteral("id")), scope, splitKeys(r.queryValue(QStringLiteral("keys")))));
     };

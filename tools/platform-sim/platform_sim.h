@@ -147,6 +147,17 @@ public:
     // Alarms on `originatorId` (an asset or device) of every status and severity in
     // turn, newest first one minute apart before `newest`.
     void seedAlarms(const QString& originatorType, const QString& originatorId, int count, std::int64_t newest);
+    // The alarm pages' awkward cases (sim_alarms.cpp), on the demo fixture's first project
+    // and the project seed's second and third: an active critical alarm "Acknowledgement
+    // refused" on the first project's first point, whose acknowledgement always answers
+    // 500; "externalAlarmContacts" of the second holding a severity the client does not
+    // know ("SEVERE"); the first read of the third's contacts answering 500.
+    void seedAlarmDemo(std::int64_t newest);
+    // The next `times` attribute reads of `entityId` that ask for "externalAlarmContacts"
+    // answer 500 (-1: all of them).
+    void failContactReads(const QString& entityId, int times = 1);
+    // Used by the attribute endpoints: true (and counted) when this read is to fail.
+    bool takeContactReadFailure(const QString& entityId, const QString& keys);
     // Refresh tokens handed out and accepted so far, oldest first.
     const QStringList& issuedRefreshTokens() const { return m_issuedRefreshTokens; }
 
@@ -282,6 +293,7 @@ private:
     bool m_refuseAttributeWrites = false;
     std::chrono::milliseconds m_firmwarePace {1000};
     bool m_firmwareFails = false;
+    QMap<QString, int> m_contactReadFailures; // entity id -> reads left to fail (-1: all)
     QStringList m_firmwareStates;
     QMap<QString, int> m_firmwareGenerations; // device id -> roll-out number
     bool m_relationInfoAsText = false;

@@ -1,0 +1,241 @@
+#include "ui/alarms/alarm_card.h"
+
+#include "app/l10n/app_l10n.h"
+#include "app/l10n/app_localizer.h"
+#include "app/settings/language.h"
+#include "core/log.h"
+#include "kit/kit_button.h"
+#include "kit/kit_resources.h"
+#include "kit/kit_text.h"
+#include "model/platform_labels.h"
+#include "platform/alarm_service.h"
+#include "platform/enum_text.h"
+#include "platform/thingsboard_client.h"
+#include "ui/alarms/alarm_rules.h"
+
+#include <QDateTime>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include <exception>
+
+using namespace brenmor_client;
+using kit::textLabel;
+
+QString alarmTimeText(std::int64_t ms)
+{
+    const QLocale locale(languageLocaleTag(AppLocalizer::instance().language()));
+    return locale.toString(QDateTime::fromMSecsSinceEpoch(ms), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+namespace {
+
+QColor severityColor(AlarmSeverity severity)
+{
+    switch (severity) {
+    case AlarmSeverity::CRITICAL:
+        return QColor(0xF4, 0x43, 0x36); // red
+    case AlarmSeverity::MAJOR:
+        return QColor(0xFF, 0x57, 0x22); // deep orange
+    case AlarmSeverity::MINOR:
+        return QColor(0xFF, 0xAB, 0x40); // amber accent
+    case AlarmSeverity::WARNING:
+        return QColor(0xFF, 0xC1, 0x07); // amber
+    case AlarmSeverity::INDETERMINATE:
+        break;
+    }
+    return QColor(0x21, 0x96, 0xF3); // blue
+}
+
+QColor statusColor(AlarmStatus status)
+{
+    const KitStyle& style = KitResources::style();
+    switch (status) {
+    case AlarmStatus::ACTIVE_UNACK:
+        return style.danger;
+    case AlarmStatus::ACTIVE_ACK:
+        return style.brand;
+    case AlarmStatus::CLEARED_UNACK:
+        return QColor(0xFF, 0x98, 0x00);
+    case AlarmStatus::CLEARED_ACK:
+        break;
+    }
+    return style.success;
+}
+
+QString detailTime(const std::optional<std::int64_t>& ms, const QString& fallback)
+{
+    const auto at = alarmDetailTime(ms);
+    return at ? alarmTimeText(*at) : fallback;
+}
+
+// Toggles the card's times on a click.
+class ClickFilter : public QObject {
+public:
+    ClickFilter(QObject* parent, std::function<void()> onClick)
+        : QObject(parent)
+        , m_onClick(std::move(onClick))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease
+            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            m_onClick();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
+} // namespace
+
+AlarmCard::AlarmCard(AlarmInfo alarm, AlarmCardActions actions, QWidget* parent)
+    : QFrame(parent)
+    , m_alarm(std::move(alarm))
+    , m_actions(std::move(actions))
+{
+    const AppL10n& t = AppL10n::current();
+    const KitStyle& style = KitResources::style();
+    setObjectName(QStringLiteral("alarmCard"));
+    setStyleSheet(QStringLiteral("QFrame#alarmCard { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                      .arg(style.surface.name(), style.divider.name()));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(6);
+
+    auto* header = new QHBoxLayout();
+    header->setSpacing(8);
+    auto* badge = textLabel(
+        alarmSeverityLabel(toAppLanguage(t.language()), toShortString(m_alarm.severity)), 11, false, Qt::white, this);
+    badge->setObjectName(QStringLiteral("severityBadge"));
+    badge->setStyleSheet(badge->styleSheet()
+        + QStringLiteral("background: %1; border-radius: 4px; padding: 2px 6px;")
+              .arg(severityColor(m_alarm.severity).name()));
+    header->addWidget(badge);
+    auto* type = textLabel(m_alarm.type, 15, true, style.text, this);
+    type->setObjectName(QStringLiteral("alarmType"));
+    type->setTextFormat(Qt::PlainText);
+    type->setWordWrap(true);
+    header->addWidget(type, 1);
+    auto* status = textLabel(alarmStatusText(t, m_alarm.status), 13, false, statusColor(m_alarm.status), this);
+    status->setObjectName(QStringLiteral("alarmStatus"));
+    header->addWidget(status);
+    column->addLayout(header);
+
+    auto* device = textLabel(
+        t.alarmDeviceLine(m_alarm.originatorName.value_or(t.alarmUnknown())), 13, false, style.secondaryText, this);
+    device->setObjectName(QStringLiteral("alarmDevice"));
+    device->setTextFormat(Qt::PlainText);
+    column->addWidget(device);
+
+    if (const auto data = alarmDetailsDataText(m_alarm)) {
+        auto* line = textLabel(*data, 13, false, style.danger, this);
+        line->setObjectName(QStringLiteral("alarmData"));
+        line->setTextFormat(Qt::PlainText);
+        line->setWordWrap(true);
+        column->addWidget(line);
+    }
+
+    m_toggle = textLabel(QString(), 13, false, style.primary, this);
+    m_toggle->setObjectName(QStringLiteral("detailsToggle"));
+    m_toggle->setCursor(Qt::PointingHandCursor);
+    m_toggle->installEventFilter(new ClickFilter(m_toggle, [this] { setExpanded(!m_expanded); }));
+    column->addWidget(m_toggle);
+
+    m_times = new QWidget(this);
+    m_times->setObjectName(QStringLiteral("alarmTimes"));
+    auto* times = new QVBoxLayout(m_times);
+    times->setContentsMargins(0, 0, 0, 0);
+    times->setSpacing(2);
+    const QStringList lines {t.alarmStartTime(detailTime(m_alarm.startTs, QStringLiteral("-"))),
+        t.alarmEndTime(detailTime(m_alarm.endTs, QStringLiteral("-"))),
+        t.alarmAckTime(detailTime(m_alarm.ackTs, t.alarmUnacknowledged())),
+        t.alarmClearTime(detailTime(m_alarm.clearTs, t.alarmNotCleared()))};
+    for (const QString& text : lines) {
+        times->addWidget(textLabel(text, 13, false, style.secondaryText, m_times));
+    }
+    m_times->hide();
+    column->addWidget(m_times);
+
+    auto* rule = new QFrame(this);
+    rule->setFixedHeight(1);
+    rule->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(style.divider.name()));
+    column->addWidget(rule);
+
+    auto* bottom = new QHBoxLayout();
+    bottom->setSpacing(8);
+    auto* when
+        = textLabel(t.alarmTimeLine(m_alarm.createdTime ? alarmTimeText(*m_alarm.createdTime) : t.alarmUnknown()), 12,
+            false, style.secondaryText, this);
+    when->setObjectName(QStringLiteral("alarmTime"));
+    when->setMinimumWidth(40);
+    when->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    bottom->addWidget(when, 1);
+    if (m_actions.client) {
+        if (canAcknowledgeAlarm(m_alarm)) {
+            m_ack = new KitButton(KitButton::Kind::light, t.alarmAcknowledge(), this);
+            m_ack->setObjectName(QStringLiteral("acknowledgeButton"));
+            connect(m_ack, &QPushButton::clicked, this, &AlarmCard::acknowledge);
+            bottom->addWidget(m_ack);
+        }
+        m_workorder = new KitButton(KitButton::Kind::primary, t.alarmCreateWorkOrder(), this);
+        m_workorder->setObjectName(QStringLiteral("createWorkorderButton"));
+        connect(m_workorder, &QPushButton::clicked, this, [this] {
+            if (m_actions.createWorkorder) {
+                m_actions.createWorkorder(m_alarm);
+            }
+        });
+        bottom->addWidget(m_workorder);
+    }
+    column->addLayout(bottom);
+    setExpanded(false);
+}
+
+void AlarmCard::setExpanded(bool expanded)
+{
+    m_expanded = expanded;
+    m_times->setVisible(expanded);
+    m_toggle->setText(
+        AppL10n::current().alarmDetailsToggle() + (expanded ? QStringLiteral(" \u25B4") : QStringLiteral(" \u25BE")));
+}
+
+void AlarmCard::acknowledge()
+{
+    if (!m_actions.client) {
+        return;
+    }
+    std::optional<QString> id;
+    if (m_alarm.id) {
+        id = m_alarm.id->id();
+    }
+    QCoro::Task<> running = runAcknowledge(m_actions.client, std::move(id), m_actions.onChanged);
+    Q_UNUSED(running);
+}
+
+QCoro::Task<> AlarmCard::runAcknowledge(
+    ThingsboardClient* client, std::optional<QString> id, std::function<void()> onChanged)
+{
+    // The card may be gone when the answer comes (its list reloaded meanwhile); the
+    // owner's callback guards itself.
+    if (id && !id->isEmpty()) {
+        try {
+            QCoro::Task<AlarmInfo> acking = client->getAlarmService().ackAlarm(*id);
+            co_await std::move(acking);
+        } catch (const std::exception& e) {
+            debugLog(QStringLiteral("确认告警失败: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    if (onChanged) {
+        onChanged();
+    }
+}
