@@ -2,6 +2,7 @@
 
 #include "model/cruise_path.h"
 #include "ui/device_home/device_home_config.h"
+#include "ui/targets/factory_tab.h"
 #include "ui/targets/ptz_tab.h"
 #include "ui/targets/target_list_view_model.h"
 
@@ -39,7 +40,7 @@ class MotorTargetManage : public QWidget {
     Q_OBJECT
 public:
     using Family = PtzTab::Family;
-    enum Tab { ptzTab = 0, targetsTab = 1, calibrationTab = 2 };
+    enum Tab { tabPtz = 0, tabTargets = 1, tabCalibration = 2 };
 
     MotorTargetManage(Family family, DeviceScope scope, MotorPageDelays delays = {}, QWidget* parent = nullptr);
     ~MotorTargetManage() override;
@@ -148,7 +149,7 @@ private:
     QComboBox* m_pathBox = nullptr;
     QComboBox* m_pointBox = nullptr;
     QPushButton* m_moveButton = nullptr;
-    int m_currentTab = targetsTab;
+    int m_currentTab = tabTargets;
     bool m_tabsAdvanced = false;
     bool m_fullScreen = false;
     bool m_rebuildPending = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/kit_dialog.h"
 #include "ui/device_home/device_home_config.h"
 
 #include <QPointer>
@@ -77,7 +78,7 @@ public:
     void onSetPoint0Tap();
     void onRestartTap();
     // The J3 confirmation of the reference 0 point, while it is open.
-    class KitDialog* zeroPointDialog() const { return m_zeroDialog; }
+    KitDialog* zeroPointDialog() const { return m_zeroDialog; }
 
     // Writes the angles of a reply (two decimals; absent ones are logged and kept).
     void showAngles(std::optional<double> vertical, std::optional<double> horizontal);
@@ -86,9 +87,6 @@ private:
     friend struct PtzTabTasks;
     void retranslate();
     void setReadOut(int motorId, const QString& text);
-    // A picture of camera 0 and an angle read after `delay`; runs on after this tab
-    // has closed (the request belongs to the device page), but never touches it then.
-    void pictureAndAnglesLater(std::chrono::milliseconds delay);
     void sendZeroPoint(QList<int> motorIds);
 
     Family m_family;
@@ -102,6 +100,6 @@ private:
     QLineEdit* m_step = nullptr;
     QLineEdit* m_vertical = nullptr;
     QLineEdit* m_horizontal = nullptr;
-    QPointer<class KitDialog> m_zeroDialog;
+    QPointer<KitDialog> m_zeroDialog;
     std::function<void()> m_retranslate;
 };
