@@ -59,6 +59,13 @@ constexpr int kSettingsMenuWidth = 248;
 const QColor kControlPointText(0x6F, 0x42, 0xC1);
 const QColor kControlPointFill(0xF3, 0xEB, 0xFF);
 
+QLabel* iconLabel(const char* svg, const QColor& colour, QWidget* parent, int size = 18)
+{
+    auto* label = new QLabel(parent);
+    label->setPixmap(kitSvgIcon(svg, colour, size).pixmap(size, size));
+    return label;
+}
+
 bool advancedMode()
 {
     return AppConfigBloc::instance() && AppConfigBloc::instance()->state().advancedMode.value_or(false);
@@ -303,10 +310,16 @@ MotorTargetManage::MotorTargetManage(Family family, DeviceScope scope, MotorPage
     m_cards->setContentsMargins(0, 0, 0, 0);
     m_cards->setSpacing(8);
     listColumn->addWidget(cardsBody);
-    m_empty = new QLabel(listBody);
+    m_emptyBox = new QWidget(listBody);
+    auto* emptyColumn = new QVBoxLayout(m_emptyBox);
+    emptyColumn->setContentsMargins(0, 24, 0, 24);
+    emptyColumn->addWidget(
+        iconLabel(targeticons::kRadar, KitResources::style().secondaryText, m_emptyBox, 48), 0, Qt::AlignHCenter);
+    m_empty = new QLabel(m_emptyBox);
     m_empty->setObjectName(QStringLiteral("noTarget"));
     static_cast<QLabel*>(m_empty)->setAlignment(Qt::AlignCenter);
-    listColumn->addWidget(m_empty);
+    emptyColumn->addWidget(m_empty);
+    listColumn->addWidget(m_emptyBox);
     listColumn->addStretch();
     m_listScroll->setWidget(listBody);
     m_stack->addWidget(m_listScroll);
@@ -331,7 +344,7 @@ MotorTargetManage::MotorTargetManage(Family family, DeviceScope scope, MotorPage
         const AppL10n& t = AppL10n::current();
         cruise->setText(t.motorCruiseManagement());
         m_search->setPlaceholderText(t.manageSearchHint());
-        static_cast<QLabel*>(m_empty)->setText(QStringLiteral("📡\n") + t.manageNoTarget());
+        static_cast<QLabel*>(m_empty)->setText(t.manageNoTarget());
         rebuildOperations();
         rebuildTabs();
         rebuildList();
@@ -533,15 +546,26 @@ void MotorTargetManage::rebuildOperations()
     const AppL10n& t = AppL10n::current();
     delete m_operations->layout();
     qDeleteAll(m_operations->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
-    auto* row = new QHBoxLayout(m_operations);
-    row->setContentsMargins(12, 6, 12, 6);
+    auto* outer = new QHBoxLayout(m_operations);
+    outer->setContentsMargins(12, 6, 12, 6);
+    outer->setSpacing(8);
+    // The group on the left scrolls sideways when the page is narrow; "Add" stays.
+    auto* group = new QScrollArea(m_operations);
+    group->setObjectName(QStringLiteral("operationGroup"));
+    group->setFrameShape(QFrame::NoFrame);
+    group->setWidgetResizable(true);
+    group->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    group->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* groupBody = new QWidget;
+    auto* row = new QHBoxLayout(groupBody);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     const bool calibration = m_scope.attributes && m_scope.attributes->state().isFactoryCalibrationMode;
     const WyDeviceStatus status = m_scope.attributes && m_scope.attributes->state().deviceAttribute
         ? m_scope.attributes->state().deviceAttribute->wyDeviceStatus
         : WyDeviceStatus::idle;
 
-    auto* init = new KitButton(KitButton::Kind::light, t.manageInitialization(), m_operations);
+    auto* init = new KitButton(KitButton::Kind::light, t.manageInitialization(), groupBody);
     init->setObjectName(QStringLiteral("initialize720"));
     connect(init, &QPushButton::clicked, this, &MotorTargetManage::showInitializeDialog);
     row->addWidget(init);
@@ -553,7 +577,7 @@ void MotorTargetManage::rebuildOperations()
         : which == SB::calibrationTesting                ? t.manageCalibrationTesting()
                                                          : t.manageTest();
     auto* state = new KitButton(
-        which == SB::stopMeasuring ? KitButton::Kind::primary : KitButton::Kind::danger, stateText, m_operations);
+        which == SB::stopMeasuring ? KitButton::Kind::primary : KitButton::Kind::danger, stateText, groupBody);
     state->setObjectName(QStringLiteral("stateButton"));
     if (which == SB::stopMeasuring || which == SB::stopTesting) {
         const bool testing = which == SB::stopTesting;
@@ -572,26 +596,29 @@ void MotorTargetManage::rebuildOperations()
     row->addWidget(state);
 
     if (m_family == Family::j3) {
-        auto* setting = new KitButton(KitButton::Kind::light, t.manageSetting(), m_operations);
+        auto* setting = new KitButton(KitButton::Kind::light, t.manageSetting(), groupBody);
         setting->setObjectName(QStringLiteral("settingsMenu"));
         connect(setting, &QPushButton::clicked, this, &MotorTargetManage::showSettingsMenu);
         m_settingButton = setting;
         row->addWidget(setting);
     } else {
-        auto* light = new KitButton(KitButton::Kind::light, t.motorLight(), m_operations);
+        auto* light = new KitButton(KitButton::Kind::light, t.motorLight(), groupBody);
         light->setObjectName(QStringLiteral("lightSettings"));
         connect(light, &QPushButton::clicked, this, &MotorTargetManage::openLightSettings);
         row->addWidget(light);
-        auto* camera = new KitButton(KitButton::Kind::light, t.manageCameraSettings(), m_operations);
+        auto* camera = new KitButton(KitButton::Kind::light, t.manageCameraSettings(), groupBody);
         camera->setObjectName(QStringLiteral("cameraSettings"));
         connect(camera, &QPushButton::clicked, this, &MotorTargetManage::openCameraSettings);
         row->addWidget(camera);
     }
     row->addStretch();
+    group->setWidget(groupBody);
+    group->setFixedHeight(groupBody->sizeHint().height() + group->horizontalScrollBar()->sizeHint().height());
+    outer->addWidget(group, 1);
     auto* add = new KitButton(KitButton::Kind::primary, QStringLiteral("+ ") + t.manageAdd(), m_operations);
     add->setObjectName(QStringLiteral("addTarget"));
     connect(add, &QPushButton::clicked, this, &MotorTargetManage::createTarget);
-    row->addWidget(add);
+    outer->addWidget(add, 0, Qt::AlignTop);
 
     if (m_fullScreenButton) {
         m_fullScreenButton->setIcon(
@@ -824,7 +851,8 @@ void MotorTargetManage::rebuildFilter()
     auto* grid = new QVBoxLayout(card);
     grid->setContentsMargins(12, 8, 12, 8);
     auto* first = new QHBoxLayout;
-    first->addWidget(new QLabel(QStringLiteral("🛣 ") + t.motorCruiseLine(), card));
+    first->addWidget(iconLabel(targeticons::kRoute, style.primary, card));
+    first->addWidget(new QLabel(t.motorCruiseLine(), card));
     m_pathBox = new QComboBox(card);
     m_pathBox->setObjectName(QStringLiteral("cruisePathBox"));
     m_pathBox->addItem(t.motorCruiseLineNotSelected());
@@ -838,7 +866,8 @@ void MotorTargetManage::rebuildFilter()
     first->addWidget(m_pathBox, 1);
     grid->addLayout(first);
     auto* second = new QHBoxLayout;
-    second->addWidget(new QLabel(QStringLiteral("📍 ") + t.motorPointRow(), card));
+    second->addWidget(iconLabel(targeticons::kLocation, style.primary, card));
+    second->addWidget(new QLabel(t.motorPointRow(), card));
     m_pointBox = new QComboBox(card);
     m_pointBox->setObjectName(QStringLiteral("cruisePointBox"));
     m_pointBox->addItem(t.motorPointNotSelected());
@@ -880,7 +909,7 @@ void MotorTargetManage::rebuildList()
     const TargetState state = m_scope.targets ? m_scope.targets->state() : TargetState {};
     const QStringList ids = listedIds();
     const bool none = ids.isEmpty();
-    m_empty->setVisible(none);
+    m_emptyBox->setVisible(none);
     m_search->setVisible(!none);
     for (const QString& id : ids) {
         for (const Target& target : state.targets) {

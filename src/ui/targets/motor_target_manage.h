@@ -143,6 +143,7 @@ private:
     QVBoxLayout* m_filterSlot = nullptr;
     QLineEdit* m_search = nullptr;
     QVBoxLayout* m_cards = nullptr;
+    QWidget* m_emptyBox = nullptr;
     QWidget* m_empty = nullptr;
     QWidget* m_calibrationHolder = nullptr;
     QPointer<FactoryTab> m_factoryTab;

@@ -288,7 +288,8 @@ PtzTab::PtzTab(Family family, DeviceScope scope, MotorPageDelays delays, QWidget
     auto* center = new KitButton(KitButton::Kind::primary, QString(), pad);
     center->setObjectName(QStringLiteral("ptzCenter"));
     center->setFixedSize(88, 88);
-    center->setStyleSheet(QStringLiteral("border-radius:44px;"));
+    center->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:44px;}")
+                              .arg(style.primary.name()));
     connect(center, &QPushButton::clicked, this, &PtzTab::onCenterPressed);
     grid->addWidget(center, 1, 1, Qt::AlignCenter);
     auto* padRow = new QHBoxLayout;

@@ -25,4 +25,15 @@ inline constexpr const char* kFullScreen
 inline constexpr const char* kExitFullScreen
     = R"(<path fill="none" stroke="C" stroke-width="2" d="M9 3v6H3M15 3v6h6M9 21v-6H3M15 21v-6h6"/>)";
 
+// The cruise filter card's rows and the empty list of the motorised managers.
+inline constexpr const char* kRoute = R"(<circle cx="6" cy="19" r="2.5" fill="none" stroke="C" stroke-width="2"/>)"
+                                      R"(<circle cx="18" cy="5" r="2.5" fill="none" stroke="C" stroke-width="2"/>)"
+                                      R"(<path fill="none" stroke="C" stroke-width="2" d="M8.5 19H15a3.5 3.5 0 0 0 )"
+                                      R"(0-7H9a3.5 3.5 0 0 1 0-7h6.5"/>)";
+inline constexpr const char* kLocation = R"(<path fill="none" stroke="C" stroke-width="2" d="M12 21s-7-6.5-7-12a7 7 0 )"
+                                         R"(0 1 14 0c0 5.5-7 12-7 12z"/><circle cx="12" cy="9" r="2.5" fill="C"/>)";
+inline constexpr const char* kRadar = R"(<circle cx="12" cy="12" r="9" fill="none" stroke="C" stroke-width="2"/>)"
+                                      R"(<circle cx="12" cy="12" r="5" fill="none" stroke="C" stroke-width="2"/>)"
+                                      R"(<path fill="none" stroke="C" stroke-width="2" d="M12 12l6-6"/>)";
+
 } // namespace targeticons

@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -117,6 +118,31 @@ protected:
             return editor != nullptr;
         });
         return editor;
+    }
+
+    // Screenshots of both pages' tabs, for a look at them (WY_SCREENSHOT_DIR).
+    void shootPages(const QString& prefix)
+    {
+        const QString dir = qEnvironmentVariable("WY_SCREENSHOT_DIR");
+        QDir().mkpath(dir);
+        const auto shoot = [&](const QString& name) {
+            spinEventLoop(300ms);
+            window->grab().save(QDir(dir).filePath(prefix + name + ".png"));
+        };
+        for (Language language : {Language::en_US, Language::zh_CN, Language::ru_RU}) {
+            AppLocalizer::instance().setLanguage(language);
+            const QString tag = language == Language::en_US ? "en" : language == Language::zh_CN ? "zh" : "ru";
+            for (int width : {640, 900}) {
+                window->resize(width, 900);
+                page->resize(width, 900);
+                const QString size = QString::number(width);
+                page->selectTab(MotorTargetManage::tabTargets);
+                shoot("targets_" + tag + "_" + size);
+                page->selectTab(MotorTargetManage::tabPtz);
+                shoot("ptz_" + tag + "_" + size);
+            }
+        }
+        AppLocalizer::instance().setLanguage(Language::en_US);
     }
 
     Page* page = nullptr;
@@ -511,4 +537,18 @@ TEST_F(J4PageTest, CruiseFilterCardFetchesOnChangesAndMoves)
     ASSERT_TRUE(waitUntil([&] { return rpcCount(device->requests(), "wyGetLatestPicture") == 1; }));
     EXPECT_EQ(rpcCount(device->requests(), "wyMoveMotor"), 2);
     ASSERT_TRUE(waitUntil([&] { return rpcCount(device->requests(), "getCruisePaths") == 1; }));
+}
+
+TEST_F(J3PageTest, Screenshots)
+{
+    if (qEnvironmentVariableIsEmpty("WY_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "WY_SCREENSHOT_DIR is not set";
+    shootPages("j3_");
+}
+
+TEST_F(J4PageTest, Screenshots)
+{
+    if (qEnvironmentVariableIsEmpty("WY_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "WY_SCREENSHOT_DIR is not set";
+    shootPages("j4_");
 }
