@@ -99,6 +99,16 @@ void updateMotorRoiSelector(
         s->setCameraIds(cameras);
 }
 
+// wired by lead: t3cruise's "Cruise Management" card, createCruiseManagementCard.
+QWidget* createCruiseCard(QWidget* parent, std::function<void()> onTap)
+{
+    auto* card = new KitButton(KitButton::Kind::light, QString(), parent);
+    card->setObjectName(QStringLiteral("cruiseManagement"));
+    QObject::connect(card, &QPushButton::clicked, card, std::move(onTap));
+    AppLocalizer::bind(card, [card] { card->setText(AppL10n::current().motorCruiseManagement()); });
+    return card;
+}
+
 // wired by lead: t3cruise's cruise path popup `ViewPathPopup` (J3) with the speed text
 // and the motor ids.
 void openCruisePathPopup(QWidget* anchor, const DeviceScope&, const QString& speedText, const QList<int>& motorIds)
@@ -289,10 +299,11 @@ MotorTargetManage::MotorTargetManage(Family family, DeviceScope scope, MotorPage
     auto* listColumn = new QVBoxLayout(listBody);
     listColumn->setContentsMargins(12, 8, 12, 8);
     listColumn->setSpacing(8);
-    auto* cruise = new KitButton(KitButton::Kind::light, QString(), listBody);
-    cruise->setObjectName(QStringLiteral("cruiseManagement"));
-    connect(cruise, &QPushButton::clicked, this, &MotorTargetManage::openCruiseManagement);
-    listColumn->addWidget(cruise);
+    QPointer<MotorTargetManage> self(this);
+    listColumn->addWidget(createCruiseCard(listBody, [self] {
+        if (self)
+            self->openCruiseManagement();
+    }));
     m_filter = new QWidget(listBody);
     m_filterSlot = new QVBoxLayout(m_filter);
     m_filterSlot->setContentsMargins(0, 0, 0, 0);
@@ -340,9 +351,8 @@ MotorTargetManage::MotorTargetManage(Family family, DeviceScope scope, MotorPage
             rebuildOperations();
             rebuildTabs();
         });
-    AppLocalizer::bind(this, [this, cruise] {
+    AppLocalizer::bind(this, [this] {
         const AppL10n& t = AppL10n::current();
-        cruise->setText(t.motorCruiseManagement());
         m_search->setPlaceholderText(t.manageSearchHint());
         static_cast<QLabel*>(m_empty)->setText(t.manageNoTarget());
         rebuildOperations();

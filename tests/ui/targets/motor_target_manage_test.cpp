@@ -8,6 +8,7 @@
 #include "kit/kit_button.h"
 #include "kit/kit_tabs.h"
 #include "state/wy_device_bloc.h"
+#include "ui/roi/multi_camera_roi_selector.h"
 #include "ui/targets/factory_tab.h"
 #include "ui/targets/motor_target_manage.h"
 #include "ui/targets/motor_target_rules.h"
@@ -59,6 +60,10 @@ protected:
         window->show();
         ptz = page->ptzTab();
         ASSERT_NE(ptz, nullptr);
+        // The pictures' own first request is over before a test counts requests.
+        auto* selector = qobject_cast<MultiCameraROISelector*>(page->roiSelector());
+        ASSERT_NE(selector, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return selector->hasPicture(0); }));
     }
 
     QStringList cardIds() const
@@ -367,11 +372,27 @@ TEST_F(J3PageTest, DelayedPictureOutlivesThePage)
     onPtz();
     child("ptz_up")->click();
     ASSERT_TRUE(waitUntil([&] { return rpcCount(device->requests(), "wyMoveMotor") == 1; }));
+    device->clearRequests();
     delete page; // closed before the follow-up: the picture is still asked for
     page = nullptr;
     ASSERT_TRUE(waitUntil([&] { return rpcCount(device->requests(), "wyGetLatestPicture") == 1; }));
     spinEventLoop(100ms);
     EXPECT_EQ(rpcCount(device->requests(), "getMotorAngle"), 0);
+}
+
+TEST_F(J3PageTest, DelayedPictureEndsWithTheDevicePage)
+{
+    onPtz();
+    child("ptz_up")->click();
+    ASSERT_TRUE(waitUntil([&] { return rpcCount(device->requests(), "wyMoveMotor") == 1; }));
+    spinEventLoop(20ms);
+    device->clearRequests();
+    // The device page closes (its session with it) before the follow-up is due.
+    delete page;
+    page = nullptr;
+    session.reset();
+    spinEventLoop(400ms);
+    EXPECT_EQ(rpcCount(device->requests(), "wyGetLatestPicture"), 0);
 }
 
 TEST_F(J3PageTest, CardsFollowTheCruiseFilterAndRoles)
