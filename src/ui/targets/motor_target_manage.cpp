@@ -30,6 +30,7 @@
 #include "ui/targets/target_icons.h"
 #include "ui/targets/target_list_rules.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoroTask>
 #include <QEasingCurve>
@@ -911,6 +912,12 @@ void MotorTargetManage::rebuildList()
 {
     if (!m_cards)
         return;
+    // An open drop-down of the filter card is not pulled away under the operator.
+    const auto open = [](const QComboBox* box) { return box && box->view() && box->view()->isVisible(); };
+    if (open(m_pathBox) || open(m_pointBox)) {
+        QTimer::singleShot(300, this, [this] { scheduleRebuild(); });
+        return;
+    }
     while (QLayoutItem* item = m_cards->takeAt(0)) {
         delete item->widget();
         delete item;

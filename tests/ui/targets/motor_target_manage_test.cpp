@@ -478,6 +478,36 @@ TEST_F(J4PageTest, PtzMovesBothMotorsWithoutChecks)
     EXPECT_EQ(paramsOf("wySetZeroPointMotor").at(0), (Json {{"motorId", Json::array({1, 2})}}));
 }
 
+TEST_F(J4PageTest, CardsShowTagsFirstAndSetTheReferencePointAtOnce)
+{
+    ASSERT_TRUE(waitUntil([&] { return cardIds() == QStringList({"T01", "T02"}); }));
+    // T02's role is RP, which the J4 card does not show; its id stands alone.
+    QStringList texts;
+    for (const QLabel* l : child<QWidget>("targetCard_T02")->findChildren<QLabel*>())
+        texts << l->text();
+    EXPECT_TRUE(texts.contains("T02"));
+    EXPECT_FALSE(texts.contains("Reference Point"));
+    device->clearRequests();
+    child<QWidget>("targetCard_T02")->findChild<QPushButton*>("refPoint")->click();
+    ASSERT_TRUE(waitUntil([&] {
+        for (const Json& t : device->device().targets())
+            if (t.value("targetId", "") == "T02")
+                return t.value("basePoint", false) == true;
+        return false;
+    }));
+    EXPECT_EQ(rpcCount(device->requests(), "setTarget"), 1) << "no confirmation first";
+    ASSERT_TRUE(waitUntil([&] {
+        const QWidget* card = child<QWidget>("targetCard_T02");
+        if (!card)
+            return false;
+        for (const QLabel* l : card->findChildren<QLabel*>()) {
+            if (l->text() == "Reference Point")
+                return true;
+        }
+        return false;
+    }));
+}
+
 TEST_F(J4PageTest, NewTargetTakesTheNextFreeIdOnTheShownCamera)
 {
     EXPECT_EQ(page->title(), "Target management-J4R");
