@@ -571,6 +571,7 @@ void MotorTargetManage::rebuildOperations()
     auto* row = new QHBoxLayout(groupBody);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
+    row->setAlignment(Qt::AlignTop);
     const bool calibration = m_scope.attributes && m_scope.attributes->state().isFactoryCalibrationMode;
     const WyDeviceStatus status = m_scope.attributes && m_scope.attributes->state().deviceAttribute
         ? m_scope.attributes->state().deviceAttribute->wyDeviceStatus
