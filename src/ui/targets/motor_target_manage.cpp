@@ -149,11 +149,11 @@ void openMotorBatchTest(QWidget* anchor, PtzTab::Family, const DeviceScope&, con
     ::showBatchDebugDialog(anchor, targets, std::move(debug));
 }
 
-// wired by lead: t3cruise's cruise point selector of the J3 targets tab (value, change
-// action, speed, motor ids, on-move action). The stand-in offers the paths and points of
-// the targets in two drop-downs.
-QWidget* createJ3CruiseFilter(const QList<Target>& targets, std::optional<std::int64_t> path,
-    std::optional<std::int64_t> point,
+// wired by lead: t3cruise's cruise point selector of the J3 targets tab, built once
+// with the page (value, change action, speed text, motor ids, on-move action
+// `pictureAfterCruiseMove(scope)`). The stand-in offers the targets' paths and points in
+// two drop-downs.
+QWidget* createJ3CruiseFilter(const DeviceScope&, std::optional<std::int64_t>, std::optional<std::int64_t>,
     std::function<void(std::optional<std::int64_t>, std::optional<std::int64_t>)> chosen, QWidget* parent)
 {
     auto* row = new QWidget(parent);
@@ -164,17 +164,6 @@ QWidget* createJ3CruiseFilter(const QList<Target>& targets, std::optional<std::i
     paths->setObjectName(QStringLiteral("cruisePathBox"));
     auto* points = new QComboBox(row);
     points->setObjectName(QStringLiteral("cruisePointBox"));
-    const AppL10n& t = AppL10n::current();
-    paths->addItem(t.motorCruiseLineNotSelected());
-    for (std::int64_t p : motortargets::pathChoices(targets))
-        paths->addItem(t.motorPath() + QString::number(p), QVariant::fromValue<qlonglong>(p));
-    points->addItem(t.motorPointNotSelected());
-    if (path) {
-        for (std::int64_t q : motortargets::pointChoices(targets, *path, true))
-            points->addItem(t.motorPointItem() + QString::number(q), QVariant::fromValue<qlonglong>(q));
-    }
-    paths->setCurrentIndex(path ? std::max(0, paths->findData(QVariant::fromValue<qlonglong>(*path))) : 0);
-    points->setCurrentIndex(point ? std::max(0, points->findData(QVariant::fromValue<qlonglong>(*point))) : 0);
     QObject::connect(paths, &QComboBox::activated, row, [paths, chosen] {
         const QVariant v = paths->currentData();
         chosen(v.isValid() ? std::optional<std::int64_t>(v.toLongLong()) : std::nullopt, std::nullopt);
@@ -188,6 +177,32 @@ QWidget* createJ3CruiseFilter(const QList<Target>& targets, std::optional<std::i
     layout->addWidget(paths, 1);
     layout->addWidget(points, 1);
     return row;
+}
+
+// wired by lead: the selector's `setValue(CruiseSelectionValue{path, point})` (it reads the
+// targets itself). The stand-in refills its drop-downs from the targets.
+void updateJ3CruiseFilter(
+    QWidget* filter, const QList<Target>& targets, std::optional<std::int64_t> path, std::optional<std::int64_t> point)
+{
+    auto* paths = filter->findChild<QComboBox*>(QStringLiteral("cruisePathBox"));
+    auto* points = filter->findChild<QComboBox*>(QStringLiteral("cruisePointBox"));
+    if (!paths || !points || paths->view()->isVisible() || points->view()->isVisible())
+        return;
+    const QSignalBlocker quietPaths(paths);
+    const QSignalBlocker quietPoints(points);
+    const AppL10n& t = AppL10n::current();
+    paths->clear();
+    points->clear();
+    paths->addItem(t.motorCruiseLineNotSelected());
+    for (std::int64_t p : motortargets::pathChoices(targets))
+        paths->addItem(t.motorPath() + QString::number(p), QVariant::fromValue<qlonglong>(p));
+    points->addItem(t.motorPointNotSelected());
+    if (path) {
+        for (std::int64_t q : motortargets::pointChoices(targets, *path, true))
+            points->addItem(t.motorPointItem() + QString::number(q), QVariant::fromValue<qlonglong>(q));
+    }
+    paths->setCurrentIndex(path ? std::max(0, paths->findData(QVariant::fromValue<qlonglong>(*path))) : 0);
+    points->setCurrentIndex(point ? std::max(0, points->findData(QVariant::fromValue<qlonglong>(*point))) : 0);
 }
 
 } // namespace
@@ -208,7 +223,7 @@ struct MotorPageTasks {
         if (!page || generation != page->m_fetchGeneration)
             co_return;
         page->m_cruisePaths = paths;
-        page->rebuildFilter();
+        page->scheduleRebuild();
     }
 
     static QCoro::Task<> moveToPoint(QPointer<MotorTargetManage> page, DeviceScope scope, CruisePoint point,
@@ -309,6 +324,22 @@ MotorTargetManage::MotorTargetManage(Family family, DeviceScope scope, MotorPage
     m_filterSlot = new QVBoxLayout(m_filter);
     m_filterSlot->setContentsMargins(0, 0, 0, 0);
     listColumn->addWidget(m_filter);
+    if (m_family == Family::j3) {
+        m_j3Filter = createJ3CruiseFilter(
+            m_scope, m_path, m_point,
+            [self](std::optional<std::int64_t> path, std::optional<std::int64_t> point) {
+                // After the current event: the control that reported the choice is refilled.
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self, path, point] {
+                        if (self)
+                            self->setCruiseFilter(path, point);
+                    },
+                    Qt::QueuedConnection);
+            },
+            m_filter);
+        m_filterSlot->addWidget(m_j3Filter);
+    }
     m_search = new QLineEdit(listBody);
     m_search->setObjectName(QStringLiteral("targetSearch"));
     m_search->setClearButtonEnabled(true);
@@ -829,6 +860,12 @@ void MotorTargetManage::rebuildFilter()
 {
     if (!m_filterSlot)
         return;
+    if (m_family == Family::j3) {
+        if (m_j3Filter)
+            updateJ3CruiseFilter(
+                m_j3Filter, m_scope.targets ? m_scope.targets->state().targets : QList<Target> {}, m_path, m_point);
+        return;
+    }
     while (QLayoutItem* item = m_filterSlot->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -848,11 +885,6 @@ void MotorTargetManage::rebuildFilter()
             },
             Qt::QueuedConnection);
     };
-    if (m_family == Family::j3) {
-        m_filterSlot->addWidget(createJ3CruiseFilter(targets, m_path, m_point, chosen, m_filter));
-        return;
-    }
-
     // The J4 cruise filter card.
     const AppL10n& t = AppL10n::current();
     const KitStyle& style = KitResources::style();

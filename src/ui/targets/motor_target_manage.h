@@ -140,6 +140,7 @@ private:
     PtzTab* m_ptz = nullptr;
     QScrollArea* m_listScroll = nullptr;
     QWidget* m_filter = nullptr;
+    QWidget* m_j3Filter = nullptr;
     QVBoxLayout* m_filterSlot = nullptr;
     QLineEdit* m_search = nullptr;
     QVBoxLayout* m_cards = nullptr;
