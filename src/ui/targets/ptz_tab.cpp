@@ -105,7 +105,6 @@ struct PtzTabTasks {
     static QCoro::Task<> direction(
         QPointer<PtzTab> tab, DeviceScope scope, MotorPageDelays delays, int motorId, double delta, double speed)
     {
-        const AppL10n& t = AppL10n::current();
         WyApiClient* api = &scope.settings().apiClient();
         try {
             const QString shown = motorId == 1 ? tab->verticalText() : tab->horizontalText();
@@ -125,14 +124,14 @@ struct PtzTabTasks {
             }
             if (tab) {
                 if (ok)
-                    KitToast::show(tab, t.ptzSent());
+                    KitToast::show(tab, AppL10n::current().ptzSent());
                 else
-                    KitToast::showFailure(tab, t.ptzRequestFailed());
+                    KitToast::showFailure(tab, AppL10n::current().ptzRequestFailed());
             }
         } catch (const std::exception& e) {
             debugLog(QStringLiteral("_onDirectionPressed-failed:") + exceptionText(e));
             if (tab)
-                KitToast::showFailure(tab, t.ptzOperationFailed());
+                KitToast::showFailure(tab, AppL10n::current().ptzOperationFailed());
         }
         pictureAndAnglesLater(scope, tab, delays.afterDirection);
     }
@@ -141,7 +140,6 @@ struct PtzTabTasks {
         QPointer<PtzTab> tab, DeviceScope scope, QList<int> motorsToMove, double speed, bool resetEach)
     {
         WyApiClient* api = &scope.settings().apiClient();
-        const AppL10n& t = AppL10n::current();
         // A motor the model lacks counts as done.
         bool done1 = !motorsToMove.contains(1);
         bool done2 = !motorsToMove.contains(2);
@@ -164,13 +162,13 @@ struct PtzTabTasks {
             debugLog(QStringLiteral("回到参考零点失败:motor1=") + (done1 ? "true" : "false")
                 + QStringLiteral(",motor2=") + (done2 ? "true" : "false") + QStringLiteral("，") + exceptionText(e));
             if (tab)
-                KitToast::showFailure(tab, t.ptzReturnException());
+                KitToast::showFailure(tab, AppL10n::current().ptzReturnException());
         }
         if (tab) {
             if (done1 && done2)
-                KitToast::show(tab, t.ptzReturned());
+                KitToast::show(tab, AppL10n::current().ptzReturned());
             else
-                KitToast::showFailure(tab, t.ptzReturnFailed());
+                KitToast::showFailure(tab, AppL10n::current().ptzReturnFailed());
         }
         pictureAndAnglesLater(scope, tab, std::chrono::milliseconds(0));
     }
