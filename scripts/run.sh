@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the client (Release), starts two simulated devices on loopback and the client
+# Builds the client (Release), starts three simulated devices on loopback and the client
 # with every outside address pointed at loopback. Without a display it runs under Xvfb.
 #
 #   WY_RUN_SCREENSHOT=<file.png>  take a screenshot after WY_RUN_SECONDS (default 6) and stop
@@ -39,6 +39,7 @@ for port in ([int(sys.argv[1])] if len(sys.argv) > 1 else []) + [0]:
 # the demo folder then still answer at their saved addresses.
 device_port=$(free_port "${WY_RUN_DEVICE_PORT:-18999}")
 second_port=$(free_port "${WY_RUN_SECOND_DEVICE_PORT:-18998}")
+third_port=$(free_port "${WY_RUN_THIRD_DEVICE_PORT:-18997}")
 pids=()
 runtime=""
 cleanup() {
@@ -55,19 +56,25 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   export XDG_RUNTIME_DIR="$runtime"
 fi
 
-# Two simulated devices, both measuring (targets with pushed displacement): a fixed
-# model that the gateway probe finds, and a motorised one that answers DNS-SD. The
-# first carries the id of the platform fixture's first device, whose two-way RPC the
+# Three simulated devices, all measuring (targets with pushed displacement): a fixed
+# model that the gateway probe finds, and two motorised ones (single camera, J3, and two
+# cameras, J4R) that DNS-SD finds: the J3 one answers DNS-SD for both. The first carries the id of the platform fixture's first device, whose two-way RPC the
 # simulated platform passes to it. Each holds six hours of stored records that end now,
 # for the overview's history charts after a sync and for the exports.
 device_id=WY-M4R-0001
 second_id=WY-J3-0001
+third_id=WY-J4-0001
+third_model=${WY_RUN_THIRD_MODEL:-J4R}
 if [ -x "$build/tools/device-sim/device-sim" ]; then
   "$build/tools/device-sim/device-sim" --port "$device_port" --model "${WY_RUN_MODEL:-M4R}" \
     --device-id "$device_id" --name "Fixed camera" --status 1 --no-dnssd --records 21600 --recent-records &
   pids+=($!)
   "$build/tools/device-sim/device-sim" --port "$second_port" --model "${WY_RUN_SECOND_MODEL:-J3}" \
-    --device-id "$second_id" --name "Turning camera" --status 1 --seed 2 --records 21600 --recent-records &
+    --device-id "$second_id" --name "Turning camera" --status 1 --seed 2 --records 21600 --recent-records \
+    --announce "$third_id,$third_model,Turning cameras,$third_port" &
+  pids+=($!)
+  "$build/tools/device-sim/device-sim" --port "$third_port" --model "$third_model" \
+    --device-id "$third_id" --name "Turning cameras" --status 1 --seed 3 --no-dnssd --records 21600 --recent-records &
   pids+=($!)
 fi
 if [ -x "$build/tools/platform-sim/platform-sim" ]; then

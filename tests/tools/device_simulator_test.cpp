@@ -19,6 +19,8 @@
 #include <QProcess>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 using devicesim::DeviceSimulator;
 using testsupport::runTask;
@@ -309,6 +311,38 @@ TEST_F(DeviceSimulatorTest, AnswersDnsSdAndRecordQueriesOnItsPort)
     EXPECT_EQ(page["data"]["total"], 120);
     EXPECT_EQ(page["data"]["records"].size(), 10u);
     EXPECT_EQ(rpc("getDisplacementRecords", R"({"targetId":"T99","limit":0})")["data"]["total"], 0);
+}
+
+TEST_F(DeviceSimulatorTest, DnsSdAlsoAnnouncesTheDevicesItIsGiven)
+{
+    // A demo's second motorised device, reachable only through this simulator's answers.
+    devicesim::DeviceSimOptions options;
+    options.model = QStringLiteral("J3");
+    options.deviceId = QStringLiteral("WYTEST0001");
+    DnsSdResponderDevice other;
+    other.deviceId = QStringLiteral("WYOTHER2");
+    other.model = QStringLiteral("J4R");
+    other.port = 18997;
+    options.dnsSdAlso.append(other);
+    sim = std::make_unique<DeviceSimulator>(options);
+    ASSERT_NE(sim->start(), 0);
+    DnsSdQuerier::Options query;
+    query.destination = QHostAddress(QHostAddress::LocalHost);
+    query.port = sim->port();
+    query.window = 300ms;
+    DnsSdQuerier querier(query);
+    querier.start();
+    const QList<DnsRecord> answers
+        = runTask(querier.lookup(DnsName::fromText(QStringLiteral("_wydevice._tcp.local")), DnsType::PTR));
+    ASSERT_EQ(answers.size(), 2);
+    QList<quint16> ports;
+    for (const DnsRecord& answer : answers) {
+        const QList<DnsRecord> srv = runTask(querier.lookup(answer.ptr()->target, DnsType::SRV));
+        ASSERT_FALSE(srv.isEmpty());
+        ports << srv[0].srv()->port;
+    }
+    std::sort(ports.begin(), ports.end());
+    EXPECT_EQ(ports, (QList<quint16> {std::min<quint16>(sim->port(), 18997), std::max<quint16>(sim->port(), 18997)}));
 }
 
 TEST_F(DeviceSimulatorTest, FaultSwitches)

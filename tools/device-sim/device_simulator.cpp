@@ -207,6 +207,9 @@ void DeviceSimulator::updateDnsSd()
     entry.emptyDeviceId = m_options.dnsSdEmptyDeviceId;
     entry.oddTxtLines = m_options.dnsSdOddTxtLines;
     m_dnsSd->addDevice(entry);
+    for (const DnsSdResponderDevice& other : m_options.dnsSdAlso) {
+        m_dnsSd->addDevice(other);
+    }
 }
 
 void DeviceSimulator::setModel(const QString& model)

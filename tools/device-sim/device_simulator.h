@@ -34,6 +34,8 @@
 
 #include "core/json.h"
 
+#include "dnssd-responder/dnssd_responder.h"
+
 #include "sim_device.h"
 #include "sim_faults.h"
 #include <nlohmann/json.hpp>
@@ -77,6 +79,9 @@ struct DeviceSimOptions : SimDeviceOptions {
     // key, a 255-byte string).
     bool dnsSdEmptyDeviceId = false;
     bool dnsSdOddTxtLines = false;
+    // Further devices on loopback that this simulator's DNS-SD answers also announce
+    // (a demo with more devices than the client's one DNS-SD destination).
+    QList<DnsSdResponderDevice> dnsSdAlso;
     // The request log keeps the latest this many requests.
     qsizetype keptRequests = 10000;
 };

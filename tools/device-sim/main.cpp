@@ -3,7 +3,7 @@
 //   device-sim [--port N] [--model M4R] [--device-id ID] [--name TEXT] [--status 0..4]
 //              [--seed N] [--records N] [--recent-records] [--targets N] [--push-interval-ms MS]
 //              [--environment-interval-ms MS]
-//              [--clock-drift-ms MS] [--no-dnssd] [--log]
+//              [--clock-drift-ms MS] [--no-dnssd] [--announce ID,MODEL,NAME,PORT ...] [--log]
 //              faults: [--delay-ms MS] [--no-answer] [--http-status N] [--error-key msg|message|error]
 //                      [--error-text TEXT] [--refusal-code CODE] [--numeric-code]
 //                      [--reported-device-id ID] [--malformed-frames] [--binary-frames]
@@ -65,11 +65,13 @@ int main(int argc, char** argv)
     const QCommandLineOption envInterval("environment-interval-ms", "Environment frame interval.", "ms", "10000");
     const QCommandLineOption drift("clock-drift-ms", "Device clock ahead of the computer's.", "ms", "0");
     const QCommandLineOption noDnsSd("no-dnssd", "Do not answer DNS-SD questions.");
+    const QCommandLineOption announce("announce",
+        "Also announce over DNS-SD another simulated device on loopback (repeatable).", "id,model,name,port");
     const QCommandLineOption log("log", "Print one line per request (secrets masked).");
     const QCommandLineOption largePictures(
         "large-pictures", "Pictures of the camera's full size with the targets drawn (else a 640x480 stock one).");
     parser.addOptions({port, model, deviceId, name, status, seed, records, recentRecords, targetCount, pushInterval,
-        envInterval, drift, noDnsSd, log, largePictures});
+        envInterval, drift, noDnsSd, announce, log, largePictures});
     QList<QCommandLineOption> faultOptions;
     for (const devicesim::SimFaultSwitch& fault : devicesim::kSimFaultSwitches) {
         faultOptions << (fault.valueName
@@ -103,6 +105,21 @@ int main(int argc, char** argv)
     options.dnsSd = !parser.isSet(noDnsSd);
     options.dnsSdEmptyDeviceId = faults.dnsSdEmptyDeviceId;
     options.dnsSdOddTxtLines = faults.dnsSdOddTxtLines;
+    for (const QString& other : parser.values(announce)) {
+        const QStringList parts = other.split(QLatin1Char(','));
+        bool portOk = false;
+        const uint otherPort = parts.size() == 4 ? parts[3].toUInt(&portOk) : 0;
+        if (!portOk || otherPort == 0 || otherPort > 65535 || parts[0].isEmpty()) {
+            std::fprintf(stderr, "device-sim: --announce needs id,model,name,port, not %s\n", qPrintable(other));
+            return 2;
+        }
+        DnsSdResponderDevice entry;
+        entry.deviceId = parts[0];
+        entry.model = parts[1];
+        entry.name = parts[2];
+        entry.port = static_cast<quint16>(otherPort);
+        options.dnsSdAlso.append(entry);
+    }
     devicesim::DeviceSimulator sim(options);
     sim.device().setClockDriftMs(parser.value(drift).toLongLong());
     if (parser.isSet(targetCount)) {

@@ -24,6 +24,7 @@
 #include "ui/targets/batch_dialogs.h"
 #include "ui/targets/factory_tab.h"
 #include "ui/targets/status_chip.h"
+#include "ui/targets/target_card.h"
 #include "ui/targets/target_editor.h"
 #include "ui/targets/target_icons.h"
 #include "ui/targets/target_list_rules.h"
@@ -51,78 +52,6 @@ namespace {
 
 constexpr int kRoiSectionHeight = 270;
 constexpr int kSettingsMenuWidth = 248;
-const char* const kLightIcon = R"(<path fill="none" stroke="C" stroke-width="2" d="M9 18h6M10 21h4M12 3a6 6 0 0 0-4 )"
-                               R"(10.5c.7.7 1 1.5 1 2.5h6c0-1 .3-1.8 1-2.5A6 6 0 0 0 12 3z"/>)";
-const char* const kCameraIcon = R"(<path fill="none" stroke="C" stroke-width="2" d="M3 8h4l2-3h6l2 3h4v11H3z"/>)"
-                                R"(<circle cx="12" cy="13" r="3.5" fill="none" stroke="C" stroke-width="2"/>)";
-const char* const kPaletteIcon
-    = R"(<path fill="none" stroke="C" stroke-width="2" d="M12 3a9 9 0 1 0 0 18c1.5 0 2-1 2-2s-1-1.5-1-2.5 1-1.5 )"
-      R"(2-1.5h2a4 4 0 0 0 4-4c0-4.5-4-8-9-8z"/><circle cx="7.5" cy="11" r="1.2" fill="C"/>)"
-      R"(<circle cx="10.5" cy="7.5" r="1.2" fill="C"/><circle cx="15" cy="8" r="1.2" fill="C"/>)";
-const char* const kFullScreenIcon
-    = R"(<path fill="none" stroke="C" stroke-width="2" d="M3 9V3h6M15 3h6v6M21 15v6h-6M9 21H3v-6"/>)";
-const char* const kExitFullScreenIcon
-    = R"(<path fill="none" stroke="C" stroke-width="2" d="M9 3v6H3M15 3v6h6M9 21v-6H3M15 21v-6h6"/>)";
-
-// A card that reports a tap anywhere outside its buttons.
-class TargetCard : public QFrame {
-public:
-    using QFrame::QFrame;
-    std::function<void()> onTap;
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && onTap)
-            onTap();
-    }
-};
-
-QLabel* tag(const QString& text, const QColor& colour, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    QColor fill = colour;
-    fill.setAlphaF(0.12);
-    label->setStyleSheet(QStringLiteral("QLabel{color:%1;background:%2;border-radius:4px;padding:1px 6px;}")
-                             .arg(colour.name(), fill.name(QColor::HexArgb)));
-    return label;
-}
-
-QString number2(double value)
-{
-    return QString::number(value, 'f', 2);
-}
-
-QCoro::Task<> calibrationTest(QPointer<M4RTargetManage> page, WyApiClient* api, std::int64_t camera, QRectF rect)
-{
-    Json roi = buildRoiFromReact(rect);
-    Json target = Json {{"targetId", "calibration"}, {"roi", roi}};
-    Json params
-        = Json {{"cameraTargets", Json::array({Json {{"cameraId", camera}, {"targets", Json::array({target})}}})}};
-    bool ok = true;
-    try {
-        QCoro::Task<DeviceHttpResponse> call = api->postRpc(WyApiClient::envelope(QStringLiteral("wyTest"), params));
-        const DeviceHttpResponse reply = co_await std::move(call);
-        // A refusing reply did not start the test.
-        if (auto refusal = DeviceRefusalError::check(reply))
-            throw *refusal;
-    } catch (const std::exception& e) {
-        ok = false;
-        debugLog(QStringLiteral("调试标定框失败-err: ") + exceptionText(e));
-    }
-    if (page) {
-        if (ok)
-            KitToast::show(page, AppL10n::current().manageEnteredTesting());
-        else
-            KitToast::showFailure(page, AppL10n::current().manageTestingFailed());
-    }
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(200);
-    co_await timer;
-    getLatestPicture(camera, api);
-}
-
 } // namespace
 
 M4RTargetManage::M4RTargetManage(DeviceScope scope, TargetListViewModel::Delays delays, QWidget* parent)
@@ -157,7 +86,7 @@ M4RTargetManage::M4RTargetManage(DeviceScope scope, TargetListViewModel::Delays 
     m_fullScreenButton = new QToolButton(m_roiSection);
     m_fullScreenButton->setObjectName(QStringLiteral("fullScreen"));
     m_fullScreenButton->setFixedSize(32, 32);
-    m_fullScreenButton->setIcon(kitSvgIcon(kFullScreenIcon, Qt::white, 20));
+    m_fullScreenButton->setIcon(kitSvgIcon(targeticons::kFullScreen, Qt::white, 20));
     m_fullScreenButton->setIconSize(QSize(20, 20));
     m_fullScreenButton->setStyleSheet(
         QStringLiteral("QToolButton{background:rgba(0,0,0,128);color:white;border:none;border-radius:16px;}"));
@@ -387,7 +316,8 @@ void M4RTargetManage::rebuildOperations()
         m_exitCalibration->raise();
     }
     updateTabs();
-    m_fullScreenButton->setIcon(kitSvgIcon(m_fullScreen ? kExitFullScreenIcon : kFullScreenIcon, Qt::white, 20));
+    m_fullScreenButton->setIcon(
+        kitSvgIcon(m_fullScreen ? targeticons::kExitFullScreen : targeticons::kFullScreen, Qt::white, 20));
     m_fullScreenButton->move(m_roiSection->width() - m_fullScreenButton->width() - 8, m_fullScreen ? 8 : 18);
     m_fullScreenButton->raise();
 }
@@ -448,18 +378,19 @@ QMenu* M4RTargetManage::showSettingsMenu()
                 viewModel->picturesLater(cameras);
         };
     };
-    QAction* light = menu->addAction(kitSvgIcon(kLightIcon, style.text, 20), t.manageLightSettings());
+    QAction* light = menu->addAction(kitSvgIcon(targeticons::kLight, style.text, 20), t.manageLightSettings());
     light->setObjectName(QStringLiteral("menuLight"));
     connect(
         light, &QAction::triggered, this, [this, done = picturesOf(all)] { openLightSettings(this, m_scope, done); });
-    QAction* camera = menu->addAction(kitSvgIcon(kCameraIcon, style.text, 20), t.manageCameraSettings());
+    QAction* camera = menu->addAction(kitSvgIcon(targeticons::kCamera, style.text, 20), t.manageCameraSettings());
     camera->setObjectName(QStringLiteral("menuCamera"));
     connect(camera, &QAction::triggered, this, [this, done = picturesOf(ofModel)] {
         const int selected = m_scope.attributes ? static_cast<int>(m_scope.attributes->state().selectedCameraId) : 0;
         openSettingCamera(this, m_scope, selected, done);
     });
     if (advanced) {
-        QAction* watermark = menu->addAction(kitSvgIcon(kPaletteIcon, style.text, 20), t.manageWatermarkSettings());
+        QAction* watermark
+            = menu->addAction(kitSvgIcon(targeticons::kPalette, style.text, 20), t.manageWatermarkSettings());
         watermark->setObjectName(QStringLiteral("menuWatermark"));
         connect(watermark, &QAction::triggered, this,
             [this, done = picturesOf(ofModel)] { openWatermarkSettings(this, m_scope, done); });
@@ -502,7 +433,7 @@ void M4RTargetManage::runCalibrationTest()
     if (!m_scope.attributes)
         return;
     const WyDeviceState& state = m_scope.attributes->state();
-    calibrationTest(this, &m_scope.settings().apiClient(), state.selectedCameraId, state.calibrationRect);
+    ::runCalibrationTest(this, &m_scope.settings().apiClient(), state.selectedCameraId, state.calibrationRect);
 }
 
 void M4RTargetManage::rebuildList()
@@ -540,11 +471,7 @@ QWidget* M4RTargetManage::card(const Target& target, const TargetState& state)
     const AppL10n& t = AppL10n::current();
     const KitStyle& style = KitResources::style();
     const bool selected = state.selectedTargetId == target.targetId;
-    auto* card = new TargetCard;
-    card->setObjectName(QStringLiteral("targetCard_") + target.targetId);
-    card->setStyleSheet(QStringLiteral("TargetCard,QFrame#%1{background:%2;border:%3px solid %4;border-radius:8px;}")
-                            .arg(card->objectName(), style.surface.name(), selected ? "2" : "1",
-                                selected ? style.brand.name() : style.divider.name()));
+    TargetCard* card = newTargetCard(target, selected);
     const QString id = target.targetId;
     card->onTap = [this, id] {
         if (m_scope.targets)
@@ -561,9 +488,9 @@ QWidget* M4RTargetManage::card(const Target& target, const TargetState& state)
     name->setFont(bold);
     first->addWidget(name);
     if (target.basePoint)
-        first->addWidget(tag(t.manageReferencePoint(), style.primary, card));
+        first->addWidget(targetTag(t.manageReferencePoint(), style.primary, card));
     if (target.selfAdaption)
-        first->addWidget(tag(t.manageAdaptive(), style.success, card));
+        first->addWidget(targetTag(t.manageAdaptive(), style.success, card));
     first->addStretch();
     if (selected) {
         auto* check = new QLabel(QStringLiteral("✔"), card);
@@ -572,27 +499,8 @@ QWidget* M4RTargetManage::card(const Target& target, const TargetState& state)
     }
     column->addLayout(first);
 
-    auto* second = new QHBoxLayout;
-    const QString colon = QStringLiteral("：");
-    if (!target.targetModel.isEmpty())
-        second->addWidget(tag(t.manageModel() + colon + target.targetModel, style.secondaryText, card));
-    // Without a distance the tag shows a dash rather than a made-up number.
-    second->addWidget(tag(t.manageDistance() + colon
-            + (target.actualMeasureDistance ? number2(*target.actualMeasureDistance) + QStringLiteral("m")
-                                            : QStringLiteral("-")),
-        style.secondaryText, card));
-    if (target.heightDiff)
-        second->addWidget(tag(
-            t.manageAltitude() + colon + number2(*target.heightDiff) + QStringLiteral("m"), style.secondaryText, card));
-    second->addStretch();
-    column->addLayout(second);
-
-    if (target.initTs > 0) {
-        const auto last = targetlist::lastInit(QDateTime::currentMSecsSinceEpoch(), target.initTs);
-        auto* box = tag(QStringLiteral("✔ ") + targetlist::lastInitText(last), style.success, card);
-        box->setObjectName(QStringLiteral("lastInit"));
-        column->addWidget(box, 0, Qt::AlignLeft);
-    }
+    addTargetTagLine(column, target, card);
+    addLastInitBox(column, target, card);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

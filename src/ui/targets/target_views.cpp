@@ -1,6 +1,7 @@
 #include "ui/targets/target_views.h"
 
 #include "ui/device_home/neighbour_views.h"
+#include "ui/targets/motor_target_manage.h"
 #include "ui/targets/target_manager_page.h"
 #include "ui/targets/target_picker.h"
 
@@ -19,8 +20,14 @@ void registerTargetViews()
         TargetPicker::pick(anchor, targets, current, std::move(picked));
     };
     views.createTargetManagerPage = [](const DeviceScope& scope, TargetManagerFamily family) -> QWidget* {
-        if (family == TargetManagerFamily::fixed)
-            return createFixedTargetManagerPage(scope);
-        return createTargetManagerStandIn(scope, family);
+        switch (family) {
+        case TargetManagerFamily::motorisedSingleCamera:
+            return createJ3TargetManagerPage(scope);
+        case TargetManagerFamily::motorisedTwoCameras:
+            return createJ4TargetManagerPage(scope);
+        case TargetManagerFamily::fixed:
+            break;
+        }
+        return createFixedTargetManagerPage(scope);
     };
 }

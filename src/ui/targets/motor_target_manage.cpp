@@ -1,0 +1,1192 @@
+#include "ui/targets/motor_target_manage.h"
+
+#include "app/l10n/app_l10n.h"
+#include "app/l10n/app_localizer.h"
+#include "app/settings/app_config_bloc.h"
+#include "core/error_text.h"
+#include "core/log.h"
+#include "device/j3_wy_api_client.h"
+#include "device/wy_api_client.h"
+#include "kit/kit_button.h"
+#include "kit/kit_dialog.h"
+#include "kit/kit_icons.h"
+#include "kit/kit_resources.h"
+#include "kit/kit_tabs.h"
+#include "kit/kit_toast.h"
+#include "model/device_spec.h"
+#include "model/target.h"
+#include "model/wy_move_motor.h"
+#include "state/target_bloc.h"
+#include "state/wy_device_bloc.h"
+#include "ui/device_home/fill_lights.h"
+#include "ui/device_home/home_app_bar.h"
+#include "ui/device_home/neighbour_views.h"
+#include "ui/roi/multi_camera_roi_selector.h"
+#include "ui/targets/batch_dialogs.h"
+#include "ui/targets/factory_tab.h"
+#include "ui/targets/motor_target_rules.h"
+#include "ui/targets/target_card.h"
+#include "ui/targets/target_editor.h"
+#include "ui/targets/target_icons.h"
+#include "ui/targets/target_list_rules.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCoroTask>
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+constexpr int kRoiSectionHeight = 270;
+constexpr int kSettingsMenuWidth = 248;
+const QColor kControlPointText(0x6F, 0x42, 0xC1);
+const QColor kControlPointFill(0xF3, 0xEB, 0xFF);
+
+QLabel* iconLabel(const char* svg, const QColor& colour, QWidget* parent, int size = 18)
+{
+    auto* label = new QLabel(parent);
+    label->setPixmap(kitSvgIcon(svg, colour, size).pixmap(size, size));
+    return label;
+}
+
+bool advancedMode()
+{
+    return AppConfigBloc::instance() && AppConfigBloc::instance()->state().advancedMode.value_or(false);
+}
+
+// ---- Entry points of the ROI selectors and the cruise views ----------------------
+// These stand in for the motorised ROI selectors and the cruise views until they are
+// merged; each is replaced by one call of the real view.
+
+// wired by lead: J3MultiCameraROISelector / J4MultiCameraROISelector (src/ui/roi) with
+// the path and point filters; the stand-in is the fixed models' selector.
+QWidget* createMotorRoiSelector(PtzTab::Family, const DeviceScope& scope, const QList<std::int64_t>& cameras,
+    std::optional<std::int64_t>, std::optional<std::int64_t>, QWidget* parent)
+{
+    MultiCameraROISelector::Inputs in;
+    in.targets = scope.targets;
+    in.device = scope.attributes;
+    in.pictures = scope.pictures;
+    in.api = &scope.settings().apiClient();
+    in.cameraIds = cameras;
+    in.maxSize = QSizeF(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    in.onChanged = [](const QList<RoiEntry>&) {};
+    return new MultiCameraROISelector(in, parent);
+}
+
+// wired by lead: hands the selector its new cruise filters (and, J4, its cameras).
+void updateMotorRoiSelector(
+    QWidget* selector, const QList<std::int64_t>& cameras, std::optional<std::int64_t>, std::optional<std::int64_t>)
+{
+    if (auto* s = qobject_cast<MultiCameraROISelector*>(selector))
+        s->setCameraIds(cameras);
+}
+
+// wired by lead: t3cruise's "Cruise Management" card, createCruiseManagementCard.
+QWidget* createCruiseCard(QWidget* parent, std::function<void()> onTap)
+{
+    auto* card = new KitButton(KitButton::Kind::light, QString(), parent);
+    card->setObjectName(QStringLiteral("cruiseManagement"));
+    QObject::connect(card, &QPushButton::clicked, card, std::move(onTap));
+    AppLocalizer::bind(card, [card] { card->setText(AppL10n::current().motorCruiseManagement()); });
+    return card;
+}
+
+// wired by lead: t3cruise's cruise path popup `ViewPathPopup` (J3) with the speed text
+// and the motor ids.
+void openCruisePathPopup(QWidget* anchor, const DeviceScope&, const QString& speedText, const QList<int>& motorIds)
+{
+    Q_UNUSED(anchor);
+    debugLog(QStringLiteral("cruise path popup: speed ") + speedText + QStringLiteral(", motors ")
+        + QString::number(motorIds.size()));
+}
+
+// wired by lead: t3cruise's J4 path and point sheet; `afterRemoval` runs after each
+// removal in it (the page's filter card fetches the paths again).
+void openJ4PathPointSheet(
+    QWidget* anchor, const DeviceScope&, std::function<QString()> speedText, std::function<void()> afterRemoval)
+{
+    Q_UNUSED(anchor);
+    Q_UNUSED(afterRemoval);
+    debugLog(QStringLiteral("path and point sheet: speed ") + speedText());
+}
+
+// wired by lead: t3cruise's 720-view initialisation dialog (J3 starting from the page's
+// path and point filters; J4 keeping its own last choice).
+void open720InitDialog(QWidget* anchor, PtzTab::Family, const DeviceScope&, const QList<Target>& targets,
+    std::optional<std::int64_t>, std::optional<std::int64_t>)
+{
+    Q_UNUSED(anchor);
+    debugLog(
+        QStringLiteral("720-view initialisation: ") + QString::number(targets.size()) + QStringLiteral(" targets"));
+}
+
+// wired by lead: t3cruise's batch test dialog of the motorised managers. J3 gets the
+// motor ids and the filters; J4 the `debug` operation. The stand-in is the fixed
+// models' batch test.
+void openMotorBatchTest(QWidget* anchor, PtzTab::Family, const DeviceScope&, const QList<Target>& targets,
+    const QList<int>&, std::optional<std::int64_t>, std::optional<std::int64_t>,
+    std::function<void(const QStringList&)> debug)
+{
+    ::showBatchDebugDialog(anchor, targets, std::move(debug));
+}
+
+// wired by lead: t3cruise's cruise point selector of the J3 targets tab, built once
+// with the page (value, change action, speed text, motor ids, on-move action
+// `pictureAfterCruiseMove(scope)`). The stand-in offers the targets' paths and points in
+// two drop-downs.
+QWidget* createJ3CruiseFilter(const DeviceScope&, std::optional<std::int64_t>, std::optional<std::int64_t>,
+    std::function<void(std::optional<std::int64_t>, std::optional<std::int64_t>)> chosen, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("cruiseFilter"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* paths = new QComboBox(row);
+    paths->setObjectName(QStringLiteral("cruisePathBox"));
+    auto* points = new QComboBox(row);
+    points->setObjectName(QStringLiteral("cruisePointBox"));
+    QObject::connect(paths, &QComboBox::activated, row, [paths, chosen] {
+        const QVariant v = paths->currentData();
+        chosen(v.isValid() ? std::optional<std::int64_t>(v.toLongLong()) : std::nullopt, std::nullopt);
+    });
+    QObject::connect(points, &QComboBox::activated, row, [paths, points, chosen] {
+        const QVariant p = paths->currentData();
+        const QVariant q = points->currentData();
+        chosen(p.isValid() ? std::optional<std::int64_t>(p.toLongLong()) : std::nullopt,
+            q.isValid() ? std::optional<std::int64_t>(q.toLongLong()) : std::nullopt);
+    });
+    layout->addWidget(paths, 1);
+    layout->addWidget(points, 1);
+    return row;
+}
+
+// wired by lead: the selector's `setValue(CruiseSelectionValue{path, point})` (it reads the
+// targets itself). The stand-in refills its drop-downs from the targets.
+void updateJ3CruiseFilter(
+    QWidget* filter, const QList<Target>& targets, std::optional<std::int64_t> path, std::optional<std::int64_t> point)
+{
+    auto* paths = filter->findChild<QComboBox*>(QStringLiteral("cruisePathBox"));
+    auto* points = filter->findChild<QComboBox*>(QStringLiteral("cruisePointBox"));
+    if (!paths || !points || paths->view()->isVisible() || points->view()->isVisible())
+        return;
+    const QSignalBlocker quietPaths(paths);
+    const QSignalBlocker quietPoints(points);
+    const AppL10n& t = AppL10n::current();
+    paths->clear();
+    points->clear();
+    paths->addItem(t.motorCruiseLineNotSelected());
+    for (std::int64_t p : motortargets::pathChoices(targets))
+        paths->addItem(t.motorPath() + QString::number(p), QVariant::fromValue<qlonglong>(p));
+    points->addItem(t.motorPointNotSelected());
+    if (path) {
+        for (std::int64_t q : motortargets::pointChoices(targets, *path, true))
+            points->addItem(t.motorPointItem() + QString::number(q), QVariant::fromValue<qlonglong>(q));
+    }
+    paths->setCurrentIndex(path ? std::max(0, paths->findData(QVariant::fromValue<qlonglong>(*path))) : 0);
+    points->setCurrentIndex(point ? std::max(0, points->findData(QVariant::fromValue<qlonglong>(*point))) : 0);
+}
+
+} // namespace
+
+// The asynchronous steps of the page; each holds the page weakly.
+struct MotorPageTasks {
+    static QCoro::Task<> fetchPaths(QPointer<MotorTargetManage> page, WyApiClient* api, int generation)
+    {
+        J3WyApiClient client(*api);
+        std::optional<QList<CruisePath>> paths;
+        try {
+            QCoro::Task<GetCruisePathsResponse> call = client.getCruisePaths();
+            paths = (co_await std::move(call)).data;
+        } catch (const std::exception& e) {
+            debugLog(QStringLiteral("getCruisePaths failed: ") + exceptionText(e));
+        }
+        // Only the answer to the latest fetch counts.
+        if (!page || generation != page->m_fetchGeneration)
+            co_return;
+        page->m_cruisePaths = paths;
+        page->scheduleRebuild();
+    }
+
+    static QCoro::Task<> moveToPoint(QPointer<MotorTargetManage> page, DeviceScope scope, CruisePoint point,
+        double speed, std::chrono::milliseconds followUp)
+    {
+        WyApiClient* api = &scope.settings().apiClient();
+        J3WyApiClient client(*api);
+        // Both motors, motor 1 first, whatever the model.
+        QCoro::Task<bool> first = client.wyMoveMotor(WyMoveMotor {1, point.yAngle, speed});
+        const bool ok1 = co_await std::move(first);
+        QCoro::Task<bool> second = client.wyMoveMotor(WyMoveMotor {2, point.xAngle, speed});
+        const bool ok2 = co_await std::move(second);
+        if (ok1 && ok2) {
+            if (page)
+                KitToast::show(page, AppL10n::current().motorMoveSucceeded());
+            co_return;
+        }
+        // The follow-up belongs to the device page: it runs after this page closed.
+        if (!scope.targets)
+            co_return;
+        QTimer::singleShot(followUp, scope.targets.data(), [page, api, config = scope.config] {
+            if (page) {
+                page->ptzTab()->updateMotorAngle();
+                page->fetchCruisePaths();
+            }
+            getLatestPicture(0, api);
+        });
+    }
+};
+
+MotorTargetManage::MotorTargetManage(Family family, DeviceScope scope, MotorPageDelays delays, QWidget* parent)
+    : QWidget(parent)
+    , m_family(family)
+    , m_scope(std::move(scope))
+    , m_delays(delays)
+{
+    setObjectName(family == Family::j3 ? QStringLiteral("J3TargetManage") : QStringLiteral("J4TargetManage"));
+    if (m_scope.targets)
+        m_viewModel = std::make_unique<TargetListViewModel>(*m_scope.targets, m_scope.settings().apiClient(),
+            TargetListViewModel::Delays {delays.initCheck, delays.pictures});
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // The ROI section.
+    m_roiSection = new QWidget(this);
+    m_roiSection->setFixedHeight(kRoiSectionHeight);
+    auto* roiColumn = new QVBoxLayout(m_roiSection);
+    roiColumn->setContentsMargins(0, 0, 0, 0);
+    QList<std::int64_t> cameras;
+    for (int c : allCameras())
+        cameras.append(c);
+    m_selector = createMotorRoiSelector(m_family, m_scope, cameras, m_path, m_point, m_roiSection);
+    roiColumn->addWidget(m_selector);
+    if (m_family == Family::j3) {
+        m_fullScreenButton = new QToolButton(m_roiSection);
+        m_fullScreenButton->setObjectName(QStringLiteral("fullScreen"));
+        m_fullScreenButton->setFixedSize(32, 32);
+        m_fullScreenButton->setIconSize(QSize(20, 20));
+        m_fullScreenButton->setStyleSheet(
+            QStringLiteral("QToolButton{background:rgba(0,0,0,128);color:white;border:none;border-radius:16px;}"));
+        connect(m_fullScreenButton, &QToolButton::clicked, this, [this] { setFullScreen(!m_fullScreen); });
+    }
+    column->addWidget(m_roiSection);
+
+    m_operations = new QWidget(this);
+    column->addWidget(m_operations);
+
+    m_tabRow = new QWidget(this);
+    auto* tabRowLayout = new QVBoxLayout(m_tabRow);
+    tabRowLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_tabRow);
+
+    auto* stackHolder = new QWidget(this);
+    m_stack = new QStackedLayout(stackHolder);
+    column->addWidget(stackHolder, 1);
+
+    // Tab 0: PTZ control, with the page's one angle cycle.
+    m_ptz = new PtzTab(m_family, m_scope, m_delays, stackHolder);
+    m_stack->addWidget(m_ptz);
+
+    // Tab 1: the targets.
+    m_listScroll = new QScrollArea(stackHolder);
+    m_listScroll->setObjectName(QStringLiteral("targetsTab"));
+    m_listScroll->setWidgetResizable(true);
+    m_listScroll->setFrameShape(QFrame::NoFrame);
+    auto* listBody = new QWidget;
+    auto* listColumn = new QVBoxLayout(listBody);
+    listColumn->setContentsMargins(12, 8, 12, 8);
+    listColumn->setSpacing(8);
+    QPointer<MotorTargetManage> self(this);
+    listColumn->addWidget(createCruiseCard(listBody, [self] {
+        if (self)
+            self->openCruiseManagement();
+    }));
+    m_filter = new QWidget(listBody);
+    m_filterSlot = new QVBoxLayout(m_filter);
+    m_filterSlot->setContentsMargins(0, 0, 0, 0);
+    listColumn->addWidget(m_filter);
+    if (m_family == Family::j3) {
+        m_j3Filter = createJ3CruiseFilter(
+            m_scope, m_path, m_point,
+            [self](std::optional<std::int64_t> path, std::optional<std::int64_t> point) {
+                // After the current event: the control that reported the choice is refilled.
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self, path, point] {
+                        if (self)
+                            self->setCruiseFilter(path, point);
+                    },
+                    Qt::QueuedConnection);
+            },
+            m_filter);
+        m_filterSlot->addWidget(m_j3Filter);
+    }
+    m_search = new QLineEdit(listBody);
+    m_search->setObjectName(QStringLiteral("targetSearch"));
+    m_search->setClearButtonEnabled(true);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_searchText = text;
+        scheduleRebuild();
+    });
+    listColumn->addWidget(m_search);
+    auto* cardsBody = new QWidget(listBody);
+    m_cards = new QVBoxLayout(cardsBody);
+    m_cards->setContentsMargins(0, 0, 0, 0);
+    m_cards->setSpacing(8);
+    listColumn->addWidget(cardsBody);
+    m_emptyBox = new QWidget(listBody);
+    auto* emptyColumn = new QVBoxLayout(m_emptyBox);
+    emptyColumn->setContentsMargins(0, 24, 0, 24);
+    emptyColumn->addWidget(
+        iconLabel(targeticons::kRadar, KitResources::style().secondaryText, m_emptyBox, 48), 0, Qt::AlignHCenter);
+    m_empty = new QLabel(m_emptyBox);
+    m_empty->setObjectName(QStringLiteral("noTarget"));
+    static_cast<QLabel*>(m_empty)->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(m_empty);
+    listColumn->addWidget(m_emptyBox);
+    listColumn->addStretch();
+    m_listScroll->setWidget(listBody);
+    m_stack->addWidget(m_listScroll);
+
+    // Tab 2: the factory calibration, built while it is shown.
+    m_calibrationHolder = new QWidget(stackHolder);
+    m_calibrationHolder->setObjectName(QStringLiteral("calibrationHolder"));
+    auto* calibrationColumn = new QVBoxLayout(m_calibrationHolder);
+    calibrationColumn->setContentsMargins(0, 0, 0, 0);
+    m_stack->addWidget(m_calibrationHolder);
+
+    if (m_scope.targets)
+        connect(m_scope.targets, &TargetBloc::stateChanged, this, [this] { scheduleRebuild(); });
+    if (m_scope.attributes)
+        connect(m_scope.attributes, &WyDeviceBloc::stateChanged, this, &MotorTargetManage::onDevice);
+    if (AppConfigBloc* config = AppConfigBloc::instance())
+        connect(config, &AppConfigBloc::stateChanged, this, [this] {
+            rebuildOperations();
+            rebuildTabs();
+        });
+    AppLocalizer::bind(this, [this] {
+        const AppL10n& t = AppL10n::current();
+        m_search->setPlaceholderText(t.manageSearchHint());
+        static_cast<QLabel*>(m_empty)->setText(t.manageNoTarget());
+        rebuildOperations();
+        rebuildTabs();
+        rebuildList();
+    });
+
+    // The page opens on "Targets"; the first read of the angle cycle is asked for now
+    // (it reads only once "PTZ Control" is the current tab).
+    m_ptz->updateMotorAngle();
+    if (m_family == Family::j4)
+        fetchCruisePaths();
+}
+
+MotorTargetManage::~MotorTargetManage() = default;
+
+QString MotorTargetManage::title() const
+{
+    QString shown = m_family == Family::j3 ? QStringLiteral("J3") : QStringLiteral("J4R8Q");
+    if (m_scope.attributes && m_scope.attributes->state().deviceAttribute)
+        shown = m_scope.attributes->state().deviceAttribute->model;
+    return AppL10n::current().manageTitle() + QStringLiteral("-") + shown;
+}
+
+QString MotorTargetManage::model() const
+{
+    if (m_scope.attributes && m_scope.attributes->state().deviceAttribute)
+        return m_scope.attributes->state().deviceAttribute->model;
+    return m_family == Family::j3 ? QStringLiteral("J3") : QString();
+}
+
+QList<int> MotorTargetManage::motorIds() const
+{
+    return m_ptz->availableMotors();
+}
+
+int MotorTargetManage::cameraCount() const
+{
+    if (!m_scope.attributes || !m_scope.attributes->state().deviceAttribute)
+        return 1;
+    return DeviceSpec::getCameraCount(m_scope.attributes->state().deviceAttribute->model.toUpper());
+}
+
+QList<int> MotorTargetManage::allCameras() const
+{
+    QList<int> cameras;
+    for (int i = 0; i < cameraCount(); ++i)
+        cameras.append(i);
+    return cameras;
+}
+
+bool MotorTargetManage::advanced() const
+{
+    return advancedMode();
+}
+
+int MotorTargetManage::shownTab() const
+{
+    if (m_currentTab == tabCalibration && !advanced())
+        return tabTargets;
+    return m_currentTab;
+}
+
+void MotorTargetManage::selectTab(int index)
+{
+    m_currentTab = std::clamp(index, 0, 2);
+    updateTabs();
+}
+
+void MotorTargetManage::rebuildTabs()
+{
+    if (!m_tabRow)
+        return;
+    const bool withCalibration = advanced();
+    if (!m_tabs || m_tabsAdvanced != withCalibration) {
+        delete m_tabs;
+        m_tabs = new KitTabs(m_tabRow);
+        m_tabs->setObjectName(QStringLiteral("manageTabs"));
+        m_tabs->addTab(QString());
+        m_tabs->addTab(QString());
+        if (withCalibration)
+            m_tabs->addTab(QString());
+        m_tabsAdvanced = withCalibration;
+        m_tabRow->layout()->addWidget(m_tabs);
+        connect(m_tabs, &KitTabs::currentChanged, this, &MotorTargetManage::selectTab);
+    }
+    const AppL10n& t = AppL10n::current();
+    m_tabs->setTabText(tabPtz, t.motorTabPtz());
+    m_tabs->setTabText(tabTargets, t.motorTabTargets());
+    if (withCalibration)
+        m_tabs->setTabText(tabCalibration, t.motorTabCalibration());
+    updateTabs();
+}
+
+void MotorTargetManage::updateTabs()
+{
+    if (!m_stack || !m_tabs)
+        return;
+    const int shown = shownTab();
+    if (m_tabs->currentIndex() != shown) {
+        const QSignalBlocker quiet(m_tabs);
+        m_tabs->setCurrentIndex(shown);
+    }
+    m_stack->setCurrentIndex(shown);
+    m_ptz->setCurrent(m_currentTab == tabPtz);
+    if (shown == tabCalibration && !m_factoryTab) {
+        // A new tab each time it is shown: its history lasts while it is shown.
+        m_factoryTab = new FactoryTab(m_scope, m_calibrationHolder);
+        m_calibrationHolder->layout()->addWidget(m_factoryTab);
+    } else if (shown != tabCalibration && m_factoryTab) {
+        m_factoryTab->hide();
+        m_factoryTab->deleteLater();
+        m_factoryTab = nullptr;
+    }
+    const bool normal = !m_fullScreen;
+    m_tabRow->setVisible(normal);
+    m_stack->parentWidget()->setVisible(normal);
+}
+
+void MotorTargetManage::setFullScreen(bool on)
+{
+    if (m_family != Family::j3)
+        return;
+    m_fullScreen = on;
+    m_operations->setVisible(!on);
+    if (HomeAppBar* bar = appBar())
+        bar->setVisible(!on);
+    m_roiSection->setMinimumHeight(0);
+    m_roiSection->setMaximumHeight(on ? QWIDGETSIZE_MAX : kRoiSectionHeight);
+    if (!on)
+        m_roiSection->setFixedHeight(kRoiSectionHeight);
+    updateTabs();
+    rebuildOperations();
+}
+
+void MotorTargetManage::handleBack()
+{
+    if (m_fullScreen) {
+        setFullScreen(false);
+        return;
+    }
+    m_scope.settings().pop();
+}
+
+void MotorTargetManage::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::BackButton) {
+        event->accept();
+        handleBack();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void MotorTargetManage::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && m_fullScreen) {
+        event->accept();
+        setFullScreen(false);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MotorTargetManage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_fullScreenButton) {
+        m_fullScreenButton->move(m_roiSection->width() - m_fullScreenButton->width() - 8, m_fullScreen ? 8 : 18);
+        m_fullScreenButton->raise();
+    }
+}
+
+HomeAppBar* MotorTargetManage::appBar() const
+{
+    // The sub-page that holds the page has the app bar as a sibling.
+    return parentWidget() ? parentWidget()->findChild<HomeAppBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void MotorTargetManage::onDevice(const WyDeviceState& state)
+{
+    if (HomeAppBar* bar = appBar())
+        bar->setTitle(title());
+    if (state.errorMessage) {
+        if (state.errorMessage != m_lastError && isVisible())
+            KitToast::show(this, *state.errorMessage);
+        m_lastError = state.errorMessage;
+    }
+    QList<std::int64_t> cameras;
+    for (int c : allCameras())
+        cameras.append(c);
+    updateMotorRoiSelector(m_selector, m_family == Family::j4 ? cameras : QList<std::int64_t> {0}, m_path, m_point);
+    rebuildOperations();
+    scheduleRebuild();
+}
+
+void MotorTargetManage::rebuildOperations()
+{
+    if (!m_operations)
+        return;
+    const AppL10n& t = AppL10n::current();
+    delete m_operations->layout();
+    qDeleteAll(m_operations->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    auto* outer = new QHBoxLayout(m_operations);
+    outer->setContentsMargins(12, 6, 12, 6);
+    outer->setSpacing(8);
+    // The group on the left scrolls sideways when the page is narrow; "Add" stays.
+    auto* group = new QScrollArea(m_operations);
+    group->setObjectName(QStringLiteral("operationGroup"));
+    group->setFrameShape(QFrame::NoFrame);
+    group->setWidgetResizable(true);
+    group->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    group->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* groupBody = new QWidget;
+    auto* row = new QHBoxLayout(groupBody);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->setAlignment(Qt::AlignTop);
+    const bool calibration = m_scope.attributes && m_scope.attributes->state().isFactoryCalibrationMode;
+    const WyDeviceStatus status = m_scope.attributes && m_scope.attributes->state().deviceAttribute
+        ? m_scope.attributes->state().deviceAttribute->wyDeviceStatus
+        : WyDeviceStatus::idle;
+
+    auto* init = new KitButton(KitButton::Kind::light, t.manageInitialization(), groupBody);
+    init->setObjectName(QStringLiteral("initialize720"));
+    connect(init, &QPushButton::clicked, this, &MotorTargetManage::showInitializeDialog);
+    row->addWidget(init);
+
+    using SB = targetlist::StateButton;
+    const SB which = targetlist::stateButton(status, calibration);
+    const QString stateText = which == SB::stopMeasuring ? t.manageStopMeasuring()
+        : which == SB::stopTesting                       ? t.manageStopTesting()
+        : which == SB::calibrationTesting                ? t.manageCalibrationTesting()
+                                                         : t.manageTest();
+    auto* state = new KitButton(
+        which == SB::stopMeasuring ? KitButton::Kind::primary : KitButton::Kind::danger, stateText, groupBody);
+    state->setObjectName(QStringLiteral("stateButton"));
+    if (which == SB::stopMeasuring || which == SB::stopTesting) {
+        const bool testing = which == SB::stopTesting;
+        connect(state, &QPushButton::clicked, this, [this, testing] { stopMeasuring(this, m_scope, testing); });
+    } else if (which == SB::calibrationTesting) {
+        connect(state, &QPushButton::clicked, this, [this] {
+            if (!m_scope.attributes)
+                return;
+            const WyDeviceState& s = m_scope.attributes->state();
+            runCalibrationTest(this, &m_scope.settings().apiClient(), s.selectedCameraId, s.calibrationRect,
+                m_delays.afterCalibrationTest);
+        });
+    } else {
+        connect(state, &QPushButton::clicked, this, &MotorTargetManage::showBatchDebugDialog);
+    }
+    row->addWidget(state);
+
+    if (m_family == Family::j3) {
+        auto* setting = new KitButton(KitButton::Kind::light, t.manageSetting(), groupBody);
+        setting->setObjectName(QStringLiteral("settingsMenu"));
+        connect(setting, &QPushButton::clicked, this, &MotorTargetManage::showSettingsMenu);
+        m_settingButton = setting;
+        row->addWidget(setting);
+    } else {
+        auto* light = new KitButton(KitButton::Kind::light, t.motorLight(), groupBody);
+        light->setObjectName(QStringLiteral("lightSettings"));
+        connect(light, &QPushButton::clicked, this, &MotorTargetManage::openLightSettings);
+        row->addWidget(light);
+        auto* camera = new KitButton(KitButton::Kind::light, t.manageCameraSettings(), groupBody);
+        camera->setObjectName(QStringLiteral("cameraSettings"));
+        connect(camera, &QPushButton::clicked, this, &MotorTargetManage::openCameraSettings);
+        row->addWidget(camera);
+    }
+    row->addStretch();
+    group->setWidget(groupBody);
+    group->setFixedHeight(groupBody->sizeHint().height() + group->horizontalScrollBar()->sizeHint().height());
+    outer->addWidget(group, 1);
+    auto* add = new KitButton(KitButton::Kind::primary, QStringLiteral("+ ") + t.manageAdd(), m_operations);
+    add->setObjectName(QStringLiteral("addTarget"));
+    connect(add, &QPushButton::clicked, this, &MotorTargetManage::createTarget);
+    outer->addWidget(add, 0, Qt::AlignTop);
+
+    if (m_fullScreenButton) {
+        m_fullScreenButton->setIcon(
+            kitSvgIcon(m_fullScreen ? targeticons::kExitFullScreen : targeticons::kFullScreen, Qt::white, 20));
+        m_fullScreenButton->move(m_roiSection->width() - m_fullScreenButton->width() - 8, m_fullScreen ? 8 : 18);
+        m_fullScreenButton->raise();
+    }
+}
+
+void MotorTargetManage::picturesLater(QList<int> cameras, std::chrono::milliseconds delay)
+{
+    // Belongs to the device page: it runs on after this page closed, not after the
+    // device page closed.
+    if (!m_scope.targets)
+        return;
+    WyApiClient* api = &m_scope.settings().apiClient();
+    QTimer::singleShot(delay, m_scope.targets.data(), [api, cameras, config = m_scope.config] {
+        for (int c : cameras)
+            getLatestPicture(c, api);
+    });
+}
+
+QMenu* MotorTargetManage::showSettingsMenu()
+{
+    const AppL10n& t = AppL10n::current();
+    const KitStyle& style = KitResources::style();
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("settingsMenuPopup"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setMinimumWidth(kSettingsMenuWidth);
+    QPointer<MotorTargetManage> self(this);
+    const auto picturesOf = [self](QList<int> cameras) {
+        return [self, cameras] {
+            if (self)
+                self->picturesLater(cameras, self->m_delays.afterSettings);
+        };
+    };
+    QAction* light = menu->addAction(kitSvgIcon(targeticons::kLight, style.text, 20), t.manageLightSettings());
+    light->setObjectName(QStringLiteral("menuLight"));
+    // The light panel of the single-camera page asks for camera 0 only.
+    connect(
+        light, &QAction::triggered, this, [this, done = picturesOf({0})] { ::openLightSettings(this, m_scope, done); });
+    QAction* camera = menu->addAction(kitSvgIcon(targeticons::kCamera, style.text, 20), t.manageCameraSettings());
+    camera->setObjectName(QStringLiteral("menuCamera"));
+    connect(camera, &QAction::triggered, this, &MotorTargetManage::openCameraSettings);
+    if (advanced()) {
+        QAction* watermark
+            = menu->addAction(kitSvgIcon(targeticons::kPalette, style.text, 20), t.manageWatermarkSettings());
+        watermark->setObjectName(QStringLiteral("menuWatermark"));
+        connect(watermark, &QAction::triggered, this,
+            [this, done = picturesOf(allCameras())] { openWatermarkSettings(this, m_scope, done); });
+    }
+    QWidget* anchor = m_settingButton ? static_cast<QWidget*>(m_settingButton) : this;
+    menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
+    return menu;
+}
+
+void MotorTargetManage::openLightSettings()
+{
+    QPointer<MotorTargetManage> self(this);
+    ::openLightSettings(this, m_scope, [self, cameras = allCameras()] {
+        if (self)
+            self->picturesLater(cameras, self->m_delays.afterSettings);
+    });
+}
+
+void MotorTargetManage::openCameraSettings()
+{
+    QPointer<MotorTargetManage> self(this);
+    const int selected = m_scope.attributes ? static_cast<int>(m_scope.attributes->state().selectedCameraId) : 0;
+    openSettingCamera(this, m_scope, selected, [self, cameras = allCameras()] {
+        if (self)
+            self->picturesLater(cameras, self->m_delays.afterSettings);
+    });
+}
+
+void MotorTargetManage::showInitializeDialog()
+{
+    if (!m_scope.targets)
+        return;
+    open720InitDialog(this, m_family, m_scope, m_scope.targets->state().targets, m_path, m_point);
+}
+
+void MotorTargetManage::showBatchDebugDialog()
+{
+    if (!m_scope.targets)
+        return;
+    QPointer<MotorTargetManage> self(this);
+    const bool j3 = m_family == Family::j3;
+    openMotorBatchTest(this, m_family, m_scope, m_scope.targets->state().targets, j3 ? motorIds() : QList<int> {},
+        j3 ? m_path : std::nullopt, j3 ? m_point : std::nullopt, [self](const QStringList& ids) {
+            if (self && self->m_viewModel)
+                self->m_viewModel->debugTargets(ids);
+        });
+}
+
+void MotorTargetManage::openCruiseManagement()
+{
+    if (m_family == Family::j3) {
+        openCruisePathPopup(this, m_scope, m_ptz->speedText(), motorIds());
+        return;
+    }
+    QPointer<MotorTargetManage> self(this);
+    openJ4PathPointSheet(
+        this, m_scope, [self] { return self ? self->m_ptz->speedText() : QStringLiteral("20"); },
+        [self] {
+            if (self)
+                self->fetchCruisePaths();
+        });
+}
+
+void MotorTargetManage::setCruiseFilter(std::optional<std::int64_t> path, std::optional<std::int64_t> point)
+{
+    const bool changed = path != m_path || point != m_point;
+    m_path = path;
+    m_point = path ? point : std::nullopt;
+    QList<std::int64_t> cameras;
+    for (int c : allCameras())
+        cameras.append(c);
+    updateMotorRoiSelector(m_selector, m_family == Family::j4 ? cameras : QList<std::int64_t> {0}, m_path, m_point);
+    if (changed && m_family == Family::j4)
+        fetchCruisePaths();
+    scheduleRebuild();
+}
+
+void MotorTargetManage::fetchCruisePaths()
+{
+    ++m_fetchGeneration;
+    m_cruisePaths.reset();
+    if (m_moveButton)
+        m_moveButton->setEnabled(false);
+    MotorPageTasks::fetchPaths(this, &m_scope.settings().apiClient(), m_fetchGeneration);
+}
+
+bool MotorTargetManage::canMoveToPoint() const
+{
+    if (!m_cruisePaths || !m_path || !m_point)
+        return false;
+    for (const CruisePath& path : *m_cruisePaths) {
+        if (path.id != *m_path)
+            continue;
+        for (const CruisePoint& point : path.cruisePoints) {
+            if (point.id == *m_point)
+                return true;
+        }
+    }
+    return false;
+}
+
+void MotorTargetManage::moveToCruisePoint()
+{
+    if (!canMoveToPoint())
+        return;
+    for (const CruisePath& path : *m_cruisePaths) {
+        if (path.id != *m_path)
+            continue;
+        for (const CruisePoint& point : path.cruisePoints) {
+            if (point.id == *m_point) {
+                MotorPageTasks::moveToPoint(
+                    this, m_scope, point, motortargets::moveSpeed(m_ptz->speedText()), m_delays.afterCruiseMove);
+                return;
+            }
+        }
+    }
+}
+
+void MotorTargetManage::scheduleRebuild()
+{
+    // After the current event: a card's own tap may be what changed the state, and the
+    // card must outlive its event handler.
+    if (m_rebuildPending)
+        return;
+    m_rebuildPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_rebuildPending = false;
+            rebuildList();
+        },
+        Qt::QueuedConnection);
+}
+
+QStringList MotorTargetManage::listedIds() const
+{
+    QStringList ids;
+    const QList<Target> targets = m_scope.targets ? m_scope.targets->state().targets : QList<Target> {};
+    const std::int64_t camera = m_scope.attributes ? m_scope.attributes->state().selectedCameraId : 0;
+    for (const Target& target : targetlist::listed(targets, camera, m_searchText)) {
+        if (motortargets::passesCruiseFilter(target, m_path, m_point))
+            ids << target.targetId;
+    }
+    return ids;
+}
+
+void MotorTargetManage::rebuildFilter()
+{
+    if (!m_filterSlot)
+        return;
+    if (m_family == Family::j3) {
+        if (m_j3Filter)
+            updateJ3CruiseFilter(
+                m_j3Filter, m_scope.targets ? m_scope.targets->state().targets : QList<Target> {}, m_path, m_point);
+        return;
+    }
+    while (QLayoutItem* item = m_filterSlot->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_pathBox = nullptr;
+    m_pointBox = nullptr;
+    m_moveButton = nullptr;
+    const QList<Target> targets = m_scope.targets ? m_scope.targets->state().targets : QList<Target> {};
+    QPointer<MotorTargetManage> self(this);
+    const auto chosen = [self](std::optional<std::int64_t> path, std::optional<std::int64_t> point) {
+        // After the current event: the drop-down that reported the choice is rebuilt.
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, path, point] {
+                if (self)
+                    self->setCruiseFilter(path, point);
+            },
+            Qt::QueuedConnection);
+    };
+    // The J4 cruise filter card.
+    const AppL10n& t = AppL10n::current();
+    const KitStyle& style = KitResources::style();
+    auto* card = new QFrame(m_filter);
+    card->setObjectName(QStringLiteral("cruiseFilterCard"));
+    card->setStyleSheet(QStringLiteral("QFrame#cruiseFilterCard{background:%1;border:1px solid %2;border-radius:8px;}")
+                            .arg(style.surface.name(), style.divider.name()));
+    auto* grid = new QVBoxLayout(card);
+    grid->setContentsMargins(12, 8, 12, 8);
+    auto* first = new QHBoxLayout;
+    first->addWidget(iconLabel(targeticons::kRoute, style.primary, card));
+    first->addWidget(new QLabel(t.motorCruiseLine(), card));
+    m_pathBox = new QComboBox(card);
+    m_pathBox->setObjectName(QStringLiteral("cruisePathBox"));
+    m_pathBox->addItem(t.motorCruiseLineNotSelected());
+    for (std::int64_t p : motortargets::pathChoices(targets))
+        m_pathBox->addItem(t.motorPath() + QString::number(p), QVariant::fromValue<qlonglong>(p));
+    // The filter path shows while a listed target lies on it.
+    const QStringList listed = listedIds();
+    const bool pathShown = m_path && !listed.isEmpty();
+    m_pathBox->setCurrentIndex(
+        pathShown ? std::max(0, m_pathBox->findData(QVariant::fromValue<qlonglong>(*m_path))) : 0);
+    first->addWidget(m_pathBox, 1);
+    grid->addLayout(first);
+    auto* second = new QHBoxLayout;
+    second->addWidget(iconLabel(targeticons::kLocation, style.primary, card));
+    second->addWidget(new QLabel(t.motorPointRow(), card));
+    m_pointBox = new QComboBox(card);
+    m_pointBox->setObjectName(QStringLiteral("cruisePointBox"));
+    m_pointBox->addItem(t.motorPointNotSelected());
+    if (m_path) {
+        for (std::int64_t q : motortargets::pointChoices(targets, *m_path, true))
+            m_pointBox->addItem(t.motorPointItem() + QString::number(q), QVariant::fromValue<qlonglong>(q));
+    }
+    m_pointBox->setCurrentIndex(
+        m_point ? std::max(0, m_pointBox->findData(QVariant::fromValue<qlonglong>(*m_point))) : 0);
+    second->addWidget(m_pointBox, 1);
+    m_moveButton = new KitButton(KitButton::Kind::light, t.motorMove(), card);
+    m_moveButton->setObjectName(QStringLiteral("cruiseMove"));
+    m_moveButton->setEnabled(canMoveToPoint());
+    connect(m_moveButton, &QPushButton::clicked, this, &MotorTargetManage::moveToCruisePoint);
+    second->addWidget(m_moveButton);
+    grid->addLayout(second);
+    QComboBox* paths = m_pathBox;
+    QComboBox* points = m_pointBox;
+    connect(paths, &QComboBox::activated, this, [paths, chosen] {
+        const QVariant v = paths->currentData();
+        chosen(v.isValid() ? std::optional<std::int64_t>(v.toLongLong()) : std::nullopt, std::nullopt);
+    });
+    connect(points, &QComboBox::activated, this, [this, points, chosen] {
+        const QVariant q = points->currentData();
+        chosen(m_path, q.isValid() ? std::optional<std::int64_t>(q.toLongLong()) : std::nullopt);
+    });
+    m_filterSlot->addWidget(card);
+}
+
+void MotorTargetManage::rebuildList()
+{
+    if (!m_cards)
+        return;
+    // An open drop-down of the filter card is not pulled away under the operator.
+    const auto open = [](const QComboBox* box) { return box && box->view() && box->view()->isVisible(); };
+    if (open(m_pathBox) || open(m_pointBox)) {
+        QTimer::singleShot(300, this, [this] { scheduleRebuild(); });
+        return;
+    }
+    while (QLayoutItem* item = m_cards->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    rebuildFilter();
+    const TargetState state = m_scope.targets ? m_scope.targets->state() : TargetState {};
+    const QStringList ids = listedIds();
+    const bool none = ids.isEmpty();
+    m_emptyBox->setVisible(none);
+    m_search->setVisible(!none);
+    for (const QString& id : ids) {
+        for (const Target& target : state.targets) {
+            if (target.targetId == id) {
+                m_cards->addWidget(card(target, state));
+                break;
+            }
+        }
+    }
+}
+
+QWidget* MotorTargetManage::card(const Target& target, const TargetState& state)
+{
+    const AppL10n& t = AppL10n::current();
+    const KitStyle& style = KitResources::style();
+    const bool selected = state.selectedTargetId == target.targetId;
+    TargetCard* card = newTargetCard(target, selected);
+    const QString id = target.targetId;
+    card->onTap = [this, id] {
+        debugLog(QStringLiteral("选中标靶: ") + id);
+        if (m_scope.targets)
+            m_scope.targets->targetSelected(id);
+    };
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(12, 8, 12, 8);
+    column->setSpacing(6);
+
+    auto* first = new QHBoxLayout;
+    if (m_family == Family::j3) {
+        auto* name = new QLabel(QStringLiteral("ID: ") + target.targetId, card);
+        QFont bold = name->font();
+        bold.setBold(true);
+        name->setFont(bold);
+        first->addWidget(name);
+        const QString role = normalizeTargetRole(target.role);
+        if (role == QLatin1String("RP"))
+            first->addWidget(targetTag(t.manageReferencePoint(), style.primary, card));
+        else if (role == QLatin1String("CP"))
+            first->addWidget(targetTag(t.motorControlPoint(), kControlPointText, kControlPointFill, card));
+        if (target.selfAdaption)
+            first->addWidget(targetTag(t.manageAdaptive(), style.success, card));
+    } else {
+        if (target.basePoint)
+            first->addWidget(targetTag(t.manageReferencePoint(), style.primary, card));
+        if (target.selfAdaption)
+            first->addWidget(targetTag(t.manageAdaptive(), style.success, card));
+        auto* name = new QLabel(target.targetId, card);
+        name->setObjectName(QStringLiteral("targetName"));
+        name->setWordWrap(true);
+        name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
+        QFont bold = name->font();
+        bold.setBold(true);
+        name->setFont(bold);
+        first->addWidget(name, 1);
+    }
+    first->addStretch();
+    if (selected) {
+        auto* check = new QLabel(QStringLiteral("✔"), card);
+        check->setStyleSheet(QStringLiteral("color:%1;").arg(style.brand.name()));
+        first->addWidget(check);
+    }
+    column->addLayout(first);
+    addTargetTagLine(column, target, card);
+
+    // The cruise line: the path, then the point or the transfer points.
+    if (target.cruisingPath) {
+        QString line = t.motorPath() + QStringLiteral(": ") + QString::number(*target.cruisingPath);
+        const QList<std::int64_t> relation = target.transitionRelation.value_or(QList<std::int64_t> {});
+        if (target.transitionRelation && relation.size() >= 2)
+            line += QStringLiteral("    ") + t.motorTransferPoint() + QStringLiteral(": ")
+                + QString::number(relation.at(0)) + QStringLiteral("->") + QString::number(relation.at(1));
+        else if (target.cruisingPoint)
+            line += QStringLiteral("    ") + t.motorPointRow() + QStringLiteral(": ")
+                + QString::number(*target.cruisingPoint);
+        auto* cruise = new QLabel(line, card);
+        cruise->setObjectName(QStringLiteral("cruiseLine"));
+        column->addWidget(cruise);
+    }
+    addLastInitBox(column, target, card);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* ref = new KitButton(KitButton::Kind::light, target.basePoint ? t.manageUnsetRef() : t.manageSetRef(), card);
+    ref->setObjectName(QStringLiteral("refPoint"));
+    connect(ref, &QPushButton::clicked, this, [this, id, base = target.basePoint] {
+        if (m_family == Family::j4) {
+            toggleReferencePoint(id);
+            return;
+        }
+        const AppL10n& l = AppL10n::current();
+        QPointer<MotorTargetManage> self(this);
+        KitDialog::confirm(this, base ? l.manageUnsetRef() : l.manageSetRef(),
+            base ? l.manageUnsetRefQuestion(id) : l.manageSetRefQuestion(id), [self, id](bool confirmed) {
+                if (confirmed && self)
+                    self->toggleReferencePoint(id);
+            });
+    });
+    buttons->addWidget(ref);
+    auto* setting = new KitButton(KitButton::Kind::light, t.manageSetting(), card);
+    setting->setObjectName(QStringLiteral("targetSetting"));
+    connect(setting, &QPushButton::clicked, this, [this, id] { openEditor(id); });
+    buttons->addWidget(setting);
+    auto* remove = new KitButton(KitButton::Kind::danger, t.manageDelete(), card);
+    remove->setObjectName(QStringLiteral("delete"));
+    connect(remove, &QPushButton::clicked, this, [this, id] {
+        const AppL10n& l = AppL10n::current();
+        QPointer<MotorTargetManage> self(this);
+        KitDialog* dialog
+            = KitDialog::confirm(this, l.manageDelete(), l.manageDeleteQuestion(id), [self, id](bool confirmed) {
+                  if (confirmed && self)
+                      self->deleteTarget(id);
+              });
+        if (dialog && dialog->confirmButton()) {
+            dialog->confirmButton()->setText(l.manageDelete());
+            dialog->confirmButton()->setKind(KitButton::Kind::danger);
+        }
+    });
+    buttons->addWidget(remove);
+    column->addLayout(buttons);
+    return card;
+}
+
+void MotorTargetManage::scrollListToEnd()
+{
+    // After the next frame, over the scroll delay with an ease-out curve.
+    QPointer<QScrollArea> scroll(m_listScroll);
+    const int duration = static_cast<int>(m_delays.scroll.count());
+    QTimer::singleShot(0, this, [scroll, duration] {
+        if (!scroll || !scroll->isVisible())
+            return;
+        QScrollBar* bar = scroll->verticalScrollBar();
+        auto* animation = new QPropertyAnimation(bar, "value", bar);
+        animation->setDuration(duration);
+        animation->setEasingCurve(QEasingCurve::OutCubic);
+        animation->setEndValue(bar->maximum());
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    });
+}
+
+TargetEditor* MotorTargetManage::createTarget()
+{
+    if (!m_scope.targets)
+        return nullptr;
+    const QRectF rect(QPointF(295, 215), QPointF(345, 265));
+    QString id;
+    std::int64_t camera = 0;
+    if (m_family == Family::j4) {
+        id = motortargets::nextJ4TargetId(m_scope.targets->state().targets);
+        camera = m_scope.attributes ? m_scope.attributes->state().selectedCameraId : 0;
+    }
+    Target target = Target::create(id, rect, id);
+    target.cameraId = camera;
+    target.targetModel = QStringLiteral("RA4");
+    target.actualMeasureDistance = 50.0;
+    target.heightDiff = 0.0;
+    target.skipMeasurement = false;
+    target.basePoint = false;
+    target.selfAdaption = false;
+    QPointer<MotorTargetManage> self(this);
+    const bool j4 = m_family == Family::j4;
+    return TargetEditor::open(
+        this, true, std::move(target), m_scope.targets, model(), [self, j4, id](std::optional<Target> saved) {
+            if (!self)
+                return;
+            self->scrollListToEnd();
+            if (!self->m_scope.targets)
+                return;
+            // J4 selects the generated id even when the editor was cancelled.
+            if (j4)
+                self->m_scope.targets->targetSelected(id);
+            else if (saved && !saved->targetId.isEmpty())
+                self->m_scope.targets->targetSelected(saved->targetId);
+        });
+}
+
+TargetEditor* MotorTargetManage::openEditor(const QString& targetId)
+{
+    if (!m_scope.targets)
+        return nullptr;
+    const QList<Target>& list = m_scope.targets->state().targets;
+    const auto it
+        = std::find_if(list.begin(), list.end(), [&targetId](const Target& t) { return t.targetId == targetId; });
+    if (it == list.end())
+        return nullptr;
+    return TargetEditor::open(this, false, *it, m_scope.targets, model(), [](std::optional<Target>) {});
+}
+
+void MotorTargetManage::toggleReferencePoint(const QString& targetId)
+{
+    if (!m_scope.targets)
+        return;
+    for (const Target& t : m_scope.targets->state().targets) {
+        if (t.targetId == targetId) {
+            Target changed = t;
+            changed.basePoint = !t.basePoint;
+            m_scope.targets->targetUpdated(changed);
+            return;
+        }
+    }
+}
+
+void MotorTargetManage::deleteTarget(const QString& targetId)
+{
+    if (m_scope.targets)
+        m_scope.targets->targetDeleted(targetId);
+}
+
+namespace {
+
+QWidget* wrapPage(const DeviceScope& scope, MotorTargetManage* body)
+{
+    QPointer<MotorTargetManage> page(body);
+    QWidget* wrapped = createDeviceSubPage(
+        scope, [page] { return page ? page->title() : QString(); }, body);
+    wrapped->setObjectName(body->objectName());
+    body->setObjectName(body->objectName() + QStringLiteral("Body"));
+    return wrapped;
+}
+
+} // namespace
+
+QWidget* createJ3TargetManagerPage(const DeviceScope& scope)
+{
+    return wrapPage(scope, new J3TargetManage(scope.forSubPage()));
+}
+
+QWidget* createJ4TargetManagerPage(const DeviceScope& scope)
+{
+    return wrapPage(scope, new J4TargetManage(scope.forSubPage()));
+}

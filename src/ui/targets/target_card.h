@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QColor>
+#include <QCoroTask>
+#include <QFrame>
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+class QLabel;
+class QVBoxLayout;
+class WyApiClient;
+struct Target;
+
+// What the target managers' cards share: the card that reports a tap outside its
+// buttons, the tags, the line of model, distance and altitude, the last-initialisation
+// box, and the calibration test of the state button.
+
+// A card that reports a tap anywhere outside its buttons.
+class TargetCard : public QFrame {
+public:
+    using QFrame::QFrame;
+    std::function<void()> onTap;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+// A new card for `target`, framed as selected or not.
+TargetCard* newTargetCard(const Target& target, bool selected);
+// A small tag in `colour` on its tint.
+QLabel* targetTag(const QString& text, const QColor& colour, QWidget* parent);
+// A tag in explicit text and fill colours.
+QLabel* targetTag(const QString& text, const QColor& colour, const QColor& fill, QWidget* parent);
+// "Model：", "Distance：" and "Altitude Difference：" of the target.
+void addTargetTagLine(QVBoxLayout* column, const Target& target, QWidget* card);
+// The last-initialisation box, when the target was ever initialised.
+void addLastInitBox(QVBoxLayout* column, const Target& target, QWidget* card);
+
+// The calibration test: "wyTest" of the calibration rectangle on `camera`, a toast on
+// `anchor` while it is open, and the camera's picture `pictureDelay` later.
+QCoro::Task<> runCalibrationTest(QPointer<QWidget> anchor, WyApiClient* api, std::int64_t camera, QRectF rect,
+    std::chrono::milliseconds pictureDelay = std::chrono::milliseconds(200));
