@@ -10,6 +10,7 @@
 #include "ui/projects/fusion_pages.h"
 #include "ui/projects/projects_pages.h"
 #include "ui/targets/target_views.h"
+#include "ui/workorders/save_workorder_page.h"
 
 #include <QApplication>
 
@@ -24,6 +25,16 @@ int main(int argc, char** argv)
     registerTargetViews();
     registerFusionViews();
     projectNeighbourPages().alarmConfig = makeProjectAlarmConfigPage;
+    projectNeighbourPages().createWorkorder = [](const ProjectWorkorderDraft& from) {
+        WorkorderSaveDraft draft;
+        draft.title = from.title;
+        draft.description = from.description;
+        draft.workorderType = from.workorderType;
+        if (auto ref = workorderRefSelectionFrom(from.refId, from.refEntityType, from.refTitle)) {
+            draft.refs.push_back(*ref);
+        }
+        return makeSaveWorkorderPage(std::nullopt, draft);
+    };
     AppRunOptions options;
     options.initMediaEngine = initMediaEngine;
     options.registerPages = [](PageRegistry& pages) {

@@ -9,7 +9,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,7 +20,6 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace brenmor_client {
-class NopService;
 class ThingsboardClient;
 class WorkorderService;
 } // namespace brenmor_client
@@ -39,8 +37,8 @@ public:
     // What the page asks the user through sheets and dialogs; tests put their own.
     struct Choosers {
         std::function<QCoro::Task<std::optional<QString>>(QWidget* anchor)> entityType;
-        std::function<QCoro::Task<std::optional<WorkorderRefSelection>>(QWidget* anchor, QString entityType,
-            std::optional<QString> projectId, QStringList excludedIds)>
+        std::function<QCoro::Task<std::optional<WorkorderRefSelection>>(
+            QWidget* anchor, QString entityType, std::optional<QString> projectId, QStringList excludedIds)>
             reference;
         std::function<QCoro::Task<std::optional<WorkorderAttachmentDraft>>(QWidget* page)> attachment;
     };
@@ -76,12 +74,12 @@ public:
 private:
     QCoro::Task<> create();
     QCoro::Task<> update();
+    void buildForm();
     void rebuildReferences();
     void showAttachment();
     void showSubmitting();
 
-    std::unique_ptr<brenmor_client::NopService> m_nop;
-    std::unique_ptr<brenmor_client::WorkorderService> m_service;
+    brenmor_client::WorkorderService& m_service;
     WorkorderRefLoader m_loader;
     Choosers m_choosers;
     QString m_id;
@@ -107,5 +105,5 @@ private:
 // no draft means the empty draft) or editing (the work order's id, with a draft of its
 // title, description, type and RELATED references). After a successful save it calls
 // `saved` and goes back through the router.
-QWidget* makeSaveWorkorderPage(std::optional<QString> workorderId, std::optional<WorkorderSaveDraft> draft,
-    std::function<void()> saved = {});
+QWidget* makeSaveWorkorderPage(
+    std::optional<QString> workorderId, std::optional<WorkorderSaveDraft> draft, std::function<void()> saved = {});
