@@ -146,6 +146,7 @@ void SaveWorkorderPage::buildForm()
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* outer = new QWidget();
     auto* centring = new QHBoxLayout(outer);
     centring->setContentsMargins(12, 12, 12, 12);

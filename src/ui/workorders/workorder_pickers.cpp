@@ -150,9 +150,21 @@ WorkorderTypeCell::WorkorderTypeCell(QString type, std::function<void(QString)> 
 void WorkorderTypeCell::setType(const QString& type)
 {
     m_type = type;
-    const QString label = workorderTypeLabel(AppL10n::current(), type);
+    showLabel();
+}
+
+void WorkorderTypeCell::showLabel()
+{
+    // One line, cut with an ellipsis to the width the row gives it.
+    const QString label = workorderTypeLabel(AppL10n::current(), m_type);
     m_value->setText(m_value->fontMetrics().elidedText(label, Qt::ElideRight, std::max(40, m_value->width())));
     m_value->setToolTip(label);
+}
+
+void WorkorderTypeCell::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    showLabel();
 }
 
 void WorkorderTypeCell::openSheet()

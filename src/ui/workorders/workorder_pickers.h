@@ -48,8 +48,11 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void showLabel();
+
     QString m_type;
     std::function<void(QString)> m_changed;
     QLabel* m_value = nullptr;
