@@ -1,6 +1,7 @@
 #include "ui/workorders/save_workorder_page.h"
 
 #include "app/l10n/app_l10n.h"
+#include "app/l10n/app_localizer.h"
 #include "app/pages/page_parts.h"
 #include "core/log.h"
 #include "kit/kit_app_bar.h"
@@ -175,14 +176,17 @@ void SaveWorkorderPage::buildForm()
     headerRow->addWidget(icon);
     auto* headerText = new QVBoxLayout();
     headerText->setSpacing(2);
-    headerText->addWidget(label(pageTitle, 16, true, style.text, header));
-    headerText->addWidget(label(t.saveWorkorderHeaderHint(), 13, false, style.secondaryText, header));
+    QLabel* headerTitle = label(pageTitle, 16, true, style.text, header);
+    QLabel* headerHint = label(t.saveWorkorderHeaderHint(), 13, false, style.secondaryText, header);
+    headerText->addWidget(headerTitle);
+    headerText->addWidget(headerHint);
     headerRow->addLayout(headerText, 1);
     column->addWidget(header);
 
     // Basic info.
     QVBoxLayout* basic = nullptr;
-    column->addWidget(section(t.saveWorkorderBasicInfo(), body, &basic));
+    QLabel* basicCaption = nullptr;
+    column->addWidget(section(t.saveWorkorderBasicInfo(), body, &basic, &basicCaption));
     const QString required = QStringLiteral(" <span style='color:%1'>*</span>").arg(style.danger.name());
     auto* titleCaption = label(QString(), 14, false, style.text, body);
     titleCaption->setTextFormat(Qt::RichText);
@@ -213,12 +217,14 @@ void SaveWorkorderPage::buildForm()
     QWidget* relatedBox = section(QString(), body, &related, &relatedCaption);
     relatedCaption->hide();
     auto* relatedHeader = new QHBoxLayout();
-    relatedHeader->addWidget(label(t.saveWorkorderRelatedEntity(), 15, true, style.text, relatedBox));
+    QLabel* relatedTitle = label(t.saveWorkorderRelatedEntity(), 15, true, style.text, relatedBox);
+    relatedHeader->addWidget(relatedTitle);
     m_refCount = label(QString(), 13, false, style.secondaryText, relatedBox);
     relatedHeader->addWidget(m_refCount);
     relatedHeader->addStretch(1);
+    QToolButton* add = nullptr;
     if (!m_editMode) {
-        auto* add = new QToolButton(relatedBox);
+        add = new QToolButton(relatedBox);
         add->setObjectName(QStringLiteral("addRelation"));
         add->setText(t.saveWorkorderAddRelation());
         add->setIcon(kitSvgIcon(kAddSvg, style.primary, 16));
@@ -237,14 +243,18 @@ void SaveWorkorderPage::buildForm()
     column->addWidget(relatedBox);
 
     // Attachment (create only).
+    QLabel* attachmentCaption = nullptr;
+    QLabel* attachmentLabel = nullptr;
+    QToolButton* upload = nullptr;
     if (!m_editMode) {
         QVBoxLayout* attachmentBody = nullptr;
-        column->addWidget(section(t.saveWorkorderAttachment(), body, &attachmentBody));
+        column->addWidget(section(t.saveWorkorderAttachment(), body, &attachmentBody, &attachmentCaption));
         auto* row = new QHBoxLayout();
         auto* attachIcon = new QLabel(body);
         attachIcon->setPixmap(kitSvgPixmap(kAttachSvg, style.secondaryText, 20, devicePixelRatioF()));
         row->addWidget(attachIcon);
-        row->addWidget(label(t.saveWorkorderAttachment(), 14, false, style.text, body));
+        attachmentLabel = label(t.saveWorkorderAttachment(), 14, false, style.text, body);
+        row->addWidget(attachmentLabel);
         m_attachmentValue = label(QString(), 13, false, style.secondaryText, body);
         m_attachmentValue->setObjectName(QStringLiteral("attachmentValue"));
         m_attachmentValue->setMinimumWidth(40);
@@ -253,7 +263,7 @@ void SaveWorkorderPage::buildForm()
         m_clearAttachment->setObjectName(QStringLiteral("clearAttachment"));
         connect(m_clearAttachment, &QToolButton::clicked, this, &SaveWorkorderPage::clearAttachment);
         row->addWidget(m_clearAttachment);
-        auto* upload = iconButton(kUploadSvg, style.primary, t.saveWorkorderAttachment(), body);
+        upload = iconButton(kUploadSvg, style.primary, t.saveWorkorderAttachment(), body);
         upload->setObjectName(QStringLiteral("chooseAttachment"));
         connect(upload, &QToolButton::clicked, this, [this] { chooseAttachment(); });
         row->addWidget(upload);
@@ -277,9 +287,35 @@ void SaveWorkorderPage::buildForm()
     bottomRow->addWidget(m_submit);
     s.body->addWidget(bottom);
 
-    rebuildReferences();
-    showAttachment();
-    showSubmitting();
+    // Every user text again after a language change.
+    AppLocalizer::bind(this,
+        [this, bar = s.bar, headerTitle, headerHint, basicCaption, titleCaption, descriptionCaption, relatedTitle, add,
+            attachmentCaption, attachmentLabel, upload, required] {
+            const AppL10n& t = AppL10n::current();
+            const QString pageTitle = m_editMode ? t.saveWorkorderEditTitle() : t.saveWorkorderCreateTitle();
+            bar->setTitle(pageTitle);
+            headerTitle->setText(pageTitle);
+            headerHint->setText(t.saveWorkorderHeaderHint());
+            basicCaption->setText(t.saveWorkorderBasicInfo());
+            titleCaption->setText(t.saveWorkorderTitleLabel().toHtmlEscaped() + required);
+            m_title->setPlaceholderText(t.saveWorkorderTitleHint());
+            descriptionCaption->setText(t.saveWorkorderDescriptionLabel().toHtmlEscaped() + required);
+            m_description->setPlaceholderText(t.saveWorkorderDescriptionHint());
+            relatedTitle->setText(t.saveWorkorderRelatedEntity());
+            if (add) {
+                add->setText(t.saveWorkorderAddRelation());
+            }
+            if (attachmentCaption) {
+                attachmentCaption->setText(t.saveWorkorderAttachment());
+                attachmentLabel->setText(t.saveWorkorderAttachment());
+                upload->setToolTip(t.saveWorkorderAttachment());
+                m_clearAttachment->setToolTip(t.saveWorkorderClearAttachment());
+            }
+            m_typeCell->setType(m_type);
+            rebuildReferences();
+            showAttachment();
+            showSubmitting();
+        });
 }
 
 QString SaveWorkorderPage::relationCaption() const

@@ -1,6 +1,7 @@
 #include "ui/workorders/workorder_pickers.h"
 
 #include "app/l10n/app_l10n.h"
+#include "app/l10n/app_localizer.h"
 #include "core/async/once_signal.h"
 #include "core/log.h"
 #include "kit/kit_bottom_sheet.h"
@@ -140,10 +141,11 @@ WorkorderTypeCell::WorkorderTypeCell(QString type, std::function<void(QString)> 
     row->addWidget(m_value, 1);
     auto* arrow = new QLabel(this);
     row->addWidget(arrow);
-    KitResources::follow(this, [this, caption, arrow] {
+    KitResources::follow(this,
+        [arrow] { arrow->setPixmap(kitIconPixmap(KitIcon::chevronRight, KitResources::style().secondaryText, 16)); });
+    AppLocalizer::bind(this, [this, caption] {
         caption->setText(AppL10n::current().workorderTypeCaption());
-        arrow->setPixmap(kitIconPixmap(KitIcon::chevronRight, KitResources::style().secondaryText, 16));
-        setType(m_type);
+        showLabel();
     });
 }
 

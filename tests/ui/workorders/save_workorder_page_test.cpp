@@ -250,6 +250,11 @@ TEST_F(SaveWorkorderPageTest, editSendsOnlyTheChangedFields)
     auto page = open(QStringLiteral(" WO-S001 "), draft);
     ASSERT_TRUE(page->editMode());
     EXPECT_EQ(page->submitButton()->text(), QStringLiteral("Save"));
+    // A language switch re-translates the open page.
+    AppLocalizer::instance().setLanguage(Language::ru_RU);
+    EXPECT_EQ(page->submitButton()->text(), QStringLiteral("Сохранить"));
+    useEnglish();
+    EXPECT_EQ(page->submitButton()->text(), QStringLiteral("Save"));
     EXPECT_FALSE(page->attachment());
     EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("addRelation")), nullptr);
     EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("chooseAttachment")), nullptr);
