@@ -251,7 +251,8 @@ QCoro::Task<std::optional<QString>> chooseWorkorderEntityType(QWidget* anchor)
     }
     OnceSignal* done = answer->done.get();
     QObject::connect(sheet, &KitBottomSheet::closed, done, [done] { done->fire(); });
-    co_await answer->done->wait();
+    QCoro::Task<int> waiting = answer->done->wait();
+    co_await std::move(waiting);
     co_return answer->value;
 }
 
@@ -436,6 +437,7 @@ QCoro::Task<std::optional<WorkorderRefSelection>> selectWorkorderRef(QWidget* an
             answer->done->fire();
             sheet->dismiss();
         });
-    co_await answer->done->wait();
+    QCoro::Task<int> waiting = answer->done->wait();
+    co_await std::move(waiting);
     co_return answer->value;
 }

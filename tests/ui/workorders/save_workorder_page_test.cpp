@@ -3,6 +3,7 @@
 // and size rules, and the reference sheet's debounced, generation-checked loading.
 #include "app/l10n/app_localizer.h"
 #include "app/settings/language.h"
+#include "kit/kit_bottom_sheet.h"
 #include "kit/kit_button.h"
 #include "kit/kit_toast.h"
 #include "platform/sim_client_fixture.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -446,4 +448,61 @@ TEST(WorkorderRefSelectorSheetTest, typingLoadsOnceAfterThePauseAndAStaleReplyIs
     ASSERT_TRUE(waitUntil([&] { return searches.size() == 4 && !sheet->loading(); }));
     ASSERT_EQ(sheet->candidates().size(), 1u);
     EXPECT_TRUE(toastTexts(&window).contains(QStringLiteral("Failed to load options")));
+}
+
+// The sheet shown now (a closed one may wait for its deferred deletion).
+KitBottomSheet* shownSheet(QWidget& window)
+{
+    for (KitBottomSheet* sheet : window.findChildren<KitBottomSheet*>()) {
+        if (sheet->isVisible()) {
+            return sheet;
+        }
+    }
+    return nullptr;
+}
+
+TEST(WorkorderSheetsTest, theSheetsAnswerTheChosenRowAndNothingWhenClosed)
+{
+    useEnglish();
+    QWidget window;
+    window.resize(500, 700);
+    window.show();
+
+    // The entity-type sheet: a tap on a row answers its code; closing answers nothing.
+    auto choosing = chooseWorkorderEntityType(&window);
+    QWidget* pointRow = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (pointRow = window.findChild<QWidget*>(QStringLiteral("POINT"))) != nullptr; }));
+    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("USER")), nullptr) << "users are not offered";
+    const QPointF centre(pointRow->width() / 2.0, pointRow->height() / 2.0);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, pointRow->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
+        Qt::NoModifier);
+    QCoreApplication::sendEvent(pointRow, &release);
+    EXPECT_EQ(runTask(std::move(choosing)), std::optional<QString>(QStringLiteral("POINT")));
+    ASSERT_TRUE(waitUntil([&] { return shownSheet(window) == nullptr; }));
+
+    auto closing = chooseWorkorderEntityType(&window);
+    KitBottomSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = shownSheet(window)) != nullptr; }));
+    sheet->dismiss();
+    EXPECT_EQ(runTask(std::move(closing)), std::nullopt);
+
+    // The reference sheet answers the chosen candidate, in the loader's order.
+    WorkorderRefLoader loader
+        = [](QString, std::optional<QString>, QString, QStringList) -> QCoro::Task<std::vector<WorkorderRefSelection>> {
+        co_return std::vector<WorkorderRefSelection> {
+            ref(QStringLiteral("DEVICE"), QStringLiteral("d1"), QStringLiteral("M4")),
+            ref(QStringLiteral("DEVICE"), QStringLiteral("d2"), QStringLiteral("M5"))};
+    };
+    ASSERT_TRUE(waitUntil([&] { return shownSheet(window) == nullptr; }));
+    auto selecting = selectWorkorderRef(&window, loader, QStringLiteral("DEVICE"), std::nullopt, {});
+    WorkorderRefSelectorSheet* selector = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        KitBottomSheet* shown = shownSheet(window);
+        selector = shown ? shown->findChild<WorkorderRefSelectorSheet*>() : nullptr;
+        return selector && !selector->loading();
+    }));
+    selector->choose(1);
+    const auto chosen = runTask(std::move(selecting));
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->id, QStringLiteral("d2"));
 }
