@@ -42,9 +42,8 @@ const char* const kCloseCircleSvg
 const char* const kUploadSvg
     = R"(<g fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"><path d="M12 15.5V4.5M7.5 9L12 4.5 16.5 9M5 15v4.5h14V15"/></g>)";
 
-QLabel* label(const QString& text, int pixelSize, bool semiBold, const QColor& color, QWidget* parent)
+void styleLabel(QLabel* l, int pixelSize, bool semiBold, const QColor& color)
 {
-    auto* l = new QLabel(text, parent);
     QFont f = l->font();
     f.setPixelSize(pixelSize);
     if (semiBold) {
@@ -52,8 +51,41 @@ QLabel* label(const QString& text, int pixelSize, bool semiBold, const QColor& c
     }
     l->setFont(f);
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(color.name()));
+}
+
+QLabel* label(const QString& text, int pixelSize, bool semiBold, const QColor& color, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    styleLabel(l, pixelSize, semiBold, color);
     return l;
 }
+
+// One line of text cut with an ellipsis to the width the layout gives it.
+class ElidedLabel : public QLabel {
+public:
+    ElidedLabel(QString text, QWidget* parent)
+        : QLabel(parent)
+        , m_full(std::move(text))
+    {
+        setMinimumWidth(40);
+        setToolTip(m_full);
+        setText(m_full);
+    }
+    QSize sizeHint() const override
+    {
+        return QSize(fontMetrics().horizontalAdvance(m_full), QLabel::sizeHint().height());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
+    }
+
+private:
+    QString m_full;
+};
 
 QToolButton* iconButton(const char* svg, const QColor& color, const QString& tip, QWidget* parent)
 {
@@ -358,10 +390,8 @@ void SaveWorkorderPage::rebuildReferences()
         line->addWidget(icon);
         auto* texts = new QVBoxLayout();
         texts->setSpacing(2);
-        auto* title = label(QString(), 14, false, style.text, row);
-        title->setMinimumWidth(40);
-        title->setText(title->fontMetrics().elidedText(ref.title, Qt::ElideRight, 520));
-        title->setToolTip(ref.title);
+        auto* title = new ElidedLabel(ref.title, row);
+        styleLabel(title, 14, false, style.text);
         QStringList parts;
         const QString typeLabel = workorderEntityTypeLabel(t, ref.entityType);
         if (!typeLabel.trimmed().isEmpty()) {
@@ -370,9 +400,8 @@ void SaveWorkorderPage::rebuildReferences()
         if (ref.subtitle && !ref.subtitle->trimmed().isEmpty()) {
             parts << *ref.subtitle;
         }
-        auto* subtitle = label(QString(), 12, false, style.secondaryText, row);
-        subtitle->setMinimumWidth(40);
-        subtitle->setText(subtitle->fontMetrics().elidedText(parts.join(QStringLiteral(" · ")), Qt::ElideRight, 520));
+        auto* subtitle = new ElidedLabel(parts.join(QStringLiteral(" · ")), row);
+        styleLabel(subtitle, 12, false, style.secondaryText);
         texts->addWidget(title);
         texts->addWidget(subtitle);
         line->addLayout(texts, 1);
