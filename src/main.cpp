@@ -13,6 +13,8 @@
 #include "ui/projects/projects_env.h"
 #include "ui/projects/projects_pages.h"
 #include "ui/targets/target_views.h"
+#include "ui/workorders/save_workorder_page.h"
+#include "ui/workorders/workorder_rules.h"
 
 #include <QApplication>
 
@@ -28,11 +30,18 @@ int main(int argc, char** argv)
     registerFusionViews();
     projectNeighbourPages().alarmConfig = makeProjectAlarmConfigPage;
     projectNeighbourPages().alarmCenter = makeProductAlarmCenterPage;
-    // wired by lead: return makeSaveWorkorderPage(std::nullopt, workorderDraftFromAlarm(alarm))
-    // (ui/workorders/save_workorder_page.h, workorder_rules.h) once the editor is merged;
-    // until then the page that names itself.
-    alarmNeighbourPages().workorderEditor = [](const brenmor_client::AlarmInfo&) {
-        return makeStandInPage([] { return AppL10n::current().createWorkOrder(); });
+    alarmNeighbourPages().workorderEditor = [](const brenmor_client::AlarmInfo& alarm) {
+        return makeSaveWorkorderPage(std::nullopt, workorderDraftFromAlarm(alarm));
+    };
+    projectNeighbourPages().createWorkorder = [](const ProjectWorkorderDraft& from) {
+        WorkorderSaveDraft draft;
+        draft.title = from.title;
+        draft.description = from.description;
+        draft.workorderType = from.workorderType;
+        if (auto ref = workorderRefSelectionFrom(from.refId, from.refEntityType, from.refTitle)) {
+            draft.refs.push_back(*ref);
+        }
+        return makeSaveWorkorderPage(std::nullopt, draft);
     };
     AppRunOptions options;
     options.initMediaEngine = initMediaEngine;

@@ -4,6 +4,7 @@
 #include "core/reply_guard.h"
 
 #include <QCoroNetworkReply>
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -12,11 +13,63 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstring>
 #include <memory>
 
 namespace brenmor_client {
 
 namespace {
+
+// A request body made of parts read one after another, never joined: the parts are
+// shared, not copied. Random access, so that the network layer reads it as it sends
+// and sets the length from its size.
+class PartsDevice : public QIODevice {
+public:
+    explicit PartsDevice(QList<QByteArray> parts)
+        : m_parts(std::move(parts))
+    {
+        for (const QByteArray& part : m_parts) {
+            m_size += part.size();
+        }
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    qint64 size() const override { return m_size; }
+    bool isSequential() const override { return false; }
+    bool seek(qint64 pos) override
+    {
+        if (pos < 0 || pos > m_size) {
+            return false;
+        }
+        QIODevice::seek(pos);
+        m_pos = pos;
+        return true;
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        qint64 done = 0;
+        qint64 start = 0;
+        for (const QByteArray& part : m_parts) {
+            const qint64 end = start + part.size();
+            if (m_pos < end && done < maxSize) {
+                const qint64 n = std::min(maxSize - done, end - m_pos);
+                std::memcpy(data + done, part.constData() + (m_pos - start), size_t(n));
+                done += n;
+                m_pos += n;
+            }
+            start = end;
+        }
+        return done;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QList<QByteArray> m_parts;
+    qint64 m_size = 0;
+    qint64 m_pos = 0;
+};
 
 // Aborts a reply that is not sent within the connect time-out. Lives as a child of the
 // reply; the total time-out and the size cap are the reply guard's.
@@ -192,20 +245,28 @@ QCoro::Task<HttpResponse> HttpPipeline::send(HttpRequest request) const
 
     const QByteArray body = sent.body.value_or(QByteArray());
     QNetworkReply* reply = nullptr;
-    switch (sent.method) {
-    case HttpMethod::get:
-        reply = m_network->get(networkRequest);
-        break;
-    case HttpMethod::post:
-        reply = m_network->post(networkRequest, body);
-        break;
-    case HttpMethod::put:
-        reply = m_network->put(networkRequest, body);
-        break;
-    case HttpMethod::del:
-        reply = sent.body ? m_network->sendCustomRequest(networkRequest, "DELETE", body)
-                          : m_network->deleteResource(networkRequest);
-        break;
+    if (!sent.bodyParts.isEmpty() && sent.method == HttpMethod::post) {
+        auto* device = new PartsDevice(sent.bodyParts);
+        sent.bodyParts.clear();
+        networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, device->size());
+        reply = m_network->post(networkRequest, device);
+        device->setParent(reply);
+    } else {
+        switch (sent.method) {
+        case HttpMethod::get:
+            reply = m_network->get(networkRequest);
+            break;
+        case HttpMethod::post:
+            reply = m_network->post(networkRequest, body);
+            break;
+        case HttpMethod::put:
+            reply = m_network->put(networkRequest, body);
+            break;
+        case HttpMethod::del:
+            reply = sent.body ? m_network->sendCustomRequest(networkRequest, "DELETE", body)
+                              : m_network->deleteResource(networkRequest);
+            break;
+        }
     }
     ReplyGuard limits(reply, ReplyLimits {timeouts.maxReplyBytes, timeouts.total, QStringLiteral("the platform")});
     auto connectTimedOut = std::make_shared<bool>(false);

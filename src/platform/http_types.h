@@ -53,6 +53,9 @@ struct HttpRequest {
     QString path; // begins with "/"
     QueryParams query;
     std::optional<QByteArray> body;
+    // When not empty, the body instead: these parts one after another, sent as they are
+    // without joining them into one buffer (a large attachment is never copied).
+    QList<QByteArray> bodyParts;
     RequestOptions options;
 
     bool isRetry() const { return options.extra && options.extra->isRetry; }

@@ -127,11 +127,27 @@ QCoro::Task<Json> NopService::call(QString operation, Json params)
 
 QCoro::Task<Json> NopService::callWithBody(QString operation, QByteArray body)
 {
+    QList<QByteArray> parts;
+    parts.append(std::move(body));
+    QCoro::Task<Json> calling = callWithBodyParts(std::move(operation), std::move(parts));
+    co_return co_await std::move(calling);
+}
+
+QCoro::Task<Json> NopService::callWithBodyParts(QString operation, QList<QByteArray> parts)
+{
     if (operation.startsWith(QLatin1Char('/'))) {
         operation.remove(0, 1);
     }
-    const HttpResponse response
-        = co_await m_client.post(QStringLiteral("/r/") + operation, std::move(body), defaultHttpOptions());
+    HttpRequest request;
+    request.method = HttpMethod::post;
+    request.path = QStringLiteral("/r/") + operation;
+    if (parts.size() == 1) {
+        request.body = std::move(parts.front());
+    } else {
+        request.bodyParts = std::move(parts);
+    }
+    request.options = defaultHttpOptions();
+    const HttpResponse response = co_await m_client.send(std::move(request));
     std::exception_ptr failure;
     Json result;
     try {

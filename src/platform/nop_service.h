@@ -3,7 +3,9 @@
 #include "core/json.h"
 #include "platform/entity_id.h"
 
+#include <QByteArray>
 #include <QCoroTask>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -85,6 +87,8 @@ public:
     // As call, with the parameters already written out as JSON (a large attachment is
     // put into the body once, without passing through JSON texts).
     QCoro::Task<Json> callWithBody(QString operation, QByteArray body);
+    // As callWithBody, with the body in parts sent one after another without joining them.
+    QCoro::Task<Json> callWithBodyParts(QString operation, QList<QByteArray> parts);
 
     // All departments (the first 500) in tree order with their levels: children after
     // their parent, siblings by name (code unit order); a department whose parent is

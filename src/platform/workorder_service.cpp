@@ -141,21 +141,22 @@ QCoro::Task<Workorder> WorkorderService::callWithAttachment(
 {
     QByteArray body = dumpJsonBytes(params);
     params = Json();
-    if (!marker.isEmpty()) {
+    QList<QByteArray> parts;
+    if (marker.isEmpty()) {
+        parts.append(std::move(body));
+    } else {
         const qsizetype at = body.indexOf(marker);
         if (at < 0) {
             throw ThingsboardError(QStringLiteral("The attachment could not be added to the request"));
         }
-        QByteArray whole;
-        whole.reserve(body.size() - marker.size() + content.size());
-        whole.append(body.constData(), at);
-        whole.append(content);
-        content = QByteArray();
-        whole.append(body.constData() + at + marker.size(), body.size() - at - marker.size());
-        body = std::move(whole);
+        // The content is sent where the marker stands, as it is: never copied.
+        parts.append(body.left(at));
+        parts.append(std::move(content));
+        parts.append(body.mid(at + marker.size()));
+        body = QByteArray();
     }
     const QByteArray name = operation.toLatin1();
-    QCoro::Task<Json> calling = m_nop.callWithBody(std::move(operation), std::move(body));
+    QCoro::Task<Json> calling = m_nop.callWithBodyParts(std::move(operation), std::move(parts));
     const Json result = co_await std::move(calling);
     requireObject(result, name.constData());
     co_return Workorder::fromJson(result);

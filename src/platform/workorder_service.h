@@ -55,7 +55,7 @@ private:
     QCoro::Task<Json> callForObject(QString operation, Json params);
     QCoro::Task<Workorder> callForWorkorder(QString operation, QString id, Json data);
     // The call of an operation whose data may carry an attachment: its Base64 text is
-    // copied once, straight into the request body.
+    // sent as one part of the request body, never copied.
     // `params` holds `marker` in place of the content (no marker: no attachment).
     QCoro::Task<Workorder> callWithAttachment(QString operation, Json params, QByteArray marker, QByteArray content);
     // Moves the attachment's content out of the request's data, leaving a new marker.
