@@ -26,12 +26,35 @@ void WorkorderEventsSection::setDetail(WorkorderView detail, WorkorderRights rig
     m_rights = rights;
 }
 
-void WorkorderEventsSection::setEventsExpanded(bool expanded) { m_eventsExpanded = expanded; }
-void WorkorderEventsSection::pickAttachment() { }
-void WorkorderEventsSection::clearAttachment() { m_attachment.reset(); }
-void WorkorderEventsSection::setCommentText(const QString&) { }
-QString WorkorderEventsSection::commentText() const { return {}; }
-void WorkorderEventsSection::send() { }
-void WorkorderEventsSection::downloadAttachment(const QString&) { }
-QStringList WorkorderEventsSection::shownEventTexts() const { return {}; }
-void WorkorderEventsSection::changeEvent(QEvent* event) { QWidget::changeEvent(event); }
+void WorkorderEventsSection::setEventsExpanded(bool expanded)
+{
+    m_eventsExpanded = expanded;
+}
+void WorkorderEventsSection::pickAttachment()
+{
+}
+void WorkorderEventsSection::clearAttachment()
+{
+    m_attachment.reset();
+}
+void WorkorderEventsSection::setCommentText(const QString&)
+{
+}
+QString WorkorderEventsSection::commentText() const
+{
+    return {};
+}
+void WorkorderEventsSection::send()
+{
+}
+void WorkorderEventsSection::downloadAttachment(const QString&)
+{
+}
+QStringList WorkorderEventsSection::shownEventTexts() const
+{
+    return {};
+}
+void WorkorderEventsSection::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+}

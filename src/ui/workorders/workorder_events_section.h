@@ -29,8 +29,8 @@ class WorkorderReferencesSection;
 class WorkorderEventsSection : public QWidget {
     Q_OBJECT
 public:
-    WorkorderEventsSection(WorkorderSectionsEnvPtr env, brenmor_client::WorkorderView detail,
-        WorkorderRights rights, const WorkorderReferencesSection* references = nullptr, QWidget* parent = nullptr);
+    WorkorderEventsSection(WorkorderSectionsEnvPtr env, brenmor_client::WorkorderView detail, WorkorderRights rights,
+        const WorkorderReferencesSection* references = nullptr, QWidget* parent = nullptr);
     ~WorkorderEventsSection() override;
 
     void setDetail(brenmor_client::WorkorderView detail, WorkorderRights rights);

@@ -34,13 +34,32 @@ QString WorkorderReferencesSection::entityDisplayTitle(const QString&, const QSt
     return entityId;
 }
 
-QString WorkorderReferencesSection::entityDisplaySubtitle(const QString&, const QString&) const { return {}; }
+QString WorkorderReferencesSection::entityDisplaySubtitle(const QString&, const QString&) const
+{
+    return {};
+}
 
-void WorkorderReferencesSection::addAssignee() { }
-void WorkorderReferencesSection::addCollaborator() { }
-void WorkorderReferencesSection::addRelation() { }
-void WorkorderReferencesSection::removeRef(const WorkorderEntityRef&) { }
-void WorkorderReferencesSection::openRef(const WorkorderEntityRef&) { }
-void WorkorderReferencesSection::setCollaboratorsExpanded(bool expanded) { m_collaboratorsExpanded = expanded; }
+void WorkorderReferencesSection::addAssignee()
+{
+}
+void WorkorderReferencesSection::addCollaborator()
+{
+}
+void WorkorderReferencesSection::addRelation()
+{
+}
+void WorkorderReferencesSection::removeRef(const WorkorderEntityRef&)
+{
+}
+void WorkorderReferencesSection::openRef(const WorkorderEntityRef&)
+{
+}
+void WorkorderReferencesSection::setCollaboratorsExpanded(bool expanded)
+{
+    m_collaboratorsExpanded = expanded;
+}
 
-void WorkorderReferencesSection::changeEvent(QEvent* event) { QWidget::changeEvent(event); }
+void WorkorderReferencesSection::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+}
