@@ -8,8 +8,11 @@
 #include "ui/device_settings/device_settings_views.h"
 #include "ui/measurement/measurement_views.h"
 #include "ui/projects/fusion_pages.h"
+#include "ui/projects/point_detail_page.h"
+#include "ui/projects/project_detail_page.h"
 #include "ui/projects/projects_pages.h"
 #include "ui/targets/target_views.h"
+#include "ui/workorders/workorder_sections_env.h"
 
 #include <QApplication>
 
@@ -24,6 +27,14 @@ int main(int argc, char** argv)
     registerTargetViews();
     registerFusionViews();
     projectNeighbourPages().alarmConfig = makeProjectAlarmConfigPage;
+    workorderNeighbourPages().projectPage = [](const brenmor_client::ProjectInfo& project) -> QWidget* {
+        return new ProjectDetailPage(productProjectsEnv(), project);
+    };
+    workorderNeighbourPages().pointPage
+        = [](const brenmor_client::ProjectInfo& project, QStringList pointIds) -> QWidget* {
+        return new PointDetailPage(productProjectsEnv(), project, std::move(pointIds));
+    };
+    workorderNeighbourPages().revealFile = [](QString path) { productProjectsEnv()->revealFile(path); };
     AppRunOptions options;
     options.initMediaEngine = initMediaEngine;
     options.registerPages = [](PageRegistry& pages) {

@@ -60,9 +60,6 @@ signals:
     // application.
     void attachmentSaved(QString path, bool opened);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     QCoro::Task<> pickFlow();
     QCoro::Task<> sendFlow();

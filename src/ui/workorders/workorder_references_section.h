@@ -62,9 +62,6 @@ signals:
     // The related titles of the current detail have arrived.
     void displaysChanged();
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     QCoro::Task<> loadDisplays(int generation, brenmor_client::WorkorderView detail);
     QCoro::Task<> addRefFlow(QString entityType, QStringList excluded, QString role);

@@ -74,10 +74,13 @@ struct WorkorderNeighbourPages {
     std::function<QWidget*(const brenmor_client::ProjectInfo& project)> projectPage;
     std::function<QWidget*(const brenmor_client::ProjectInfo& project, QStringList pointIds)> pointPage;
     std::function<QWidget*(const brenmor_client::AlarmInfo& alarm, QWidget* parent)> alarmCard;
+    // Shows a file selected in the system's file manager (else its folder opens).
+    std::function<void(QString path)> revealFile;
 };
 WorkorderNeighbourPages& workorderNeighbourPages();
 
-// The product's: the signed-in platform client, the router, the local device table and
+// The product's (made at each call, so it holds the current platform client): the
+// platform client, the router, the local device table and
 // device client, the documents folder, the system's file handling, the neighbour pages
 // above and the work-order sheets and attachment picker.
 WorkorderSectionsEnvPtr productWorkorderSectionsEnv();
