@@ -155,7 +155,9 @@ void WorkorderEventsSection::rebuild()
 {
     m_actionsCard->setVisible(m_rights.act());
     if (m_eventsBody) {
+        // Deleted later: the tap that asked for the rebuild may come from inside it.
         m_eventsBody->hide();
+        m_eventsBody->setParent(nullptr);
         m_eventsBody->deleteLater();
     }
     const AppL10n& t = AppL10n::current();

@@ -133,7 +133,9 @@ QString WorkorderReferencesSection::creatorId() const
 void WorkorderReferencesSection::rebuild()
 {
     if (m_body) {
+        // Deleted later: the tap that asked for the rebuild may come from inside it.
         m_body->hide();
+        m_body->setParent(nullptr);
         m_body->deleteLater();
     }
     m_body = new QWidget(this);
