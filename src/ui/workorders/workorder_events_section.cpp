@@ -101,12 +101,12 @@ WorkorderEventsSection::WorkorderEventsSection(WorkorderSectionsEnvPtr env, Work
     m_attachButton = new KitButton(KitButton::Kind::light, QString(), actions);
     m_attachButton->setObjectName(QStringLiteral("attachButton"));
     connect(m_attachButton, &QAbstractButton::clicked, this, [this] { pickAttachment(); });
+    m_attachButton->setIconSize(QSize(16, 16));
     row->addWidget(m_attachButton);
-    m_clearButton = new KitButton(KitButton::Kind::text, QStringLiteral("⊘"), actions);
+    m_clearButton = new QToolButton(actions);
     m_clearButton->setObjectName(QStringLiteral("clearAttachment"));
-    QPalette danger = m_clearButton->palette();
-    danger.setColor(QPalette::ButtonText, kitColor(KitColor::errorText));
-    m_clearButton->setPalette(danger);
+    m_clearButton->setAutoRaise(true);
+    m_clearButton->setIcon(kitSvgIcon(workordersections::icons::clear, kitColor(KitColor::errorText), 18));
     connect(m_clearButton, &QAbstractButton::clicked, this, [this] { clearAttachment(); });
     row->addWidget(m_clearButton);
     row->addStretch(1);
@@ -122,9 +122,9 @@ WorkorderEventsSection::WorkorderEventsSection(WorkorderSectionsEnvPtr env, Work
         heading->setText(t.woDetailActions());
         commentLabel->setText(t.woDetailCommentLabel());
         m_comment->setPlaceholderText(t.woDetailCommentHint());
-        m_attachButton->setText(QStringLiteral("⇪ ") + t.woDetailAttachmentButton());
+        m_attachButton->setText(t.woDetailAttachmentButton());
         m_clearButton->setToolTip(t.woDetailClear());
-        m_sendButton->setText(QStringLiteral("➤ ") + t.woDetailSend());
+        m_sendButton->setText(t.woDetailSend());
         rebuild();
     });
     if (m_references) {
@@ -224,9 +224,11 @@ void WorkorderEventsSection::rebuild()
             body->setContentsMargins(12, 10, 12, 10);
             body->setSpacing(6);
             auto* top = new QHBoxLayout();
-            auto* icon = new QLabel(QStringLiteral("💬"), panel);
+            auto* icon = new QLabel(panel);
             icon->setFixedSize(30, 30);
             icon->setAlignment(Qt::AlignCenter);
+            icon->setPixmap(kitSvgPixmap(workordersections::icons::chat, brand, 18, icon->devicePixelRatioF()));
+            icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(tint.name(QColor::HexArgb)));
             top->addWidget(icon);
             auto* names = new QVBoxLayout();
             names->setSpacing(2);
@@ -273,7 +275,10 @@ void WorkorderEventsSection::rebuild()
                                        .arg(kitColor(KitColor::tableRowLine).name()));
                 auto* line = new QHBoxLayout(row);
                 line->setContentsMargins(8, 4, 4, 4);
-                line->addWidget(new QLabel(QStringLiteral("📄"), row));
+                auto* fileIcon = new QLabel(row);
+                fileIcon->setPixmap(kitSvgPixmap(
+                    workordersections::icons::file, kitColor(KitColor::noteText), 18, fileIcon->devicePixelRatioF()));
+                line->addWidget(fileIcon);
                 const QString name = event.attachment->fileName.trimmed().isEmpty()
                     ? t.woDetailAttachmentFallback()
                     : event.attachment->fileName.trimmed();
@@ -284,7 +289,7 @@ void WorkorderEventsSection::rebuild()
                 auto* download = new QToolButton(row);
                 download->setObjectName(QStringLiteral("downloadAttachment"));
                 download->setAutoRaise(true);
-                download->setText(QStringLiteral("⇩"));
+                download->setIcon(kitSvgIcon(workordersections::icons::download, brand, 18));
                 download->setToolTip(t.woDetailDownload());
                 const QString eventId = event.id;
                 connect(download, &QToolButton::clicked, this, [this, eventId] { downloadAttachment(eventId); });
@@ -347,7 +352,11 @@ QStringList WorkorderEventsSection::shownEventTexts() const
 
 void WorkorderEventsSection::updateActionButtons()
 {
+    // Outlined while no attachment is chosen, filled once one is.
     m_attachButton->setKind(m_attachment ? KitButton::Kind::primary : KitButton::Kind::light);
+    m_attachButton->setIcon(kitSvgIcon(workordersections::icons::upload,
+        m_attachment ? kitColor(KitColor::onAccent) : kitColor(KitColor::linkText), 16));
+    m_sendButton->setIcon(kitSvgIcon(workordersections::icons::send, kitColor(KitColor::onAccent), 16));
     m_clearButton->setVisible(m_attachment.has_value());
     m_sendButton->setEnabled(!m_submitting);
 }

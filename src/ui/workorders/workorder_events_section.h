@@ -10,6 +10,7 @@
 #include <optional>
 
 class QPlainTextEdit;
+class QToolButton;
 class QVBoxLayout;
 class KitButton;
 class WorkorderReferencesSection;
@@ -79,6 +80,6 @@ private:
     QWidget* m_actionsCard = nullptr;
     QPlainTextEdit* m_comment = nullptr;
     KitButton* m_attachButton = nullptr;
-    KitButton* m_clearButton = nullptr;
+    QToolButton* m_clearButton = nullptr;
     KitButton* m_sendButton = nullptr;
 };

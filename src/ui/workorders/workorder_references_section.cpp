@@ -203,7 +203,8 @@ QWidget* WorkorderReferencesSection::buildSection(const QString& role)
         const QString addText = role == kAssignee ? t.woDetailAddAssignee()
             : collaborators                       ? t.woDetailAddCollaborator()
                                                   : t.woDetailAddRelation();
-        auto* add = new KitButton(KitButton::Kind::text, QStringLiteral("+ ") + addText, section);
+        auto* add = new KitButton(KitButton::Kind::text, addText, section);
+        add->setIcon(kitSvgIcon(workordersections::icons::add, kitColor(KitColor::linkText), 14));
         add->setObjectName(QStringLiteral("addRef_") + role);
         connect(add, &QAbstractButton::clicked, this, [this, role] {
             if (role == kAssignee) {
@@ -297,7 +298,7 @@ QWidget* WorkorderReferencesSection::buildCell(const WorkorderEntityRef& ref, bo
         auto* remove = new QToolButton(cell);
         remove->setObjectName(QStringLiteral("removeRef"));
         remove->setAutoRaise(true);
-        remove->setIcon(kitIcon(KitIcon::close, kitColor(KitColor::errorText), 16));
+        remove->setIcon(kitSvgIcon(workordersections::icons::remove, kitColor(KitColor::errorText), 16));
         remove->setToolTip(t.woDetailRemove());
         connect(remove, &QToolButton::clicked, this, [this, ref] { removeRef(ref); });
         row->addWidget(remove);

@@ -17,6 +17,24 @@
 
 namespace workordersections {
 
+namespace icons {
+const char* const add
+    = R"(<path d="M12 5v14M5 12h14" fill="none" stroke="C" stroke-width="2.2" stroke-linecap="round"/>)";
+const char* const chat = R"(<path d="M4 5h16v11H9l-5 4z" fill="none" stroke="C" stroke-width="2" )"
+                         R"(stroke-linejoin="round"/>)";
+const char* const file = R"(<path d="M6 3h8l4 4v14H6zM14 3v4h4" fill="none" stroke="C" stroke-width="2" )"
+                         R"(stroke-linejoin="round"/>)";
+const char* const download = R"(<path d="M12 4v11M7 10l5 5 5-5M5 20h14" fill="none" stroke="C" )"
+                             R"(stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+const char* const upload = R"(<path d="M12 16V5M7 10l5-5 5 5M5 20h14" fill="none" stroke="C" )"
+                           R"(stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+const char* const send = R"(<path d="M3 20l18-8L3 4v6l12 2-12 2z" fill="C"/>)";
+const char* const clear = R"(<circle cx="12" cy="12" r="9" fill="none" stroke="C" stroke-width="2"/>)"
+                          R"(<path d="M6 18L18 6" stroke="C" stroke-width="2"/>)";
+const char* const remove = R"(<path d="M5 7h14M10 7V4h4v3M7 7l1 13h8l1-13" fill="none" stroke="C" )"
+                           R"(stroke-width="2" stroke-linejoin="round"/>)";
+} // namespace icons
+
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent)
     : QLabel(parent)
 {

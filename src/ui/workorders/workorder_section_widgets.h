@@ -13,6 +13,18 @@
 
 namespace workordersections {
 
+// Line icons of the sections (kitSvgIcon drawings).
+namespace icons {
+extern const char* const add;
+extern const char* const chat;
+extern const char* const file;
+extern const char* const download;
+extern const char* const upload;
+extern const char* const send;
+extern const char* const clear;
+extern const char* const remove;
+} // namespace icons
+
 // One line of text cut with an ellipsis at the label's width (the whole text as tooltip).
 class ElidedLabel : public QLabel {
 public:
