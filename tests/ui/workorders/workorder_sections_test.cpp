@@ -116,6 +116,9 @@ protected:
 
     void TearDown() override
     {
+        // Loads still running end first: none may outlive the client.
+        waitUntil([this] { return sim.http().inFlight() == 0; });
+        testsupport::spinEventLoop(std::chrono::milliseconds(20));
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* dialog = qobject_cast<QDialog*>(w)) {
                 dialog->reject();
@@ -488,7 +491,9 @@ TEST_F(WorkorderSectionsTest, sendingACommentWithAnAttachment)
     EXPECT_EQ(reloads.size(), 0);
 
     s->send();
+    s->send(); // one send at a time
     ASSERT_TRUE(waitUntil([&] { return reloads.size() == 1; }));
+    EXPECT_EQ(operationCount(addComment), 2) << "the refused one and this one";
     EXPECT_EQ(lastOperationBody(addComment),
         Json::parse(
             R"({"id":"WO-D001","data":{"attachment":{"fileName":"photo.jpg","contentBase64":"anBlZyBieXRlcw=="}}})"))
