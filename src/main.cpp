@@ -13,6 +13,10 @@
 #include "ui/projects/projects_pages.h"
 #include "ui/targets/target_views.h"
 #include "ui/workorders/workorder_sections_env.h"
+#if __has_include("ui/alarms/alarm_card.h")
+#include "ui/alarms/alarm_card.h"
+#define WY_ALARM_CARD 1
+#endif
 
 #include <QApplication>
 
@@ -35,6 +39,12 @@ int main(int argc, char** argv)
         return new PointDetailPage(productProjectsEnv(), project, std::move(pointIds));
     };
     workorderNeighbourPages().revealFile = [](QString path) { productProjectsEnv()->revealFile(path); };
+#ifdef WY_ALARM_CARD
+    // A work order's related alarm: the card without actions.
+    workorderNeighbourPages().alarmCard = [](const brenmor_client::AlarmInfo& alarm, QWidget* parent) -> QWidget* {
+        return new AlarmCard(alarm, {}, parent);
+    };
+#endif
     AppRunOptions options;
     options.initMediaEngine = initMediaEngine;
     options.registerPages = [](PageRegistry& pages) {
