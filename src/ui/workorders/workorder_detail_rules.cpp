@@ -273,7 +273,7 @@ std::vector<WorkorderEventDetail> workorderEventDetails(const AppL10n& l10n, con
     std::vector<WorkorderEventDetail> details;
     const auto present = [](const std::optional<QString>& text) { return text && !text->trimmed().isEmpty(); };
     if (present(event.toStatus)) {
-        details.push_back({l10n.woDetailStatus(), workorderStatusLabel(l10n, event.toStatus->trimmed())});
+        details.push_back({l10n.woSectionStatus(), workorderStatusLabel(l10n, event.toStatus->trimmed())});
     }
     if (present(event.entityId)) {
         const QString type = event.entityType.value_or(QString()).trimmed();
@@ -287,13 +287,13 @@ std::vector<WorkorderEventDetail> workorderEventDetails(const AppL10n& l10n, con
         details.push_back({label, value});
     }
     if (present(event.updateTitle)) {
-        details.push_back({l10n.woDetailTitle(), *event.updateTitle});
+        details.push_back({l10n.woSectionTitle(), *event.updateTitle});
     }
     if (present(event.updateDescription)) {
-        details.push_back({l10n.woDetailDescription(), *event.updateDescription});
+        details.push_back({l10n.woSectionDescription(), *event.updateDescription});
     }
     if (present(event.updateWorkorderType)) {
-        details.push_back({l10n.woDetailType(), workorderTypeLabel(l10n, event.updateWorkorderType->trimmed())});
+        details.push_back({l10n.woSectionType(), workorderTypeLabel(l10n, event.updateWorkorderType->trimmed())});
     }
     return details;
 }
@@ -303,7 +303,7 @@ QStringList workorderCompactEventLines(const AppL10n& l10n, const WorkorderEvent
 {
     QStringList meta;
     if (!actorDisplay.isEmpty()) {
-        meta << l10n.woDetailOperator() + QStringLiteral(": ") + actorDisplay;
+        meta << l10n.woSectionOperator() + QStringLiteral(": ") + actorDisplay;
     }
     if (event.createTime) {
         meta << workorderTimeText(*event.createTime);

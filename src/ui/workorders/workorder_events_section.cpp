@@ -119,12 +119,12 @@ WorkorderEventsSection::WorkorderEventsSection(WorkorderSectionsEnvPtr env, Work
 
     AppLocalizer::bind(this, [this, heading, commentLabel] {
         const AppL10n& t = AppL10n::current();
-        heading->setText(t.woDetailActions());
-        commentLabel->setText(t.woDetailCommentLabel());
-        m_comment->setPlaceholderText(t.woDetailCommentHint());
-        m_attachButton->setText(t.woDetailAttachmentButton());
-        m_clearButton->setToolTip(t.woDetailClear());
-        m_sendButton->setText(t.woDetailSend());
+        heading->setText(t.woSectionActions());
+        commentLabel->setText(t.woSectionCommentLabel());
+        m_comment->setPlaceholderText(t.woSectionCommentHint());
+        m_attachButton->setText(t.woSectionAttachmentButton());
+        m_clearButton->setToolTip(t.woSectionClear());
+        m_sendButton->setText(t.woSectionSend());
         rebuild();
     });
     if (m_references) {
@@ -167,12 +167,13 @@ void WorkorderEventsSection::rebuild()
     column->setSpacing(8);
 
     auto* header = new QHBoxLayout();
-    auto* title = new QLabel(t.woDetailEvents(), m_eventsBody);
+    auto* title = new QLabel(t.woSectionEvents(), m_eventsBody);
     setPixelSize(title, 16, true);
     header->addWidget(title);
     if (workorderEventsCollapsible(m_detail.events)) {
         auto* toggle = new KitButton(KitButton::Kind::text,
-            m_eventsExpanded ? t.woDetailCollapse() + QStringLiteral(" ▴") : t.woDetailExpand() + QStringLiteral(" ▾"),
+            m_eventsExpanded ? t.woSectionCollapse() + QStringLiteral(" ▴")
+                             : t.woSectionExpand() + QStringLiteral(" ▾"),
             m_eventsBody);
         toggle->setObjectName(QStringLiteral("eventsToggle"));
         connect(toggle, &QAbstractButton::clicked, this, [this] { setEventsExpanded(!m_eventsExpanded); });
@@ -189,7 +190,7 @@ void WorkorderEventsSection::rebuild()
         row->setContentsMargins(0, 12, 0, 12);
         auto* icon = new QLabel(none);
         icon->setPixmap(kitIconPixmap(KitIcon::info, kitColor(KitColor::hintText), 18));
-        auto* text = new QLabel(t.woDetailNoEvents(), none);
+        auto* text = new QLabel(t.woSectionNoEvents(), none);
         setTextColor(text, kitColor(KitColor::hintText));
         row->addStretch(1);
         row->addWidget(icon);
@@ -232,7 +233,7 @@ void WorkorderEventsSection::rebuild()
             top->addWidget(icon);
             auto* names = new QVBoxLayout();
             names->setSpacing(2);
-            const QString titleText = actor.isEmpty() ? t.woDetailCommentFallback() : actor;
+            const QString titleText = actor.isEmpty() ? t.woSectionCommentFallback() : actor;
             auto* titleLabel = new workordersections::ElidedLabel(titleText, panel);
             setPixelSize(titleLabel, 14, true);
             auto* subtitle = new workordersections::ElidedLabel(workorderCommentSubtitle(t, event), panel);
@@ -280,7 +281,7 @@ void WorkorderEventsSection::rebuild()
                     workordersections::icons::file, kitColor(KitColor::noteText), 18, fileIcon->devicePixelRatioF()));
                 line->addWidget(fileIcon);
                 const QString name = event.attachment->fileName.trimmed().isEmpty()
-                    ? t.woDetailAttachmentFallback()
+                    ? t.woSectionAttachmentFallback()
                     : event.attachment->fileName.trimmed();
                 auto* nameLabel = new QLabel(name, row);
                 nameLabel->setWordWrap(true);
@@ -290,7 +291,7 @@ void WorkorderEventsSection::rebuild()
                 download->setObjectName(QStringLiteral("downloadAttachment"));
                 download->setAutoRaise(true);
                 download->setIcon(kitSvgIcon(workordersections::icons::download, brand, 18));
-                download->setToolTip(t.woDetailDownload());
+                download->setToolTip(t.woSectionDownload());
                 const QString eventId = event.id;
                 connect(download, &QToolButton::clicked, this, [this, eventId] { downloadAttachment(eventId); });
                 line->addWidget(download);
@@ -426,7 +427,7 @@ QCoro::Task<> WorkorderEventsSection::sendFlow()
     }
     std::optional<WorkorderCommentRequest> request = workorderCommentRequest(commentText(), m_attachment);
     if (!request) {
-        KitToast::show(this, AppL10n::current().woDetailEnterCommentOrAttachment());
+        KitToast::show(this, AppL10n::current().woSectionEnterCommentOrAttachment());
         co_return;
     }
     m_submitting = true;
@@ -444,7 +445,7 @@ QCoro::Task<> WorkorderEventsSection::sendFlow()
     } catch (...) {
         debugLog(QStringLiteral("工单操作失败: ") + failureText(std::current_exception()) + QLatin1Char('\n'));
         if (self) {
-            KitToast::show(this, AppL10n::current().woDetailFailed(), KitToast::Kind::failure);
+            KitToast::show(this, AppL10n::current().woSectionFailed(), KitToast::Kind::failure);
         }
     }
     if (!self) {
@@ -454,7 +455,7 @@ QCoro::Task<> WorkorderEventsSection::sendFlow()
     if (ok) {
         m_comment->clear();
         m_attachment.reset();
-        KitToast::show(this, AppL10n::current().woDetailSuccessful(), KitToast::Kind::success);
+        KitToast::show(this, AppL10n::current().woSectionSuccessful(), KitToast::Kind::success);
     }
     updateActionButtons();
     if (ok) {
@@ -513,7 +514,7 @@ QCoro::Task<> WorkorderEventsSection::downloadFlow(WorkorderEvent event)
                 env->revealFile(path);
             }
             if (self) {
-                KitToast::show(this, AppL10n::current().woDetailAttachmentNotOpened());
+                KitToast::show(this, AppL10n::current().woSectionAttachmentNotOpened());
             }
         }
         if (self) {
@@ -522,7 +523,7 @@ QCoro::Task<> WorkorderEventsSection::downloadFlow(WorkorderEvent event)
     } catch (...) {
         debugLog(QStringLiteral("下载工单附件失败: ") + failureText(std::current_exception()) + QLatin1Char('\n'));
         if (self) {
-            KitToast::show(this, AppL10n::current().woDetailDownloadFailed(), KitToast::Kind::failure);
+            KitToast::show(this, AppL10n::current().woSectionDownloadFailed(), KitToast::Kind::failure);
         }
     }
 }

@@ -172,9 +172,9 @@ QWidget* WorkorderReferencesSection::buildSection(const QString& role)
 
     auto* header = new QHBoxLayout();
     header->setSpacing(8);
-    QString title = role == kAssignee ? t.woDetailAssignees()
-        : collaborators               ? t.woDetailCollaborators(int(refs.size()))
-                                      : t.woDetailRelatedEntities();
+    QString title = role == kAssignee ? t.woSectionAssignees()
+        : collaborators               ? t.woSectionCollaborators(int(refs.size()))
+                                      : t.woSectionRelatedEntities();
     auto* titleLabel = new QLabel(title, section);
     titleLabel->setObjectName(QStringLiteral("refSectionTitle"));
     QFont titleFont = titleLabel->font();
@@ -200,9 +200,9 @@ QWidget* WorkorderReferencesSection::buildSection(const QString& role)
     }
     header->addStretch(1);
     if (mayChange) {
-        const QString addText = role == kAssignee ? t.woDetailAddAssignee()
-            : collaborators                       ? t.woDetailAddCollaborator()
-                                                  : t.woDetailAddRelation();
+        const QString addText = role == kAssignee ? t.woSectionAddAssignee()
+            : collaborators                       ? t.woSectionAddCollaborator()
+                                                  : t.woSectionAddRelation();
         auto* add = new KitButton(KitButton::Kind::text, addText, section);
         add->setIcon(kitSvgIcon(workordersections::icons::add, kitColor(KitColor::linkText), 14));
         add->setObjectName(QStringLiteral("addRef_") + role);
@@ -223,7 +223,7 @@ QWidget* WorkorderReferencesSection::buildSection(const QString& role)
         return section;
     }
     if (refs.empty()) {
-        auto* none = mutedLabel(t.woDetailNoRelations(), section, 13);
+        auto* none = mutedLabel(t.woSectionNoRelations(), section, 13);
         none->setObjectName(QStringLiteral("noRelations"));
         column->addWidget(none);
         return section;
@@ -299,7 +299,7 @@ QWidget* WorkorderReferencesSection::buildCell(const WorkorderEntityRef& ref, bo
         remove->setObjectName(QStringLiteral("removeRef"));
         remove->setAutoRaise(true);
         remove->setIcon(kitSvgIcon(workordersections::icons::remove, kitColor(KitColor::errorText), 16));
-        remove->setToolTip(t.woDetailRemove());
+        remove->setToolTip(t.woSectionRemove());
         connect(remove, &QToolButton::clicked, this, [this, ref] { removeRef(ref); });
         row->addWidget(remove);
     }
@@ -366,9 +366,9 @@ QCoro::Task<> WorkorderReferencesSection::addRefFlow(QString entityType, QString
         co_return;
     }
     const AppL10n& t = AppL10n::current();
-    const QString title = role == kAssignee ? t.woDetailAddAssignee()
-        : role == kCollaborator             ? t.woDetailAddCollaborator()
-                                            : t.woDetailAddRelation();
+    const QString title = role == kAssignee ? t.woSectionAddAssignee()
+        : role == kCollaborator             ? t.woSectionAddCollaborator()
+                                            : t.woSectionAddRelation();
     QCoro::Task<bool> confirming = confirmAdd(*selection, title);
     const bool confirmed = co_await std::move(confirming);
     if (!self || !confirmed) {
@@ -418,7 +418,7 @@ QCoro::Task<> WorkorderReferencesSection::addProjectScopedFlow(QString entityTyp
     if (!selection || !self) {
         co_return;
     }
-    QCoro::Task<bool> confirming = confirmAdd(*selection, AppL10n::current().woDetailAddRelation());
+    QCoro::Task<bool> confirming = confirmAdd(*selection, AppL10n::current().woSectionAddRelation());
     const bool confirmed = co_await std::move(confirming);
     if (!self || !confirmed) {
         co_return;
@@ -441,7 +441,7 @@ QCoro::Task<> WorkorderReferencesSection::removeFlow(WorkorderEntityRef ref)
     QPointer<WorkorderReferencesSection> self(this);
     const AppL10n& t = AppL10n::current();
     QCoro::Task<bool> asking = workordersections::confirm(
-        this, t.woDetailRemoveRelationTitle(), t.woDetailRemoveRelationText(), t.woDetailRemove(), true);
+        this, t.woSectionRemoveRelationTitle(), t.woSectionRemoveRelationText(), t.woSectionRemove(), true);
     const bool confirmed = co_await std::move(asking);
     if (!self || !confirmed) {
         co_return;
@@ -466,14 +466,14 @@ QCoro::Task<bool> WorkorderReferencesSection::runRefAction(WorkorderRefActionReq
         debugLog(QStringLiteral("工单操作失败: ") + workordersections::errorText(std::current_exception())
             + QLatin1Char('\n'));
         if (self) {
-            KitToast::show(this, AppL10n::current().woDetailFailed(), KitToast::Kind::failure);
+            KitToast::show(this, AppL10n::current().woSectionFailed(), KitToast::Kind::failure);
         }
         co_return false;
     }
     if (!self) {
         co_return false;
     }
-    KitToast::show(this, AppL10n::current().woDetailSuccessful(), KitToast::Kind::success);
+    KitToast::show(this, AppL10n::current().woSectionSuccessful(), KitToast::Kind::success);
     emit reloadRequested();
     co_return true;
 }
