@@ -71,14 +71,18 @@ WorkorderReferencesSection::~WorkorderReferencesSection() = default;
 
 void WorkorderReferencesSection::setDetail(WorkorderView detail, WorkorderRights rights)
 {
+    // The same detail again (new rights only): its titles are loaded or on their way.
+    const bool sameDetail = m_generation > 0 && detail == m_detail;
     m_detail = std::move(detail);
     m_rights = rights;
     if (m_expandedAlarmId && !workorderRelatedAlarmById(*m_expandedAlarmId, m_detail)) {
         m_expandedAlarmId.reset();
     }
-    const int generation = ++m_generation;
-    m_displaysLoaded = false;
-    runInBackground(loadDisplays(generation, m_detail), QStringLiteral("Work-order reference titles"));
+    if (!sameDetail) {
+        const int generation = ++m_generation;
+        m_displaysLoaded = false;
+        runInBackground(loadDisplays(generation, m_detail), QStringLiteral("Work-order reference titles"));
+    }
     rebuild();
 }
 

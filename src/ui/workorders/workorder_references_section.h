@@ -31,8 +31,9 @@ public:
     ~WorkorderReferencesSection() override;
 
     // A newly loaded detail and the rights worked out for it: the titles of the related
-    // entities are fetched again (the answer of an older detail is dropped); an open
-    // alarm card stays open while its alarm is still related.
+    // entities are fetched again (the answer of an older detail is dropped; the same
+    // detail again only changes the rights); an open alarm card stays open while its
+    // alarm is still related.
     void setDetail(brenmor_client::WorkorderView detail, WorkorderRights rights);
     const brenmor_client::WorkorderView& detail() const { return m_detail; }
 

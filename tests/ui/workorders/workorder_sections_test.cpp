@@ -366,9 +366,15 @@ TEST_F(WorkorderSectionsTest, addingAndRemovingReferencesWithConfirmationsAndRef
     EXPECT_EQ(lastOperationBody(applyRef)["data"],
         Json::parse(R"({"op":"REMOVE","refRole":"RELATED","entityType":"DEVICE","entityId":" d-x "})"));
 
-    // Without the rights there are no add or remove buttons.
+    // Without the rights there are no add or remove buttons; the same detail again asks
+    // for no titles.
     WorkorderRights none;
-    s->setDetail(loadDetail(), none);
+    s->setDetail(loadDetail(), adminRights());
+    ASSERT_TRUE(waitUntil([s] { return s->displaysLoaded(); }));
+    sim.clearRequests();
+    s->setDetail(s->detail(), none);
+    testsupport::spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_TRUE(sim.requests().empty());
     EXPECT_TRUE(s->findChildren<QWidget*>(QStringLiteral("removeRef")).isEmpty());
     EXPECT_TRUE(s->findChildren<KitButton*>(QStringLiteral("addRef_RELATED")).isEmpty());
 }
