@@ -302,6 +302,20 @@ TEST_F(WorkorderSectionsTest, relatedTitlesLoadSideBySideAndOneFailureStaysAlone
     EXPECT_TRUE(cellTexts(s, QStringLiteral("COLLABORATOR")).isEmpty()) << "collaborators start closed";
     s->setCollaboratorsExpanded(true);
     EXPECT_EQ(cellTexts(s, QStringLiteral("COLLABORATOR")).size(), 1);
+
+    // A language switch re-translates the open section.
+    AppLocalizer::instance().setLanguage(Language::zh_CN);
+    testsupport::spinEventLoop(std::chrono::milliseconds(20));
+    QStringList titles;
+    for (QLabel* label : s->findChildren<QLabel*>(QStringLiteral("refSectionTitle"))) {
+        if (!label->isHidden() && label->window() == window.get()) {
+            titles << label->text();
+        }
+    }
+    AppLocalizer::instance().setLanguage(Language::en_US);
+    EXPECT_EQ(
+        titles, QStringList({QStringLiteral("负责人"), QStringLiteral("关联实体"), QStringLiteral("协作人 (1)")}));
+    EXPECT_EQ(cellTexts(s, QStringLiteral("ASSIGNEE"))[1], QStringLiteral("ghost-user|Assignee · User"));
 }
 
 TEST_F(WorkorderSectionsTest, addingAndRemovingReferencesWithConfirmationsAndRefusals)
