@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
@@ -425,8 +426,16 @@ TEST_F(WorkorderSectionsTest, openingProjectsPointsDevicesAndAlarms)
     EXPECT_EQ(platformEntityId, PlatformSim::kDetailDevice);
     EXPECT_EQ(openedDevices[0], QStringLiteral("WY-M4R-0001"));
 
-    // A listed alarm opens and closes its card; a gone one and users open nothing.
-    s->openRef(related("ALARM", PlatformSim::kDetailAlarm));
+    // A listed alarm opens (a tap on its cell) and closes its card; a gone one and users
+    // open nothing.
+    QWidget* alarmCell = nullptr;
+    for (QWidget* cell : s->findChildren<QWidget*>(QStringLiteral("refCell"))) {
+        if (cell->window() == window.get() && cell->property("entityId").toString() == PlatformSim::kDetailAlarm) {
+            alarmCell = cell;
+        }
+    }
+    ASSERT_NE(alarmCell, nullptr);
+    QTest::mouseClick(alarmCell, Qt::LeftButton, {}, QPoint(20, 10));
     ASSERT_TRUE(waitUntil([&] { return s->expandedAlarmId().has_value(); }));
     EXPECT_EQ(s->findChildren<QLabel*>(QStringLiteral("inlineAlarmCard")).size(), 1);
     s->openRef(related("ALARM", PlatformSim::kDetailGoneAlarm));
