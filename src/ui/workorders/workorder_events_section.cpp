@@ -261,12 +261,10 @@ void WorkorderEventsSection::rebuild()
                 for (const auto& d : details) {
                     parts << d.text();
                 }
-                auto* line = new QLabel(parts.join(QStringLiteral(" · ")), panel);
-                line->setWordWrap(true);
-                line->setMaximumHeight(3 * line->fontMetrics().lineSpacing() + 2);
+                auto* line = new workordersections::LineLimitedLabel(parts.join(QStringLiteral(" · ")), 3, panel);
                 setPixelSize(line, 12);
                 body->addWidget(line);
-                texts << line->text();
+                texts << line->fullText();
             }
             if (event.hasAttachment()) {
                 auto* row = new QFrame(panel);
@@ -283,9 +281,7 @@ void WorkorderEventsSection::rebuild()
                 const QString name = event.attachment->fileName.trimmed().isEmpty()
                     ? t.woSectionAttachmentFallback()
                     : event.attachment->fileName.trimmed();
-                auto* nameLabel = new QLabel(name, row);
-                nameLabel->setWordWrap(true);
-                nameLabel->setMaximumHeight(2 * nameLabel->fontMetrics().lineSpacing() + 2);
+                auto* nameLabel = new workordersections::LineLimitedLabel(name, 2, row);
                 line->addWidget(nameLabel, 1);
                 auto* download = new QToolButton(row);
                 download->setObjectName(QStringLiteral("downloadAttachment"));
@@ -321,9 +317,7 @@ void WorkorderEventsSection::rebuild()
             dot->setFixedSize(6, 6);
             dot->setStyleSheet(QStringLiteral("background: %1;").arg(kitColor(KitColor::hintText).name()));
             row->addWidget(dot, 0, Qt::AlignTop);
-            auto* text = new QLabel(lineText, panel);
-            text->setWordWrap(true);
-            text->setMaximumHeight(2 * text->fontMetrics().lineSpacing() + 2);
+            auto* text = new workordersections::LineLimitedLabel(lineText, 2, panel);
             setPixelSize(text, 12);
             setTextColor(text, kitColor(KitColor::hintText));
             row->addWidget(text, 1);

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QTextLayout>
 
 #if __has_include("ui/workorders/workorder_pickers.h")
 #include "ui/workorders/workorder_pickers.h"
@@ -61,6 +62,48 @@ void ElidedLabel::paintEvent(QPaintEvent*)
     const QRect area = contentsRect();
     const QString shown = fontMetrics().elidedText(m_text, Qt::ElideRight, area.width());
     painter.drawText(area, int(alignment()) | Qt::TextSingleLine, shown);
+}
+
+LineLimitedLabel::LineLimitedLabel(const QString& text, int maxLines, QWidget* parent)
+    : QLabel(text, parent)
+    , m_text(text)
+    , m_maxLines(maxLines)
+{
+    setWordWrap(true);
+    setToolTip(text);
+}
+
+void LineLimitedLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    relayout();
+}
+
+void LineLimitedLabel::relayout()
+{
+    const int width = contentsRect().width();
+    if (width <= 0) {
+        return;
+    }
+    QTextLayout layout(m_text, font());
+    layout.beginLayout();
+    QString shown;
+    for (int lines = 1;; ++lines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        line.setLineWidth(width);
+        if (lines == m_maxLines) {
+            shown += fontMetrics().elidedText(m_text.mid(line.textStart()), Qt::ElideRight, width);
+            break;
+        }
+        shown += m_text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    if (shown != text()) {
+        setText(shown);
+    }
 }
 
 ClickFrame::ClickFrame(QWidget* parent)

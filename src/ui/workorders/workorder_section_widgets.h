@@ -40,6 +40,23 @@ private:
     QString m_text;
 };
 
+// Text wrapped onto at most `maxLines` lines, the last cut with an ellipsis (the whole
+// text as tooltip).
+class LineLimitedLabel : public QLabel {
+public:
+    LineLimitedLabel(const QString& text, int maxLines, QWidget* parent = nullptr);
+    const QString& fullText() const { return m_text; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void relayout();
+
+    QString m_text;
+    int m_maxLines;
+};
+
 // A frame that runs `onClick` when tapped (nothing when it is empty).
 class ClickFrame : public QFrame {
 public:
