@@ -144,6 +144,15 @@ public:
     // users, one related project and point, and events of every type, with comments
     // whose attachments cycle through a picture, a "run.exe" and a report.
     void seedWorkorders(int count, std::int64_t newest);
+    // A work order for the detail page (returns its id): the fixture's project, point and
+    // devices (one without "deviceId"), an unknown device, a listed and a gone alarm, a
+    // known and an unknown assignee and a collaborator as references; events of every
+    // type (one unknown) with their details, and comments with attachments: a report, a
+    // "run.exe" whose download address names it, one named only by the download, one
+    // named "../../escape.pdf", and, with `largeBytes`, "recording.mp4" of that size.
+    QString seedWorkorderDetail(const QString& id = QStringLiteral("WO-D001"), std::int64_t largeBytes = 0);
+    static const QString kDetailProject, kDetailPoint, kDetailDevice, kDetailDeviceWithoutUuid, kDetailUnknownDevice,
+        kDetailAlarm, kDetailGoneAlarm;
     // Alarms on `originatorId` (an asset or device) of every status and severity in
     // turn, newest first one minute apart before `newest`.
     void seedAlarms(const QString& originatorType, const QString& originatorId, int count, std::int64_t newest);

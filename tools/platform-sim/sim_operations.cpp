@@ -437,7 +437,8 @@ void PlatformSim::addOperationEndpoints()
                     : Json((call.sim.baseUrl() + QStringLiteral("/files/")
                         + QString::fromStdString(attachment.value("attachmentId", std::string())))
                                .toStdString());
-                reply["fileName"] = attachment.value("fileName", Json());
+                reply["fileName"]
+                    = attachment.contains("fileName") ? attachment["fileName"] : file.value("downloadFileName", Json());
                 reply["contentType"] = "application/octet-stream";
                 reply["expiresAt"] = nowMs() + 600000;
                 return nopOk(reply);

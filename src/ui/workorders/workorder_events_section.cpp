@@ -1,0 +1,523 @@
+#include "ui/workorders/workorder_events_section.h"
+
+#include "app/l10n/app_l10n.h"
+#include "app/l10n/app_localizer.h"
+#include "core/async/detached.h"
+#include "core/log.h"
+#include "kit/kit_button.h"
+#include "kit/kit_card.h"
+#include "kit/kit_colors.h"
+#include "kit/kit_icons.h"
+#include "kit/kit_toast.h"
+#include "platform/thingsboard_client.h"
+#include "platform/workorder_service.h"
+#include "ui/workorders/workorder_detail_rules.h"
+#include "ui/workorders/workorder_references_section.h"
+#include "ui/workorders/workorder_section_widgets.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace brenmor_client;
+
+namespace {
+
+const QString kComment = QStringLiteral("COMMENT");
+const QString kAttachmentFolder = QStringLiteral("workorder_attachments");
+
+void setPixelSize(QWidget* w, int size, bool semiBold = false)
+{
+    QFont font = w->font();
+    font.setPixelSize(size);
+    if (semiBold) {
+        font.setWeight(QFont::DemiBold);
+    }
+    w->setFont(font);
+}
+
+void setTextColor(QWidget* w, const QColor& color)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, color);
+    w->setPalette(p);
+}
+
+QString failureText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ThingsboardError&) {
+        return workordersections::errorText(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+} // namespace
+
+WorkorderEventsSection::WorkorderEventsSection(WorkorderSectionsEnvPtr env, WorkorderView detail,
+    WorkorderRights rights, const WorkorderReferencesSection* references, QWidget* parent)
+    : QWidget(parent)
+    , m_env(std::move(env))
+    , m_detail(std::move(detail))
+    , m_rights(rights)
+    , m_references(references)
+{
+    setObjectName(QStringLiteral("workorderEvents"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    auto* eventsCard = new KitCard(this);
+    eventsCard->setObjectName(QStringLiteral("eventsCard"));
+    m_eventsLayout = eventsCard->body();
+    column->addWidget(eventsCard);
+
+    auto* actions = new KitCard(this);
+    actions->setObjectName(QStringLiteral("actionsCard"));
+    m_actionsCard = actions;
+    auto* heading = new QLabel(actions);
+    setPixelSize(heading, 16, true);
+    actions->body()->addWidget(heading);
+    auto* commentLabel = new QLabel(actions);
+    setPixelSize(commentLabel, 13);
+    actions->body()->addWidget(commentLabel);
+    m_comment = new QPlainTextEdit(actions);
+    m_comment->setObjectName(QStringLiteral("commentBox"));
+    const int line = m_comment->fontMetrics().lineSpacing();
+    m_comment->setMinimumHeight(3 * line + 16);
+    m_comment->setMaximumHeight(6 * line + 16);
+    actions->body()->addWidget(m_comment);
+    auto* row = new QHBoxLayout();
+    m_attachButton = new KitButton(KitButton::Kind::light, QString(), actions);
+    m_attachButton->setObjectName(QStringLiteral("attachButton"));
+    connect(m_attachButton, &QAbstractButton::clicked, this, [this] { pickAttachment(); });
+    m_attachButton->setIconSize(QSize(16, 16));
+    row->addWidget(m_attachButton);
+    m_clearButton = new QToolButton(actions);
+    m_clearButton->setObjectName(QStringLiteral("clearAttachment"));
+    m_clearButton->setAutoRaise(true);
+    m_clearButton->setIcon(kitSvgIcon(workordersections::icons::clear, kitColor(KitColor::errorText), 18));
+    connect(m_clearButton, &QAbstractButton::clicked, this, [this] { clearAttachment(); });
+    row->addWidget(m_clearButton);
+    row->addStretch(1);
+    m_sendButton = new KitButton(KitButton::Kind::primary, QString(), actions);
+    m_sendButton->setObjectName(QStringLiteral("sendButton"));
+    connect(m_sendButton, &QAbstractButton::clicked, this, [this] { send(); });
+    row->addWidget(m_sendButton);
+    actions->body()->addLayout(row);
+    column->addWidget(actions);
+
+    AppLocalizer::bind(this, [this, heading, commentLabel] {
+        const AppL10n& t = AppL10n::current();
+        heading->setText(t.woSectionActions());
+        commentLabel->setText(t.woSectionCommentLabel());
+        m_comment->setPlaceholderText(t.woSectionCommentHint());
+        m_attachButton->setText(t.woSectionAttachmentButton());
+        m_clearButton->setToolTip(t.woSectionClear());
+        m_sendButton->setText(t.woSectionSend());
+        rebuild();
+    });
+    if (m_references) {
+        connect(m_references, &WorkorderReferencesSection::displaysChanged, this, [this] { rebuild(); });
+    }
+    updateActionButtons();
+}
+
+WorkorderEventsSection::~WorkorderEventsSection() = default;
+
+void WorkorderEventsSection::setDetail(WorkorderView detail, WorkorderRights rights)
+{
+    m_detail = std::move(detail);
+    m_rights = rights;
+    rebuild();
+}
+
+void WorkorderEventsSection::setEventsExpanded(bool expanded)
+{
+    m_eventsExpanded = expanded;
+    rebuild();
+}
+
+// ---------------------------------------------------------------------------------------
+// Building
+
+void WorkorderEventsSection::rebuild()
+{
+    m_actionsCard->setVisible(m_rights.act());
+    if (m_eventsBody) {
+        // Deleted later: the tap that asked for the rebuild may come from inside it.
+        m_eventsBody->hide();
+        m_eventsBody->setParent(nullptr);
+        m_eventsBody->deleteLater();
+    }
+    const AppL10n& t = AppL10n::current();
+    m_eventsBody = new QWidget(this);
+    auto* column = new QVBoxLayout(m_eventsBody);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto* header = new QHBoxLayout();
+    auto* title = new QLabel(t.woSectionEvents(), m_eventsBody);
+    setPixelSize(title, 16, true);
+    header->addWidget(title);
+    if (workorderEventsCollapsible(m_detail.events)) {
+        auto* toggle = new KitButton(KitButton::Kind::text,
+            m_eventsExpanded ? t.woSectionCollapse() + QStringLiteral(" ▴")
+                             : t.woSectionExpand() + QStringLiteral(" ▾"),
+            m_eventsBody);
+        toggle->setObjectName(QStringLiteral("eventsToggle"));
+        connect(toggle, &QAbstractButton::clicked, this, [this] { setEventsExpanded(!m_eventsExpanded); });
+        header->addWidget(toggle);
+    }
+    header->addStretch(1);
+    column->addLayout(header);
+
+    const auto shown = visibleWorkorderEvents(m_detail.events, m_eventsExpanded);
+    if (shown.empty()) {
+        auto* none = new QWidget(m_eventsBody);
+        none->setObjectName(QStringLiteral("noEvents"));
+        auto* row = new QHBoxLayout(none);
+        row->setContentsMargins(0, 12, 0, 12);
+        auto* icon = new QLabel(none);
+        icon->setPixmap(kitIconPixmap(KitIcon::info, kitColor(KitColor::hintText), 18));
+        auto* text = new QLabel(t.woSectionNoEvents(), none);
+        setTextColor(text, kitColor(KitColor::hintText));
+        row->addStretch(1);
+        row->addWidget(icon);
+        row->addWidget(text);
+        row->addStretch(1);
+        column->addWidget(none);
+    }
+
+    const auto users = workorderUsersById(m_detail);
+    const auto entityTitle = [this, &users](const QString& type, const QString& id) {
+        if (m_references) {
+            return m_references->entityDisplayTitle(type, id);
+        }
+        return workorderEntityDisplayTitle(users, {}, type, id);
+    };
+    const std::vector<bool> runStarts = workorderEventRunStarts(shown);
+    const QColor brand = kitColor(KitColor::linkText);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const WorkorderEvent& event = shown[i];
+        const auto details = workorderEventDetails(t, event, entityTitle);
+        const QString actor = workorderEventActorDisplay(event, users);
+        QStringList texts; // what tests read back
+        if (event.eventType == kComment) {
+            auto* panel = new QFrame(m_eventsBody);
+            panel->setObjectName(QStringLiteral("commentPanel"));
+            QColor tint = brand;
+            tint.setAlpha(18);
+            panel->setStyleSheet(QStringLiteral("#commentPanel { background: %1; border: 1px solid %2; "
+                                                "border-radius: 10px; }")
+                                     .arg(tint.name(QColor::HexArgb), brand.name()));
+            auto* body = new QVBoxLayout(panel);
+            body->setContentsMargins(12, 10, 12, 10);
+            body->setSpacing(6);
+            auto* top = new QHBoxLayout();
+            auto* icon = new QLabel(panel);
+            icon->setFixedSize(30, 30);
+            icon->setAlignment(Qt::AlignCenter);
+            icon->setPixmap(kitSvgPixmap(workordersections::icons::chat, brand, 18, icon->devicePixelRatioF()));
+            icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(tint.name(QColor::HexArgb)));
+            top->addWidget(icon);
+            auto* names = new QVBoxLayout();
+            names->setSpacing(2);
+            const QString titleText = actor.isEmpty() ? t.woSectionCommentFallback() : actor;
+            auto* titleLabel = new workordersections::ElidedLabel(titleText, panel);
+            setPixelSize(titleLabel, 14, true);
+            auto* subtitle = new workordersections::ElidedLabel(workorderCommentSubtitle(t, event), panel);
+            setPixelSize(subtitle, 12);
+            setTextColor(subtitle, kitColor(KitColor::hintText));
+            names->addWidget(titleLabel);
+            names->addWidget(subtitle);
+            top->addLayout(names, 1);
+            body->addLayout(top);
+            texts << titleLabel->fullText() << subtitle->fullText();
+            const QString comment = event.comment.value_or(QString()).trimmed();
+            if (!comment.isEmpty()) {
+                auto* box = new QLabel(comment, panel);
+                box->setObjectName(QStringLiteral("commentText"));
+                box->setWordWrap(true);
+                box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                box->setStyleSheet(QStringLiteral("#commentText { background: white; border: 1px solid %1; "
+                                                  "border-radius: 6px; padding: 8px; }")
+                                       .arg(kitColor(KitColor::tableRowLine).name()));
+                body->addWidget(box);
+                texts << comment;
+            }
+            if (!details.empty()) {
+                QStringList parts;
+                for (const auto& d : details) {
+                    parts << d.text();
+                }
+                auto* line = new workordersections::LineLimitedLabel(parts.join(QStringLiteral(" · ")), 3, panel);
+                setPixelSize(line, 12);
+                body->addWidget(line);
+                texts << line->fullText();
+            }
+            if (event.hasAttachment()) {
+                auto* row = new QFrame(panel);
+                row->setObjectName(QStringLiteral("attachmentRow"));
+                row->setStyleSheet(QStringLiteral("#attachmentRow { background: white; border: 1px solid %1; "
+                                                  "border-radius: 6px; }")
+                                       .arg(kitColor(KitColor::tableRowLine).name()));
+                auto* line = new QHBoxLayout(row);
+                line->setContentsMargins(8, 4, 4, 4);
+                auto* fileIcon = new QLabel(row);
+                fileIcon->setPixmap(kitSvgPixmap(
+                    workordersections::icons::file, kitColor(KitColor::noteText), 18, fileIcon->devicePixelRatioF()));
+                line->addWidget(fileIcon);
+                const QString name = event.attachment->fileName.trimmed().isEmpty()
+                    ? t.woSectionAttachmentFallback()
+                    : event.attachment->fileName.trimmed();
+                auto* nameLabel = new workordersections::LineLimitedLabel(name, 2, row);
+                line->addWidget(nameLabel, 1);
+                auto* download = new QToolButton(row);
+                download->setObjectName(QStringLiteral("downloadAttachment"));
+                download->setAutoRaise(true);
+                download->setIcon(kitSvgIcon(workordersections::icons::download, brand, 18));
+                download->setToolTip(t.woSectionDownload());
+                const QString eventId = event.id;
+                connect(download, &QToolButton::clicked, this, [this, eventId] { downloadAttachment(eventId); });
+                line->addWidget(download);
+                body->addWidget(row);
+                texts << QStringLiteral("[") + name + QStringLiteral("]");
+            }
+            panel->setProperty("texts", texts);
+            column->addWidget(panel);
+            continue;
+        }
+        auto* panel = new QWidget(m_eventsBody);
+        panel->setObjectName(QStringLiteral("compactPanel"));
+        auto* body = new QVBoxLayout(panel);
+        body->setContentsMargins(0, 0, 0, 0);
+        body->setSpacing(4);
+        if (runStarts[i]) {
+            auto* label = new QLabel(workorderEventTypeLabel(t, event.eventType), panel);
+            setTextColor(label, kitColor(KitColor::noteText));
+            body->addWidget(label);
+            texts << label->text();
+        } else {
+            texts << QString();
+        }
+        for (const QString& lineText : workorderCompactEventLines(t, event, details, actor)) {
+            auto* row = new QHBoxLayout();
+            auto* dot = new QLabel(panel);
+            dot->setFixedSize(6, 6);
+            dot->setStyleSheet(QStringLiteral("background: %1;").arg(kitColor(KitColor::hintText).name()));
+            row->addWidget(dot, 0, Qt::AlignTop);
+            auto* text = new workordersections::LineLimitedLabel(lineText, 2, panel);
+            setPixelSize(text, 12);
+            setTextColor(text, kitColor(KitColor::hintText));
+            row->addWidget(text, 1);
+            body->addLayout(row);
+            texts << lineText;
+        }
+        panel->setProperty("texts", texts);
+        column->addWidget(panel);
+    }
+    m_eventsLayout->addWidget(m_eventsBody);
+}
+
+QStringList WorkorderEventsSection::shownEventTexts() const
+{
+    QStringList out;
+    if (!m_eventsBody) {
+        return out;
+    }
+    for (QObject* child : m_eventsBody->children()) {
+        auto* panel = qobject_cast<QWidget*>(child);
+        if (panel && panel->property("texts").isValid()) {
+            out << panel->property("texts").toStringList().join(QLatin1Char('\n'));
+        }
+    }
+    return out;
+}
+
+void WorkorderEventsSection::updateActionButtons()
+{
+    // Outlined while no attachment is chosen, filled once one is.
+    m_attachButton->setKind(m_attachment ? KitButton::Kind::primary : KitButton::Kind::light);
+    m_attachButton->setIcon(kitSvgIcon(workordersections::icons::upload,
+        m_attachment ? kitColor(KitColor::onAccent) : kitColor(KitColor::linkText), 16));
+    m_sendButton->setIcon(kitSvgIcon(workordersections::icons::send, kitColor(KitColor::onAccent), 16));
+    m_clearButton->setVisible(m_attachment.has_value());
+    m_sendButton->setEnabled(!m_submitting);
+}
+
+// ---------------------------------------------------------------------------------------
+// Comment and attachment
+
+void WorkorderEventsSection::setCommentText(const QString& text)
+{
+    m_comment->setPlainText(text);
+}
+
+QString WorkorderEventsSection::commentText() const
+{
+    return m_comment->toPlainText();
+}
+
+void WorkorderEventsSection::pickAttachment()
+{
+    runInBackground(pickFlow(), QStringLiteral("Pick a work-order attachment"));
+}
+
+void WorkorderEventsSection::clearAttachment()
+{
+    m_attachment.reset();
+    updateActionButtons();
+}
+
+QCoro::Task<> WorkorderEventsSection::pickFlow()
+{
+    QPointer<WorkorderEventsSection> self(this);
+    WorkorderSectionsEnvPtr env = m_env;
+    if (!env->pickAttachment) {
+        co_return;
+    }
+    try {
+        QCoro::Task<std::optional<WorkorderAttachmentRequest>> picking = env->pickAttachment(this);
+        std::optional<WorkorderAttachmentRequest> picked = co_await std::move(picking);
+        if (picked && self) {
+            m_attachment = std::move(picked);
+            updateActionButtons();
+        }
+    } catch (...) {
+        // A file that could not be read: the earlier choice stays.
+        const QString text = failureText(std::current_exception());
+        debugLog(QStringLiteral("Reading a work-order attachment failed: ") + text);
+        if (self) {
+            KitToast::show(this, text, KitToast::Kind::failure);
+        }
+    }
+}
+
+void WorkorderEventsSection::send()
+{
+    if (m_submitting) {
+        return;
+    }
+    runInBackground(sendFlow(), QStringLiteral("Send a work-order comment"));
+}
+
+QCoro::Task<> WorkorderEventsSection::sendFlow()
+{
+    QPointer<WorkorderEventsSection> self(this);
+    WorkorderSectionsEnvPtr env = m_env;
+    if (m_submitting) {
+        co_return;
+    }
+    std::optional<WorkorderCommentRequest> request = workorderCommentRequest(commentText(), m_attachment);
+    if (!request) {
+        KitToast::show(this, AppL10n::current().woSectionEnterCommentOrAttachment());
+        co_return;
+    }
+    m_submitting = true;
+    updateActionButtons();
+    const QString workorderId = m_detail.workorder.id;
+    bool ok = false;
+    try {
+        if (!env->client) {
+            throw std::runtime_error("not signed in");
+        }
+        QCoro::Task<Workorder> sending = env->client->getWorkorderService().addComment(workorderId, *request);
+        request.reset(); // the attachment's text is held once, by the chosen attachment
+        co_await std::move(sending);
+        ok = true;
+    } catch (...) {
+        debugLog(QStringLiteral("工单操作失败: ") + failureText(std::current_exception()) + QLatin1Char('\n'));
+        if (self) {
+            KitToast::show(this, AppL10n::current().woSectionFailed(), KitToast::Kind::failure);
+        }
+    }
+    if (!self) {
+        co_return;
+    }
+    m_submitting = false;
+    if (ok) {
+        m_comment->clear();
+        m_attachment.reset();
+        KitToast::show(this, AppL10n::current().woSectionSuccessful(), KitToast::Kind::success);
+    }
+    updateActionButtons();
+    if (ok) {
+        emit reloadRequested();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Download
+
+void WorkorderEventsSection::downloadAttachment(const QString& eventId)
+{
+    for (const WorkorderEvent& event : m_detail.events) {
+        if (event.id == eventId && event.hasAttachment()) {
+            runInBackground(downloadFlow(event), QStringLiteral("Download a work-order attachment"));
+            return;
+        }
+    }
+}
+
+QCoro::Task<> WorkorderEventsSection::downloadFlow(WorkorderEvent event)
+{
+    QPointer<WorkorderEventsSection> self(this);
+    WorkorderSectionsEnvPtr env = m_env;
+    const QString workorderId = m_detail.workorder.id;
+    try {
+        if (!env->client || !env->saveDirectory) {
+            throw std::runtime_error("not available");
+        }
+        QCoro::Task<WorkorderAttachmentFile> downloading
+            = env->client->getWorkorderService().downloadAttachment(workorderId, event.id);
+        const WorkorderAttachmentFile file = co_await std::move(downloading);
+
+        const QString folder = QDir(env->saveDirectory()).filePath(kAttachmentFolder);
+        if (!QDir().mkpath(folder)) {
+            throw std::runtime_error("cannot create " + folder.toStdString());
+        }
+        const qint64 now = env->nowMs ? env->nowMs() : QDateTime::currentMSecsSinceEpoch();
+        const QString name = workorderAttachmentSaveName(
+            event.attachment ? std::optional<QString>(event.attachment->fileName) : std::nullopt, file.fileName,
+            event.id, now);
+        const QString path = QDir(folder).filePath(name);
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(file.bytes) != file.bytes.size() || !out.commit()) {
+            throw std::runtime_error("cannot write " + path.toStdString() + ": " + out.errorString().toStdString());
+        }
+        // Only a file of an accepted type is handed to the default application; any other
+        // (a program, a script, a shortcut) is shown in its folder and never started.
+        const bool opens = opensWorkorderAttachment(name);
+        if (opens) {
+            if (!env->openFile || !env->openFile(path)) {
+                throw std::runtime_error("cannot open " + path.toStdString());
+            }
+        } else {
+            if (env->revealFile) {
+                env->revealFile(path);
+            }
+            if (self) {
+                KitToast::show(this, AppL10n::current().woSectionAttachmentNotOpened());
+            }
+        }
+        if (self) {
+            emit attachmentSaved(path, opens);
+        }
+    } catch (...) {
+        debugLog(QStringLiteral("下载工单附件失败: ") + failureText(std::current_exception()) + QLatin1Char('\n'));
+        if (self) {
+            KitToast::show(this, AppL10n::current().woSectionDownloadFailed(), KitToast::Kind::failure);
+        }
+    }
+}

@@ -1,0 +1,88 @@
+#include "ui/workorders/workorder_sections_env.h"
+
+#include "app/router/router.h"
+#include "core/async/detached.h"
+#include "core/folders.h"
+#include "device/wy_api_client.h"
+#include "model/discovered_device.h"
+#include "platform/tb_client_service.h"
+#include "storage/wy_device_repository.h"
+#include "ui/device_home/device_overview.h"
+
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+// The sheets and the attachment picker of the work-order area.
+#include "ui/workorders/workorder_attachment_picker.h"
+#include "ui/workorders/workorder_pickers.h"
+
+namespace {
+
+QCoro::Task<> saveDeviceLocally(QString deviceId, QString entityId, QString name)
+{
+    // Last seen now; a name already stored is kept.
+    QCoro::Task<> saving = WyDeviceRepository::saveDevice(deviceId, entityId, name, true, false);
+    co_await std::move(saving);
+}
+
+QCoro::Task<std::optional<brenmor_client::WorkorderAttachmentRequest>> pickAttachmentRequest(QWidget* parent)
+{
+    QCoro::Task<std::optional<WorkorderAttachmentDraft>> picking = pickWorkorderAttachment(parent);
+    const std::optional<WorkorderAttachmentDraft> draft = co_await std::move(picking);
+    if (!draft) {
+        co_return std::nullopt;
+    }
+    co_return draft->toRequest();
+}
+
+} // namespace
+
+WorkorderNeighbourPages& workorderNeighbourPages()
+{
+    static WorkorderNeighbourPages pages;
+    return pages;
+}
+
+WorkorderSectionsEnvPtr productWorkorderSectionsEnv()
+{
+    auto e = std::make_shared<WorkorderSectionsEnv>();
+    brenmor_client::ThingsboardClient* client = &brenmor_client::TbClientService::instance().client();
+    e->client = client;
+    e->push = [](QWidget* page) {
+        if (Router* router = Router::instance()) {
+            router->pushPage(page);
+        } else {
+            delete page;
+        }
+    };
+    e->saveDevice = saveDeviceLocally;
+    e->setPlatformEntityId = [](QString entityId) { WyApiClient::instance().setEntityId(std::move(entityId)); };
+    e->openDevicePage = [](QString deviceId) {
+        DiscoveredDevice device;
+        device.id = deviceId;
+        runInBackground(openDeviceHomePage(device), QStringLiteral("Device page"));
+    };
+    const WorkorderNeighbourPages& pages = workorderNeighbourPages();
+    e->projectPage = pages.projectPage;
+    e->pointPage = pages.pointPage;
+    e->alarmCard = pages.alarmCard;
+    e->chooseEntityType = [](QWidget* parent) { return chooseWorkorderEntityType(parent); };
+    e->chooseRef = [client](QWidget* parent, QString type, std::optional<QString> projectId, QStringList excluded) {
+        return selectWorkorderRef(
+            parent, workorderRefLoaderFor(*client), std::move(type), std::move(projectId), std::move(excluded));
+    };
+    e->pickAttachment = pickAttachmentRequest;
+    e->saveDirectory = [] { return getSaveDirectory(); };
+    e->openFile = [](QString path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    e->revealFile = [](QString path) {
+        if (workorderNeighbourPages().revealFile) {
+            workorderNeighbourPages().revealFile(path);
+        } else {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+        }
+    };
+    e->nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    return e;
+}
