@@ -58,6 +58,7 @@ private:
     DeviceScope m_scope;
     Inputs m_inputs;
     QList<motortargets::KnownPoint> m_points;
+    QList<std::int64_t> m_paths; // also those without a point
     bool m_loading = false;
     bool m_rendering = false;
     QComboBox* m_pathBox = nullptr;
