@@ -7,8 +7,8 @@
 #include "ui/targets/cruise_common.h"
 
 #include <QCoroTask>
+#include <QDialog>
 #include <QPointer>
-#include <QWidget>
 
 #include <memory>
 
@@ -37,7 +37,7 @@ QList<QString> init720Directions();
 // targets of one cruise point and starts it with "wyCalculateRefTargets720View". The
 // start's toasts go on the page; "Cancel" or the close button during a start let it run
 // on.
-class Init720Dialog : public QWidget {
+class Init720Dialog : public QDialog {
     Q_OBJECT
 public:
     struct Config {
@@ -51,7 +51,7 @@ public:
     static WyCalculateRefTargets720View buildRequest(const QList<Target>& selected, const Init720Inputs& inputs,
         std::int64_t cameraId, std::int64_t gainX, std::int64_t gainY);
 
-    bool isOpen() const { return !m_closed; }
+    bool isOpen() const { return isVisible(); }
     QComboBox* pathBox() const { return m_pathBox; }
     QComboBox* pointBox() const { return m_pointBox; }
     QComboBox* directionBox() const { return m_directionBox; }
@@ -63,11 +63,8 @@ public:
     // "Start initialization": does nothing while a start runs.
     QCoro::Task<> start();
 
-    // Opens the dialog over the window of `page`; the page state in `config.inputs`.
+    // Opens the dialog window-modally over `page`; the page state in `config.inputs`.
     static Init720Dialog* open(QWidget* page, const DeviceScope& scope, Config config);
-
-signals:
-    void closed();
 
 private:
     Init720Dialog(QWidget* page, DeviceScope scope, Config config);
@@ -77,8 +74,6 @@ private:
     QPointer<QWidget> m_page;
     DeviceScope m_scope;
     Config m_config;
-    bool m_closed = false;
-    QWidget* m_panel = nullptr;
     QComboBox* m_pathBox = nullptr;
     QComboBox* m_pointBox = nullptr;
     QComboBox* m_directionBox = nullptr;
