@@ -5,8 +5,8 @@
 #include "ui/targets/cruise_common.h"
 
 #include <QCoroTask>
+#include <QDialog>
 #include <QPointer>
-#include <QWidget>
 
 class KitButton;
 class QCheckBox;
@@ -17,7 +17,7 @@ class QVBoxLayout;
 // The batch test dialog of the motorised pages. J3: the targets of one cruise path and
 // point, tested with "wyTest" on camera 0, optionally after a move of the motors to the
 // point. J4: every target; the ticked ids go to the page's test action.
-class MotorBatchDebugDialog : public QWidget {
+class MotorBatchDebugDialog : public QDialog {
     Q_OBJECT
 public:
     struct Config {
@@ -39,7 +39,7 @@ public:
     const QStringList& selection() const { return m_selection; }
     bool allTicked() const { return m_all; }
     CruiseSelectionValue filters() const { return m_filters; }
-    bool isOpen() const { return !m_closed; }
+    bool isOpen() const { return isVisible(); }
     KitButton* testButton() const { return m_test; }
     QComboBox* pathBox() const { return m_pathBox; }
     QComboBox* pointBox() const { return m_pointBox; }
@@ -59,9 +59,6 @@ public:
     // Replaces the question with a fixed answer (tests).
     std::function<void(std::function<void(Answer)>)> ask;
 
-signals:
-    void closed();
-
 private:
     MotorBatchDebugDialog(QWidget* page, DeviceScope scope, Config config);
     void render();
@@ -73,8 +70,6 @@ private:
     CruiseSelectionValue m_filters;
     QStringList m_selection;
     bool m_all = false;
-    bool m_closed = false;
-    QWidget* m_panel = nullptr;
     QComboBox* m_pathBox = nullptr;
     QComboBox* m_pointBox = nullptr;
     QCheckBox* m_allBox = nullptr;
