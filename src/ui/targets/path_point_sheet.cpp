@@ -120,8 +120,11 @@ QCoro::Task<> PathPointSheet::fetch()
 QCoro::Task<> PathPointSheet::deletePath(std::int64_t pathId)
 {
     QPointer<PathPointSheet> self(this);
+    const std::function<void()> afterRemoval = m_inputs.afterRemoval;
     J3WyApiClient api(m_scope.settings().apiClient());
     const bool ok = co_await api.removeTargetCruisePath(RemoveTargetCruisePath {pathId, std::nullopt, std::nullopt});
+    if (afterRemoval)
+        afterRemoval();
     if (!self)
         co_return;
     if (ok)
@@ -134,8 +137,11 @@ QCoro::Task<> PathPointSheet::deletePath(std::int64_t pathId)
 QCoro::Task<> PathPointSheet::deletePoint(std::int64_t pathId, std::int64_t pointId)
 {
     QPointer<PathPointSheet> self(this);
+    const std::function<void()> afterRemoval = m_inputs.afterRemoval;
     J3WyApiClient api(m_scope.settings().apiClient());
     const bool ok = co_await api.removeTargetCruisePath(RemoveTargetCruisePath {pathId, pointId, std::nullopt});
+    if (afterRemoval)
+        afterRemoval();
     if (!self)
         co_return;
     if (ok)

@@ -20,6 +20,9 @@ public:
         SpeedText speedText; // the PTZ tab's speed field
         // The page's on-demand motor-angle read (after a failed move).
         std::function<void()> updateMotorAngle;
+        // After each removal, also when the sheet has closed meanwhile (the page's cruise
+        // filter card fetches the paths again). The page guards its own lifetime.
+        std::function<void()> afterRemoval;
         CruiseTimings timings {};
     };
     enum class View { loading, failed, empty, list };

@@ -311,3 +311,21 @@ TEST_F(CruisePopupTest, ANoPathDeviceShowsTheEmptyStateAndClosingStopsToastsAndR
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CruisePopupTest, ThePictureAfterAMoveIsDroppedWhenTheDevicePageClosesFirst)
+{
+    ViewPathPopup::Inputs inputs {[] { return QStringLiteral("20"); }, {1, 2}, shortTimings()};
+    inputs.timings.pictureAfterMove = std::chrono::milliseconds(300);
+    auto* popup = new ViewPathPopup(scope(), inputs, window.get());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !popup->loading() && !popup->paths().isEmpty(); }));
+    testsupport::runTask(popup->executeMoveToPoint(popup->paths()[2].cruisePoints[0]));
+    device->clearRequests();
+    window.reset();
+    session.reset();
+    testsupport::spinEventLoop(std::chrono::milliseconds(600));
+    EXPECT_TRUE(device->rpcRequests(QStringLiteral("wyGetLatestPicture")).isEmpty());
+}
+
+} // namespace

@@ -18,6 +18,7 @@ protected:
         PathPointSheet::Inputs inputs;
         inputs.speedText = [speed] { return speed; };
         inputs.updateMotorAngle = [this] { ++angleReads; };
+        inputs.afterRemoval = [this] { ++removals; };
         inputs.timings = shortTimings();
         auto* sheet = new PathPointSheet(scope(), inputs, window.get());
         EXPECT_TRUE(testsupport::waitUntil([&] { return sheet->view() != PathPointSheet::View::loading; }));
@@ -26,6 +27,7 @@ protected:
     }
     int fetches() const { return int(device->rpcRequests(QStringLiteral("getCruisePaths")).size()); }
     int angleReads = 0;
+    int removals = 0;
 };
 
 TEST_F(PathPointSheetTest, ListsPathsAndPointsByIdAndFetchesOnlyOnOpeningAndRemovals)
@@ -77,6 +79,7 @@ TEST_F(PathPointSheetTest, ARefusedRemovalToastsAndFetchesAgain)
     EXPECT_TRUE(testsupport::waitUntil([&] { return fetches() == 1; }));
     testsupport::runTask(sheet->deletePoint(1, 0));
     EXPECT_TRUE(testsupport::waitUntil([&] { return fetches() == 2; }));
+    EXPECT_EQ(removals, 2); // the page's filter card is told each time
 }
 
 TEST_F(PathPointSheetTest, AFailedFetchShowsTheErrorViewAndNoPathsTheEmptyView)
