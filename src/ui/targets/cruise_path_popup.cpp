@@ -489,8 +489,10 @@ void ViewPathPopup::rebuild()
     if (!m_list)
         return;
     while (QLayoutItem* item = m_list->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     const QColor muted = palette().placeholderText().color();

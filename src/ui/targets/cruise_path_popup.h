@@ -51,6 +51,9 @@ public:
     QWidget* showDeletePointDialog(std::int64_t pathId, std::int64_t pointId);
     QWidget* moveToPoint(std::int64_t pathId, CruisePoint point);
 
+    // As tall as the sheet allows: the list scrolls inside it.
+    QSize sizeHint() const override { return {QWidget::sizeHint().width(), 10000}; }
+
 signals:
     void closeRequested();
 

@@ -289,8 +289,10 @@ void MotorBatchDebugDialog::render()
 void MotorBatchDebugDialog::renderRows()
 {
     while (QLayoutItem* item = m_rows->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     const bool j4 = isJ4(m_config);

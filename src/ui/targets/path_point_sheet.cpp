@@ -188,8 +188,10 @@ void PathPointSheet::render()
     if (!m_list)
         return;
     while (QLayoutItem* item = m_list->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     const KitStyle& style = KitResources::style();

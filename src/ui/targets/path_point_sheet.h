@@ -39,6 +39,9 @@ public:
     QCoro::Task<> deletePoint(std::int64_t pathId, std::int64_t pointId);
     QCoro::Task<> moveToPoint(CruisePoint point);
 
+    // As tall as the sheet allows: the list scrolls inside it.
+    QSize sizeHint() const override { return {QWidget::sizeHint().width(), 10000}; }
+
 signals:
     void closeRequested();
 
