@@ -170,3 +170,26 @@ TEST_F(CruiseSelectorTest, AFailedLoadKeepsThePointsOfTheTargetsWithoutAMove)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CruiseSelectorTest, TheHistoryImageSelectorTakesTheModelsMotorsAndAsksForAPictureAfterAMove)
+{
+    auto* selector = qobject_cast<CruisePointSelector*>(createHistoryCruisePointSelector(scope(), window.get()));
+    ASSERT_NE(selector, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !selector->loading(); }));
+    // A choice in the drop-downs is kept by the selector itself.
+    selector->pathBox()->activated(selector->pathBox()->findText(QStringLiteral("Path4")));
+    EXPECT_EQ(selector->shown(), (CruiseSelectionValue {4, std::nullopt}));
+    selector->pointBox()->activated(selector->pointBox()->findText(QStringLiteral("Point2")));
+    EXPECT_EQ(selector->shown(), (CruiseSelectionValue {4, 2}));
+    device->clearRequests();
+    testsupport::runTask(selector->executeMove());
+    const auto moves = device->rpcRequests(QStringLiteral("wyMoveMotor"));
+    ASSERT_EQ(moves.size(), 2); // J3 has both motors
+    EXPECT_EQ(moves[0].params["vel"], 20.0);
+    EXPECT_TRUE(
+        testsupport::waitUntil([&] { return device->rpcRequests(QStringLiteral("wyGetLatestPicture")).size() == 1; }));
+}
+
+} // namespace
