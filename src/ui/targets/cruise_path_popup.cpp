@@ -347,6 +347,7 @@ QCoro::Task<> ViewPathPopup::executeMoveToPoint(CruisePoint point)
     QPointer<ViewPathPopup> self(this);
     const DeviceScope scope = m_scope;
     const QList<int> motors = m_inputs.motorIds;
+    const std::chrono::milliseconds pictureDelay = m_inputs.timings.pictureAfterMove;
     const double speed = motortargets::moveSpeed(m_inputs.speedText ? m_inputs.speedText() : QString());
     J3WyApiClient api(scope.settings().apiClient());
     try {
@@ -367,7 +368,8 @@ QCoro::Task<> ViewPathPopup::executeMoveToPoint(CruisePoint point)
         if (self)
             KitToast::show(this, l10n().cruisePopupMoveFailed(), KitToast::Kind::failure);
     }
-    cruisePictureLater(scope, 0, m_inputs.timings.pictureAfterMove);
+    // The popup may have closed meanwhile: only the copies above are used here.
+    cruisePictureLater(scope, 0, pictureDelay);
 }
 
 QWidget* ViewPathPopup::showFallbackForDialog(

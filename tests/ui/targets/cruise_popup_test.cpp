@@ -329,3 +329,21 @@ TEST_F(CruisePopupTest, ThePictureAfterAMoveIsDroppedWhenTheDevicePageClosesFirs
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CruisePopupTest, APopupClosedDuringAMoveStillAsksForThePicture)
+{
+    ViewPathPopup* popup = open();
+    const CruisePoint point = popup->paths()[2].cruisePoints[1];
+    device->faults().delay = std::chrono::milliseconds(150);
+    device->clearRequests();
+    popup->executeMoveToPoint(point);
+    delete popup;
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return device->rpcRequests(QStringLiteral("wyMoveMotor")).size() == 2
+            && device->rpcRequests(QStringLiteral("wyGetLatestPicture")).size() == 1;
+    }));
+}
+
+} // namespace
