@@ -7,6 +7,7 @@
 #include "device/j3_wy_api_client.h"
 #include "device/wy_api_client.h"
 #include "kit/kit_bottom_sheet.h"
+#include "kit/kit_busy_circle.h"
 #include "kit/kit_button.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_icons.h"
@@ -499,6 +500,7 @@ void ViewPathPopup::rebuild()
     }
     const QColor muted = palette().placeholderText().color();
     if (m_loading) {
+        m_list->addWidget(new KitBusyCircle(32, m_body), 0, Qt::AlignHCenter);
         auto* label = new QLabel(l10n().cruisePopupLoading(), m_body);
         label->setObjectName(QStringLiteral("loadingState"));
         label->setAlignment(Qt::AlignCenter);

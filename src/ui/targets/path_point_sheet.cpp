@@ -8,6 +8,7 @@
 #include "device/j3_wy_api_client.h"
 #include "device/wy_api_client.h"
 #include "kit/kit_bottom_sheet.h"
+#include "kit/kit_busy_circle.h"
 #include "kit/kit_button.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
@@ -198,6 +199,7 @@ void PathPointSheet::render()
     auto centred = [this](QWidget* w) { m_list->addWidget(w, 0, Qt::AlignHCenter); };
     switch (m_view) {
     case View::loading: {
+        centred(new KitBusyCircle(32, m_body));
         auto* label = new QLabel(l10n().pathSheetLoading(), m_body);
         label->setObjectName(QStringLiteral("loadingView"));
         centred(label);
