@@ -268,7 +268,7 @@ TEST_F(WyApiClientTest, ReadsEachResultKind)
     EXPECT_EQ(runTask(client->getWifi()).config.wlan0->ssid, QStringLiteral("site-office"));
     EXPECT_EQ(runTask(client->getInfraRedPWM()).lights.size(), 1);
     EXPECT_EQ(runTask(client->getMeasureSchedule()).data.status.timezone, QStringLiteral("Asia/Shanghai"));
-    EXPECT_EQ(runTask(j3->getCruisePaths()).data.size(), 3);
+    EXPECT_EQ(runTask(j3->getCruisePaths()).data.size(), 5); // the stock three, a second primary path and an orphan
     EXPECT_EQ(runTask(j3->getMotorAngle()).code, QStringLiteral("200"));
     EXPECT_EQ(runTask(client->startMeasurement("Sync", 0, 5)), std::nullopt);
     EXPECT_EQ(runTask(j3->setTargetCruisePath(SetTargetCruisePath {2, 0, {QStringLiteral("T01")}})), std::nullopt);

@@ -220,7 +220,7 @@ TEST_F(DeviceSimulatorTest, MotorisedModelsTurnAndKeepCruisePaths)
     EXPECT_EQ(paths[1]["cruisePoints"][0]["targets"], Json::parse(R"(["T01"])"));
     EXPECT_EQ(paths[1]["cruisePoints"][0]["yAngle"], 15.0);
     Json options = rpc("getAvailableCruisePathOptions")["data"];
-    EXPECT_EQ(options["nextPathId"], 4);
+    EXPECT_EQ(options["nextPathId"], 7);
     EXPECT_EQ(options["paths"][1]["points"][0]["targetCount"], 1);
     EXPECT_EQ(rpc("setTargetCruisePath", R"({"cruisingPath":2,"cruisingPoint":0,"targets":["nope"]})")["code"], "404");
 
@@ -231,7 +231,7 @@ TEST_F(DeviceSimulatorTest, MotorisedModelsTurnAndKeepCruisePaths)
     EXPECT_TRUE(rpc("getTargets")["data"]["targets"][0]["cruisingPath"].is_null());
     EXPECT_EQ(
         rpc("removeTargetCruisePath", R"({"cruisingPath":2,"cruisingPoint":null,"targets":null})")["code"], "200");
-    EXPECT_EQ(rpc("getCruisePaths")["data"].size(), 2u);
+    EXPECT_EQ(rpc("getCruisePaths")["data"].size(), 4u);
     EXPECT_EQ(rpc("rebootMotor", R"({"motorId":null})")["code"], "200");
 }
 
@@ -556,4 +556,47 @@ TEST(DeviceSimTargetEvents, ReferencePointResultsCanBeDelayedOrWithheldAndCalibr
     const Json event = device.eventFrame(QStringLiteral("CalibrationRequired"), QStringLiteral("camera moved"));
     EXPECT_EQ(event["Event"]["eventType"], "CalibrationRequired");
     EXPECT_EQ(event["Event"]["msg"], "camera moved");
+}
+
+TEST(DeviceSimCruise, SeedHoldsRepeatedOrdersAndAnOrphanAnd720AnswersAsChosen)
+{
+    devicesim::SimDeviceOptions o;
+    o.model = QStringLiteral("J3");
+    devicesim::SimDevice device(o);
+    const Json paths = device.call(QStringLiteral("getCruisePaths"), Json {{"includeTargets", false}}).reply["data"];
+    QList<std::int64_t> primaryOrders;
+    bool orphan = false;
+    for (const Json& path : paths) {
+        if (path["fallbackFor"].is_null())
+            primaryOrders << path["order"].get<std::int64_t>();
+        else if (path["fallbackFor"] == 9)
+            orphan = true;
+    }
+    EXPECT_EQ(primaryOrders, (QList<std::int64_t> {1, 1}));
+    EXPECT_TRUE(orphan);
+
+    const Json request = Json::parse(R"({"cameraTargets":[{"duration":5,"cameraId":0,"targets":[{"cameraId":0,
+        "targetId":"T01","actualMeasureDistance":50.0,"roi":{"x":10,"y":10,"width":100,"height":100},
+        "reInstall":false,"isBasePoint":false}],"infraRedPWM":50,"speed":300,"direction":"Left","gainX":0,"gainY":0,
+        "cruisingPathIndex":1,"cruisingPointIndex":0}],"transitionPointDetectionCameraId":0})");
+    struct Case {
+        const char* mode;
+        Json code;
+        int events;
+    };
+    for (const Case& c :
+        {Case {"200", "200", 1}, Case {"0", "0", 1}, Case {"500", "500", 0}, Case {"numeric", 200, 1}}) {
+        device.setReply720(QString::fromLatin1(c.mode));
+        const devicesim::RpcResult result = device.call(QStringLiteral("wyCalculateRefTargets720View"), request);
+        EXPECT_EQ(result.reply["code"], c.code) << c.mode;
+        int events = 0;
+        for (const devicesim::SimPush& push : result.pushes) {
+            if (push.frame["Event"]["eventType"] == "TargetCalcRefPointResult") {
+                ++events;
+                EXPECT_EQ(push.frame["Event"]["data"]["successfulTargets"][0]["target_id"], "T01");
+            }
+        }
+        EXPECT_EQ(events, c.events) << c.mode;
+    }
+    EXPECT_EQ(device.call(QStringLiteral("wyCalculateRefTargets720View"), Json::object()).reply["code"], "400");
 }

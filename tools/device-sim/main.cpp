@@ -4,6 +4,7 @@
 //              [--seed N] [--records N] [--recent-records] [--targets N] [--push-interval-ms MS]
 //              [--environment-interval-ms MS]
 //              [--clock-drift-ms MS] [--no-dnssd] [--announce ID,MODEL,NAME,PORT ...] [--log]
+//              [--reply-720 200|0|500|numeric]
 //              faults: [--delay-ms MS] [--no-answer] [--http-status N] [--error-key msg|message|error]
 //                      [--error-text TEXT] [--refusal-code CODE] [--numeric-code]
 //                      [--reported-device-id ID] [--malformed-frames] [--binary-frames]
@@ -70,8 +71,12 @@ int main(int argc, char** argv)
     const QCommandLineOption log("log", "Print one line per request (secrets masked).");
     const QCommandLineOption largePictures(
         "large-pictures", "Pictures of the camera's full size with the targets drawn (else a 640x480 stock one).");
+    const QCommandLineOption reply720("reply-720",
+        "Answer of \"wyCalculateRefTargets720View\": 200, 0, 500 (refused, \"busy\") or numeric (code 200 as a "
+        "number).",
+        "mode", "200");
     parser.addOptions({port, model, deviceId, name, status, seed, records, recentRecords, targetCount, pushInterval,
-        envInterval, drift, noDnsSd, announce, log, largePictures});
+        envInterval, drift, noDnsSd, announce, log, largePictures, reply720});
     QList<QCommandLineOption> faultOptions;
     for (const devicesim::SimFaultSwitch& fault : devicesim::kSimFaultSwitches) {
         faultOptions << (fault.valueName
@@ -100,6 +105,7 @@ int main(int argc, char** argv)
     }
     options.flatScheduleReplies = faults.flatScheduleReplies;
     options.wakeRefused = faults.wakeRefused;
+    options.reply720 = parser.value(reply720);
     options.pushInterval = std::chrono::milliseconds(parser.value(pushInterval).toInt());
     options.environmentInterval = std::chrono::milliseconds(parser.value(envInterval).toInt());
     options.dnsSd = !parser.isSet(noDnsSd);

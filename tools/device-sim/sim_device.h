@@ -74,6 +74,7 @@ public:
     void setFactoryCalibrationFails(bool fails) { m_state.options.factoryCalibrationFails = fails; }
     // Pictures of the camera's full size with the targets drawn, or the small stock one.
     void setLargePictures(bool large) { m_state.options.largePictures = large; }
+    void setReply720(const QString& mode) { m_state.options.reply720 = mode; }
     void setWakeRefused(bool refused) { m_state.options.wakeRefused = refused; }
     const Json& cloudConfig() const { return m_state.cloudConfig; }
     const Json& calibrations() const { return m_state.calibrations; }

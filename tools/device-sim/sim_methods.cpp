@@ -41,6 +41,7 @@ const SimMethodTable& simMethods()
         addAttributeMethods(t);
         addTargetMethods(t);
         addMotorMethods(t);
+        addCruiseMethods(t);
         addMeasurementMethods(t);
         addNetworkMethods(t);
         addPushMethods(t);

@@ -7,6 +7,7 @@
 //                        "/api/config/cloud", "/api/cloud/status")
 //   sim_targets.cpp      targets and their reference points
 //   sim_motors.cpp       cruise paths and motors (the motorised models)
+//   sim_cruise.cpp       the cruise seed's extra paths and the 720-view calculation
 //   sim_measurement.cpp  measurement, tests, calibration and the schedule
 //   sim_network.cpp      network, Wi-Fi and time
 //   sim_push.cpp         pictures and the frames of the push socket "/ws"
@@ -106,6 +107,9 @@ Json cloudStatusReply(const SimState& state);
 void detachTargetFromPoints(SimState& state, const QString& id);
 bool stepMotors(SimState& state, double seconds); // true when a motor moved
 bool motorsMoving(const SimState& state);
+// The cruise paths added to the stock seed (sim_cruise.cpp).
+void addCruiseSeed(Json& cruisePaths);
+void addCruiseMethods(SimMethodTable& table);
 
 // Push frames.
 Json statusFrame(const SimState& state);

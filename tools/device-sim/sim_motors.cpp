@@ -256,19 +256,6 @@ RpcResult setZeroPointMotor(SimState& state, const SimCall& call)
     return answer(ok(), {{motorFrame(state), 0}});
 }
 
-RpcResult calculateRefTargets720View(SimState& state, const SimCall& call)
-{
-    Json refTargets = Json::array();
-    for (const Json& camera : requireArray(call.params, "cameraTargets")) {
-        for (const Json& target : requireArray(camera, "targets")) {
-            refTargets.push_back(Json {{"targetId", target.value("targetId", Json())}, {"xAngle", state.motorAngle[1]},
-                {"yAngle", state.motorAngle[0]}, {"score", 0.9}});
-        }
-    }
-    requireInt(call.params, "transitionPointDetectionCameraId");
-    return answer(ok(Json {{"cruisingPathIndex", 1}, {"cruisingPointIndex", 0}, {"refTargets", refTargets}}));
-}
-
 } // namespace
 
 void detachTargetFromPoints(SimState& state, const QString& id)
@@ -318,7 +305,6 @@ void addMotorMethods(SimMethodTable& table)
     table.method("getMotorAngle", getMotorAngle, motorised);
     table.method("rebootMotor", rebootMotor, motorised);
     table.method("wySetZeroPointMotor", setZeroPointMotor, motorised);
-    table.method("wyCalculateRefTargets720View", calculateRefTargets720View, motorised);
 }
 
 } // namespace devicesim

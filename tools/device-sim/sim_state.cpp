@@ -135,6 +135,7 @@ void SimState::rebuildForModel()
             targets[i]["cruisingPoint"] = points[i]["id"];
         }
         points[0]["basePointTarget"] = targets[0]["targetId"];
+        addCruiseSeed(cruisePaths);
     }
     syncRecordCounts();
 }

@@ -56,6 +56,9 @@ struct SimDeviceOptions {
     // Cameras send pictures of their full size with a mark drawn at every target's ROI,
     // instead of the small stock picture.
     bool largePictures = false;
+    // The answer of "wyCalculateRefTargets720View": "200" or "0" (accepted), "500"
+    // (refused with the message "busy") or "numeric" (accepted with the number 200 as code).
+    QString reply720 = QStringLiteral("200");
 };
 
 struct SimState {

@@ -250,6 +250,18 @@ QList<KnownPoint> knownPoints(const QList<Target>& targets, const QList<CruisePa
     return out;
 }
 
+QList<std::int64_t> knownPaths(const QList<Target>& targets, const QList<CruisePath>& paths)
+{
+    QList<std::int64_t> out;
+    for (const Target& t : targets)
+        if (t.cruisingPath && !out.contains(*t.cruisingPath))
+            out.append(*t.cruisingPath);
+    for (const CruisePath& path : paths)
+        if (!out.contains(path.id))
+            out.append(path.id);
+    return out;
+}
+
 Nearest nearestPoint(const QList<KnownPoint>& points, std::optional<double> motor1, std::optional<double> motor2)
 {
     Nearest out;

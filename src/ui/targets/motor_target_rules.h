@@ -79,6 +79,8 @@ struct KnownPoint {
     std::optional<double> motor2Angle {}; // xAngle
 };
 QList<KnownPoint> knownPoints(const QList<Target>& targets, const QList<CruisePath>& paths);
+// The paths known to the selector, in the order first seen, also those without a point.
+QList<std::int64_t> knownPaths(const QList<Target>& targets, const QList<CruisePath>& paths);
 // The stored point nearest to the motor angles (only the motors given count): the
 // smallest squared distance, the first on a tie; placeholders never count.
 struct Nearest {

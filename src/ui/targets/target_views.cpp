@@ -1,6 +1,7 @@
 #include "ui/targets/target_views.h"
 
 #include "ui/device_home/neighbour_views.h"
+#include "ui/targets/cruise_point_selector.h"
 #include "ui/targets/motor_target_manage.h"
 #include "ui/targets/target_manager_page.h"
 #include "ui/targets/target_picker.h"
@@ -29,5 +30,8 @@ void registerTargetViews()
             break;
         }
         return createFixedTargetManagerPage(scope);
+    };
+    views.createCruisePointSelector = [](const DeviceScope& scope, QWidget* parent) -> QWidget* {
+        return createHistoryCruisePointSelector(scope, parent);
     };
 }

@@ -224,6 +224,8 @@ TEST(MotorTargetRulesTest, NearestStoredPointToTheMotorAngles)
         order << std::pair {k.path, k.point};
     EXPECT_EQ(order, (QList<std::pair<std::int64_t, std::int64_t>> {{2, 5}, {1, 1}, {1, 0}, {1, 2}, {3, 0}}));
     EXPECT_FALSE(known[0].motor1Angle);
+    // A path without points is still known.
+    EXPECT_EQ(knownPaths(targets, {path(4, 1), paths[1], paths[0]}), (QList<std::int64_t> {2, 1, 4, 3}));
 
     struct Case {
         std::optional<double> motor1;

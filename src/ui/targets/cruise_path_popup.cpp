@@ -1,0 +1,687 @@
+#include "ui/targets/cruise_path_popup.h"
+
+#include "app/l10n/app_l10n.h"
+#include "app/l10n/app_localizer.h"
+#include "core/error_text.h"
+#include "core/log.h"
+#include "device/j3_wy_api_client.h"
+#include "device/wy_api_client.h"
+#include "kit/kit_bottom_sheet.h"
+#include "kit/kit_busy_circle.h"
+#include "kit/kit_button.h"
+#include "kit/kit_dialog.h"
+#include "kit/kit_icons.h"
+#include "kit/kit_resources.h"
+#include "kit/kit_switch.h"
+#include "kit/kit_toast.h"
+#include "ui/targets/cruise_icons.h"
+
+#include <QButtonGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+const AppL10n& l10n()
+{
+    return AppL10n::current();
+}
+
+QString errorText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return exceptionText(e);
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+QToolButton* iconButton(QWidget* parent, const char* svg, const QColor& color, const QString& name)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setAutoRaise(true);
+    b->setIcon(kitSvgIcon(svg, color, 20));
+    b->setIconSize(QSize(20, 20));
+    return b;
+}
+
+// The dialog forms "Path 3" and "Path 3 - Point 2".
+QString dialogPath(std::int64_t pathId)
+{
+    return l10n().cruisePopupDialogPath() + QLatin1Char(' ') + QString::number(pathId);
+}
+QString dialogPoint(std::int64_t pathId, std::int64_t pointId)
+{
+    return dialogPath(pathId) + QStringLiteral(" - ") + l10n().cruisePopupDialogPoint() + QLatin1Char(' ')
+        + QString::number(pointId);
+}
+
+QList<CruisePoint> pointsById(QList<CruisePoint> points)
+{
+    std::stable_sort(
+        points.begin(), points.end(), [](const CruisePoint& a, const CruisePoint& b) { return a.id < b.id; });
+    return points;
+}
+
+void sortByOrder(QList<CruisePath>& paths)
+{
+    std::stable_sort(paths.begin(), paths.end(),
+        [](const CruisePath& a, const CruisePath& b) { return a.order != b.order ? a.order < b.order : a.id < b.id; });
+}
+
+} // namespace
+
+ViewPathPopup::ViewPathPopup(DeviceScope scope, Inputs inputs, QWidget* parent)
+    : QWidget(parent)
+    , m_scope(std::move(scope))
+    , m_inputs(std::move(inputs))
+{
+    setObjectName(QStringLiteral("ViewPathPopup"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 16, 16);
+    column->setSpacing(8);
+
+    auto* header = new QHBoxLayout;
+    auto* icon = new QLabel(this);
+    auto* title = new QLabel(this);
+    title->setObjectName(QStringLiteral("popupTitle"));
+    QFont f = title->font();
+    f.setPointSize(f.pointSize() + 2);
+    f.setBold(true);
+    title->setFont(f);
+    auto* close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("closePopup"));
+    close->setAutoRaise(true);
+    header->addWidget(icon);
+    header->addWidget(title, 1);
+    header->addWidget(close);
+    column->addLayout(header);
+    connect(close, &QToolButton::clicked, this, [this] { emit closeRequested(); });
+
+    auto* create = new KitButton(KitButton::Kind::primary, {}, this);
+    create->setObjectName(QStringLiteral("createPath"));
+    column->addWidget(create);
+    connect(create, &QPushButton::clicked, this, [this] { createPath(); });
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_body = new QWidget(scroll);
+    m_list = new QVBoxLayout(m_body);
+    m_list->setContentsMargins(0, 0, 0, 0);
+    m_list->setSpacing(10);
+    scroll->setWidget(m_body);
+    column->addWidget(scroll, 1);
+
+    AppLocalizer::bind(this, [this, icon, title, close, create] {
+        icon->setPixmap(kitSvgPixmap(kRouteIcon, KitResources::style().brand, 22, devicePixelRatioF()));
+        title->setText(l10n().cruisePopupTitle());
+        close->setIcon(kitIcon(KitIcon::close, palette().text().color(), 20));
+        create->setText(l10n().cruisePopupCreate());
+        rebuild();
+    });
+    loadData();
+}
+
+ViewPathPopup::~ViewPathPopup() = default;
+
+QCoro::Task<> ViewPathPopup::loadData()
+{
+    if (m_loading)
+        co_return;
+    QPointer<ViewPathPopup> self(this);
+    m_loading = true;
+    rebuild();
+    J3WyApiClient api(m_scope.settings().apiClient());
+    try {
+        const GetCruisePathsResponse reply = co_await api.getCruisePaths();
+        QList<CruisePath> paths = reply.data;
+        sortByOrder(paths);
+        if (self)
+            m_paths = paths;
+    } catch (...) {
+        debugLog(QStringLiteral("_ViewPathPopupState._loadData-err:") + errorText(std::current_exception()));
+    }
+    if (self) {
+        m_loading = false;
+        rebuild();
+    }
+}
+
+QCoro::Task<> ViewPathPopup::createPath()
+{
+    QPointer<ViewPathPopup> self(this);
+    J3WyApiClient api(m_scope.settings().apiClient());
+    try {
+        const GetAvailableCruisePathOptionsResponse options = co_await api.getAvailableCruisePathOptions();
+        SetTargetCruisePath request;
+        request.cruisingPath = options.data.nextPathId;
+        request.cruisingPoint = 0;
+        const std::optional<ApiError> error = co_await api.setTargetCruisePath(request);
+        if (!self)
+            co_return;
+        if (!error)
+            KitToast::show(this, l10n().cruisePopupCreated(), KitToast::Kind::success);
+        else
+            KitToast::show(this, l10n().cruisePopupCreateFailed(), KitToast::Kind::failure);
+        loadData();
+    } catch (...) {
+        debugLog(QStringLiteral("创建巡航路径失败: ") + errorText(std::current_exception()));
+        if (self)
+            KitToast::show(this, l10n().cruisePopupCreateFailed(), KitToast::Kind::failure);
+    }
+}
+
+QCoro::Task<> ViewPathPopup::addPoint(std::int64_t pathId)
+{
+    QPointer<ViewPathPopup> self(this);
+    J3WyApiClient api(m_scope.settings().apiClient());
+    try {
+        const GetAvailableCruisePathOptionsResponse options = co_await api.getAvailableCruisePathOptions();
+        const auto path = std::find_if(options.data.paths.begin(), options.data.paths.end(),
+            [pathId](const AvailableCruisePath& p) { return p.id == pathId; });
+        if (path == options.data.paths.end())
+            throw std::runtime_error("no options for path " + std::to_string(pathId));
+        SetTargetCruisePath request;
+        request.cruisingPath = pathId;
+        request.cruisingPoint = path->nextPointId;
+        const std::optional<ApiError> error = co_await api.setTargetCruisePath(request);
+        if (!self)
+            co_return;
+        if (!error)
+            KitToast::show(this, l10n().cruisePopupPointAdded(), KitToast::Kind::success);
+        else
+            KitToast::show(this, l10n().cruisePopupPointAddFailed(), KitToast::Kind::failure);
+        loadData();
+    } catch (...) {
+        debugLog(QStringLiteral("添加点位失败: ") + errorText(std::current_exception()));
+        if (self)
+            KitToast::show(this, l10n().cruisePopupPointAddFailed(), KitToast::Kind::failure);
+    }
+}
+
+QCoro::Task<> ViewPathPopup::addFallbackPath(FallbackForRef reference)
+{
+    QPointer<ViewPathPopup> self(this);
+    J3WyApiClient api(m_scope.settings().apiClient());
+    try {
+        const GetAvailableCruisePathOptionsResponse options = co_await api.getAvailableCruisePathOptions();
+        SetTargetCruisePath request;
+        request.cruisingPath = options.data.nextPathId;
+        request.cruisingPoint = 0;
+        request.fallbackFor = reference;
+        const std::optional<ApiError> error = co_await api.setTargetCruisePath(request);
+        if (!self)
+            co_return;
+        if (!error)
+            KitToast::show(this, l10n().cruisePopupFallbackAdded(), KitToast::Kind::success);
+        else
+            KitToast::show(this, l10n().cruisePopupFallbackFailed(), KitToast::Kind::failure);
+        loadData();
+    } catch (...) {
+        debugLog(QStringLiteral("新增备用路径失败: ") + errorText(std::current_exception()));
+        if (self)
+            KitToast::show(this, l10n().cruisePopupFallbackFailed(), KitToast::Kind::failure);
+    }
+}
+
+QCoro::Task<> ViewPathPopup::switchPath(std::int64_t pathId, bool enabled)
+{
+    QPointer<ViewPathPopup> self(this);
+    J3WyApiClient api(m_scope.settings().apiClient());
+    bool accepted = false;
+    try {
+        QList<SetCruisePathConfigItem> items;
+        items.append(SetCruisePathConfigItem {pathId, std::nullopt, enabled});
+        accepted = co_await api.setCruisePathConfig(items);
+    } catch (...) {
+        debugLog(QStringLiteral("修改巡航路径运行次序失败: ") + errorText(std::current_exception()));
+    }
+    if (!self)
+        co_return;
+    if (accepted) {
+        for (CruisePath& p : m_paths)
+            if (p.id == pathId)
+                p.enabled = enabled;
+        rebuild();
+        co_return;
+    }
+    co_await loadData();
+    if (self)
+        KitToast::show(this, l10n().cruisePopupRequestFailed(), KitToast::Kind::failure);
+}
+
+QCoro::Task<> ViewPathPopup::swapPathOrder(std::int64_t a, std::int64_t b, std::optional<std::int64_t> primaryPathId)
+{
+    QList<CruisePath> group;
+    for (const CruisePath& p : std::as_const(m_paths)) {
+        if (primaryPathId ? (p.fallbackFor && p.fallbackFor->pathId == *primaryPathId) : !p.fallbackFor)
+            group.append(p);
+    }
+    sortByOrder(group);
+    auto position = [&group](std::int64_t id) -> int {
+        for (qsizetype i = 0; i < group.size(); ++i)
+            if (group[i].id == id)
+                return int(i);
+        return -1;
+    };
+    const int ia = position(a);
+    const int ib = position(b);
+    if (ia < 0 || ib < 0 || ia == ib)
+        co_return;
+    const std::optional<QList<SetCruisePathConfigItem>> items = motortargets::swapInGroup(group, ia, ib - ia);
+    if (!items)
+        co_return;
+    QPointer<ViewPathPopup> self(this);
+    J3WyApiClient api(m_scope.settings().apiClient());
+    try {
+        const bool accepted = co_await api.setCruisePathConfig(*items);
+        if (!self)
+            co_return;
+        if (accepted) {
+            for (const SetCruisePathConfigItem& item : *items)
+                for (CruisePath& p : m_paths)
+                    if (p.id == item.cruisingPath)
+                        p.order = item.order.value_or(p.order);
+            sortByOrder(m_paths);
+            rebuild();
+        } else {
+            KitToast::show(this, l10n().cruisePopupRequestFailed(), KitToast::Kind::failure);
+            loadData();
+        }
+    } catch (...) {
+        debugLog(QStringLiteral("_ViewPathPopupState._swapPathOrder-err:") + errorText(std::current_exception()));
+        if (self)
+            loadData();
+    }
+}
+
+QCoro::Task<> ViewPathPopup::deletePath(std::int64_t pathId)
+{
+    QPointer<ViewPathPopup> self(this);
+    const QList<std::int64_t> order = motortargets::deletionOrder(motortargets::layoutPaths(m_paths), pathId);
+    J3WyApiClient api(m_scope.settings().apiClient());
+    bool removed = false;
+    for (std::int64_t id : order) {
+        const bool ok = co_await api.removeTargetCruisePath(RemoveTargetCruisePath {id, std::nullopt, std::nullopt});
+        if (!ok)
+            break;
+        if (id == pathId)
+            removed = true;
+    }
+    if (!self)
+        co_return;
+    if (removed)
+        KitToast::show(this, l10n().cruisePopupPathDeleted(), KitToast::Kind::success);
+    else
+        KitToast::show(this, l10n().cruisePopupPathDeleteFailed(), KitToast::Kind::failure);
+    loadData();
+}
+
+QCoro::Task<> ViewPathPopup::deletePoint(std::int64_t pathId, std::int64_t pointId)
+{
+    QPointer<ViewPathPopup> self(this);
+    J3WyApiClient api(m_scope.settings().apiClient());
+    const bool ok = co_await api.removeTargetCruisePath(RemoveTargetCruisePath {pathId, pointId, std::nullopt});
+    if (!self)
+        co_return;
+    if (ok)
+        KitToast::show(this, l10n().cruisePopupPointDeleted(), KitToast::Kind::success);
+    else
+        KitToast::show(this, l10n().cruisePopupPointDeleteFailed(), KitToast::Kind::failure);
+    loadData();
+}
+
+QCoro::Task<> ViewPathPopup::executeMoveToPoint(CruisePoint point)
+{
+    QPointer<ViewPathPopup> self(this);
+    const DeviceScope scope = m_scope;
+    const QList<int> motors = m_inputs.motorIds;
+    const std::chrono::milliseconds pictureDelay = m_inputs.timings.pictureAfterMove;
+    const double speed = motortargets::moveSpeed(m_inputs.speedText ? m_inputs.speedText() : QString());
+    J3WyApiClient api(scope.settings().apiClient());
+    try {
+        bool motor1 = true;
+        bool motor2 = true;
+        if (motors.contains(1))
+            motor1 = co_await api.wyMoveMotor(WyMoveMotor {1, point.yAngle, speed});
+        if (motors.contains(2))
+            motor2 = co_await api.wyMoveMotor(WyMoveMotor {2, point.xAngle, speed});
+        if (self) {
+            if (motor1 && motor2)
+                KitToast::show(this, l10n().cruisePopupMoveSent(), KitToast::Kind::success);
+            else
+                KitToast::show(this, l10n().cruisePopupMoveFailed(), KitToast::Kind::failure);
+        }
+    } catch (...) {
+        debugLog(QStringLiteral("移动到目标巡航点失败: ") + errorText(std::current_exception()));
+        if (self)
+            KitToast::show(this, l10n().cruisePopupMoveFailed(), KitToast::Kind::failure);
+    }
+    // The popup may have closed meanwhile: only the copies above are used here.
+    cruisePictureLater(scope, 0, pictureDelay);
+}
+
+QWidget* ViewPathPopup::showFallbackForDialog(
+    std::int64_t pathId, std::function<void(std::optional<FallbackForRef>)> done)
+{
+    auto* dialog = new KitDialog(l10n().cruisePopupAddFallback(), this);
+    dialog->setObjectName(QStringLiteral("fallbackForDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* body = new QWidget(dialog);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new QLabel(dialogPath(pathId), body));
+    auto* group = new QButtonGroup(body);
+    auto* whole = new QRadioButton(l10n().cruisePopupWholePath(), body);
+    whole->setObjectName(QStringLiteral("wholePath"));
+    group->addButton(whole, -1);
+    column->addWidget(whole);
+    QList<std::int64_t> pointIds;
+    for (const CruisePath& p : std::as_const(m_paths))
+        if (p.id == pathId)
+            for (const CruisePoint& point : p.cruisePoints)
+                if (!pointIds.contains(point.id))
+                    pointIds.append(point.id);
+    std::sort(pointIds.begin(), pointIds.end());
+    for (std::int64_t id : pointIds) {
+        auto* radio = new QRadioButton(l10n().cruisePopupCruisePoint() + QString::number(id), body);
+        radio->setObjectName(QStringLiteral("fallbackPoint_%1").arg(id));
+        group->addButton(radio, int(id));
+        column->addWidget(radio);
+    }
+    dialog->setBody(body);
+    auto finish = std::make_shared<std::function<void(std::optional<FallbackForRef>)>>(std::move(done));
+    dialog->addButton(int(KitButton::Kind::light), l10n().cruisePopupCancel(), [dialog, finish] {
+        auto f = std::move(*finish);
+        *finish = nullptr;
+        dialog->close();
+        if (f)
+            f(std::nullopt);
+    });
+    dialog->addButton(int(KitButton::Kind::primary), l10n().cruisePopupConfirm(), [dialog, finish, group, pathId] {
+        FallbackForRef ref {pathId, std::nullopt};
+        if (QAbstractButton* chosen = group->checkedButton(); chosen && group->id(chosen) >= 0)
+            ref.pointId = group->id(chosen);
+        auto f = std::move(*finish);
+        *finish = nullptr;
+        dialog->close();
+        if (f)
+            f(ref);
+    });
+    connect(dialog, &QDialog::finished, dialog, [finish] {
+        if (auto f = std::move(*finish)) {
+            *finish = nullptr;
+            f(std::nullopt);
+        }
+    });
+    dialog->open();
+    return dialog;
+}
+
+namespace {
+
+KitDialog* deleteDialog(QWidget* parent, const QString& content, std::function<void()> onDelete)
+{
+    auto* dialog = new KitDialog(l10n().cruisePopupDelete(), parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setMessage(content);
+    dialog->addButton(int(KitButton::Kind::light), l10n().cruisePopupCancel(), [dialog] { dialog->close(); });
+    dialog->addButton(int(KitButton::Kind::danger), l10n().cruisePopupDelete(), [dialog, onDelete] {
+        dialog->close();
+        onDelete();
+    });
+    dialog->open();
+    return dialog;
+}
+
+} // namespace
+
+QWidget* ViewPathPopup::showDeletePathDialog(std::int64_t pathId)
+{
+    QPointer<ViewPathPopup> self(this);
+    KitDialog* dialog = deleteDialog(this, dialogPath(pathId), [self, pathId] {
+        if (self)
+            self->deletePath(pathId);
+    });
+    dialog->setObjectName(QStringLiteral("deletePathDialog"));
+    return dialog;
+}
+
+QWidget* ViewPathPopup::showDeletePointDialog(std::int64_t pathId, std::int64_t pointId)
+{
+    QPointer<ViewPathPopup> self(this);
+    KitDialog* dialog = deleteDialog(this, dialogPoint(pathId, pointId), [self, pathId, pointId] {
+        if (self)
+            self->deletePoint(pathId, pointId);
+    });
+    dialog->setObjectName(QStringLiteral("deletePointDialog"));
+    return dialog;
+}
+
+QWidget* ViewPathPopup::moveToPoint(std::int64_t pathId, CruisePoint point)
+{
+    QPointer<ViewPathPopup> self(this);
+    auto* dialog = new KitDialog(l10n().cruisePopupMove(), this);
+    dialog->setObjectName(QStringLiteral("moveDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setMessage(dialogPoint(pathId, point.id));
+    dialog->addButton(int(KitButton::Kind::light), l10n().cruisePopupCancel(), [dialog] { dialog->close(); });
+    dialog->addButton(int(KitButton::Kind::primary), l10n().cruisePopupConfirm(), [dialog, self, point] {
+        dialog->close();
+        if (self)
+            self->executeMoveToPoint(point);
+    });
+    dialog->open();
+    return dialog;
+}
+
+void ViewPathPopup::rebuild()
+{
+    if (!m_list)
+        return;
+    while (QLayoutItem* item = m_list->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const QColor muted = palette().placeholderText().color();
+    if (m_loading) {
+        m_list->addWidget(new KitBusyCircle(32, m_body), 0, Qt::AlignHCenter);
+        auto* label = new QLabel(l10n().cruisePopupLoading(), m_body);
+        label->setObjectName(QStringLiteral("loadingState"));
+        label->setAlignment(Qt::AlignCenter);
+        m_list->addWidget(label);
+        m_list->addStretch(1);
+        return;
+    }
+    if (m_paths.isEmpty()) {
+        auto* icon = new QLabel(m_body);
+        icon->setPixmap(kitSvgPixmap(kRouteIcon, muted, 48, devicePixelRatioF()));
+        icon->setAlignment(Qt::AlignCenter);
+        auto* label = new QLabel(l10n().cruisePopupEmpty(), m_body);
+        label->setObjectName(QStringLiteral("emptyState"));
+        label->setAlignment(Qt::AlignCenter);
+        m_list->addWidget(icon);
+        m_list->addWidget(label);
+        m_list->addStretch(1);
+        return;
+    }
+    const motortargets::PathLayout layout = motortargets::layoutPaths(m_paths);
+    QList<CruisePath> primaries;
+    for (const motortargets::PathGroup& g : layout.groups)
+        primaries.append(g.primary);
+    for (const motortargets::PathGroup& g : layout.groups)
+        m_list->addWidget(buildPathCard(g.primary, g.fallbacks, true, std::nullopt, primaries));
+    for (const CruisePath& orphan : layout.orphans)
+        m_list->addWidget(buildPathCard(orphan, {}, false, std::nullopt, {}));
+    m_list->addStretch(1);
+}
+
+QWidget* ViewPathPopup::buildPathCard(const CruisePath& path, const QList<CruisePath>& fallbackPaths, bool primary,
+    std::optional<std::int64_t> groupOf, const QList<CruisePath>& group)
+{
+    const KitStyle& style = KitResources::style();
+    auto* card = new QFrame(m_body);
+    card->setObjectName(QStringLiteral("pathCard_%1").arg(path.id));
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 10px; }")
+                            .arg(card->objectName(), path.fallbackFor ? style.warning.name() : style.brand.name()));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(10, 8, 10, 8);
+
+    auto* top = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    auto* title = new QLabel(l10n().cruisePopupPath() + QLatin1Char(' ') + QString::number(path.id), card);
+    title->setObjectName(QStringLiteral("pathTitle"));
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    titles->addWidget(title);
+    if (path.fallbackFor) {
+        const QString target = path.fallbackFor->pointId
+            ? l10n().cruisePopupPointOf() + QString::number(*path.fallbackFor->pointId)
+            : l10n().cruisePopupWholePath();
+        auto* line = new QLabel(l10n().cruisePopupFallback() + QStringLiteral("·") + target, card);
+        line->setObjectName(QStringLiteral("fallbackLine"));
+        titles->addWidget(line);
+    }
+    top->addLayout(titles, 1);
+
+    // Arrows: primaries always; a fallback group's cards when it holds more than one.
+    const int index = int(
+        std::find_if(group.begin(), group.end(), [&](const CruisePath& p) { return p.id == path.id; }) - group.begin());
+    const bool arrows = primary || (groupOf && group.size() > 1);
+    if (arrows) {
+        const bool hasUp = index > 0 && index < group.size();
+        const bool hasDown = index + 1 < group.size();
+        auto* up = iconButton(card, kArrowUpIcon, hasUp ? style.brand : QColor(Qt::gray), QStringLiteral("moveUp"));
+        auto* down
+            = iconButton(card, kArrowDownIcon, hasDown ? style.brand : QColor(Qt::gray), QStringLiteral("moveDown"));
+        up->setEnabled(hasUp);
+        down->setEnabled(hasDown);
+        const std::int64_t id = path.id;
+        if (hasUp) {
+            const std::int64_t other = group[index - 1].id;
+            connect(up, &QToolButton::clicked, this, [this, id, other, groupOf] { swapPathOrder(id, other, groupOf); });
+        }
+        if (hasDown) {
+            const std::int64_t other = group[index + 1].id;
+            connect(
+                down, &QToolButton::clicked, this, [this, id, other, groupOf] { swapPathOrder(id, other, groupOf); });
+        }
+        top->addWidget(up);
+        top->addWidget(down);
+    }
+    auto* toggle = new KitSwitch(card);
+    toggle->setObjectName(QStringLiteral("enabledSwitch"));
+    toggle->setCheckable(true);
+    toggle->setChecked(path.enabled);
+    {
+        const std::int64_t id = path.id;
+        const bool stored = path.enabled;
+        connect(toggle, &QAbstractButton::clicked, this, [this, toggle, id, stored] {
+            // The switch shows the stored flag until the device has taken the change.
+            toggle->setChecked(stored);
+            switchPath(id, !stored);
+        });
+    }
+    top->addWidget(toggle);
+    auto* remove = iconButton(card, kDeleteIcon, style.danger, QStringLiteral("deletePath"));
+    remove->setToolTip(l10n().cruisePopupDeletePath());
+    connect(remove, &QToolButton::clicked, this, [this, id = path.id] { showDeletePathDialog(id); });
+    top->addWidget(remove);
+    column->addLayout(top);
+
+    if (primary) {
+        auto* buttons = new QHBoxLayout;
+        auto* fallback = new KitButton(KitButton::Kind::text, l10n().cruisePopupAddFallback(), card);
+        fallback->setObjectName(QStringLiteral("addFallback"));
+        auto* point = new KitButton(KitButton::Kind::text, l10n().cruisePopupAddPoint(), card);
+        point->setObjectName(QStringLiteral("addPoint"));
+        QPointer<ViewPathPopup> self(this);
+        connect(fallback, &QPushButton::clicked, this, [this, self, id = path.id] {
+            showFallbackForDialog(id, [self](std::optional<FallbackForRef> ref) {
+                if (ref && self)
+                    self->addFallbackPath(*ref);
+            });
+        });
+        connect(point, &QPushButton::clicked, this, [this, id = path.id] { addPoint(id); });
+        buttons->addWidget(fallback);
+        buttons->addWidget(point);
+        buttons->addStretch(1);
+        column->addLayout(buttons);
+    }
+    auto* divider = new QFrame(card);
+    divider->setFrameShape(QFrame::HLine);
+    column->addWidget(divider);
+
+    const QList<CruisePoint> points = pointsById(path.cruisePoints);
+    if (points.isEmpty()) {
+        auto* hint = new QLabel(l10n().cruisePopupNoPoints(), card);
+        hint->setObjectName(QStringLiteral("noPoints"));
+        column->addWidget(hint);
+    }
+    for (const CruisePoint& p : points)
+        column->addWidget(buildPointCard(path, p, primary));
+    if (primary) {
+        for (const CruisePath& f : fallbackPaths)
+            column->addWidget(buildPathCard(f, {}, false, path.id, fallbackPaths));
+    }
+    return card;
+}
+
+QWidget* ViewPathPopup::buildPointCard(const CruisePath& path, const CruisePoint& point, bool primary)
+{
+    auto* card = new QFrame(m_body);
+    card->setObjectName(QStringLiteral("pointCard_%1_%2").arg(path.id).arg(point.id));
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(8, 4, 8, 4);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(new QLabel(l10n().cruisePopupPoint() + QLatin1Char(' ') + QString::number(point.id), card));
+    if (m_inputs.motorIds.contains(2)) {
+        auto* h = new QLabel(QStringLiteral("H: ") + QString::number(point.xAngle, 'f', 2) + QStringLiteral("°"), card);
+        h->setObjectName(QStringLiteral("hAngle"));
+        texts->addWidget(h);
+    }
+    if (m_inputs.motorIds.contains(1)) {
+        auto* v = new QLabel(QStringLiteral("V: ") + QString::number(point.yAngle, 'f', 2) + QStringLiteral("°"), card);
+        v->setObjectName(QStringLiteral("vAngle"));
+        texts->addWidget(v);
+    }
+    row->addLayout(texts, 1);
+    auto* move = new KitButton(KitButton::Kind::light, l10n().cruisePopupMove(), card);
+    move->setObjectName(QStringLiteral("move"));
+    connect(move, &QPushButton::clicked, this, [this, id = path.id, point] { moveToPoint(id, point); });
+    row->addWidget(move);
+    const bool deletable = primary && motortargets::canDeletePoint(path, point.id);
+    auto* remove = iconButton(
+        card, kDeleteIcon, deletable ? KitResources::style().danger : QColor(Qt::gray), QStringLiteral("deletePoint"));
+    remove->setToolTip(l10n().cruisePopupDelete());
+    remove->setEnabled(deletable);
+    if (deletable)
+        connect(remove, &QToolButton::clicked, this,
+            [this, id = path.id, pointId = point.id] { showDeletePointDialog(id, pointId); });
+    row->addWidget(remove);
+    return card;
+}
+
+KitBottomSheet* showCruisePathPopup(QWidget* anchor, const DeviceScope& scope, ViewPathPopup::Inputs inputs)
+{
+    auto* popup = new ViewPathPopup(scope, std::move(inputs));
+    KitBottomSheet* sheet = KitBottomSheet::open(anchor, popup, 0.85);
+    QObject::connect(popup, &ViewPathPopup::closeRequested, sheet, &KitBottomSheet::dismiss);
+    return sheet;
+}

@@ -1,0 +1,280 @@
+#include "ui/targets/path_point_sheet.h"
+
+#include "app/l10n/app_l10n.h"
+#include "app/l10n/app_localizer.h"
+#include "core/async/waits.h"
+#include "core/error_text.h"
+#include "core/log.h"
+#include "device/j3_wy_api_client.h"
+#include "device/wy_api_client.h"
+#include "kit/kit_bottom_sheet.h"
+#include "kit/kit_busy_circle.h"
+#include "kit/kit_button.h"
+#include "kit/kit_icons.h"
+#include "kit/kit_resources.h"
+#include "kit/kit_toast.h"
+#include "state/target_bloc.h"
+#include "ui/device_home/fill_lights.h"
+#include "ui/targets/cruise_icons.h"
+#include "ui/targets/motor_target_rules.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const AppL10n& l10n()
+{
+    return AppL10n::current();
+}
+
+QList<CruisePath> sortedById(QList<CruisePath> paths)
+{
+    std::stable_sort(paths.begin(), paths.end(), [](const CruisePath& a, const CruisePath& b) { return a.id < b.id; });
+    for (CruisePath& p : paths)
+        std::stable_sort(p.cruisePoints.begin(), p.cruisePoints.end(),
+            [](const CruisePoint& a, const CruisePoint& b) { return a.id < b.id; });
+    return paths;
+}
+
+QLabel* iconLabel(QWidget* parent, const char* svg, const QColor& color, int size)
+{
+    auto* label = new QLabel(parent);
+    label->setPixmap(kitSvgPixmap(svg, color, size, parent->devicePixelRatioF()));
+    return label;
+}
+
+} // namespace
+
+PathPointSheet::PathPointSheet(DeviceScope scope, Inputs inputs, QWidget* parent)
+    : QWidget(parent)
+    , m_scope(std::move(scope))
+    , m_inputs(std::move(inputs))
+{
+    setObjectName(QStringLiteral("PathPointSheet"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 16, 16);
+    auto* header = new QHBoxLayout;
+    auto* icon = new QLabel(this);
+    auto* title = new QLabel(this);
+    QFont f = title->font();
+    f.setBold(true);
+    f.setPointSize(f.pointSize() + 2);
+    title->setFont(f);
+    auto* close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("closeSheet"));
+    close->setAutoRaise(true);
+    header->addWidget(icon);
+    header->addWidget(title, 1);
+    header->addWidget(close);
+    column->addLayout(header);
+    connect(close, &QToolButton::clicked, this, [this] { emit closeRequested(); });
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_body = new QWidget(scroll);
+    m_list = new QVBoxLayout(m_body);
+    m_list->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(m_body);
+    column->addWidget(scroll, 1);
+
+    AppLocalizer::bind(this, [this, icon, title, close] {
+        icon->setPixmap(kitSvgPixmap(kRouteIcon, KitResources::style().brand, 22, devicePixelRatioF()));
+        title->setText(l10n().pathSheetTitle());
+        close->setIcon(kitIcon(KitIcon::close, palette().text().color(), 20));
+        render();
+    });
+    fetch();
+}
+
+PathPointSheet::~PathPointSheet() = default;
+
+QCoro::Task<> PathPointSheet::fetch()
+{
+    QPointer<PathPointSheet> self(this);
+    const quint64 generation = ++m_generation;
+    m_view = View::loading;
+    render();
+    J3WyApiClient api(m_scope.settings().apiClient());
+    try {
+        const GetCruisePathsResponse reply = co_await api.getCruisePaths();
+        // Only the answer to the latest fetch counts.
+        if (!self || generation != m_generation)
+            co_return;
+        m_paths = sortedById(reply.data);
+        m_view = m_paths.isEmpty() ? View::empty : View::list;
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("getCruisePaths-error: ") + exceptionText(e));
+        if (!self || generation != m_generation)
+            co_return;
+        m_view = View::failed;
+    }
+    render();
+}
+
+QCoro::Task<> PathPointSheet::deletePath(std::int64_t pathId)
+{
+    QPointer<PathPointSheet> self(this);
+    const std::function<void()> afterRemoval = m_inputs.afterRemoval;
+    J3WyApiClient api(m_scope.settings().apiClient());
+    const bool ok = co_await api.removeTargetCruisePath(RemoveTargetCruisePath {pathId, std::nullopt, std::nullopt});
+    if (afterRemoval)
+        afterRemoval();
+    if (!self)
+        co_return;
+    if (ok)
+        KitToast::show(this, l10n().pathSheetPathDeleted(), KitToast::Kind::success);
+    else
+        KitToast::show(this, l10n().pathSheetPathDeleteFailed(), KitToast::Kind::failure);
+    fetch();
+}
+
+QCoro::Task<> PathPointSheet::deletePoint(std::int64_t pathId, std::int64_t pointId)
+{
+    QPointer<PathPointSheet> self(this);
+    const std::function<void()> afterRemoval = m_inputs.afterRemoval;
+    J3WyApiClient api(m_scope.settings().apiClient());
+    const bool ok = co_await api.removeTargetCruisePath(RemoveTargetCruisePath {pathId, pointId, std::nullopt});
+    if (afterRemoval)
+        afterRemoval();
+    if (!self)
+        co_return;
+    if (ok)
+        KitToast::show(this, l10n().pathSheetPointDeleted(), KitToast::Kind::success);
+    else
+        KitToast::show(this, l10n().pathSheetPointDeleteFailed(), KitToast::Kind::failure);
+    fetch();
+}
+
+QCoro::Task<> PathPointSheet::moveToPoint(CruisePoint point)
+{
+    QPointer<PathPointSheet> self(this);
+    const DeviceScope scope = m_scope;
+    const Inputs inputs = m_inputs;
+    const double speed = motortargets::moveSpeed(inputs.speedText ? inputs.speedText() : QString());
+    J3WyApiClient api(scope.settings().apiClient());
+    try {
+        // Both motors, whatever the model.
+        const bool motor1 = co_await api.wyMoveMotor(WyMoveMotor {1, point.yAngle, speed});
+        const bool motor2 = co_await api.wyMoveMotor(WyMoveMotor {2, point.xAngle, speed});
+        if (motor1 && motor2) {
+            if (self)
+                KitToast::show(this, l10n().pathSheetMoveSent(), KitToast::Kind::success);
+            co_return;
+        }
+        co_await sleepAtLeast(int(inputs.timings.moveFollowUp.count()));
+        // The follow-up belongs to the device page: nothing after it closed.
+        if (!scope.targets || scope.targets->isClosed())
+            co_return;
+        if (inputs.updateMotorAngle)
+            inputs.updateMotorAngle();
+        getLatestPicture(0, &scope.settings().apiClient());
+        if (self)
+            KitToast::show(this, l10n().pathSheetMoveFailed(), KitToast::Kind::failure);
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("移动到目标巡航点失败: ") + exceptionText(e));
+        if (self)
+            KitToast::show(this, l10n().pathSheetMoveFailed(), KitToast::Kind::failure);
+    }
+}
+
+void PathPointSheet::render()
+{
+    if (!m_list)
+        return;
+    while (QLayoutItem* item = m_list->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const KitStyle& style = KitResources::style();
+    auto centred = [this](QWidget* w) { m_list->addWidget(w, 0, Qt::AlignHCenter); };
+    switch (m_view) {
+    case View::loading: {
+        centred(new KitBusyCircle(32, m_body));
+        auto* label = new QLabel(l10n().pathSheetLoading(), m_body);
+        label->setObjectName(QStringLiteral("loadingView"));
+        centred(label);
+        break;
+    }
+    case View::failed: {
+        centred(iconLabel(m_body, kErrorIcon, style.danger, 48));
+        auto* label = new QLabel(l10n().pathSheetLoadFailed(), m_body);
+        label->setObjectName(QStringLiteral("failedView"));
+        centred(label);
+        centred(new QLabel(l10n().pathSheetNetworkError(), m_body));
+        break;
+    }
+    case View::empty: {
+        centred(iconLabel(m_body, kRouteIcon, palette().placeholderText().color(), 48));
+        auto* label = new QLabel(l10n().pathSheetEmpty(), m_body);
+        label->setObjectName(QStringLiteral("emptyView"));
+        centred(label);
+        break;
+    }
+    case View::list:
+        for (const CruisePath& path : std::as_const(m_paths)) {
+            auto* card = new QFrame(m_body);
+            card->setObjectName(QStringLiteral("pathCard_%1").arg(path.id));
+            card->setFrameShape(QFrame::StyledPanel);
+            auto* row = new QHBoxLayout(card);
+            row->addWidget(iconLabel(card, kTimelineIcon, style.brand, 20));
+            auto* texts = new QVBoxLayout;
+            texts->addWidget(new QLabel(l10n().pathSheetPath() + QLatin1Char(' ') + QString::number(path.id), card));
+            auto* count = new QLabel(l10n().pathSheetContains(int(path.cruisePoints.size())), card);
+            count->setObjectName(QStringLiteral("pointCount"));
+            texts->addWidget(count);
+            row->addLayout(texts, 1);
+            auto* remove = new KitButton(KitButton::Kind::text, l10n().pathSheetDeletePath(), card);
+            remove->setObjectName(QStringLiteral("deletePath"));
+            remove->setStyleSheet(QStringLiteral("color: %1;").arg(style.danger.name()));
+            connect(remove, &QPushButton::clicked, this, [this, id = path.id] { deletePath(id); });
+            row->addWidget(remove);
+            m_list->addWidget(card);
+            if (path.cruisePoints.isEmpty()) {
+                auto* none = new QLabel(l10n().pathSheetNoPoints(), m_body);
+                none->setObjectName(QStringLiteral("noPoints_%1").arg(path.id));
+                none->setContentsMargins(32, 4, 0, 4);
+                m_list->addWidget(none);
+            }
+            for (const CruisePoint& point : path.cruisePoints) {
+                auto* pointCard = new QFrame(m_body);
+                pointCard->setObjectName(QStringLiteral("pointCard_%1_%2").arg(path.id).arg(point.id));
+                auto* line = new QHBoxLayout(pointCard);
+                line->setContentsMargins(32, 2, 8, 2);
+                line->addWidget(iconLabel(pointCard, kLocationIcon, style.brand, 18));
+                line->addWidget(
+                    new QLabel(l10n().pathSheetPoint() + QLatin1Char(' ') + QString::number(point.id), pointCard), 1);
+                auto* move = new KitButton(KitButton::Kind::light, l10n().pathSheetMove(), pointCard);
+                move->setObjectName(QStringLiteral("move"));
+                connect(move, &QPushButton::clicked, this, [this, point] { moveToPoint(point); });
+                auto* del = new KitButton(KitButton::Kind::text, l10n().pathSheetDeletePoint(), pointCard);
+                del->setObjectName(QStringLiteral("deletePoint"));
+                del->setStyleSheet(QStringLiteral("color: %1;").arg(style.danger.name()));
+                connect(del, &QPushButton::clicked, this,
+                    [this, id = path.id, pointId = point.id] { deletePoint(id, pointId); });
+                line->addWidget(move);
+                line->addWidget(del);
+                m_list->addWidget(pointCard);
+            }
+        }
+        break;
+    }
+    m_list->addStretch(1);
+}
+
+KitBottomSheet* showPathPointSheet(QWidget* anchor, const DeviceScope& scope, PathPointSheet::Inputs inputs)
+{
+    auto* sheet = new PathPointSheet(scope, std::move(inputs));
+    KitBottomSheet* host = KitBottomSheet::open(anchor, sheet, 0.85);
+    QObject::connect(sheet, &PathPointSheet::closeRequested, host, &KitBottomSheet::dismiss);
+    return host;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "model/cruise_path.h"
+#include "ui/targets/cruise_common.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+class KitBottomSheet;
+class QVBoxLayout;
+
+// The "Path & Point Management" sheet of the two-camera motorised models (J4): the
+// device's cruise paths by id with their points by id; deletes a path or a point at once
+// and moves both motors to a point. It fetches the paths when it opens and after each
+// removal, never on a redraw; only the answer to the latest fetch counts.
+class PathPointSheet : public QWidget {
+    Q_OBJECT
+public:
+    struct Inputs {
+        SpeedText speedText; // the PTZ tab's speed field
+        // The page's on-demand motor-angle read (after a failed move).
+        std::function<void()> updateMotorAngle;
+        // After each removal, also when the sheet has closed meanwhile (the page's cruise
+        // filter card fetches the paths again). The page guards its own lifetime.
+        std::function<void()> afterRemoval;
+        CruiseTimings timings {};
+    };
+    enum class View { loading, failed, empty, list };
+
+    PathPointSheet(DeviceScope scope, Inputs inputs, QWidget* parent = nullptr);
+    ~PathPointSheet() override;
+
+    View view() const { return m_view; }
+    // The paths of the latest answer, sorted by id, their points by id.
+    const QList<CruisePath>& paths() const { return m_paths; }
+
+    QCoro::Task<> fetch();
+    QCoro::Task<> deletePath(std::int64_t pathId);
+    QCoro::Task<> deletePoint(std::int64_t pathId, std::int64_t pointId);
+    QCoro::Task<> moveToPoint(CruisePoint point);
+
+    // As tall as the sheet allows: the list scrolls inside it.
+    QSize sizeHint() const override { return {QWidget::sizeHint().width(), 10000}; }
+
+signals:
+    void closeRequested();
+
+private:
+    void render();
+
+    DeviceScope m_scope;
+    Inputs m_inputs;
+    View m_view = View::loading;
+    QList<CruisePath> m_paths;
+    quint64 m_generation = 0;
+    QVBoxLayout* m_list = nullptr;
+    QWidget* m_body = nullptr;
+};
+
+// Opens the sheet from the bottom of `anchor`'s window (at most 85 % of its height).
+KitBottomSheet* showPathPointSheet(QWidget* anchor, const DeviceScope& scope, PathPointSheet::Inputs inputs);

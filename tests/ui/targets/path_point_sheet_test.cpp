@@ -1,0 +1,125 @@
+// The J4 "Path & Point Management" sheet against the simulated device: its views, the
+// removals and the move with their refusals, and the fetches it makes (none on redraws).
+
+#include "cruise_test_support.h"
+
+#include "ui/targets/path_point_sheet.h"
+
+#include <QLabel>
+
+namespace {
+
+class PathPointSheetTest : public CruiseSessionTest {
+protected:
+    QString model() const override { return QStringLiteral("J4R"); }
+
+    PathPointSheet* open(QString speed = QStringLiteral("12"))
+    {
+        PathPointSheet::Inputs inputs;
+        inputs.speedText = [speed] { return speed; };
+        inputs.updateMotorAngle = [this] { ++angleReads; };
+        inputs.afterRemoval = [this] { ++removals; };
+        inputs.timings = shortTimings();
+        auto* sheet = new PathPointSheet(scope(), inputs, window.get());
+        EXPECT_TRUE(testsupport::waitUntil([&] { return sheet->view() != PathPointSheet::View::loading; }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return sheet;
+    }
+    int fetches() const { return int(device->rpcRequests(QStringLiteral("getCruisePaths")).size()); }
+    int angleReads = 0;
+    int removals = 0;
+};
+
+TEST_F(PathPointSheetTest, ListsPathsAndPointsByIdAndFetchesOnlyOnOpeningAndRemovals)
+{
+    device->clearRequests();
+    PathPointSheet* sheet = open();
+    ASSERT_EQ(sheet->view(), PathPointSheet::View::list);
+    QList<std::int64_t> ids;
+    for (const CruisePath& p : sheet->paths())
+        ids << p.id;
+    EXPECT_EQ(ids, (QList<std::int64_t> {1, 2, 3, 4, 6}));
+    EXPECT_NE(sheet->findChild<QLabel*>(QStringLiteral("noPoints_2")), nullptr);
+    EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("pathCard_4"))
+                  ->findChild<QLabel*>(QStringLiteral("pointCount"))
+                  ->text(),
+        QStringLiteral("Contains 3 cruise points"));
+    EXPECT_EQ(fetches(), 1);
+
+    window->show();
+    window->resize(500, 600);
+    sheet->resize(400, 300);
+    AppLocalizer::instance().setLanguage(Language::zh_CN);
+    AppLocalizer::instance().setLanguage(Language::en_US);
+    testsupport::spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_EQ(fetches(), 1);
+
+    testsupport::runTask(sheet->deletePoint(4, 1));
+    EXPECT_EQ(device->rpcRequests(QStringLiteral("removeTargetCruisePath"))[0].params,
+        Json::parse(R"({"cruisingPath":4,"cruisingPoint":1,"targets":null})"));
+    EXPECT_TRUE(toastShown(QStringLiteral("Successful")));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return sheet->view() == PathPointSheet::View::list && fetches() == 2; }));
+    EXPECT_EQ(sheet->paths()[3].cruisePoints.size(), 2);
+
+    // A path goes alone (its fallback paths stay).
+    testsupport::runTask(sheet->deletePath(1));
+    EXPECT_EQ(device->rpcRequests(QStringLiteral("removeTargetCruisePath"))[1].params,
+        Json::parse(R"({"cruisingPath":1,"cruisingPoint":null,"targets":null})"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return fetches() == 3 && sheet->view() == PathPointSheet::View::list; }));
+    EXPECT_EQ(sheet->paths().size(), 4);
+}
+
+TEST_F(PathPointSheetTest, ARefusedRemovalToastsAndFetchesAgain)
+{
+    PathPointSheet* sheet = open();
+    refuse({QStringLiteral("removeTargetCruisePath")});
+    device->clearRequests();
+    testsupport::runTask(sheet->deletePath(2));
+    EXPECT_TRUE(toastShown(QStringLiteral("Failed")));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return fetches() == 1; }));
+    testsupport::runTask(sheet->deletePoint(1, 0));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return fetches() == 2; }));
+    EXPECT_EQ(removals, 2); // the page's filter card is told each time
+}
+
+TEST_F(PathPointSheetTest, AFailedFetchShowsTheErrorViewAndNoPathsTheEmptyView)
+{
+    refuse({QStringLiteral("getCruisePaths")});
+    PathPointSheet* sheet = open();
+    EXPECT_EQ(sheet->view(), PathPointSheet::View::failed);
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("failedView"))->text(), QStringLiteral("Failed"));
+
+    device->faults() = {};
+    for (std::int64_t id : {1, 2, 3, 4, 6})
+        device->device().call(QStringLiteral("removeTargetCruisePath"),
+            Json {{"cruisingPath", id}, {"cruisingPoint", nullptr}, {"targets", nullptr}});
+    testsupport::runTask(sheet->fetch());
+    EXPECT_EQ(sheet->view(), PathPointSheet::View::empty);
+}
+
+TEST_F(PathPointSheetTest, MoveTurnsBothMotorsAndFollowsAFailureWithAnAngleReadAndAPicture)
+{
+    PathPointSheet* sheet = open(QStringLiteral("abc"));
+    const CruisePoint point = sheet->paths()[3].cruisePoints[1]; // path 4, point 1
+    device->clearRequests();
+    testsupport::runTask(sheet->moveToPoint(point));
+    const auto moves = device->rpcRequests(QStringLiteral("wyMoveMotor"));
+    ASSERT_EQ(moves.size(), 2);
+    EXPECT_EQ(moves[0].params, Json::parse(R"({"motorId":1,"angle":20.0,"vel":20.0})"));
+    EXPECT_EQ(moves[1].params, Json::parse(R"({"motorId":2,"angle":135.0,"vel":20.0})"));
+    EXPECT_TRUE(toastShown(QStringLiteral("Successful")));
+    EXPECT_EQ(angleReads, 0);
+
+    refuse({QStringLiteral("wyMoveMotor")});
+    device->clearRequests();
+    testsupport::runTask(sheet->moveToPoint(point));
+    EXPECT_EQ(device->rpcRequests(QStringLiteral("wyMoveMotor")).size(), 2);
+    EXPECT_EQ(angleReads, 1);
+    EXPECT_TRUE(toastShown(QStringLiteral("Failed")));
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        const auto pictures = device->rpcRequests(QStringLiteral("wyGetLatestPicture"));
+        return pictures.size() == 1 && pictures[0].params["cameraId"] == 0;
+    }));
+}
+
+} // namespace
