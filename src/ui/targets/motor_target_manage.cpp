@@ -21,10 +21,17 @@
 #include "ui/device_home/fill_lights.h"
 #include "ui/device_home/home_app_bar.h"
 #include "ui/device_home/neighbour_views.h"
+#include "ui/roi/motor_roi_selectors.h"
 #include "ui/roi/multi_camera_roi_selector.h"
 #include "ui/targets/batch_dialogs.h"
+#include "ui/targets/cruise_common.h"
+#include "ui/targets/cruise_path_popup.h"
+#include "ui/targets/cruise_point_selector.h"
 #include "ui/targets/factory_tab.h"
+#include "ui/targets/init_720_dialog.h"
+#include "ui/targets/motor_batch_test_dialog.h"
 #include "ui/targets/motor_target_rules.h"
+#include "ui/targets/path_point_sheet.h"
 #include "ui/targets/target_card.h"
 #include "ui/targets/target_editor.h"
 #include "ui/targets/target_icons.h"
@@ -72,14 +79,10 @@ bool advancedMode()
     return AppConfigBloc::instance() && AppConfigBloc::instance()->state().advancedMode.value_or(false);
 }
 
-// ---- Entry points of the ROI selectors and the cruise views ----------------------
-// These stand in for the motorised ROI selectors and the cruise views until they are
-// merged; each is replaced by one call of the real view.
+// ---- The ROI selectors and the cruise views of the two families ---------------------
 
-// wired by lead: J3MultiCameraROISelector / J4MultiCameraROISelector (src/ui/roi) with
-// the path and point filters; the stand-in is the fixed models' selector.
-QWidget* createMotorRoiSelector(PtzTab::Family, const DeviceScope& scope, const QList<std::int64_t>& cameras,
-    std::optional<std::int64_t>, std::optional<std::int64_t>, QWidget* parent)
+QWidget* createMotorRoiSelector(PtzTab::Family family, const DeviceScope& scope, const QList<std::int64_t>& cameras,
+    std::optional<std::int64_t> path, std::optional<std::int64_t> point, QWidget* parent)
 {
     MultiCameraROISelector::Inputs in;
     in.targets = scope.targets;
@@ -89,120 +92,44 @@ QWidget* createMotorRoiSelector(PtzTab::Family, const DeviceScope& scope, const 
     in.cameraIds = cameras;
     in.maxSize = QSizeF(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     in.onChanged = [](const QList<RoiEntry>&) {};
-    return new MultiCameraROISelector(in, parent);
+    in.cruise = CruiseChoice {path, point};
+    if (family == PtzTab::Family::j3)
+        return new J3MultiCameraROISelector(in, parent);
+    return new J4MultiCameraROISelector(in, parent);
 }
 
-// wired by lead: hands the selector its new cruise filters (and, J4, its cameras).
-void updateMotorRoiSelector(
-    QWidget* selector, const QList<std::int64_t>& cameras, std::optional<std::int64_t>, std::optional<std::int64_t>)
+// Hands the selector the page's new cruise filters (and, J4, its cameras).
+void updateMotorRoiSelector(QWidget* selector, const QList<std::int64_t>& cameras, std::optional<std::int64_t> path,
+    std::optional<std::int64_t> point)
 {
-    if (auto* s = qobject_cast<MultiCameraROISelector*>(selector))
-        s->setCameraIds(cameras);
-}
-
-// wired by lead: t3cruise's "Cruise Management" card, createCruiseManagementCard.
-QWidget* createCruiseCard(QWidget* parent, std::function<void()> onTap)
-{
-    auto* card = new KitButton(KitButton::Kind::light, QString(), parent);
-    card->setObjectName(QStringLiteral("cruiseManagement"));
-    QObject::connect(card, &QPushButton::clicked, card, std::move(onTap));
-    AppLocalizer::bind(card, [card] { card->setText(AppL10n::current().motorCruiseManagement()); });
-    return card;
-}
-
-// wired by lead: t3cruise's cruise path popup `ViewPathPopup` (J3) with the speed text
-// and the motor ids.
-void openCruisePathPopup(QWidget* anchor, const DeviceScope&, const QString& speedText, const QList<int>& motorIds)
-{
-    Q_UNUSED(anchor);
-    debugLog(QStringLiteral("cruise path popup: speed ") + speedText + QStringLiteral(", motors ")
-        + QString::number(motorIds.size()));
-}
-
-// wired by lead: t3cruise's J4 path and point sheet; `afterRemoval` runs after each
-// removal in it (the page's filter card fetches the paths again).
-void openJ4PathPointSheet(
-    QWidget* anchor, const DeviceScope&, std::function<QString()> speedText, std::function<void()> afterRemoval)
-{
-    Q_UNUSED(anchor);
-    Q_UNUSED(afterRemoval);
-    debugLog(QStringLiteral("path and point sheet: speed ") + speedText());
-}
-
-// wired by lead: t3cruise's 720-view initialisation dialog (J3 starting from the page's
-// path and point filters; J4 keeping its own last choice).
-void open720InitDialog(QWidget* anchor, PtzTab::Family, const DeviceScope&, const QList<Target>& targets,
-    std::optional<std::int64_t>, std::optional<std::int64_t>)
-{
-    Q_UNUSED(anchor);
-    debugLog(
-        QStringLiteral("720-view initialisation: ") + QString::number(targets.size()) + QStringLiteral(" targets"));
-}
-
-// wired by lead: t3cruise's batch test dialog of the motorised managers. J3 gets the
-// motor ids and the filters; J4 the `debug` operation. The stand-in is the fixed
-// models' batch test.
-void openMotorBatchTest(QWidget* anchor, PtzTab::Family, const DeviceScope&, const QList<Target>& targets,
-    const QList<int>&, std::optional<std::int64_t>, std::optional<std::int64_t>,
-    std::function<void(const QStringList&)> debug)
-{
-    ::showBatchDebugDialog(anchor, targets, std::move(debug));
-}
-
-// wired by lead: t3cruise's cruise point selector of the J3 targets tab, built once
-// with the page (value, change action, speed text, motor ids, on-move action
-// `pictureAfterCruiseMove(scope)`). The stand-in offers the targets' paths and points in
-// two drop-downs.
-QWidget* createJ3CruiseFilter(const DeviceScope&, std::optional<std::int64_t>, std::optional<std::int64_t>,
-    std::function<void(std::optional<std::int64_t>, std::optional<std::int64_t>)> chosen, QWidget* parent)
-{
-    auto* row = new QWidget(parent);
-    row->setObjectName(QStringLiteral("cruiseFilter"));
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* paths = new QComboBox(row);
-    paths->setObjectName(QStringLiteral("cruisePathBox"));
-    auto* points = new QComboBox(row);
-    points->setObjectName(QStringLiteral("cruisePointBox"));
-    QObject::connect(paths, &QComboBox::activated, row, [paths, chosen] {
-        const QVariant v = paths->currentData();
-        chosen(v.isValid() ? std::optional<std::int64_t>(v.toLongLong()) : std::nullopt, std::nullopt);
-    });
-    QObject::connect(points, &QComboBox::activated, row, [paths, points, chosen] {
-        const QVariant p = paths->currentData();
-        const QVariant q = points->currentData();
-        chosen(p.isValid() ? std::optional<std::int64_t>(p.toLongLong()) : std::nullopt,
-            q.isValid() ? std::optional<std::int64_t>(q.toLongLong()) : std::nullopt);
-    });
-    layout->addWidget(paths, 1);
-    layout->addWidget(points, 1);
-    return row;
-}
-
-// wired by lead: the selector's `setValue(CruiseSelectionValue{path, point})` (it reads the
-// targets itself). The stand-in refills its drop-downs from the targets.
-void updateJ3CruiseFilter(
-    QWidget* filter, const QList<Target>& targets, std::optional<std::int64_t> path, std::optional<std::int64_t> point)
-{
-    auto* paths = filter->findChild<QComboBox*>(QStringLiteral("cruisePathBox"));
-    auto* points = filter->findChild<QComboBox*>(QStringLiteral("cruisePointBox"));
-    if (!paths || !points || paths->view()->isVisible() || points->view()->isVisible())
-        return;
-    const QSignalBlocker quietPaths(paths);
-    const QSignalBlocker quietPoints(points);
-    const AppL10n& t = AppL10n::current();
-    paths->clear();
-    points->clear();
-    paths->addItem(t.motorCruiseLineNotSelected());
-    for (std::int64_t p : motortargets::pathChoices(targets))
-        paths->addItem(t.motorPath() + QString::number(p), QVariant::fromValue<qlonglong>(p));
-    points->addItem(t.motorPointNotSelected());
-    if (path) {
-        for (std::int64_t q : motortargets::pointChoices(targets, *path, true))
-            points->addItem(t.motorPointItem() + QString::number(q), QVariant::fromValue<qlonglong>(q));
+    if (auto* j3 = qobject_cast<J3MultiCameraROISelector*>(selector)) {
+        j3->setCruiseSelection(path, point);
+    } else if (auto* j4 = qobject_cast<J4MultiCameraROISelector*>(selector)) {
+        j4->setCameraIds(cameras);
+        j4->setCruiseSelection(path, point);
     }
-    paths->setCurrentIndex(path ? std::max(0, paths->findData(QVariant::fromValue<qlonglong>(*path))) : 0);
-    points->setCurrentIndex(point ? std::max(0, points->findData(QVariant::fromValue<qlonglong>(*point))) : 0);
+}
+
+// The J3 targets tab's cruise point selector, built once with the page.
+QWidget* createJ3CruiseFilter(const DeviceScope& scope, std::optional<std::int64_t> path,
+    std::optional<std::int64_t> point,
+    std::function<void(std::optional<std::int64_t>, std::optional<std::int64_t>)> chosen,
+    std::function<QString()> speedText, QList<int> motorIds, QWidget* parent)
+{
+    CruisePointSelector::Inputs inputs;
+    inputs.value = CruiseSelectionValue {path, point};
+    inputs.onChange = [chosen = std::move(chosen)](CruiseSelectionValue value) { chosen(value.path, value.point); };
+    inputs.speedText = std::move(speedText);
+    inputs.motorIds = std::move(motorIds);
+    inputs.onMoved = pictureAfterCruiseMove(scope);
+    return new CruisePointSelector(scope, std::move(inputs), parent);
+}
+
+// Passes the page's filters back to the selector (the same value changes nothing).
+void updateJ3CruiseFilter(QWidget* filter, std::optional<std::int64_t> path, std::optional<std::int64_t> point)
+{
+    if (auto* selector = qobject_cast<CruisePointSelector*>(filter))
+        selector->setValue(CruiseSelectionValue {path, point});
 }
 
 } // namespace
@@ -316,7 +243,7 @@ MotorTargetManage::MotorTargetManage(Family family, DeviceScope scope, MotorPage
     listColumn->setContentsMargins(12, 8, 12, 8);
     listColumn->setSpacing(8);
     QPointer<MotorTargetManage> self(this);
-    listColumn->addWidget(createCruiseCard(listBody, [self] {
+    listColumn->addWidget(createCruiseManagementCard(listBody, [self] {
         if (self)
             self->openCruiseManagement();
     }));
@@ -337,7 +264,7 @@ MotorTargetManage::MotorTargetManage(Family family, DeviceScope scope, MotorPage
                     },
                     Qt::QueuedConnection);
             },
-            m_filter);
+            [self] { return self ? self->m_ptz->speedText() : QStringLiteral("20"); }, motorIds(), m_filter);
         m_filterSlot->addWidget(m_j3Filter);
     }
     m_search = new QLineEdit(listBody);
@@ -742,7 +669,10 @@ void MotorTargetManage::showInitializeDialog()
 {
     if (!m_scope.targets)
         return;
-    open720InitDialog(this, m_family, m_scope, m_scope.targets->state().targets, m_path, m_point);
+    const bool j3 = m_family == Family::j3;
+    ::showInitializeDialog(this, m_scope,
+        j3 ? TargetManagerFamily::motorisedSingleCamera : TargetManagerFamily::motorisedTwoCameras, m_initInputs,
+        m_scope.targets->state().targets, j3 ? std::optional(CruiseSelectionValue {m_path, m_point}) : std::nullopt);
 }
 
 void MotorTargetManage::showBatchDebugDialog()
@@ -751,26 +681,38 @@ void MotorTargetManage::showBatchDebugDialog()
         return;
     QPointer<MotorTargetManage> self(this);
     const bool j3 = m_family == Family::j3;
-    openMotorBatchTest(this, m_family, m_scope, m_scope.targets->state().targets, j3 ? motorIds() : QList<int> {},
-        j3 ? m_path : std::nullopt, j3 ? m_point : std::nullopt, [self](const QStringList& ids) {
-            if (self && self->m_viewModel)
-                self->m_viewModel->debugTargets(ids);
-        });
+    if (j3) {
+        showJ3BatchDebugDialog(
+            this, m_scope, m_scope.targets->state().targets, motorIds(), CruiseSelectionValue {m_path, m_point});
+        return;
+    }
+    showJ4BatchDebugDialog(this, m_scope, m_scope.targets->state().targets, [self](const QStringList& ids) {
+        if (self && self->m_viewModel)
+            self->m_viewModel->debugTargets(ids);
+    });
 }
 
 void MotorTargetManage::openCruiseManagement()
 {
     if (m_family == Family::j3) {
-        openCruisePathPopup(this, m_scope, m_ptz->speedText(), motorIds());
+        QPointer<MotorTargetManage> self(this);
+        showCruisePathPopup(this, m_scope,
+            ViewPathPopup::Inputs {
+                [self] { return self ? self->m_ptz->speedText() : QStringLiteral("20"); }, motorIds()});
         return;
     }
     QPointer<MotorTargetManage> self(this);
-    openJ4PathPointSheet(
-        this, m_scope, [self] { return self ? self->m_ptz->speedText() : QStringLiteral("20"); },
-        [self] {
-            if (self)
-                self->fetchCruisePaths();
-        });
+    PathPointSheet::Inputs inputs;
+    inputs.speedText = [self] { return self ? self->m_ptz->speedText() : QStringLiteral("20"); };
+    inputs.updateMotorAngle = [self] {
+        if (self)
+            self->m_ptz->updateMotorAngle();
+    };
+    inputs.afterRemoval = [self] {
+        if (self)
+            self->fetchCruisePaths();
+    };
+    showPathPointSheet(this, m_scope, std::move(inputs));
 }
 
 void MotorTargetManage::setCruiseFilter(std::optional<std::int64_t> path, std::optional<std::int64_t> point)
@@ -862,8 +804,7 @@ void MotorTargetManage::rebuildFilter()
         return;
     if (m_family == Family::j3) {
         if (m_j3Filter)
-            updateJ3CruiseFilter(
-                m_j3Filter, m_scope.targets ? m_scope.targets->state().targets : QList<Target> {}, m_path, m_point);
+            updateJ3CruiseFilter(m_j3Filter, m_path, m_point);
         return;
     }
     while (QLayoutItem* item = m_filterSlot->takeAt(0)) {

@@ -3,6 +3,7 @@
 #include "model/cruise_path.h"
 #include "ui/device_home/device_home_config.h"
 #include "ui/targets/factory_tab.h"
+#include "ui/targets/init_720_dialog.h"
 #include "ui/targets/ptz_tab.h"
 #include "ui/targets/target_list_view_model.h"
 
@@ -128,6 +129,8 @@ private:
     Family m_family;
     DeviceScope m_scope;
     MotorPageDelays m_delays;
+    // The 720-view dialog's choices, kept while the page lives.
+    std::shared_ptr<Init720Inputs> m_initInputs = std::make_shared<Init720Inputs>();
     std::unique_ptr<TargetListViewModel> m_viewModel;
     QWidget* m_roiSection = nullptr;
     QWidget* m_selector = nullptr;
