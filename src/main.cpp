@@ -10,6 +10,7 @@
 #include "ui/projects/fusion_pages.h"
 #include "ui/projects/projects_pages.h"
 #include "ui/targets/target_views.h"
+#include "ui/workorders/workorder_pages.h"
 
 #include <QApplication>
 
@@ -31,6 +32,7 @@ int main(int argc, char** argv)
         registerDeviceListPages(pages);
         registerAccountPages(pages);
         registerProjectsPages(pages);
+        registerWorkorderPages(pages);
     };
     return runClient(app, options);
 }

@@ -144,6 +144,9 @@ public:
     // users, one related project and point, and events of every type, with comments
     // whose attachments cycle through a picture, a "run.exe" and a report.
     void seedWorkorders(int count, std::int64_t newest);
+    // Users of each work-order role set (see sim_workorder_users.cpp); seeded before the
+    // work orders, they become their creators, assignees and collaborators too.
+    void seedWorkorderUsers();
     // Alarms on `originatorId` (an asset or device) of every status and severity in
     // turn, newest first one minute apart before `newest`.
     void seedAlarms(const QString& originatorType, const QString& originatorId, int count, std::int64_t newest);
