@@ -78,7 +78,8 @@ QWidget* group(std::initializer_list<QWidget*> fields, QWidget* parent)
     for (QWidget* f : fields) {
         if (f) {
             f->setParent(box);
-            row->addWidget(f, 1, Qt::AlignTop);
+            f->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+            row->addWidget(f, 1);
         }
     }
     return box;
@@ -138,7 +139,7 @@ void WorkorderFieldGrid::place()
     }
     for (std::size_t i = 0; i < m_groups.size(); ++i) {
         m_groups[i]->setParent(this);
-        m_grid->addWidget(m_groups[i], int(i) / columns, int(i) % columns, Qt::AlignTop);
+        m_grid->addWidget(m_groups[i], int(i) / columns, int(i) % columns);
         m_groups[i]->show();
     }
     m_columns = columns;
@@ -213,6 +214,7 @@ WorkorderDetailPage::WorkorderDetailPage(WorkorderEnvPtr env, Workorder workorde
 
     m_statusDropdown->setObjectName(QStringLiteral("statusDropdown"));
     m_statusDropdown->setPopupMode(QToolButton::InstantPopup);
+    m_statusDropdown->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;}"));
     m_statusDropdown->setMenu(new QMenu(m_statusDropdown));
     m_statusDropdown->setParent(this);
     m_statusDropdown->hide();

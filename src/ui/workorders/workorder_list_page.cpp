@@ -186,6 +186,7 @@ WorkorderListPage::WorkorderListPage(WorkorderEnvPtr env, QWidget* parent)
         menu->setToolButtonStyle(Qt::ToolButtonTextOnly);
         menu->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         menu->setMenu(new QMenu(menu));
+        menu->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;}"));
         filters->addWidget(menu, 1);
     }
     m_statusMenu->setObjectName(QStringLiteral("statusMenu"));
