@@ -37,6 +37,7 @@ using brenmor_client::WorkorderView;
 namespace {
 
 constexpr int kPullRefreshLimitMs = 10000;
+constexpr std::size_t kCardsPerChunk = 40;
 
 QColor statusColor(const QString& status)
 {
@@ -253,12 +254,11 @@ void WorkorderListPage::retranslate()
     m_add->setToolTip(t.createWorkOrder());
     rebuildMenus();
     // The cards take the new language when they are built again.
-    for (auto& card : m_cards) {
-        if (card) {
-            card->hide();
-            card->deleteLater();
-        }
+    for (QWidget* chunk : m_chunks) {
+        chunk->hide();
+        chunk->deleteLater();
     }
+    m_chunks.clear();
     m_cards.clear();
     render();
 }
@@ -493,27 +493,41 @@ void WorkorderListPage::render()
         grows = m_cards[i] && m_cards[i]->view().workorder.id == items[i].workorder.id;
     }
     if (!grows) {
-        for (auto& card : m_cards) {
-            if (card) {
-                card->hide();
-                card->deleteLater();
-            }
+        for (QWidget* chunk : m_chunks) {
+            chunk->hide();
+            chunk->deleteLater();
         }
+        m_chunks.clear();
         m_cards.clear();
     }
     const bool canDelete = m_list.canDelete();
+    if (canDelete != m_deleteShown) {
+        m_deleteShown = canDelete;
+        for (auto& card : m_cards) {
+            if (card) {
+                card->deleteButton()->setVisible(canDelete);
+            }
+        }
+    }
     for (std::size_t i = m_cards.size(); i < items.size(); ++i) {
-        auto* card = new WorkorderListCard(items[i], m_content);
-        m_column->insertWidget(int(i), card);
+        // Cards go into chunks of a fixed size: adding one lays out its chunk, not the
+        // whole list.
+        const std::size_t chunkIndex = i / kCardsPerChunk;
+        if (chunkIndex >= m_chunks.size()) {
+            auto* chunk = new QWidget(m_content);
+            auto* layout = new QVBoxLayout(chunk);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->setSpacing(12);
+            m_column->insertWidget(int(m_chunks.size()), chunk);
+            m_chunks.push_back(chunk);
+        }
+        QWidget* chunk = m_chunks[chunkIndex];
+        auto* card = new WorkorderListCard(items[i], chunk);
+        card->deleteButton()->setVisible(canDelete);
+        static_cast<QVBoxLayout*>(chunk->layout())->addWidget(card);
         m_cards.emplace_back(card);
-        const QString id = items[i].workorder.id;
         connect(card, &WorkorderListCard::opened, this, [this, card] { openDetail(card->view().workorder); });
         connect(card, &WorkorderListCard::deleteRequested, this, [this, card] { deleteWorkorder(card->view()); });
-    }
-    for (auto& card : m_cards) {
-        if (card && card->deleteButton()->isVisibleTo(card) != canDelete) {
-            card->deleteButton()->setVisible(canDelete);
-        }
     }
 
     // The state below the cards.
@@ -562,7 +576,7 @@ void WorkorderListPage::render()
     }
     if (state) {
         state->setObjectName(QStringLiteral("listState"));
-        m_column->insertWidget(int(m_cards.size()), state);
+        m_column->insertWidget(int(m_chunks.size()), state);
         m_state = state;
     }
     m_paged->setHasMore(m_list.hasNext() && !m_list.error());

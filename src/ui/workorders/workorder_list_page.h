@@ -102,6 +102,8 @@ private:
     QWidget* m_content;
     QVBoxLayout* m_column;
     std::vector<QPointer<WorkorderListCard>> m_cards;
+    std::vector<QWidget*> m_chunks;
+    bool m_deleteShown = false;
     QWidget* m_state = nullptr;
     QString m_stateText;
     bool m_refreshing = false;
