@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -140,6 +141,43 @@ QStringList WorkorderListCard::metaTexts() const
         texts << label->text();
     }
     return texts;
+}
+
+int WorkorderListCard::heightFor(int width) const
+{
+    if (width != m_hfwWidth) {
+        m_hfwWidth = width;
+        m_hfwHeight = layout()->totalHeightForWidth(width);
+        if (m_hfwHeight < 0) {
+            m_hfwHeight = layout()->totalSizeHint().height();
+        }
+    }
+    return m_hfwHeight;
+}
+
+QSize WorkorderListCard::sizeHint() const
+{
+    int w = width();
+    if (!testAttribute(Qt::WA_Resized) && parentWidget()) {
+        w = parentWidget()->width(); // not laid out yet: as wide as the list
+    }
+    return {200, heightFor(std::max(w, 200))};
+}
+
+QSize WorkorderListCard::minimumSizeHint() const
+{
+    return {0, sizeHint().height()};
+}
+
+void WorkorderListCard::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width()) {
+        const int before = m_hfwHeight;
+        if (heightFor(event->size().width()) != before) {
+            updateGeometry();
+        }
+    }
 }
 
 void WorkorderListCard::mouseReleaseEvent(QMouseEvent* event)

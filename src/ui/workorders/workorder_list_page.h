@@ -28,14 +28,26 @@ public:
     // The meta texts as shown ("Created By Olga", ...).
     QStringList metaTexts() const;
 
+    // The card's height follows its width, but it tells its list only a plain size,
+    // worked out once per width: a list of thousands of cards then lays out without
+    // measuring every card's text again.
+    bool hasHeightForWidth() const override { return false; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 signals:
     void opened();
     void deleteRequested();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    int heightFor(int width) const;
+
+    mutable int m_hfwWidth = -1;
+    mutable int m_hfwHeight = 0;
     brenmor_client::WorkorderView m_view;
     QToolButton* m_delete;
     QWidget* m_meta;
