@@ -26,7 +26,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -60,99 +62,171 @@ QColor statusColor(const QString& status)
 // ---------------------------------------------------------------------------------------
 // Card
 
+namespace {
+
+constexpr int kPad = 14;
+constexpr int kTagHeight = 22;
+constexpr int kGap = 8;
+
+QFont pixelFont(const QFont& base, int px, bool semiBold)
+{
+    QFont f = base;
+    f.setPixelSize(px);
+    f.setWeight(semiBold ? QFont::DemiBold : QFont::Normal);
+    return f;
+}
+
+int tagWidth(const QFontMetrics& fm, const QString& text)
+{
+    return fm.horizontalAdvance(text) + 14;
+}
+
+void drawTag(QPainter& p, const QRect& r, const QString& text, const QColor& color)
+{
+    QColor fill = color;
+    fill.setAlpha(28);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(r, 4, 4);
+    p.setPen(color);
+    p.drawText(r, Qt::AlignCenter, text);
+}
+
+} // namespace
+
+// The card is one painted widget (and its delete button): a list of thousands of them
+// lays out and paints without a tree of labels per card.
+struct WorkorderListCard::Geometry {
+    int width = -1;
+    int height = 0;
+    QRect title;
+    QString titleText;
+    QRect statusTag;
+    QRect typeTag;
+    std::vector<std::pair<QRect, QString>> description;
+    std::vector<std::pair<QRect, QString>> meta;
+};
+
 WorkorderListCard::WorkorderListCard(const WorkorderView& view, QWidget* parent)
     : QWidget(parent)
     , m_view(view)
-    , m_delete(new QToolButton())
-    , m_meta(new QWidget())
+    , m_delete(new QToolButton(this))
+    , m_geometry(std::make_unique<Geometry>())
 {
     const AppL10n& t = AppL10n::current();
     const KitStyle& s = KitResources::style();
     const Workorder& w = view.workorder;
     setObjectName(QStringLiteral("card_") + w.id);
     setCursor(Qt::PointingHandCursor);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* card = new KitCard(this, 14, 8, 8);
-    outer->addWidget(card);
-
-    auto* top = new QHBoxLayout();
-    top->setSpacing(8);
-    auto* title = workorderui::textLabel(w.title, 16, true, s.text, card);
-    title->setTextFormat(Qt::PlainText);
-    title->setWordWrap(true);
-    top->addWidget(title, 1);
-    top->addWidget(workorderui::tag(workorderStatusLabel(t, w.status), statusColor(w.status), card), 0, Qt::AlignTop);
-    m_delete->setParent(card);
+    m_statusText = workorderStatusLabel(t, w.status);
+    m_statusColor = statusColor(w.status);
+    if (w.workorderType && !w.workorderType->isEmpty()) {
+        m_typeText = workorderTypeLabel(t, *w.workorderType);
+    }
+    m_metaTexts << t.woCreatedBy() + QLatin1Char(' ') + workordercard::creatorText(view);
+    m_metaTexts << t.woAssignees() + QLatin1Char(' ') + workordercard::assigneesText(view, t.woUnassigned());
+    const QString collaborators = workordercard::collaboratorsText(view);
+    if (!collaborators.isEmpty()) {
+        m_metaTexts << t.woCollaborators() + QLatin1Char(' ') + collaborators;
+    }
+    if (w.createTime) {
+        m_metaTexts << t.woCreated() + QLatin1Char(' ') + workorderui::dateTimeText(*w.createTime);
+    }
     m_delete->setObjectName(QStringLiteral("deleteButton"));
     m_delete->setAutoRaise(true);
     m_delete->setToolTip(t.woDelete());
     m_delete->setIcon(kitSvgIcon(workorderui::icons::remove, s.danger, 18));
+    m_delete->setFixedSize(26, 26);
     m_delete->setVisible(false);
-    top->addWidget(m_delete, 0, Qt::AlignTop);
-    card->body()->addLayout(top);
     connect(m_delete, &QToolButton::clicked, this, &WorkorderListCard::deleteRequested);
-
-    if (w.workorderType && !w.workorderType->isEmpty()) {
-        auto* row = new QHBoxLayout();
-        row->addWidget(workorderui::tag(workorderTypeLabel(t, *w.workorderType), s.secondaryText, card));
-        row->addStretch();
-        card->body()->addLayout(row);
-    }
-    if (!w.description.isEmpty()) {
-        auto* description = workorderui::textLabel(QString(), 14, false, s.secondaryText, card);
-        description->setObjectName(QStringLiteral("description"));
-        description->setWordWrap(true);
-        description->setTextFormat(Qt::RichText);
-        // At most two lines, cut with an ellipsis, line height 1.35.
-        QString text = w.description;
-        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        const QFontMetrics fm(description->font());
-        description->setProperty("fullText", w.description);
-        description->setText(QStringLiteral("<div style=\"line-height:135%\">%1</div>")
-                                 .arg(fm.elidedText(text, Qt::ElideRight, 2 * 560).toHtmlEscaped()));
-        description->setMaximumHeight(int(fm.height() * 1.35 * 2) + 4);
-        card->body()->addWidget(description);
-    }
-
-    auto* meta = new workorderui::FlowLayout(m_meta, 12, 4);
-    m_meta->setParent(card);
-    auto addMeta = [&](const QString& label, const QString& value) {
-        auto* text = workorderui::textLabel(label + QLatin1Char(' ') + value, 12, false, s.secondaryText, m_meta);
-        text->setTextFormat(Qt::PlainText);
-        meta->addWidget(text);
-    };
-    addMeta(t.woCreatedBy(), workordercard::creatorText(view));
-    addMeta(t.woAssignees(), workordercard::assigneesText(view, t.woUnassigned()));
-    const QString collaborators = workordercard::collaboratorsText(view);
-    if (!collaborators.isEmpty()) {
-        addMeta(t.woCollaborators(), collaborators);
-    }
-    if (w.createTime) {
-        addMeta(t.woCreated(), workorderui::dateTimeText(*w.createTime));
-    }
-    card->body()->addWidget(m_meta);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
+
+WorkorderListCard::~WorkorderListCard() = default;
 
 QStringList WorkorderListCard::metaTexts() const
 {
-    QStringList texts;
-    for (QLabel* label : m_meta->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
-        texts << label->text();
-    }
-    return texts;
+    return m_metaTexts;
 }
 
-int WorkorderListCard::heightFor(int width) const
+const WorkorderListCard::Geometry& WorkorderListCard::geometryFor(int width) const
 {
-    if (width != m_hfwWidth) {
-        m_hfwWidth = width;
-        m_hfwHeight = layout()->totalHeightForWidth(width);
-        if (m_hfwHeight < 0) {
-            m_hfwHeight = layout()->totalSizeHint().height();
-        }
+    Geometry& g = *m_geometry;
+    if (g.width == width) {
+        return g;
     }
-    return m_hfwHeight;
+    g = Geometry();
+    g.width = width;
+    const Workorder& w = m_view.workorder;
+    const QFont titleFont = pixelFont(font(), 16, true);
+    const QFont tagFont = pixelFont(font(), 12, false);
+    const QFont bodyFont = pixelFont(font(), 14, false);
+    const QFont metaFont = pixelFont(font(), 12, false);
+    const QFontMetrics titleFm(titleFont);
+    const QFontMetrics tagFm(tagFont);
+    const QFontMetrics bodyFm(bodyFont);
+    const QFontMetrics metaFm(metaFont);
+    const int inner = std::max(40, width - 2 * kPad);
+    int y = kPad;
+
+    // Title, status tag and (room for) the delete button.
+    const int deleteRoom = m_delete->isVisibleTo(this) ? m_delete->width() + 4 : 0;
+    const int statusWidth = tagWidth(tagFm, m_statusText);
+    g.statusTag = QRect(kPad + inner - deleteRoom - statusWidth, y, statusWidth, kTagHeight);
+    const int titleWidth = std::max(10, g.statusTag.left() - kGap - kPad);
+    g.titleText = titleFm.elidedText(w.title, Qt::ElideRight, titleWidth);
+    const int rowHeight = std::max(titleFm.height(), kTagHeight);
+    g.title = QRect(kPad, y, titleWidth, rowHeight);
+    y += rowHeight + kGap;
+
+    if (!m_typeText.isEmpty()) {
+        g.typeTag = QRect(kPad, y, tagWidth(tagFm, m_typeText), kTagHeight);
+        y += kTagHeight + kGap;
+    }
+
+    // The description: at most two lines, line height 1.35, cut with an ellipsis.
+    if (!w.description.isEmpty()) {
+        QString text = w.description;
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const int lineHeight = qRound(bodyFm.height() * 1.35);
+        QTextLayout layout(text, bodyFont);
+        layout.beginLayout();
+        int start = 0;
+        for (int i = 0; i < 2; ++i) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid()) {
+                break;
+            }
+            line.setLineWidth(inner);
+            QString part = text.mid(line.textStart(), line.textLength());
+            start = line.textStart() + line.textLength();
+            if (i == 1 && start < text.size()) {
+                part = bodyFm.elidedText(text.mid(line.textStart()), Qt::ElideRight, inner);
+            }
+            g.description.emplace_back(QRect(kPad, y, inner, lineHeight), part.trimmed());
+            y += lineHeight;
+        }
+        layout.endLayout();
+        y += kGap;
+    }
+
+    // The meta texts, wrapping: 12 apart side by side, 4 between lines.
+    int x = kPad;
+    const int metaHeight = metaFm.height();
+    for (const QString& text : m_metaTexts) {
+        const int natural = metaFm.horizontalAdvance(text) + 2;
+        const int textWidth = std::min(inner, natural);
+        if (x > kPad && x + textWidth > kPad + inner) {
+            x = kPad;
+            y += metaHeight + 4;
+        }
+        g.meta.emplace_back(QRect(x, y, textWidth, metaHeight),
+            natural > inner ? metaFm.elidedText(text, Qt::ElideRight, inner) : text);
+        x += textWidth + 12;
+    }
+    y += metaHeight + kPad;
+    g.height = y;
+    return g;
 }
 
 QSize WorkorderListCard::sizeHint() const
@@ -161,7 +235,7 @@ QSize WorkorderListCard::sizeHint() const
     if (!testAttribute(Qt::WA_Resized) && parentWidget()) {
         w = parentWidget()->width(); // not laid out yet: as wide as the list
     }
-    return {200, heightFor(std::max(w, 200))};
+    return {200, geometryFor(std::max(w, 200)).height};
 }
 
 QSize WorkorderListCard::minimumSizeHint() const
@@ -169,14 +243,54 @@ QSize WorkorderListCard::minimumSizeHint() const
     return {0, sizeHint().height()};
 }
 
+void WorkorderListCard::setDeleteVisible(bool visible)
+{
+    if (m_delete->isVisibleTo(this) == visible) {
+        return;
+    }
+    m_delete->setVisible(visible);
+    m_geometry->width = -1;
+    update();
+}
+
 void WorkorderListCard::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    m_delete->move(width() - kPad - m_delete->width() + 4, kPad - 2);
     if (event->size().width() != event->oldSize().width()) {
-        const int before = m_hfwHeight;
-        if (heightFor(event->size().width()) != before) {
+        const int before = m_geometry->height;
+        if (geometryFor(event->size().width()).height != before) {
             updateGeometry();
         }
+    }
+}
+
+void WorkorderListCard::paintEvent(QPaintEvent*)
+{
+    const KitStyle& s = KitResources::style();
+    const Geometry& g = geometryFor(width());
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(s.divider, 1));
+    p.setBrush(s.surface);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+
+    p.setFont(pixelFont(font(), 16, true));
+    p.setPen(s.text);
+    p.drawText(g.title, Qt::AlignLeft | Qt::AlignVCenter, g.titleText);
+    p.setFont(pixelFont(font(), 12, false));
+    drawTag(p, g.statusTag, m_statusText, m_statusColor);
+    if (!m_typeText.isEmpty()) {
+        drawTag(p, g.typeTag, m_typeText, s.secondaryText);
+    }
+    p.setFont(pixelFont(font(), 14, false));
+    p.setPen(s.secondaryText);
+    for (const auto& [r, text] : g.description) {
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, text);
+    }
+    p.setFont(pixelFont(font(), 12, false));
+    for (const auto& [r, text] : g.meta) {
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, text);
     }
 }
 
@@ -543,7 +657,7 @@ void WorkorderListPage::render()
         m_deleteShown = canDelete;
         for (auto& card : m_cards) {
             if (card) {
-                card->deleteButton()->setVisible(canDelete);
+                card->setDeleteVisible(canDelete);
             }
         }
     }
@@ -561,7 +675,7 @@ void WorkorderListPage::render()
         }
         QWidget* chunk = m_chunks[chunkIndex];
         auto* card = new WorkorderListCard(items[i], chunk);
-        card->deleteButton()->setVisible(canDelete);
+        card->setDeleteVisible(canDelete);
         static_cast<QVBoxLayout*>(chunk->layout())->addWidget(card);
         m_cards.emplace_back(card);
         connect(card, &WorkorderListCard::opened, this, [this, card] { openDetail(card->view().workorder); });

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 class KitPagedList;
@@ -17,14 +18,16 @@ class QToolButton;
 class QVBoxLayout;
 
 // One work order of the list: title, status tag, delete button (only for those who may
-// delete), type tag, description and the meta line. A click opens it.
+// delete), type tag, description (two lines at most) and the meta line. A click opens it.
 class WorkorderListCard : public QWidget {
     Q_OBJECT
 public:
     WorkorderListCard(const brenmor_client::WorkorderView& view, QWidget* parent = nullptr);
+    ~WorkorderListCard() override;
 
     const brenmor_client::WorkorderView& view() const { return m_view; }
     QToolButton* deleteButton() const { return m_delete; }
+    void setDeleteVisible(bool visible);
     // The meta texts as shown ("Created By Olga", ...).
     QStringList metaTexts() const;
 
@@ -42,15 +45,19 @@ signals:
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-    int heightFor(int width) const;
+    struct Geometry;
+    const Geometry& geometryFor(int width) const;
 
-    mutable int m_hfwWidth = -1;
-    mutable int m_hfwHeight = 0;
     brenmor_client::WorkorderView m_view;
     QToolButton* m_delete;
-    QWidget* m_meta;
+    QString m_statusText;
+    QColor m_statusColor;
+    QString m_typeText;
+    QStringList m_metaTexts;
+    std::unique_ptr<Geometry> m_geometry;
 };
 
 // "Work Orders": the platform's work orders the user may see, newest first, 20 a page
