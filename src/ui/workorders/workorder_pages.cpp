@@ -5,6 +5,9 @@
 #include "platform/tb_client_service.h"
 #include "ui/workorders/workorder_list_page.h"
 
+#include <QObject>
+#include <QPointer>
+
 // The editor and the detail page's sections come from their own sources in this area;
 // until those are part of the build the pages show stand-ins.
 #if __has_include("ui/workorders/save_workorder_page.h")
