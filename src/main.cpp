@@ -17,6 +17,7 @@
 #include "ui/projects/projects_pages.h"
 #include "ui/targets/target_views.h"
 #include "ui/workorders/save_workorder_page.h"
+#include "ui/workorders/workorder_pages.h"
 #include "ui/workorders/workorder_rules.h"
 #include "ui/workorders/workorder_sections_env.h"
 
@@ -66,6 +67,7 @@ int main(int argc, char** argv)
         registerDeviceListPages(pages);
         registerAccountPages(pages);
         registerProjectsPages(pages);
+        registerWorkorderPages(pages);
     };
     return runClient(app, options);
 }

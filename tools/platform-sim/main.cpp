@@ -133,6 +133,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "platform-sim: --workorders needs a count of 0 to 100000\n");
         return 2;
     }
+    if (workorderCount > 0) {
+        sim.seedWorkorderUsers();
+    }
     sim.seedWorkorders(workorderCount, QDateTime::currentMSecsSinceEpoch());
     const int alarmCount = parser.value(alarmsOption).toInt(&countOk);
     if (!countOk || alarmCount < 0 || alarmCount > 10000) {

@@ -153,6 +153,9 @@ public:
     QString seedWorkorderDetail(const QString& id = QStringLiteral("WO-D001"), std::int64_t largeBytes = 0);
     static const QString kDetailProject, kDetailPoint, kDetailDevice, kDetailDeviceWithoutUuid, kDetailUnknownDevice,
         kDetailAlarm, kDetailGoneAlarm;
+    // Users of each work-order role set (see sim_workorder_users.cpp); seeded before the
+    // work orders, they become their creators, assignees and collaborators too.
+    void seedWorkorderUsers();
     // Alarms on `originatorId` (an asset or device) of every status and severity in
     // turn, newest first one minute apart before `newest`.
     void seedAlarms(const QString& originatorType, const QString& originatorId, int count, std::int64_t newest);

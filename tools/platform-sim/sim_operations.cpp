@@ -258,18 +258,24 @@ void PlatformSim::addOperationEndpoints()
     operation(QStringLiteral("QorWorkorder__findPageWithUsers"), [](SimCall& call, const Json& params) {
         const Json query = params.value("query", Json::object());
         const Json filter = query.value("filter", Json());
-        std::vector<Json> rows;
+        // The matching work orders are sorted by reference and only the page is copied
+        // (the list may hold thousands, each with its history).
+        std::vector<std::pair<std::int64_t, const Json*>> rows;
         for (const Json& view : listOf(call.store, "workorders")) {
             if (filterMatches(view["workorder"], filter)) {
-                rows.push_back(view);
+                rows.emplace_back(timeOf(view["workorder"].value("createTime", Json())), &view);
             }
         }
-        std::stable_sort(rows.begin(), rows.end(), [](const Json& a, const Json& b) {
-            return timeOf(a["workorder"].value("createTime", Json()))
-                > timeOf(b["workorder"].value("createTime", Json()));
-        });
+        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        const std::int64_t offset = intParam(query, "offset", 0);
+        const std::int64_t limit = intParam(query, "limit", 20);
+        Json items = Json::array();
+        for (std::int64_t i = std::max<std::int64_t>(0, offset);
+             i < static_cast<std::int64_t>(rows.size()) && i < offset + limit; ++i) {
+            items.push_back(*rows[static_cast<std::size_t>(i)].second);
+        }
         Json page = Json::object();
-        page["items"] = slice(Json(rows), intParam(query, "offset", 0), intParam(query, "limit", 20));
+        page["items"] = std::move(items);
         page["total"] = rows.size();
         return nopOk(page);
     });

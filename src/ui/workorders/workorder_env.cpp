@@ -1,0 +1,57 @@
+#include "ui/workorders/workorder_env.h"
+
+#include "app/l10n/app_l10n.h"
+#include "app/l10n/app_localizer.h"
+#include "app/pages/page_parts.h"
+#include "core/async/waits.h"
+#include "kit/dialog_finished.h"
+#include "kit/kit_app_bar.h"
+#include "kit/kit_button.h"
+#include "kit/kit_dialog.h"
+#include "kit/kit_resources.h"
+#include "platform/thingsboard_error.h"
+#include "ui/workorders/save_workorder_page.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace workorders {
+
+QWidget* makeEditorPage(const WorkorderEnv& env, std::optional<QString> id, std::optional<WorkorderSaveDraft> draft,
+    std::function<void()> onSaved)
+{
+    if (env.editorPage) {
+        return env.editorPage(std::move(id), std::move(draft), std::move(onSaved));
+    }
+    return makeSaveWorkorderPage(std::move(id), std::move(draft), std::move(onSaved));
+}
+
+QCoro::Task<> pushAndWait(WorkorderEnvPtr env, QWidget* page)
+{
+    QPointer<QWidget> guard(page);
+    env->push(page);
+    if (guard) {
+        QCoro::Task<> closed = untilDestroyed(page);
+        co_await std::move(closed);
+    }
+}
+
+QCoro::Task<bool> confirm(QWidget* parent, QString title, QString text, QString confirmText, bool danger)
+{
+    KitDialog* dialog = KitDialog::confirm(parent, title, text, {});
+    if (KitButton* button = dialog->confirmButton()) {
+        button->setText(confirmText);
+        button->setKind(danger ? KitButton::Kind::danger : KitButton::Kind::primary);
+    }
+    QCoro::Task<std::optional<int>> finishing = dialogFinished(QPointer<QDialog>(dialog));
+    const std::optional<int> result = co_await std::move(finishing);
+    co_return result&&* result == QDialog::Accepted;
+}
+
+QString errorText(std::exception_ptr error)
+{
+    return brenmor_client::toThingsboardError(std::move(error)).displayText();
+}
+
+} // namespace workorders
