@@ -3,6 +3,7 @@
 #include "core/log.h"
 
 #include <QRegularExpression>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -199,4 +200,20 @@ void Router::popPage()
         m_pushed.removeLast();
     }
     emit pagePopRequested();
+}
+
+void pushOnRouter(QWidget* page)
+{
+    if (Router* router = Router::instance()) {
+        router->pushPage(page);
+    } else {
+        delete page;
+    }
+}
+
+void backOnRouter()
+{
+    if (Router* router = Router::instance()) {
+        router->back();
+    }
 }

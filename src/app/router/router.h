@@ -97,3 +97,9 @@ private:
     // its own.
     QStringList m_pushed;
 };
+
+// A page of its own over the running router's current page; without a router (the
+// client is closing) the page is deleted.
+void pushOnRouter(QWidget* page);
+// The running router's back(), when there is one.
+void backOnRouter();

@@ -14,13 +14,7 @@ AlarmPagesEnvPtr productAlarmPagesEnv()
 {
     auto env = std::make_shared<AlarmPagesEnv>();
     env->client = &brenmor_client::TbClientService::instance().client();
-    env->push = [](QWidget* page) {
-        if (Router* router = Router::instance()) {
-            router->pushPage(page);
-        } else {
-            delete page;
-        }
-    };
+    env->push = pushOnRouter;
     env->workorderEditor = [](const brenmor_client::AlarmInfo& alarm) -> QWidget* {
         const auto& editor = alarmNeighbourPages().workorderEditor;
         return editor ? editor(alarm) : nullptr;

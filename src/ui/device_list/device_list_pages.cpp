@@ -65,13 +65,7 @@ DeviceListPageDeps productDeviceListDeps()
     deps.openDevicePage = openDeviceHomePage;
     deps.renameOnDevice = renameThroughPlatform;
     deps.startUpdateCheck = [](QWidget* page) { UpdateManager::instance().checkOncePerProcess(page); };
-    deps.pushPage = [](QWidget* page) {
-        if (Router* router = Router::instance()) {
-            router->pushPage(page);
-        } else {
-            delete page;
-        }
-    };
+    deps.pushPage = pushOnRouter;
     deps.popPage = [] {
         if (Router* router = Router::instance()) {
             router->popPage();

@@ -114,18 +114,8 @@ ProjectsEnvPtr productProjectsEnv()
     static const ProjectsEnvPtr env = [] {
         auto e = std::make_shared<ProjectsEnv>();
         e->login = &brenmor_client::TbClientService::instance();
-        e->push = [](QWidget* page) {
-            if (Router* router = Router::instance()) {
-                router->pushPage(page);
-            } else {
-                delete page;
-            }
-        };
-        e->back = [] {
-            if (Router* router = Router::instance()) {
-                router->back();
-            }
-        };
+        e->push = pushOnRouter;
+        e->back = backOnRouter;
         e->isDeviceSaved = isDeviceSavedLocally;
         e->saveDevice = saveDeviceLocally;
         e->setPlatformEntityId = [](QString entityId) { WyApiClient::instance().setEntityId(std::move(entityId)); };

@@ -16,18 +16,8 @@ WorkorderEnvPtr productWorkorderEnv()
     static const WorkorderEnvPtr env = [] {
         auto e = std::make_shared<WorkorderEnv>();
         e->login = &brenmor_client::TbClientService::instance();
-        e->push = [](QWidget* page) {
-            if (Router* router = Router::instance()) {
-                router->pushPage(page);
-            } else {
-                delete page;
-            }
-        };
-        e->back = [] {
-            if (Router* router = Router::instance()) {
-                router->back();
-            }
-        };
+        e->push = pushOnRouter;
+        e->back = backOnRouter;
         e->editorPage
             = [](std::optional<QString> id, std::optional<WorkorderSaveDraft> draft, std::function<void()> onSaved) {
                   return makeSaveWorkorderPage(std::move(id), std::move(draft), std::move(onSaved));

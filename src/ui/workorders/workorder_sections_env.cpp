@@ -50,13 +50,7 @@ WorkorderSectionsEnvPtr productWorkorderSectionsEnv()
     auto e = std::make_shared<WorkorderSectionsEnv>();
     brenmor_client::ThingsboardClient* client = &brenmor_client::TbClientService::instance().client();
     e->client = client;
-    e->push = [](QWidget* page) {
-        if (Router* router = Router::instance()) {
-            router->pushPage(page);
-        } else {
-            delete page;
-        }
-    };
+    e->push = pushOnRouter;
     e->saveDevice = saveDeviceLocally;
     e->setPlatformEntityId = [](QString entityId) { WyApiClient::instance().setEntityId(std::move(entityId)); };
     e->openDevicePage = [](QString deviceId) {
