@@ -90,7 +90,7 @@ if [ -x "$build/tools/platform-sim/platform-sim" ]; then
   # alarm whose acknowledgement fails; the second project's contacts hold an unknown
   # severity and the third's first contact read fails (--alarm-demo).
   "$build/tools/platform-sim/platform-sim" --port "$platform_port" --inbox-messages 24 --project-seed \
-    --project-alarms 48 --alarm-demo \
+    --project-alarms 48 --alarm-demo --workorders 45 \
     --delay-ms "${WY_RUN_PLATFORM_DELAY_MS:-0}" \
     --sso-outcome "${WY_RUN_SSO_OUTCOME:-code}" \
     --ota-packages 7b000000-0000-4000-8000-000000000001=42 --firmware-pace-ms "${WY_RUN_FIRMWARE_PACE_MS:-1500}" \

@@ -137,6 +137,10 @@ int main(int argc, char** argv)
         sim.seedWorkorderUsers();
     }
     sim.seedWorkorders(workorderCount, QDateTime::currentMSecsSinceEpoch());
+    if (workorderCount > 0) {
+        // One work order with every kind of reference, event and attachment.
+        sim.seedWorkorderDetail();
+    }
     const int alarmCount = parser.value(alarmsOption).toInt(&countOk);
     if (!countOk || alarmCount < 0 || alarmCount > 10000) {
         std::fprintf(stderr, "platform-sim: --project-alarms needs a count of 0 to 10000\n");
