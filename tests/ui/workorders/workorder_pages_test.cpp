@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -359,7 +360,8 @@ TEST_F(WorkorderPagesTest, DeleteButtonsFollowTheRoles)
         ASSERT_TRUE(waitUntil([&] { return page->userLoaded(); }));
         ASSERT_FALSE(page->shownIds().isEmpty());
         for (const QString& id : page->shownIds()) {
-            EXPECT_EQ(page->cardOf(id)->deleteButton()->isVisibleTo(page->cardOf(id)), c.deletes) << id.toStdString();
+            ASSERT_TRUE(page->cardRect(id).isValid()) << id.toStdString();
+            EXPECT_EQ(page->deleteButtonRect(id).isValid(), c.deletes) << id.toStdString();
         }
         router->popPage();
     }
@@ -374,13 +376,16 @@ TEST_F(WorkorderPagesTest, DeleteAsksThenDeletesOrReportsTheRefusal)
     ASSERT_TRUE(waitUntil([&] { return page->userLoaded(); }));
     const QString first = page->shownIds().first();
 
-    // Dismissed: nothing is deleted.
-    page->cardOf(first)->deleteButton()->click();
+    // Dismissed: nothing is deleted. The tap on the card's delete button asks, and opens
+    // no detail.
+    const QRect button = page->deleteButtonRect(first);
+    ASSERT_TRUE(button.isValid());
+    ASSERT_TRUE(page->cardRect(first).contains(button));
+    QTest::mouseClick(page->listViewport(), Qt::LeftButton, {}, button.center());
     KitDialog* dialog = openDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->message(),
-        QStringLiteral("This action cannot be undone. Delete \"%1\"?")
-            .arg(page->cardOf(first)->view().workorder.title));
+        QStringLiteral("This action cannot be undone. Delete \"%1\"?").arg(page->viewOf(first)->workorder.title));
     ASSERT_TRUE(answer(false));
     spinEventLoop(std::chrono::milliseconds(100));
     EXPECT_TRUE(sim.requestsTo(QStringLiteral("POST"), kDelete).empty());
@@ -389,14 +394,14 @@ TEST_F(WorkorderPagesTest, DeleteAsksThenDeletesOrReportsTheRefusal)
     sim.failNext(QStringLiteral("POST"), kDelete,
         PlatformSim::nopError(403, QStringLiteral("nop.err.forbidden"), QStringLiteral("Not allowed")));
     const std::size_t queries = findQueries().size();
-    page->deleteWorkorder(page->cardOf(first)->view());
+    page->deleteWorkorder(*page->viewOf(first));
     ASSERT_TRUE(answer(true));
     ASSERT_TRUE(waitForToast(QStringLiteral("failed")));
     EXPECT_EQ(findQueries().size(), queries);
     EXPECT_TRUE(page->shownIds().contains(first));
 
     // Confirmed: deleted, "Deleted successfully" and the list without it.
-    page->deleteWorkorder(page->cardOf(first)->view());
+    page->deleteWorkorder(*page->viewOf(first));
     ASSERT_TRUE(answer(true));
     ASSERT_TRUE(waitForToast(QStringLiteral("Deleted successfully")));
     ASSERT_TRUE(settledAfter(page, queries + 1));
@@ -424,8 +429,11 @@ TEST_F(WorkorderPagesTest, ClosingTheDetailAlwaysReloadsTheCreatePageOnlyWhenSav
     closeTop();
     ASSERT_TRUE(settledAfter(page, ++queries));
 
-    emit page->cardOf(page->shownIds().first())->opened();
+    // A tap on the card (away from its delete button) opens its detail.
+    const QString first = page->shownIds().first();
+    QTest::mouseClick(page->listViewport(), Qt::LeftButton, {}, page->cardRect(first).center());
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<WorkorderDetailPage*>(view->currentPage()) != nullptr; }));
+    EXPECT_EQ(qobject_cast<WorkorderDetailPage*>(view->currentPage())->detail().workorder.id, first);
     closeTop();
     ASSERT_TRUE(settledAfter(page, ++queries)) << "the detail page returns nothing, yet the list reloads";
 }
