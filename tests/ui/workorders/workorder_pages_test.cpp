@@ -409,6 +409,28 @@ TEST_F(WorkorderPagesTest, DeleteAsksThenDeletesOrReportsTheRefusal)
     EXPECT_EQ(sim.requestsTo(QStringLiteral("POST"), kDelete).back().json()["id"], first.toStdString());
 }
 
+TEST_F(WorkorderPagesTest, PullingTheListDownRefreshesItAndOpensNoCard)
+{
+    signInAs(QStringLiteral("operator@example.com"));
+    WorkorderListPage* page = openList();
+    const std::size_t queries = findQueries().size();
+    QWidget* viewport = page->listViewport();
+    const QPoint start = page->cardRect(page->shownIds().first()).center();
+    auto send = [viewport](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &event);
+    };
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    send(QEvent::MouseMove, start + QPoint(0, 40), Qt::LeftButton);
+    EXPECT_FALSE(page->indicatorText().isEmpty()) << "pulling shows the indicator";
+    send(QEvent::MouseMove, start + QPoint(0, 90), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, start + QPoint(0, 90), Qt::NoButton);
+    ASSERT_TRUE(settledAfter(page, queries + 1));
+    EXPECT_EQ(view->currentPage(), page) << "the pull opened a card";
+    EXPECT_FALSE(page->shownIds().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return page->indicatorText().isEmpty(); })) << "the indicator settles";
+}
+
 TEST_F(WorkorderPagesTest, ClosingTheDetailAlwaysReloadsTheCreatePageOnlyWhenSaved)
 {
     signInAs(QStringLiteral("operator@example.com"));
