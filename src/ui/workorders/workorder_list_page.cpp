@@ -563,6 +563,20 @@ QRect WorkorderListPage::deleteButtonRect(const QString& id) const
     return m_delegate->deleteButtonAt(cardRect(id));
 }
 
+QStringList WorkorderListPage::cardTexts(const QString& id) const
+{
+    const int row = m_cards->rowOf(id);
+    if (row < 0) {
+        return {};
+    }
+    const CardTexts& texts = m_cards->row(row).texts;
+    QStringList shown {texts.status};
+    if (!texts.type.isEmpty()) {
+        shown << texts.type;
+    }
+    return shown + texts.meta;
+}
+
 QString WorkorderListPage::indicatorText() const
 {
     return m_indicator->isHidden() ? QString() : m_indicator->text();

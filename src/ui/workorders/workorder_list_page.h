@@ -46,6 +46,9 @@ public:
     // card is not loaded or has no delete button).
     QRect cardRect(const QString& id) const;
     QRect deleteButtonRect(const QString& id) const;
+    // The texts the card of `id` shows besides title and description: status, type (when
+    // it has one) and the meta texts ("Created By Olga", ...).
+    QStringList cardTexts(const QString& id) const;
     // The pull-to-refresh indicator's text, or empty.
     QString indicatorText() const;
     // The text of the list's state ("No work orders", the error, ...), or empty.

@@ -5,6 +5,7 @@
 #include "app/l10n/app_localizer.h"
 #include "app/router/router.h"
 #include "app/router/router_view.h"
+#include "app/settings/language.h"
 #include "kit/kit_button.h"
 #include "kit/kit_dialog.h"
 #include "platform/sim_client_fixture.h"
@@ -13,6 +14,7 @@
 #include "support/kit_probe.h"
 #include "support/test_shell.h"
 #include "ui/workorders/workorder_detail_page.h"
+#include "ui/workorders/workorder_labels.h"
 #include "ui/workorders/workorder_list_page.h"
 
 #include <QApplication>
@@ -22,6 +24,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 
@@ -429,6 +433,30 @@ TEST_F(WorkorderPagesTest, PullingTheListDownRefreshesItAndOpensNoCard)
     EXPECT_EQ(view->currentPage(), page) << "the pull opened a card";
     EXPECT_FALSE(page->shownIds().isEmpty());
     EXPECT_TRUE(waitUntil([&] { return page->indicatorText().isEmpty(); })) << "the indicator settles";
+}
+
+TEST_F(WorkorderPagesTest, CardsFollowTheLanguage)
+{
+    signInAs(QStringLiteral("operator@example.com"));
+    WorkorderListPage* page = openList();
+    const QString first = page->shownIds().first();
+    const QString status = page->viewOf(first)->workorder.status;
+    const QStringList english = page->cardTexts(first);
+    ASSERT_GE(english.size(), 3);
+    EXPECT_EQ(english.first(), workorderStatusLabel(AppL10n::current(), status));
+    const auto created = std::find_if(english.begin(), english.end(), [](const QString& text) {
+        return text.startsWith(QStringLiteral("Created By "));
+    }) - english.begin();
+    ASSERT_LT(created, english.size()) << english.join(QLatin1Char('|')).toStdString();
+
+    AppLocalizer::instance().setLanguage(Language::ru_RU);
+    const QStringList russian = page->cardTexts(first);
+    AppLocalizer::instance().setLanguage(Language::en_US);
+    ASSERT_EQ(russian.size(), english.size());
+    EXPECT_NE(russian, english);
+    EXPECT_EQ(russian.first(), workorderStatusLabel(AppL10n::of(Language::ru_RU), status));
+    EXPECT_TRUE(russian[created].startsWith(AppL10n::of(Language::ru_RU).woCreatedBy() + QLatin1Char(' ')));
+    EXPECT_EQ(page->cardTexts(first), english) << "and back";
 }
 
 TEST_F(WorkorderPagesTest, ClosingTheDetailAlwaysReloadsTheCreatePageOnlyWhenSaved)
