@@ -21,12 +21,12 @@
 
 #include <QAbstractItemDelegate>
 #include <QAbstractListModel>
+#include <QAbstractScrollArea>
 #include <QActionGroup>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -37,6 +37,9 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <algorithm>
+#include <functional>
 
 using brenmor_client::TbClientService;
 using brenmor_client::Workorder;
@@ -363,7 +366,7 @@ private:
 // Paints each row as its card (and its delete button when shown), cards 12 apart.
 class WorkorderCardDelegate : public QAbstractItemDelegate {
 public:
-    WorkorderCardDelegate(WorkorderCardModel* model, QListView* view)
+    WorkorderCardDelegate(WorkorderCardModel* model, QAbstractScrollArea* view)
         : QAbstractItemDelegate(view)
         , m_model(model)
         , m_view(view)
@@ -405,21 +408,170 @@ public:
         return deleteRect(cardWidth()).translated(itemRect.topLeft());
     }
 
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-        const QModelIndex& index) override
+private:
+    WorkorderCardModel* m_model;
+    QAbstractScrollArea* m_view;
+    QIcon m_deleteIcon;
+};
+
+// The cards one below the other, scrolled by pixels. Each card's top is kept in a running
+// sum, so a new page lays out its own cards only, and a paint or a tap finds its cards by
+// a binary search: the cost does not grow with the number of cards loaded.
+class WorkorderCardView : public QAbstractScrollArea {
+public:
+    explicit WorkorderCardView(WorkorderCardModel* model, QWidget* parent = nullptr)
+        : QAbstractScrollArea(parent)
+        , m_model(model)
     {
-        if (event->type() == QEvent::ToolTip && deleteButtonAt(option.rect).contains(event->pos())) {
-            QToolTip::showText(event->globalPos(), AppL10n::current().woDelete(), view);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFocusPolicy(Qt::NoFocus);
+        viewport()->setAutoFillBackground(false);
+        viewport()->setCursor(Qt::PointingHandCursor);
+        verticalScrollBar()->setSingleStep(40);
+        connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { appendRows(first, last); });
+        connect(model, &QAbstractItemModel::modelReset, this, &WorkorderCardView::relayout);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &WorkorderCardView::relayout);
+        connect(model, &QAbstractItemModel::dataChanged, viewport(), qOverload<>(&QWidget::update));
+    }
+
+    void setDelegate(WorkorderCardDelegate* delegate) { m_delegate = delegate; }
+    void setClicked(std::function<void(const QModelIndex&)> clicked) { m_clicked = std::move(clicked); }
+
+    // The row's place in the viewport (its card and the space below it), or empty.
+    QRect visualRect(const QModelIndex& index) const
+    {
+        const int row = index.row();
+        if (!index.isValid() || row < 0 || std::size_t(row) + 1 >= m_tops.size()) {
+            return {};
+        }
+        const int scroll = verticalScrollBar()->value();
+        return {0, m_tops[std::size_t(row)] - scroll, viewport()->width(),
+            m_tops[std::size_t(row) + 1] - m_tops[std::size_t(row)]};
+    }
+
+    QModelIndex indexAt(const QPoint& pos) const
+    {
+        const int y = pos.y() + verticalScrollBar()->value();
+        if (m_tops.size() < 2 || y < 0 || y >= m_tops.back()) {
+            return {};
+        }
+        const auto next = std::upper_bound(m_tops.begin(), m_tops.end(), y);
+        return m_model->index(int(next - m_tops.begin()) - 1);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QAbstractScrollArea::resizeEvent(event);
+        if (viewport()->width() != m_laidOutWidth) {
+            relayout();
+        } else {
+            updateScrollBar();
+        }
+    }
+
+    void scrollContentsBy(int, int) override { viewport()->update(); }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (!m_delegate || m_tops.size() < 2) {
+            return;
+        }
+        QPainter painter(viewport());
+        const QRect area = event->rect();
+        QStyleOptionViewItem option;
+        option.initFrom(viewport());
+        for (QModelIndex index = indexAt(QPoint(0, std::max(0, area.top()))); index.isValid();
+             index = m_model->index(index.row() + 1)) {
+            option.rect = visualRect(index);
+            if (option.rect.top() > area.bottom()) {
+                break;
+            }
+            m_delegate->paint(&painter, option, index);
+            if (index.row() + 1 >= m_model->rowCount()) {
+                break;
+            }
+        }
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_pressed = event->button() == Qt::LeftButton ? QPersistentModelIndex(indexAt(event->position().toPoint()))
+                                                      : QPersistentModelIndex();
+        QAbstractScrollArea::mousePressEvent(event);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        const bool click = event->button() == Qt::LeftButton && index.isValid() && index == m_pressed;
+        m_pressed = QPersistentModelIndex();
+        if (click && m_clicked) {
+            m_clicked(index);
+        }
+        QAbstractScrollArea::mouseReleaseEvent(event);
+    }
+
+    bool viewportEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTip && m_delegate) {
+            auto* help = static_cast<QHelpEvent*>(event);
+            const QModelIndex index = indexAt(help->pos());
+            if (index.isValid() && m_delegate->deleteButtonAt(visualRect(index)).contains(help->pos())) {
+                QToolTip::showText(help->globalPos(), AppL10n::current().woDelete(), viewport());
+            } else {
+                QToolTip::hideText();
+            }
             return true;
         }
-        QToolTip::hideText();
-        return QAbstractItemDelegate::helpEvent(event, view, option, index);
+        return QAbstractScrollArea::viewportEvent(event);
     }
 
 private:
+    // Lays out every card anew (new width, new language, another list).
+    void relayout()
+    {
+        m_tops.assign(1, 0);
+        m_laidOutWidth = viewport()->width();
+        if (m_model->rowCount() > 0) {
+            appendRows(0, m_model->rowCount() - 1);
+        } else {
+            updateScrollBar();
+            viewport()->update();
+        }
+    }
+
+    void appendRows(int first, int last)
+    {
+        if (m_tops.empty() || std::size_t(first) + 1 != m_tops.size()) {
+            relayout(); // not at the end: take the list anew
+            return;
+        }
+        QStyleOptionViewItem option;
+        for (int row = first; row <= last; ++row) {
+            const int height = m_delegate ? m_delegate->sizeHint(option, m_model->index(row)).height() : 0;
+            m_tops.push_back(m_tops.back() + height);
+        }
+        updateScrollBar();
+        viewport()->update();
+    }
+
+    void updateScrollBar()
+    {
+        const int total = m_tops.empty() ? 0 : m_tops.back();
+        QScrollBar* bar = verticalScrollBar();
+        bar->setPageStep(viewport()->height());
+        bar->setRange(0, std::max(0, total - viewport()->height()));
+    }
+
     WorkorderCardModel* m_model;
-    QListView* m_view;
-    QIcon m_deleteIcon;
+    WorkorderCardDelegate* m_delegate = nullptr;
+    std::function<void(const QModelIndex&)> m_clicked;
+    std::vector<int> m_tops {0};
+    int m_laidOutWidth = -1;
+    QPersistentModelIndex m_pressed;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -434,7 +586,7 @@ WorkorderListPage::WorkorderListPage(WorkorderEnvPtr env, QWidget* parent)
     , m_typeMenu(new QToolButton())
     , m_add(new QToolButton())
     , m_cards(new WorkorderCardModel(this))
-    , m_view(new QListView())
+    , m_view(new WorkorderCardView(m_cards))
     , m_indicator(new QLabel())
     , m_footer(new QLabel())
     , m_listColumn(new QVBoxLayout())
@@ -473,19 +625,9 @@ WorkorderListPage::WorkorderListPage(WorkorderEnvPtr env, QWidget* parent)
     m_indicator->hide();
     m_listColumn->addWidget(m_indicator);
     m_view->setObjectName(QStringLiteral("workorderList"));
-    m_view->setModel(m_cards);
     m_delegate = new WorkorderCardDelegate(m_cards, m_view);
-    m_view->setItemDelegate(m_delegate);
-    m_view->setFrameShape(QFrame::NoFrame);
-    m_view->setSelectionMode(QAbstractItemView::NoSelection);
-    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_view->setResizeMode(QListView::Adjust);
-    m_view->setFocusPolicy(Qt::NoFocus);
-    m_view->setMouseTracking(false);
-    m_view->viewport()->setAutoFillBackground(false);
-    m_view->viewport()->setCursor(Qt::PointingHandCursor);
+    m_view->setDelegate(m_delegate);
+    m_view->setClicked([this](const QModelIndex& index) { onCardClicked(index); });
     m_view->viewport()->installEventFilter(this);
     m_listColumn->addWidget(m_view, 1);
     m_listColumn->addStretch(0); // takes the room while there are no cards
@@ -503,7 +645,6 @@ WorkorderListPage::WorkorderListPage(WorkorderEnvPtr env, QWidget* parent)
             reload();
         }
     });
-    connect(m_view, &QListView::clicked, this, &WorkorderListPage::onCardClicked);
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &WorkorderListPage::checkEnd);
     connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this, &WorkorderListPage::checkEnd);
 

@@ -15,12 +15,12 @@
 
 class QLabel;
 class QLineEdit;
-class QListView;
 class QTimer;
 class QToolButton;
 class QVBoxLayout;
 class WorkorderCardDelegate;
 class WorkorderCardModel;
+class WorkorderCardView;
 
 // "Work Orders": the platform's work orders the user may see, newest first, 20 a page
 // in an endless list with pull-to-refresh, narrowed by a status filter (default: not
@@ -99,11 +99,11 @@ private:
     QToolButton* m_statusMenu;
     QToolButton* m_typeMenu;
     QToolButton* m_add;
-    // The cards: a list view over the loaded work orders, painted by a delegate, so a
-    // new page costs the same however many are loaded.
+    // The cards: a view over a model of the loaded work orders, painted by a delegate,
+    // so a new page costs the same however many are loaded.
     WorkorderCardModel* m_cards;
     WorkorderCardDelegate* m_delegate;
-    QListView* m_view;
+    WorkorderCardView* m_view;
     QLabel* m_indicator;
     QLabel* m_footer;
     QVBoxLayout* m_listColumn;
