@@ -555,7 +555,10 @@ private:
             m_tops.push_back(m_tops.back() + height);
         }
         updateScrollBar();
-        viewport()->update();
+        // Cards added below the visible ones change nothing on screen but the scroll bar.
+        if (m_tops[std::size_t(first)] < verticalScrollBar()->value() + viewport()->height()) {
+            viewport()->update();
+        }
     }
 
     void updateScrollBar()
