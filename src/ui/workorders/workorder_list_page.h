@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/kit_paged_list.h"
 #include "ui/workorders/workorder_env.h"
 #include "ui/workorders/workorder_list_model.h"
 
@@ -10,8 +11,6 @@
 
 #include <memory>
 #include <vector>
-
-#include "kit/kit_paged_list.h"
 
 class QLabel;
 class QLineEdit;
