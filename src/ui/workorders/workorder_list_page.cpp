@@ -10,7 +10,6 @@
 #include "kit/kit_button.h"
 #include "kit/kit_card.h"
 #include "kit/kit_icons.h"
-#include "kit/kit_paged_list.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_toast.h"
 #include "platform/tb_client_service.h"
@@ -20,18 +19,27 @@
 #include "ui/workorders/workorder_labels.h"
 #include "ui/workorders/workorder_widgets.h"
 
+#include <QAbstractItemDelegate>
+#include <QAbstractListModel>
+#include <QAbstractScrollArea>
 #include <QActionGroup>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QResizeEvent>
+#include <QScrollBar>
 #include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <functional>
 
 using brenmor_client::TbClientService;
 using brenmor_client::Workorder;
@@ -40,7 +48,8 @@ using brenmor_client::WorkorderView;
 namespace {
 
 constexpr int kPullRefreshLimitMs = 10000;
-constexpr std::size_t kCardsPerChunk = 40;
+constexpr int kSettleMs = 600;
+constexpr int kClickSlop = 8;
 
 QColor statusColor(const QString& status)
 {
@@ -92,11 +101,15 @@ void drawTag(QPainter& p, const QRect& r, const QString& text, const QColor& col
     p.drawText(r, Qt::AlignCenter, text);
 }
 
-} // namespace
+// A card's texts in the current language and where they go at one width. The list paints
+// every card from these; nothing per card is a widget.
+struct CardTexts {
+    QString status;
+    QString type;
+    QStringList meta;
+};
 
-// The card is one painted widget (and its delete button): a list of thousands of them
-// lays out and paints without a tree of labels per card.
-struct WorkorderListCard::Geometry {
+struct CardGeometry {
     int width = -1;
     int height = 0;
     QRect title;
@@ -107,61 +120,47 @@ struct WorkorderListCard::Geometry {
     std::vector<std::pair<QRect, QString>> meta;
 };
 
-WorkorderListCard::WorkorderListCard(const WorkorderView& view, QWidget* parent)
-    : QWidget(parent)
-    , m_view(view)
-    , m_delete(new QToolButton(this))
-    , m_geometry(std::make_unique<Geometry>())
+CardTexts cardTexts(const AppL10n& t, const WorkorderView& view)
 {
-    const AppL10n& t = AppL10n::current();
-    const KitStyle& s = KitResources::style();
     const Workorder& w = view.workorder;
-    setObjectName(QStringLiteral("card_") + w.id);
-    setCursor(Qt::PointingHandCursor);
-    m_statusText = workorderStatusLabel(t, w.status);
-    m_statusColor = statusColor(w.status);
+    CardTexts texts;
+    texts.status = workorderStatusLabel(t, w.status);
     if (w.workorderType && !w.workorderType->isEmpty()) {
-        m_typeText = workorderTypeLabel(t, *w.workorderType);
+        texts.type = workorderTypeLabel(t, *w.workorderType);
     }
-    m_metaTexts << t.woCreatedBy() + QLatin1Char(' ') + workordercard::creatorText(view);
-    m_metaTexts << t.woAssignees() + QLatin1Char(' ') + workordercard::assigneesText(view, t.woUnassigned());
+    texts.meta << t.woCreatedBy() + QLatin1Char(' ') + workordercard::creatorText(view);
+    texts.meta << t.woAssignees() + QLatin1Char(' ') + workordercard::assigneesText(view, t.woUnassigned());
     const QString collaborators = workordercard::collaboratorsText(view);
     if (!collaborators.isEmpty()) {
-        m_metaTexts << t.woCollaborators() + QLatin1Char(' ') + collaborators;
+        texts.meta << t.woCollaborators() + QLatin1Char(' ') + collaborators;
     }
     if (w.createTime) {
-        m_metaTexts << t.woCreated() + QLatin1Char(' ') + workorderui::dateTimeText(*w.createTime);
+        texts.meta << t.woCreated() + QLatin1Char(' ') + workorderui::dateTimeText(*w.createTime);
     }
-    m_delete->setObjectName(QStringLiteral("deleteButton"));
-    m_delete->setAutoRaise(true);
-    m_delete->setToolTip(t.woDelete());
-    m_delete->setIcon(kitSvgIcon(workorderui::icons::remove, s.danger, 18));
-    m_delete->setFixedSize(26, 26);
-    m_delete->setVisible(false);
-    connect(m_delete, &QToolButton::clicked, this, &WorkorderListCard::deleteRequested);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return texts;
 }
 
-WorkorderListCard::~WorkorderListCard() = default;
+constexpr int kDeleteSize = 26;
+constexpr int kDeleteIcon = 18;
+constexpr int kCardSpacing = 12;
 
-QStringList WorkorderListCard::metaTexts() const
+// The delete button's place in a card of `width`.
+QRect deleteRect(int width)
 {
-    return m_metaTexts;
+    return {width - kPad - kDeleteSize + 4, kPad - 2, kDeleteSize, kDeleteSize};
 }
 
-const WorkorderListCard::Geometry& WorkorderListCard::geometryFor(int width) const
+// Lays the card out at `width`: title, status tag (and room for the delete button), type
+// tag, description (two lines at most) and the meta texts.
+void layoutCard(
+    CardGeometry& g, const Workorder& w, const CardTexts& texts, const QFont& base, int width, bool deleteShown)
 {
-    Geometry& g = *m_geometry;
-    if (g.width == width) {
-        return g;
-    }
-    g = Geometry();
+    g = CardGeometry();
     g.width = width;
-    const Workorder& w = m_view.workorder;
-    const QFont titleFont = pixelFont(font(), 16, true);
-    const QFont tagFont = pixelFont(font(), 12, false);
-    const QFont bodyFont = pixelFont(font(), 14, false);
-    const QFont metaFont = pixelFont(font(), 12, false);
+    const QFont titleFont = pixelFont(base, 16, true);
+    const QFont tagFont = pixelFont(base, 12, false);
+    const QFont bodyFont = pixelFont(base, 14, false);
+    const QFont metaFont = pixelFont(base, 12, false);
     const QFontMetrics titleFm(titleFont);
     const QFontMetrics tagFm(tagFont);
     const QFontMetrics bodyFm(bodyFont);
@@ -170,8 +169,8 @@ const WorkorderListCard::Geometry& WorkorderListCard::geometryFor(int width) con
     int y = kPad;
 
     // Title, status tag and (room for) the delete button.
-    const int deleteRoom = m_delete->isVisibleTo(this) ? m_delete->width() + 4 : 0;
-    const int statusWidth = tagWidth(tagFm, m_statusText);
+    const int deleteRoom = deleteShown ? kDeleteSize + 4 : 0;
+    const int statusWidth = tagWidth(tagFm, texts.status);
     g.statusTag = QRect(kPad + inner - deleteRoom - statusWidth, y, statusWidth, kTagHeight);
     const int titleWidth = std::max(10, g.statusTag.left() - kGap - kPad);
     g.titleText = titleFm.elidedText(w.title, Qt::ElideRight, titleWidth);
@@ -179,8 +178,8 @@ const WorkorderListCard::Geometry& WorkorderListCard::geometryFor(int width) con
     g.title = QRect(kPad, y, titleWidth, rowHeight);
     y += rowHeight + kGap;
 
-    if (!m_typeText.isEmpty()) {
-        g.typeTag = QRect(kPad, y, tagWidth(tagFm, m_typeText), kTagHeight);
+    if (!texts.type.isEmpty()) {
+        g.typeTag = QRect(kPad, y, tagWidth(tagFm, texts.type), kTagHeight);
         y += kTagHeight + kGap;
     }
 
@@ -213,7 +212,7 @@ const WorkorderListCard::Geometry& WorkorderListCard::geometryFor(int width) con
     // The meta texts, wrapping: 12 apart side by side, 4 between lines.
     int x = kPad;
     const int metaHeight = metaFm.height();
-    for (const QString& text : m_metaTexts) {
+    for (const QString& text : texts.meta) {
         const int natural = metaFm.horizontalAdvance(text) + 2;
         const int textWidth = std::min(inner, natural);
         if (x > kPad && x + textWidth > kPad + inner) {
@@ -226,81 +225,357 @@ const WorkorderListCard::Geometry& WorkorderListCard::geometryFor(int width) con
     }
     y += metaHeight + kPad;
     g.height = y;
-    return g;
 }
 
-QSize WorkorderListCard::sizeHint() const
-{
-    int w = width();
-    if (!testAttribute(Qt::WA_Resized) && parentWidget()) {
-        w = parentWidget()->width(); // not laid out yet: as wide as the list
-    }
-    return {200, geometryFor(std::max(w, 200)).height};
-}
-
-QSize WorkorderListCard::minimumSizeHint() const
-{
-    return {0, sizeHint().height()};
-}
-
-void WorkorderListCard::setDeleteVisible(bool visible)
-{
-    if (m_delete->isVisibleTo(this) == visible) {
-        return;
-    }
-    m_delete->setVisible(visible);
-    m_geometry->width = -1;
-    update();
-}
-
-void WorkorderListCard::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    m_delete->move(width() - kPad - m_delete->width() + 4, kPad - 2);
-    if (event->size().width() != event->oldSize().width()) {
-        const int before = m_geometry->height;
-        if (geometryFor(event->size().width()).height != before) {
-            updateGeometry();
-        }
-    }
-}
-
-void WorkorderListCard::paintEvent(QPaintEvent*)
+// Paints a card laid out by `layoutCard` with its top left at the painter's origin.
+void paintCard(QPainter& p, const CardGeometry& g, const Workorder& w, const CardTexts& texts, const QFont& base)
 {
     const KitStyle& s = KitResources::style();
-    const Geometry& g = geometryFor(width());
-    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(s.divider, 1));
     p.setBrush(s.surface);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    p.drawRoundedRect(QRectF(0, 0, g.width, g.height).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 
-    p.setFont(pixelFont(font(), 16, true));
+    p.setFont(pixelFont(base, 16, true));
     p.setPen(s.text);
     p.drawText(g.title, Qt::AlignLeft | Qt::AlignVCenter, g.titleText);
-    p.setFont(pixelFont(font(), 12, false));
-    drawTag(p, g.statusTag, m_statusText, m_statusColor);
-    if (!m_typeText.isEmpty()) {
-        drawTag(p, g.typeTag, m_typeText, s.secondaryText);
+    p.setFont(pixelFont(base, 12, false));
+    drawTag(p, g.statusTag, texts.status, statusColor(w.status));
+    if (!texts.type.isEmpty()) {
+        drawTag(p, g.typeTag, texts.type, s.secondaryText);
     }
-    p.setFont(pixelFont(font(), 14, false));
+    p.setFont(pixelFont(base, 14, false));
     p.setPen(s.secondaryText);
     for (const auto& [r, text] : g.description) {
         p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, text);
     }
-    p.setFont(pixelFont(font(), 12, false));
+    p.setFont(pixelFont(base, 12, false));
     for (const auto& [r, text] : g.meta) {
         p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, text);
     }
 }
 
-void WorkorderListCard::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        emit opened();
+} // namespace
+
+// The loaded work orders, one row each, with their card texts and layout (worked out once
+// per width).
+class WorkorderCardModel : public QAbstractListModel {
+public:
+    struct Row {
+        WorkorderView view;
+        CardTexts texts;
+        CardGeometry geometry;
+    };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(m_rows.size());
     }
-    QWidget::mouseReleaseEvent(event);
-}
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= int(m_rows.size())) {
+            return {};
+        }
+        const Row& row = m_rows[std::size_t(index.row())];
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+            return row.view.workorder.title;
+        }
+        if (role == Qt::UserRole) {
+            return row.view.workorder.id;
+        }
+        return {};
+    }
+
+    const Row& row(int index) const { return m_rows[std::size_t(index)]; }
+    bool deleteShown() const { return m_deleteShown; }
+
+    int rowOf(const QString& id) const
+    {
+        for (std::size_t i = 0; i < m_rows.size(); ++i) {
+            if (m_rows[i].view.workorder.id == id) {
+                return int(i);
+            }
+        }
+        return -1;
+    }
+
+    // The card of `index` laid out at `width` (done again only when the width changed).
+    const CardGeometry& geometry(int index, const QFont& base, int width)
+    {
+        Row& row = m_rows[std::size_t(index)];
+        if (row.geometry.width != width) {
+            layoutCard(row.geometry, row.view.workorder, row.texts, base, width, m_deleteShown);
+        }
+        return row.geometry;
+    }
+
+    // Follows the list: a new page is appended, a list started again is taken anew.
+    void sync(const std::vector<WorkorderView>& items, quint64 generation)
+    {
+        if (generation != m_generation || items.size() < m_rows.size()) {
+            beginResetModel();
+            m_rows.clear();
+            m_generation = generation;
+            endResetModel();
+        }
+        if (items.size() == m_rows.size()) {
+            return;
+        }
+        const AppL10n& t = AppL10n::current();
+        beginInsertRows(QModelIndex(), int(m_rows.size()), int(items.size()) - 1);
+        for (std::size_t i = m_rows.size(); i < items.size(); ++i) {
+            m_rows.push_back(Row {items[i], cardTexts(t, items[i]), {}});
+        }
+        endInsertRows();
+    }
+
+    void setDeleteShown(bool shown)
+    {
+        if (shown == m_deleteShown) {
+            return;
+        }
+        emit layoutAboutToBeChanged();
+        m_deleteShown = shown;
+        for (Row& row : m_rows) {
+            row.geometry.width = -1;
+        }
+        emit layoutChanged();
+    }
+
+    // The cards' texts in the current language.
+    void retranslate()
+    {
+        emit layoutAboutToBeChanged();
+        const AppL10n& t = AppL10n::current();
+        for (Row& row : m_rows) {
+            row.texts = cardTexts(t, row.view);
+            row.geometry.width = -1;
+        }
+        emit layoutChanged();
+    }
+
+private:
+    std::vector<Row> m_rows;
+    quint64 m_generation = 0;
+    bool m_deleteShown = false;
+};
+
+// Paints each row as its card (and its delete button when shown), cards 12 apart.
+class WorkorderCardDelegate : public QAbstractItemDelegate {
+public:
+    WorkorderCardDelegate(WorkorderCardModel* model, QAbstractScrollArea* view)
+        : QAbstractItemDelegate(view)
+        , m_model(model)
+        , m_view(view)
+    {
+        KitResources::followStyle(this, [this] {
+            m_deleteIcon = kitSvgIcon(workorderui::icons::remove, KitResources::style().danger, kDeleteIcon);
+            m_view->viewport()->update();
+        });
+    }
+
+    int cardWidth() const { return std::max(200, m_view->viewport()->width()); }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        return {200, m_model->geometry(index.row(), m_view->font(), cardWidth()).height + kCardSpacing};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const WorkorderCardModel::Row& row = m_model->row(index.row());
+        const CardGeometry& g = m_model->geometry(index.row(), m_view->font(), cardWidth());
+        painter->save();
+        painter->translate(option.rect.topLeft());
+        paintCard(*painter, g, row.view.workorder, row.texts, m_view->font());
+        if (m_model->deleteShown()) {
+            const QRect button = deleteRect(g.width);
+            const int inset = (kDeleteSize - kDeleteIcon) / 2;
+            m_deleteIcon.paint(painter, button.adjusted(inset, inset, -inset, -inset));
+        }
+        painter->restore();
+    }
+
+    // The card's delete button in the viewport, or an empty rectangle.
+    QRect deleteButtonAt(const QRect& itemRect) const
+    {
+        if (!m_model->deleteShown() || !itemRect.isValid()) {
+            return {};
+        }
+        return deleteRect(cardWidth()).translated(itemRect.topLeft());
+    }
+
+private:
+    WorkorderCardModel* m_model;
+    QAbstractScrollArea* m_view;
+    QIcon m_deleteIcon;
+};
+
+// The cards one below the other, scrolled by pixels. Each card's top is kept in a running
+// sum, so a new page lays out its own cards only, and a paint or a tap finds its cards by
+// a binary search: the cost does not grow with the number of cards loaded.
+class WorkorderCardView : public QAbstractScrollArea {
+public:
+    explicit WorkorderCardView(WorkorderCardModel* model, QWidget* parent = nullptr)
+        : QAbstractScrollArea(parent)
+        , m_model(model)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFocusPolicy(Qt::NoFocus);
+        viewport()->setAutoFillBackground(false);
+        viewport()->setCursor(Qt::PointingHandCursor);
+        verticalScrollBar()->setSingleStep(40);
+        connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { appendRows(first, last); });
+        connect(model, &QAbstractItemModel::modelReset, this, &WorkorderCardView::relayout);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &WorkorderCardView::relayout);
+        connect(model, &QAbstractItemModel::dataChanged, viewport(), qOverload<>(&QWidget::update));
+    }
+
+    void setDelegate(WorkorderCardDelegate* delegate) { m_delegate = delegate; }
+    void setClicked(std::function<void(const QModelIndex&)> clicked) { m_clicked = std::move(clicked); }
+
+    // The row's place in the viewport (its card and the space below it), or empty.
+    QRect visualRect(const QModelIndex& index) const
+    {
+        const int row = index.row();
+        if (!index.isValid() || row < 0 || std::size_t(row) + 1 >= m_tops.size()) {
+            return {};
+        }
+        const int scroll = verticalScrollBar()->value();
+        return {0, m_tops[std::size_t(row)] - scroll, viewport()->width(),
+            m_tops[std::size_t(row) + 1] - m_tops[std::size_t(row)]};
+    }
+
+    QModelIndex indexAt(const QPoint& pos) const
+    {
+        const int y = pos.y() + verticalScrollBar()->value();
+        if (m_tops.size() < 2 || y < 0 || y >= m_tops.back()) {
+            return {};
+        }
+        const auto next = std::upper_bound(m_tops.begin(), m_tops.end(), y);
+        return m_model->index(int(next - m_tops.begin()) - 1);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QAbstractScrollArea::resizeEvent(event);
+        if (viewport()->width() != m_laidOutWidth) {
+            relayout();
+        } else {
+            updateScrollBar();
+        }
+    }
+
+    void scrollContentsBy(int, int) override { viewport()->update(); }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (!m_delegate || m_tops.size() < 2) {
+            return;
+        }
+        QPainter painter(viewport());
+        const QRect area = event->rect();
+        QStyleOptionViewItem option;
+        option.initFrom(viewport());
+        for (QModelIndex index = indexAt(QPoint(0, std::max(0, area.top()))); index.isValid();
+             index = m_model->index(index.row() + 1)) {
+            option.rect = visualRect(index);
+            if (option.rect.top() > area.bottom()) {
+                break;
+            }
+            m_delegate->paint(&painter, option, index);
+            if (index.row() + 1 >= m_model->rowCount()) {
+                break;
+            }
+        }
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_pressed = event->button() == Qt::LeftButton ? QPersistentModelIndex(indexAt(event->position().toPoint()))
+                                                      : QPersistentModelIndex();
+        QAbstractScrollArea::mousePressEvent(event);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        const bool click = event->button() == Qt::LeftButton && index.isValid() && index == m_pressed;
+        m_pressed = QPersistentModelIndex();
+        if (click && m_clicked) {
+            m_clicked(index);
+        }
+        QAbstractScrollArea::mouseReleaseEvent(event);
+    }
+
+    bool viewportEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTip && m_delegate) {
+            auto* help = static_cast<QHelpEvent*>(event);
+            const QModelIndex index = indexAt(help->pos());
+            if (index.isValid() && m_delegate->deleteButtonAt(visualRect(index)).contains(help->pos())) {
+                QToolTip::showText(help->globalPos(), AppL10n::current().woDelete(), viewport());
+            } else {
+                QToolTip::hideText();
+            }
+            return true;
+        }
+        return QAbstractScrollArea::viewportEvent(event);
+    }
+
+private:
+    // Lays out every card anew (new width, new language, another list).
+    void relayout()
+    {
+        m_tops.assign(1, 0);
+        m_laidOutWidth = viewport()->width();
+        if (m_model->rowCount() > 0) {
+            appendRows(0, m_model->rowCount() - 1);
+        } else {
+            updateScrollBar();
+            viewport()->update();
+        }
+    }
+
+    void appendRows(int first, int last)
+    {
+        if (m_tops.empty() || std::size_t(first) + 1 != m_tops.size()) {
+            relayout(); // not at the end: take the list anew
+            return;
+        }
+        QStyleOptionViewItem option;
+        for (int row = first; row <= last; ++row) {
+            const int height = m_delegate ? m_delegate->sizeHint(option, m_model->index(row)).height() : 0;
+            m_tops.push_back(m_tops.back() + height);
+        }
+        updateScrollBar();
+        // Cards added below the visible ones change nothing on screen but the scroll bar.
+        if (m_tops[std::size_t(first)] < verticalScrollBar()->value() + viewport()->height()) {
+            viewport()->update();
+        }
+    }
+
+    void updateScrollBar()
+    {
+        const int total = m_tops.empty() ? 0 : m_tops.back();
+        QScrollBar* bar = verticalScrollBar();
+        bar->setPageStep(viewport()->height());
+        bar->setRange(0, std::max(0, total - viewport()->height()));
+    }
+
+    WorkorderCardModel* m_model;
+    WorkorderCardDelegate* m_delegate = nullptr;
+    std::function<void(const QModelIndex&)> m_clicked;
+    std::vector<int> m_tops {0};
+    int m_laidOutWidth = -1;
+    QPersistentModelIndex m_pressed;
+};
 
 // ---------------------------------------------------------------------------------------
 // Page
@@ -313,9 +588,11 @@ WorkorderListPage::WorkorderListPage(WorkorderEnvPtr env, QWidget* parent)
     , m_statusMenu(new QToolButton())
     , m_typeMenu(new QToolButton())
     , m_add(new QToolButton())
-    , m_paged(new KitPagedList())
-    , m_content(new QWidget())
-    , m_column(new QVBoxLayout(m_content))
+    , m_cards(new WorkorderCardModel(this))
+    , m_view(new WorkorderCardView(m_cards))
+    , m_indicator(new QLabel())
+    , m_footer(new QLabel())
+    , m_listColumn(new QVBoxLayout())
 {
     const pageparts::Scaffold s = pageparts::makeScaffold(this, true);
     m_add->setObjectName(QStringLiteral("addButton"));
@@ -345,10 +622,22 @@ WorkorderListPage::WorkorderListPage(WorkorderEnvPtr env, QWidget* parent)
     m_statusMenu->setObjectName(QStringLiteral("statusMenu"));
     m_typeMenu->setObjectName(QStringLiteral("typeMenu"));
     layout->addLayout(filters);
-    m_column->setContentsMargins(0, 0, 0, 12);
-    m_column->setSpacing(12);
-    m_paged->appendItem(m_content);
-    layout->addWidget(m_paged, 1);
+    m_listColumn->setContentsMargins(0, 0, 0, 0);
+    m_listColumn->setSpacing(0);
+    m_indicator->setAlignment(Qt::AlignCenter);
+    m_indicator->hide();
+    m_listColumn->addWidget(m_indicator);
+    m_view->setObjectName(QStringLiteral("workorderList"));
+    m_delegate = new WorkorderCardDelegate(m_cards, m_view);
+    m_view->setDelegate(m_delegate);
+    m_view->setClicked([this](const QModelIndex& index) { onCardClicked(index); });
+    m_view->viewport()->installEventFilter(this);
+    m_listColumn->addWidget(m_view, 1);
+    m_listColumn->addStretch(0); // takes the room while there are no cards
+    m_footer->setAlignment(Qt::AlignCenter);
+    m_footer->hide();
+    m_listColumn->addWidget(m_footer);
+    layout->addLayout(m_listColumn, 1);
     s.body->addWidget(workorderui::centredColumn(column, 900), 1);
 
     m_searchTimer->setSingleShot(true);
@@ -359,9 +648,8 @@ WorkorderListPage::WorkorderListPage(WorkorderEnvPtr env, QWidget* parent)
             reload();
         }
     });
-    connect(m_paged, &KitPagedList::refreshRequested, this,
-        [this] { runInBackground(refreshWorkorders(), QStringLiteral("WorkorderListPage refresh")); });
-    connect(m_paged, &KitPagedList::loadMoreRequested, this, &WorkorderListPage::loadMore);
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &WorkorderListPage::checkEnd);
+    connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this, &WorkorderListPage::checkEnd);
 
     // The first page is asked for at once (the list's own end check comes later).
     const WorkorderListModel::Request first = m_list.reload();
@@ -371,6 +659,13 @@ WorkorderListPage::WorkorderListPage(WorkorderEnvPtr env, QWidget* parent)
     });
     KitResources::followStyle(
         this, [this] { m_add->setIcon(kitSvgIcon(workorderui::icons::add, KitResources::style().text, 22)); });
+    KitResources::follow(this, [this] {
+        QPalette pal = m_indicator->palette();
+        pal.setColor(QPalette::WindowText, KitResources::style().secondaryText);
+        m_indicator->setPalette(pal);
+        m_footer->setPalette(pal);
+        updateIndicator();
+    });
 
     runInBackground(loadCurrentUser(), QStringLiteral("WorkorderListPage user"));
     startFetch(first);
@@ -381,22 +676,156 @@ WorkorderListPage::~WorkorderListPage() = default;
 QStringList WorkorderListPage::shownIds() const
 {
     QStringList ids;
-    for (const auto& card : m_cards) {
-        if (card) {
-            ids << card->view().workorder.id;
-        }
+    for (int i = 0; i < m_cards->rowCount(); ++i) {
+        ids << m_cards->row(i).view.workorder.id;
     }
     return ids;
 }
 
-WorkorderListCard* WorkorderListPage::cardOf(const QString& id) const
+const WorkorderView* WorkorderListPage::viewOf(const QString& id) const
 {
-    for (const auto& card : m_cards) {
-        if (card && card->view().workorder.id == id) {
-            return card;
-        }
+    const int row = m_cards->rowOf(id);
+    return row < 0 ? nullptr : &m_cards->row(row).view;
+}
+
+QWidget* WorkorderListPage::listViewport() const
+{
+    return m_view->viewport();
+}
+
+QRect WorkorderListPage::cardRect(const QString& id) const
+{
+    const int row = m_cards->rowOf(id);
+    if (row < 0) {
+        return {};
     }
-    return nullptr;
+    return m_view->visualRect(m_cards->index(row)).adjusted(0, 0, 0, -kCardSpacing);
+}
+
+QRect WorkorderListPage::deleteButtonRect(const QString& id) const
+{
+    return m_delegate->deleteButtonAt(cardRect(id));
+}
+
+QStringList WorkorderListPage::cardTexts(const QString& id) const
+{
+    const int row = m_cards->rowOf(id);
+    if (row < 0) {
+        return {};
+    }
+    const CardTexts& texts = m_cards->row(row).texts;
+    QStringList shown {texts.status};
+    if (!texts.type.isEmpty()) {
+        shown << texts.type;
+    }
+    return shown + texts.meta;
+}
+
+QString WorkorderListPage::indicatorText() const
+{
+    return m_indicator->isHidden() ? QString() : m_indicator->text();
+}
+
+void WorkorderListPage::onCardClicked(const QModelIndex& index)
+{
+    if (m_pulled || !index.isValid()) {
+        return;
+    }
+    const WorkorderView& view = m_cards->row(index.row()).view;
+    if (m_delegate->deleteButtonAt(m_view->visualRect(index)).contains(m_releasePos)) {
+        deleteWorkorder(view);
+    } else {
+        openDetail(view.workorder);
+    }
+}
+
+void WorkorderListPage::updateIndicator()
+{
+    const QString text = m_pull.text(KitResources::texts());
+    m_indicator->setText(text);
+    m_indicator->setVisible(!text.isEmpty());
+    m_indicator->setFixedHeight(text.isEmpty() ? 0 : qBound(28, m_pull.distance(), 64));
+    m_footer->setText(KitResources::texts().loading);
+    m_footer->setVisible(m_pull.loadingMore());
+}
+
+void WorkorderListPage::checkEnd()
+{
+    const QScrollBar* bar = m_view->verticalScrollBar();
+    if (m_pull.reachEnd(bar->maximum() - bar->value())) {
+        updateIndicator();
+        loadMore();
+    }
+}
+
+void WorkorderListPage::finishLoadMore(bool hasMore)
+{
+    m_pull.finishLoadMore(hasMore);
+    updateIndicator();
+}
+
+void WorkorderListPage::finishRefresh()
+{
+    m_pull.finishRefresh();
+    updateIndicator();
+    QTimer::singleShot(kSettleMs, this, [this] {
+        m_pull.settle();
+        updateIndicator();
+    });
+}
+
+bool WorkorderListPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_view->viewport()) {
+        return QWidget::eventFilter(watched, event);
+    }
+    // Pulling the list down at its top refreshes it; a pull is no tap on a card.
+    const bool atTop = m_view->verticalScrollBar()->value() == 0;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        m_pulled = false;
+        m_pressY = atTop ? static_cast<QMouseEvent*>(event)->position().toPoint().y() : -1;
+        break;
+    case QEvent::MouseMove:
+        if (m_pressY >= 0) {
+            const int distance = static_cast<QMouseEvent*>(event)->position().toPoint().y() - m_pressY;
+            m_pulled = m_pulled || distance > kClickSlop;
+            m_pull.pull(distance);
+            updateIndicator();
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        m_releasePos = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if (m_pressY >= 0) {
+            m_pressY = -1;
+            const bool start = m_pull.release();
+            updateIndicator();
+            if (start) {
+                runInBackground(refreshWorkorders(), QStringLiteral("WorkorderListPage refresh"));
+            }
+        }
+        break;
+    case QEvent::Wheel: {
+        const int dy = static_cast<QWheelEvent*>(event)->angleDelta().y();
+        if (atTop && dy > 0) {
+            m_wheelPull += dy / 4;
+            m_pull.pull(m_wheelPull);
+            updateIndicator();
+            if (m_pull.state() == PullRefreshModel::State::armed) {
+                m_wheelPull = 0;
+                m_pull.release();
+                updateIndicator();
+                runInBackground(refreshWorkorders(), QStringLiteral("WorkorderListPage refresh"));
+            }
+            return true;
+        }
+        m_wheelPull = 0;
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
 }
 
 void WorkorderListPage::retranslate()
@@ -405,13 +834,7 @@ void WorkorderListPage::retranslate()
     m_search->setPlaceholderText(t.woSearchPlaceholder());
     m_add->setToolTip(t.createWorkOrder());
     rebuildMenus();
-    // The cards take the new language when they are built again.
-    for (QWidget* chunk : m_chunks) {
-        chunk->hide();
-        chunk->deleteLater();
-    }
-    m_chunks.clear();
-    m_cards.clear();
+    m_cards->retranslate();
     render();
 }
 
@@ -485,7 +908,7 @@ void WorkorderListPage::loadMore()
     if (const auto request = m_list.next()) {
         startFetch(*request);
     } else {
-        m_paged->finishLoadMore(m_list.hasNext() && !m_list.error());
+        finishLoadMore(m_list.hasNext() && !m_list.error());
     }
 }
 
@@ -553,7 +976,7 @@ QCoro::Task<> WorkorderListPage::refreshWorkorders()
     QCoro::Task<int> waiting = done->wait();
     co_await std::move(waiting);
     if (self) {
-        m_paged->finishRefresh();
+        finishRefresh();
     }
 }
 
@@ -638,49 +1061,8 @@ QCoro::Task<> WorkorderListPage::runDelete(WorkorderView view)
 
 void WorkorderListPage::render()
 {
-    const std::vector<WorkorderView>& items = m_list.items();
-    // Cards: new pages are appended; a list that started again is built anew.
-    bool grows = m_cards.size() <= items.size();
-    for (std::size_t i = 0; grows && i < m_cards.size(); ++i) {
-        grows = m_cards[i] && m_cards[i]->view().workorder.id == items[i].workorder.id;
-    }
-    if (!grows) {
-        for (QWidget* chunk : m_chunks) {
-            chunk->hide();
-            chunk->deleteLater();
-        }
-        m_chunks.clear();
-        m_cards.clear();
-    }
-    const bool canDelete = m_list.canDelete();
-    if (canDelete != m_deleteShown) {
-        m_deleteShown = canDelete;
-        for (auto& card : m_cards) {
-            if (card) {
-                card->setDeleteVisible(canDelete);
-            }
-        }
-    }
-    for (std::size_t i = m_cards.size(); i < items.size(); ++i) {
-        // Cards go into chunks of a fixed size: adding one lays out its chunk, not the
-        // whole list.
-        const std::size_t chunkIndex = i / kCardsPerChunk;
-        if (chunkIndex >= m_chunks.size()) {
-            auto* chunk = new QWidget(m_content);
-            auto* layout = new QVBoxLayout(chunk);
-            layout->setContentsMargins(0, 0, 0, 0);
-            layout->setSpacing(12);
-            m_column->insertWidget(int(m_chunks.size()), chunk);
-            m_chunks.push_back(chunk);
-        }
-        QWidget* chunk = m_chunks[chunkIndex];
-        auto* card = new WorkorderListCard(items[i], chunk);
-        card->setDeleteVisible(canDelete);
-        static_cast<QVBoxLayout*>(chunk->layout())->addWidget(card);
-        m_cards.emplace_back(card);
-        connect(card, &WorkorderListCard::opened, this, [this, card] { openDetail(card->view().workorder); });
-        connect(card, &WorkorderListCard::deleteRequested, this, [this, card] { deleteWorkorder(card->view()); });
-    }
+    m_cards->sync(m_list.items(), m_list.generation());
+    m_cards->setDeleteShown(m_list.canDelete());
 
     // The state below the cards.
     if (m_state) {
@@ -693,7 +1075,7 @@ void WorkorderListPage::render()
     const KitStyle& s = KitResources::style();
     QWidget* state = nullptr;
     if (m_list.firstPageFailed()) {
-        state = new QWidget(m_content);
+        state = new QWidget();
         auto* col = new QVBoxLayout(state);
         m_stateText = t.woLoadFailed();
         auto* text = workorderui::textLabel(m_stateText, 14, false, s.secondaryText, state);
@@ -706,18 +1088,18 @@ void WorkorderListPage::render()
         col->addWidget(again, 0, Qt::AlignHCenter);
     } else if (m_list.error()) {
         m_stateText = t.woLoadMoreFailed();
-        auto* again = new KitButton(KitButton::Kind::light, m_stateText, m_content);
+        auto* again = new KitButton(KitButton::Kind::light, m_stateText);
         again->setObjectName(QStringLiteral("retryButton"));
         connect(again, &QPushButton::clicked, this, &WorkorderListPage::retry);
         state = again;
     } else if (m_list.loading()) {
         m_stateText = t.loading();
-        auto* label = workorderui::textLabel(m_stateText, 14, false, s.secondaryText, m_content);
+        auto* label = workorderui::textLabel(m_stateText, 14, false, s.secondaryText, nullptr);
         label->setAlignment(Qt::AlignCenter);
         state = label;
     } else if (m_list.showsEmpty()) {
         m_stateText = t.woNoWorkOrders();
-        state = new QWidget(m_content);
+        state = new QWidget();
         auto* row = new QHBoxLayout(state);
         row->addStretch();
         auto* icon = new QLabel(state);
@@ -728,11 +1110,17 @@ void WorkorderListPage::render()
     }
     if (state) {
         state->setObjectName(QStringLiteral("listState"));
-        m_column->insertWidget(int(m_chunks.size()), state);
+        m_listColumn->insertWidget(2, state); // below the cards
         m_state = state;
     }
-    m_paged->setHasMore(m_list.hasNext() && !m_list.error());
+    // Without cards the state stands at the top.
+    const bool empty = m_cards->rowCount() == 0;
+    m_view->setVisible(!empty);
+    m_listColumn->setStretch(m_listColumn->indexOf(m_view), empty ? 0 : 1);
+    m_listColumn->setStretch(m_listColumn->count() - 2, empty ? 1 : 0);
+    m_pull.setHasMore(m_list.hasNext() && !m_list.error());
+    checkEnd();
     if (!m_list.loading()) {
-        m_paged->finishLoadMore(m_list.hasNext() && !m_list.error());
+        finishLoadMore(m_list.hasNext() && !m_list.error());
     }
 }

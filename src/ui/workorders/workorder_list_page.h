@@ -1,64 +1,25 @@
 #pragma once
 
+#include "kit/kit_paged_list.h"
 #include "ui/workorders/workorder_env.h"
 #include "ui/workorders/workorder_list_model.h"
 
 #include <QCoroTask>
+#include <QModelIndex>
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
 #include <vector>
 
-class KitPagedList;
 class QLabel;
 class QLineEdit;
 class QTimer;
 class QToolButton;
 class QVBoxLayout;
-
-// One work order of the list: title, status tag, delete button (only for those who may
-// delete), type tag, description (two lines at most) and the meta line. A click opens it.
-class WorkorderListCard : public QWidget {
-    Q_OBJECT
-public:
-    WorkorderListCard(const brenmor_client::WorkorderView& view, QWidget* parent = nullptr);
-    ~WorkorderListCard() override;
-
-    const brenmor_client::WorkorderView& view() const { return m_view; }
-    QToolButton* deleteButton() const { return m_delete; }
-    void setDeleteVisible(bool visible);
-    // The meta texts as shown ("Created By Olga", ...).
-    QStringList metaTexts() const;
-
-    // The card's height follows its width, but it tells its list only a plain size,
-    // worked out once per width: a list of thousands of cards then lays out without
-    // measuring every card's text again.
-    bool hasHeightForWidth() const override { return false; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-signals:
-    void opened();
-    void deleteRequested();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    struct Geometry;
-    const Geometry& geometryFor(int width) const;
-
-    brenmor_client::WorkorderView m_view;
-    QToolButton* m_delete;
-    QString m_statusText;
-    QColor m_statusColor;
-    QString m_typeText;
-    QStringList m_metaTexts;
-    std::unique_ptr<Geometry> m_geometry;
-};
+class WorkorderCardDelegate;
+class WorkorderCardModel;
+class WorkorderCardView;
 
 // "Work Orders": the platform's work orders the user may see, newest first, 20 a page
 // in an endless list with pull-to-refresh, narrowed by a status filter (default: not
@@ -76,7 +37,19 @@ public:
     QToolButton* typeMenuButton() const { return m_typeMenu; }
     QToolButton* addButton() const { return m_add; }
     QStringList shownIds() const;
-    WorkorderListCard* cardOf(const QString& id) const;
+    // The loaded work order `id`, or null.
+    const brenmor_client::WorkorderView* viewOf(const QString& id) const;
+    // The list's viewport; the cards are painted into it.
+    QWidget* listViewport() const;
+    // Where the card of `id` and its delete button are, in the viewport (empty when the
+    // card is not loaded or has no delete button).
+    QRect cardRect(const QString& id) const;
+    QRect deleteButtonRect(const QString& id) const;
+    // The texts the card of `id` shows besides title and description: status, type (when
+    // it has one) and the meta texts ("Created By Olga", ...).
+    QStringList cardTexts(const QString& id) const;
+    // The pull-to-refresh indicator's text, or empty.
+    QString indicatorText() const;
     // The text of the list's state ("No work orders", the error, ...), or empty.
     QString stateText() const { return m_stateText; }
     bool userLoaded() const { return m_list.user().has_value(); }
@@ -96,7 +69,15 @@ public:
 signals:
     void pageLoaded();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void onCardClicked(const QModelIndex& index);
+    void checkEnd();
+    void updateIndicator();
+    void finishLoadMore(bool hasMore);
+    void finishRefresh();
     void reload();
     void startFetch(WorkorderListModel::Request request);
     QCoro::Task<> fetchPage(WorkorderListModel::Request request);
@@ -117,12 +98,19 @@ private:
     QToolButton* m_statusMenu;
     QToolButton* m_typeMenu;
     QToolButton* m_add;
-    KitPagedList* m_paged;
-    QWidget* m_content;
-    QVBoxLayout* m_column;
-    std::vector<QPointer<WorkorderListCard>> m_cards;
-    std::vector<QWidget*> m_chunks;
-    bool m_deleteShown = false;
+    // The cards: a view over a model of the loaded work orders, painted by a delegate,
+    // so a new page costs the same however many are loaded.
+    WorkorderCardModel* m_cards;
+    WorkorderCardDelegate* m_delegate;
+    WorkorderCardView* m_view;
+    QLabel* m_indicator;
+    QLabel* m_footer;
+    QVBoxLayout* m_listColumn;
+    PullRefreshModel m_pull;
+    int m_pressY = -1;
+    int m_wheelPull = 0;
+    bool m_pulled = false;
+    QPoint m_releasePos;
     QWidget* m_state = nullptr;
     QString m_stateText;
     bool m_refreshing = false;

@@ -5,6 +5,7 @@
 #include "app/l10n/app_localizer.h"
 #include "app/router/router.h"
 #include "app/router/router_view.h"
+#include "app/settings/language.h"
 #include "kit/kit_button.h"
 #include "kit/kit_dialog.h"
 #include "platform/sim_client_fixture.h"
@@ -13,14 +14,18 @@
 #include "support/kit_probe.h"
 #include "support/test_shell.h"
 #include "ui/workorders/workorder_detail_page.h"
+#include "ui/workorders/workorder_labels.h"
 #include "ui/workorders/workorder_list_page.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 
@@ -359,7 +364,8 @@ TEST_F(WorkorderPagesTest, DeleteButtonsFollowTheRoles)
         ASSERT_TRUE(waitUntil([&] { return page->userLoaded(); }));
         ASSERT_FALSE(page->shownIds().isEmpty());
         for (const QString& id : page->shownIds()) {
-            EXPECT_EQ(page->cardOf(id)->deleteButton()->isVisibleTo(page->cardOf(id)), c.deletes) << id.toStdString();
+            ASSERT_TRUE(page->cardRect(id).isValid()) << id.toStdString();
+            EXPECT_EQ(page->deleteButtonRect(id).isValid(), c.deletes) << id.toStdString();
         }
         router->popPage();
     }
@@ -374,13 +380,16 @@ TEST_F(WorkorderPagesTest, DeleteAsksThenDeletesOrReportsTheRefusal)
     ASSERT_TRUE(waitUntil([&] { return page->userLoaded(); }));
     const QString first = page->shownIds().first();
 
-    // Dismissed: nothing is deleted.
-    page->cardOf(first)->deleteButton()->click();
+    // Dismissed: nothing is deleted. The tap on the card's delete button asks, and opens
+    // no detail.
+    const QRect button = page->deleteButtonRect(first);
+    ASSERT_TRUE(button.isValid());
+    ASSERT_TRUE(page->cardRect(first).contains(button));
+    QTest::mouseClick(page->listViewport(), Qt::LeftButton, {}, button.center());
     KitDialog* dialog = openDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->message(),
-        QStringLiteral("This action cannot be undone. Delete \"%1\"?")
-            .arg(page->cardOf(first)->view().workorder.title));
+        QStringLiteral("This action cannot be undone. Delete \"%1\"?").arg(page->viewOf(first)->workorder.title));
     ASSERT_TRUE(answer(false));
     spinEventLoop(std::chrono::milliseconds(100));
     EXPECT_TRUE(sim.requestsTo(QStringLiteral("POST"), kDelete).empty());
@@ -389,19 +398,65 @@ TEST_F(WorkorderPagesTest, DeleteAsksThenDeletesOrReportsTheRefusal)
     sim.failNext(QStringLiteral("POST"), kDelete,
         PlatformSim::nopError(403, QStringLiteral("nop.err.forbidden"), QStringLiteral("Not allowed")));
     const std::size_t queries = findQueries().size();
-    page->deleteWorkorder(page->cardOf(first)->view());
+    page->deleteWorkorder(*page->viewOf(first));
     ASSERT_TRUE(answer(true));
     ASSERT_TRUE(waitForToast(QStringLiteral("failed")));
     EXPECT_EQ(findQueries().size(), queries);
     EXPECT_TRUE(page->shownIds().contains(first));
 
     // Confirmed: deleted, "Deleted successfully" and the list without it.
-    page->deleteWorkorder(page->cardOf(first)->view());
+    page->deleteWorkorder(*page->viewOf(first));
     ASSERT_TRUE(answer(true));
     ASSERT_TRUE(waitForToast(QStringLiteral("Deleted successfully")));
     ASSERT_TRUE(settledAfter(page, queries + 1));
     EXPECT_FALSE(page->shownIds().contains(first));
     EXPECT_EQ(sim.requestsTo(QStringLiteral("POST"), kDelete).back().json()["id"], first.toStdString());
+}
+
+TEST_F(WorkorderPagesTest, PullingTheListDownRefreshesItAndOpensNoCard)
+{
+    signInAs(QStringLiteral("operator@example.com"));
+    WorkorderListPage* page = openList();
+    const std::size_t queries = findQueries().size();
+    QWidget* viewport = page->listViewport();
+    const QPoint start = page->cardRect(page->shownIds().first()).center();
+    auto send = [viewport](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &event);
+    };
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    send(QEvent::MouseMove, start + QPoint(0, 40), Qt::LeftButton);
+    EXPECT_FALSE(page->indicatorText().isEmpty()) << "pulling shows the indicator";
+    send(QEvent::MouseMove, start + QPoint(0, 90), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, start + QPoint(0, 90), Qt::NoButton);
+    ASSERT_TRUE(settledAfter(page, queries + 1));
+    EXPECT_EQ(view->currentPage(), page) << "the pull opened a card";
+    EXPECT_FALSE(page->shownIds().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return page->indicatorText().isEmpty(); })) << "the indicator settles";
+}
+
+TEST_F(WorkorderPagesTest, CardsFollowTheLanguage)
+{
+    signInAs(QStringLiteral("operator@example.com"));
+    WorkorderListPage* page = openList();
+    const QString first = page->shownIds().first();
+    const QString status = page->viewOf(first)->workorder.status;
+    const QStringList english = page->cardTexts(first);
+    ASSERT_GE(english.size(), 3);
+    EXPECT_EQ(english.first(), workorderStatusLabel(AppL10n::current(), status));
+    const auto created = std::find_if(english.begin(), english.end(), [](const QString& text) {
+        return text.startsWith(QStringLiteral("Created By "));
+    }) - english.begin();
+    ASSERT_LT(created, english.size()) << english.join(QLatin1Char('|')).toStdString();
+
+    AppLocalizer::instance().setLanguage(Language::ru_RU);
+    const QStringList russian = page->cardTexts(first);
+    AppLocalizer::instance().setLanguage(Language::en_US);
+    ASSERT_EQ(russian.size(), english.size());
+    EXPECT_NE(russian, english);
+    EXPECT_EQ(russian.first(), workorderStatusLabel(AppL10n::of(Language::ru_RU), status));
+    EXPECT_TRUE(russian[created].startsWith(AppL10n::of(Language::ru_RU).woCreatedBy() + QLatin1Char(' ')));
+    EXPECT_EQ(page->cardTexts(first), english) << "and back";
 }
 
 TEST_F(WorkorderPagesTest, ClosingTheDetailAlwaysReloadsTheCreatePageOnlyWhenSaved)
@@ -424,8 +479,11 @@ TEST_F(WorkorderPagesTest, ClosingTheDetailAlwaysReloadsTheCreatePageOnlyWhenSav
     closeTop();
     ASSERT_TRUE(settledAfter(page, ++queries));
 
-    emit page->cardOf(page->shownIds().first())->opened();
+    // A tap on the card (away from its delete button) opens its detail.
+    const QString first = page->shownIds().first();
+    QTest::mouseClick(page->listViewport(), Qt::LeftButton, {}, page->cardRect(first).center());
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<WorkorderDetailPage*>(view->currentPage()) != nullptr; }));
+    EXPECT_EQ(qobject_cast<WorkorderDetailPage*>(view->currentPage())->detail().workorder.id, first);
     closeTop();
     ASSERT_TRUE(settledAfter(page, ++queries)) << "the detail page returns nothing, yet the list reloads";
 }
