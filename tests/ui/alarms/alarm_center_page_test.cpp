@@ -44,6 +44,10 @@ protected:
     {
         delete window;
         for (QWidget* p : pushed) {
+            // A pushed contact page reads its contacts at once: that read ends first.
+            if (auto* contacts = qobject_cast<AlarmConfigurePage*>(p)) {
+                EXPECT_TRUE(testsupport::waitUntil([contacts] { return !contacts->loading(); }));
+            }
             delete p;
         }
         SimClientTest::TearDown();

@@ -39,6 +39,11 @@ protected:
 
     void TearDown() override
     {
+        // A write still on its way ends first: the test may stop as soon as the platform
+        // has it.
+        if (window && page) {
+            EXPECT_TRUE(waitUntil([this] { return !page->book().busy(); }));
+        }
         delete window;
         SimClientTest::TearDown();
     }

@@ -3,6 +3,7 @@
 // and size rules, and the reference sheet's debounced, generation-checked loading.
 #include "app/l10n/app_localizer.h"
 #include "app/settings/language.h"
+#include "core/async/waits.h"
 #include "kit/kit_bottom_sheet.h"
 #include "kit/kit_button.h"
 #include "kit/kit_toast.h"
@@ -413,10 +414,8 @@ TEST(WorkorderRefSelectorSheetTest, typingLoadsOnceAfterThePauseAndAStaleReplyIs
     WorkorderRefLoader loader = [&](QString, std::optional<QString>, QString search,
                                     QStringList) -> QCoro::Task<std::vector<WorkorderRefSelection>> {
         searches << search;
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.start(search == QLatin1String("slow") ? 600 : 10);
-        co_await qCoro(&timer, &QTimer::timeout);
+        QCoro::Task<> waiting = sleepAtLeast(search == QLatin1String("slow") ? 600 : 10);
+        co_await std::move(waiting);
         if (search == QLatin1String("boom")) {
             throw std::runtime_error("offline");
         }
