@@ -14,10 +14,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <thread>
@@ -335,6 +337,86 @@ private:
     int m_lastOffset = 0;
 };
 
+// Counts the rows to export on a connection of its own, so that writing starts at once
+// instead of after a pass over the index. Leaving before it ends interrupts it.
+class BackgroundCount {
+public:
+    BackgroundCount(std::string dbPath, std::vector<std::string> targets, std::int64_t start, std::int64_t end)
+        : m_thread([this, dbPath = std::move(dbPath), targets = std::move(targets), start, end] {
+            run(dbPath, targets, start, end);
+        })
+    {
+    }
+
+    ~BackgroundCount()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_db) {
+                sqlite3_interrupt(m_db);
+            }
+        }
+        m_thread.join();
+    }
+
+    BackgroundCount(const BackgroundCount&) = delete;
+    BackgroundCount& operator=(const BackgroundCount&) = delete;
+
+    // The number of rows once counted; rethrows a failed count.
+    std::optional<std::int64_t> result()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_error) {
+            std::rethrow_exception(m_error);
+        }
+        return m_total;
+    }
+
+private:
+    void run(const std::string& dbPath, const std::vector<std::string>& targets, std::int64_t start, std::int64_t end)
+    {
+        try {
+            Database db(dbPath, false);
+            // Declared after the connection: gone from reach of the interrupt before it closes.
+            struct Reachable {
+                BackgroundCount* self;
+                ~Reachable()
+                {
+                    const std::lock_guard<std::mutex> lock(self->m_mutex);
+                    self->m_db = nullptr;
+                }
+            } reachable {this};
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_db = db.get();
+            }
+            db.exec("PRAGMA query_only=1");
+            Statement count(db.get(), "SELECT count(*) FROM displacement WHERE target_id = ? AND ts >= ? AND ts <= ?");
+            std::int64_t total = 0;
+            for (const std::string& target : targets) {
+                count.reset();
+                count.bind(1, target);
+                count.bind(2, start);
+                count.bind(3, end);
+                if (count.step()) {
+                    total += sqlite3_column_int64(count.get(), 0);
+                }
+            }
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_total = total;
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_error = std::current_exception();
+        }
+    }
+
+    std::mutex m_mutex;
+    sqlite3* m_db = nullptr;
+    std::optional<std::int64_t> m_total;
+    std::exception_ptr m_error;
+    std::thread m_thread; // last: starts once the members above exist
+};
+
 // A name beside the output file for the file being written.
 std::string partialPath(const std::string& output)
 {
@@ -392,19 +474,12 @@ ExportProgress runExport(const ExportRequest& request, const std::atomic<bool>& 
                 db.reset();
             }
         }
+        // Progress goes out once the total is known.
+        std::optional<BackgroundCount> counting;
         if (db) {
-            Statement count(db->get(), "SELECT count(*) FROM displacement WHERE target_id = ? AND ts >= ? AND ts <= ?");
-            for (const std::string& target : request.targetIds) {
-                count.reset();
-                count.bind(1, target);
-                count.bind(2, start);
-                count.bind(3, end);
-                if (count.step()) {
-                    progress.total += sqlite3_column_int64(count.get(), 0);
-                }
-            }
+            counting.emplace(dbPath, request.targetIds, start, end);
         }
-        publish(true);
+        std::optional<std::int64_t> counted;
 
         partial = partialPath(request.outputPath);
         std::unique_ptr<Writer> writer;
@@ -481,8 +556,14 @@ ExportProgress runExport(const ExportRequest& request, const std::atomic<bool>& 
                 }
                 writer->rows(request.targetIds[block->target], *block, columns.size());
                 progress.done += static_cast<std::int64_t>(block->count);
+                const bool justCounted = !counted && (counted = counting->result());
+                if (justCounted) {
+                    progress.total = *counted;
+                }
                 progress.total = std::max(progress.total, progress.done);
-                publish(false);
+                if (counted) {
+                    publish(justCounted);
+                }
             }
             if (stop.load()) {
                 throw ExportStopped();

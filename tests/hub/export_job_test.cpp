@@ -103,3 +103,46 @@ TEST(ExportJob, CsvTargetIdsThatLookLikeFormulasAreGuardedAndNumbersAreNot)
     // No temporary file is left beside the export.
     EXPECT_EQ(QDir(dirs.documents()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("dev.csv")});
 }
+
+// Rows are written while a second connection counts them: progress carries the counted
+// total, and a stop in the middle ends the job (and its count) without a file.
+TEST(ExportJob, ProgressCarriesTheCountedTotalAndAStopEndsTheCountToo)
+{
+    testsupport::TempAppDirs dirs;
+    const QString folder = dirs.appSupport() + QStringLiteral("/dev");
+    RecordSource source;
+    source.setRecordCount("T1", 40000);
+    source.setRecordCount("T2", 30000);
+    fillTelemetry(folder, source);
+    ExportRequest request;
+    request.fields = ExportFields {true, true, true, true, true};
+    request.databasePath = folder.toStdString();
+    request.targetIds = {"T1", "T2"};
+    hub::ExportOptions options;
+    options.progressInterval = std::chrono::milliseconds(0);
+
+    for (const ExportFormat format : {ExportFormat::csv, ExportFormat::xlsx}) {
+        SCOPED_TRACE(format == ExportFormat::csv ? "csv" : "xlsx");
+        request.format = format;
+        request.outputPath = (dirs.documents() + QStringLiteral("/all.out")).toStdString();
+        std::atomic<bool> stop {false};
+        std::vector<ExportProgress> seen;
+        const ExportProgress done = hub::runExport(
+            request, stop, [&](const ExportProgress& p) { seen.push_back(p); }, options);
+        ASSERT_EQ(done.state, ExportState::finished) << done.error.value_or("");
+        EXPECT_EQ(done.total, 70000);
+        EXPECT_EQ(done.done, 70000);
+        for (const ExportProgress& p : seen) {
+            if (p.done > 0) {
+                EXPECT_EQ(p.total, 70000) << "at " << p.done;
+            }
+        }
+
+        request.outputPath = (dirs.documents() + QStringLiteral("/stopped.out")).toStdString();
+        const ExportProgress stopped = hub::runExport(
+            request, stop, [&](const ExportProgress& p) { stop = stop || p.done > 0; }, options);
+        EXPECT_EQ(stopped.state, ExportState::stopped);
+        EXPECT_EQ(
+            QDir(dirs.documents()).entryList({QStringLiteral("*stopped*")}, QDir::Files | QDir::Hidden), QStringList());
+    }
+}
