@@ -44,10 +44,8 @@ void DeviceHomeConfig::push(QWidget* page) const
 {
     if (pushPage) {
         pushPage(page);
-    } else if (Router* router = Router::instance()) {
-        router->pushPage(page);
     } else {
-        delete page;
+        pushOnRouter(page);
     }
 }
 
