@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -64,6 +65,20 @@ protected:
         auto* selector = qobject_cast<MultiCameraROISelector*>(page->roiSelector());
         ASSERT_NE(selector, nullptr);
         ASSERT_TRUE(waitUntil([&] { return selector->hasPicture(0); }));
+        // ... and so are the page's other opening requests (cruise paths, a second picture
+        // once they are in): nothing but the device state's polls for 250 ms.
+        qsizetype seen = -1;
+        QElapsedTimer quiet;
+        ASSERT_TRUE(waitUntil([&] {
+            qsizetype now = 0;
+            for (const devicesim::DeviceSimRequest& r : device->requests())
+                now += r.rpcMethod != u"getAttribute" && r.rpcMethod != u"getMotorAngle";
+            if (now != seen) {
+                seen = now;
+                quiet.start();
+            }
+            return quiet.elapsed() >= 250;
+        }));
     }
 
     QStringList cardIds() const
