@@ -303,13 +303,24 @@ TEST_F(OperationsTest, WorkOrdersAreListedReadAndChanged)
     EXPECT_EQ(view.workorder.title, QStringLiteral("Replace battery now"));
     ASSERT_EQ(view.assignees.size(), 1u);
     EXPECT_EQ(view.assignees[0].email, QStringLiteral("viewer@example.com"));
-    ASSERT_EQ(view.refs.size(), 1u);
+    // The new assignee is a reference too, after the related entity given at creation.
+    ASSERT_EQ(view.refs.size(), 2u);
+    EXPECT_EQ(view.refs[1].refRole, QStringLiteral("ASSIGNEE"));
+    EXPECT_EQ(view.refs[1].entityId, QStringLiteral("6a000000-0000-4000-8000-000000000002"));
     const WorkorderEvent& commented = view.events[view.events.size() - 2];
     EXPECT_EQ(commented.comment, QStringLiteral("Done"));
     ASSERT_TRUE(commented.hasAttachment());
     const WorkorderAttachmentFile file = runTask(workorders().downloadAttachment(id, commented.id));
     EXPECT_EQ(file.bytes, "all good");
     EXPECT_EQ(file.fileName, QStringLiteral("report.txt"));
+
+    runTask(workorders().applyRefAction(id,
+        {QStringLiteral("REMOVE"), QStringLiteral("ASSIGNEE"), QStringLiteral("USER"),
+            QStringLiteral("6a000000-0000-4000-8000-000000000002")}));
+    const WorkorderView unassigned = runTask(workorders().getWorkorderDetail(id));
+    EXPECT_TRUE(unassigned.assignees.empty());
+    ASSERT_EQ(unassigned.refs.size(), 1u);
+    EXPECT_EQ(unassigned.refs[0].refRole, QStringLiteral("RELATED"));
 
     const NopPageData<WorkorderUserInfo> users = runTask(workorders().findDeptUsers(QStringLiteral(" viewer ")));
     ASSERT_EQ(users.items.size(), 1u);

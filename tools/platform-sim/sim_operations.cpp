@@ -392,26 +392,32 @@ void PlatformSim::addOperationEndpoints()
             return nopError(400, QStringLiteral("workorder.invalid-ref"), QStringLiteral("Invalid reference action"));
         }
         const QString entityId = textOf(data.value("entityId", Json()));
-        Json& list = role == "ASSIGNEE" ? (*view)["assignees"]
-            : role == "COLLABORATOR"    ? (*view)["collaborators"]
-                                        : (*view)["refs"];
-        const char* idKey = role == "RELATED" ? "entityId" : "userId";
-        for (auto it = list.begin(); it != list.end(); ++it) {
-            if (textOf(it->value(idKey, Json())) == entityId) {
-                list.erase(it);
+        // Every reference is in "refs"; people are also listed with their names.
+        Json& refs = (*view)["refs"];
+        for (auto it = refs.begin(); it != refs.end(); ++it) {
+            if (it->value("refRole", std::string()) == role && textOf(it->value("entityId", Json())) == entityId) {
+                refs.erase(it);
                 break;
             }
         }
-        if (op == "ADD") {
-            if (role == "RELATED") {
-                Json ref = Json::object();
-                ref["refRole"] = role;
-                ref["entityType"] = data.value("entityType", Json());
-                ref["entityId"] = entityId.toStdString();
-                list.push_back(ref);
-            } else {
-                list.push_back(userInfo(call.store, entityId));
+        if (role != "RELATED") {
+            Json& people = (*view)[role == "ASSIGNEE" ? "assignees" : "collaborators"];
+            for (auto it = people.begin(); it != people.end(); ++it) {
+                if (textOf(it->value("userId", Json())) == entityId) {
+                    people.erase(it);
+                    break;
+                }
             }
+            if (op == "ADD") {
+                people.push_back(userInfo(call.store, entityId));
+            }
+        }
+        if (op == "ADD") {
+            Json ref = Json::object();
+            ref["refRole"] = role;
+            ref["entityType"] = data.value("entityType", Json());
+            ref["entityId"] = entityId.toStdString();
+            refs.push_back(ref);
         }
         const char* eventType = role == "ASSIGNEE" ? (op == "ADD" ? "ASSIGN" : "UNASSIGN")
             : role == "COLLABORATOR"               ? (op == "ADD" ? "ADD_COLLABORATOR" : "REMOVE_COLLABORATOR")
@@ -597,9 +603,15 @@ void PlatformSim::seedWorkorders(int count, std::int64_t newest)
         view["workorder"] = workorder;
         view["creator"] = userInfo(m_store, creator);
         view["assignees"] = Json::array({userInfo(m_store, assignee)});
-        view["collaborators"]
-            = i % 3 == 0 ? Json::array({userInfo(m_store, userIds[(i + 2) % userIds.size()])}) : Json::array();
-        view["refs"] = Json::array();
+        view["refs"] = Json::array(
+            {Json::object({{"refRole", "ASSIGNEE"}, {"entityType", "USER"}, {"entityId", assignee.toStdString()}})});
+        view["collaborators"] = Json::array();
+        if (i % 3 == 0) {
+            const QString collaborator = userIds[(i + 2) % userIds.size()];
+            view["collaborators"].push_back(userInfo(m_store, collaborator));
+            view["refs"].push_back(Json::object(
+                {{"refRole", "COLLABORATOR"}, {"entityType", "USER"}, {"entityId", collaborator.toStdString()}}));
+        }
         view["relatedAlarms"] = Json::array();
         Json history = Json::array();
         for (std::size_t k = 0; k < std::size(events); ++k) {
