@@ -337,84 +337,160 @@ private:
     int m_lastOffset = 0;
 };
 
-// Counts the rows to export on a connection of its own, so that writing starts at once
-// instead of after a pass over the index. Leaving before it ends interrupts it.
+// Counts the rows to export while they are already being written, instead of a pass
+// over the table before the first row. Each target's span of time is cut into a few
+// slices, counted by a few threads with a connection each. Leaving before the count
+// ends interrupts it.
 class BackgroundCount {
 public:
-    BackgroundCount(std::string dbPath, std::vector<std::string> targets, std::int64_t start, std::int64_t end)
-        : m_thread([this, dbPath = std::move(dbPath), targets = std::move(targets), start, end] {
-            run(dbPath, targets, start, end);
-        })
+    // `db` is used here only, before the threads start, to find each target's first and
+    // last time.
+    BackgroundCount(sqlite3* db, const std::string& dbPath, const std::vector<std::string>& targets, std::int64_t start,
+        std::int64_t end)
     {
+        plan(db, targets, start, end);
+        const std::size_t workers = std::min(kCountThreads, m_slices.size());
+        m_connections.assign(workers, nullptr);
+        m_left = workers;
+        try {
+            for (std::size_t w = 0; w < workers; ++w) {
+                m_threads.emplace_back([this, w, dbPath] { run(w, dbPath); });
+            }
+        } catch (...) {
+            stopAndJoin();
+            throw;
+        }
     }
 
-    ~BackgroundCount()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_db) {
-                sqlite3_interrupt(m_db);
-            }
-        }
-        m_thread.join();
-    }
+    ~BackgroundCount() { stopAndJoin(); }
 
     BackgroundCount(const BackgroundCount&) = delete;
     BackgroundCount& operator=(const BackgroundCount&) = delete;
 
-    // The number of rows once counted; rethrows a failed count.
+    // The number of rows once every slice is counted; rethrows a failed count.
     std::optional<std::int64_t> result()
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         if (m_error) {
             std::rethrow_exception(m_error);
         }
-        return m_total;
+        return m_left == 0 ? std::optional<std::int64_t>(m_total) : std::nullopt;
     }
 
 private:
-    void run(const std::string& dbPath, const std::vector<std::string>& targets, std::int64_t start, std::int64_t end)
+    static constexpr std::size_t kCountThreads = 8;
+
+    struct Slice {
+        std::string target;
+        std::int64_t from;
+        std::int64_t to;
+    };
+
+    void plan(sqlite3* db, const std::vector<std::string>& targets, std::int64_t start, std::int64_t end)
+    {
+        Statement first(db, "SELECT min(ts) FROM displacement WHERE target_id = ? AND ts >= ? AND ts <= ?");
+        Statement last(db, "SELECT max(ts) FROM displacement WHERE target_id = ? AND ts >= ? AND ts <= ?");
+        const std::uint64_t perTarget
+            = std::max<std::size_t>(1, kCountThreads / std::max<std::size_t>(1, targets.size()));
+        for (const std::string& target : targets) {
+            std::optional<std::int64_t> bounds[2];
+            Statement* statements[2] = {&first, &last};
+            for (int i = 0; i < 2; ++i) {
+                statements[i]->reset();
+                statements[i]->bind(1, target);
+                statements[i]->bind(2, start);
+                statements[i]->bind(3, end);
+                if (statements[i]->step() && sqlite3_column_type(statements[i]->get(), 0) != SQLITE_NULL) {
+                    bounds[i] = sqlite3_column_int64(statements[i]->get(), 0);
+                }
+            }
+            if (!bounds[0] || !bounds[1]) {
+                continue; // no rows
+            }
+            // Unsigned arithmetic: any two times give a width without overflow.
+            const std::uint64_t low = static_cast<std::uint64_t>(*bounds[0]);
+            const std::uint64_t width = static_cast<std::uint64_t>(*bounds[1]) - low;
+            const std::uint64_t step = width / perTarget;
+            std::int64_t from = *bounds[0];
+            for (std::uint64_t k = 1; k <= perTarget; ++k) {
+                const std::int64_t to = k == perTarget ? *bounds[1] : static_cast<std::int64_t>(low + step * k);
+                if (k == perTarget || to >= from) {
+                    m_slices.push_back({target, from, to});
+                    if (to == *bounds[1]) {
+                        break;
+                    }
+                    from = to + 1;
+                }
+            }
+        }
+    }
+
+    void stopAndJoin()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            for (sqlite3* db : m_connections) {
+                if (db) {
+                    sqlite3_interrupt(db);
+                }
+            }
+        }
+        for (std::thread& t : m_threads) {
+            t.join();
+        }
+        m_threads.clear();
+    }
+
+    void run(std::size_t worker, const std::string& dbPath)
     {
         try {
             Database db(dbPath, false);
-            // Declared after the connection: gone from reach of the interrupt before it closes.
+            // Declared after the connection: out of the interrupt's reach before it closes.
             struct Reachable {
                 BackgroundCount* self;
+                std::size_t worker;
                 ~Reachable()
                 {
                     const std::lock_guard<std::mutex> lock(self->m_mutex);
-                    self->m_db = nullptr;
+                    self->m_connections[worker] = nullptr;
                 }
-            } reachable {this};
+            } reachable {this, worker};
             {
                 const std::lock_guard<std::mutex> lock(m_mutex);
-                m_db = db.get();
+                m_connections[worker] = db.get();
             }
             db.exec("PRAGMA query_only=1");
             Statement count(db.get(), "SELECT count(*) FROM displacement WHERE target_id = ? AND ts >= ? AND ts <= ?");
             std::int64_t total = 0;
-            for (const std::string& target : targets) {
+            for (std::size_t i = m_next++; i < m_slices.size(); i = m_next++) {
+                const Slice& slice = m_slices[i];
                 count.reset();
-                count.bind(1, target);
-                count.bind(2, start);
-                count.bind(3, end);
+                count.bind(1, slice.target);
+                count.bind(2, slice.from);
+                count.bind(3, slice.to);
                 if (count.step()) {
                     total += sqlite3_column_int64(count.get(), 0);
                 }
             }
             const std::lock_guard<std::mutex> lock(m_mutex);
-            m_total = total;
+            m_total += total;
+            --m_left;
         } catch (...) {
             const std::lock_guard<std::mutex> lock(m_mutex);
-            m_error = std::current_exception();
+            if (!m_error) {
+                m_error = std::current_exception();
+            }
         }
     }
 
+    std::vector<Slice> m_slices; // fixed before the threads start
+    std::atomic<std::size_t> m_next {0};
     std::mutex m_mutex;
-    sqlite3* m_db = nullptr;
-    std::optional<std::int64_t> m_total;
+    std::vector<sqlite3*> m_connections; // one per thread while it is open
+    std::size_t m_left = 0; // threads still counting
+    std::int64_t m_total = 0;
     std::exception_ptr m_error;
-    std::thread m_thread; // last: starts once the members above exist
+    std::vector<std::thread> m_threads;
 };
 
 // A name beside the output file for the file being written.
@@ -477,7 +553,7 @@ ExportProgress runExport(const ExportRequest& request, const std::atomic<bool>& 
         // Progress goes out once the total is known.
         std::optional<BackgroundCount> counting;
         if (db) {
-            counting.emplace(dbPath, request.targetIds, start, end);
+            counting.emplace(db->get(), dbPath, request.targetIds, start, end);
         }
         std::optional<std::int64_t> counted;
 
@@ -572,6 +648,9 @@ ExportProgress runExport(const ExportRequest& request, const std::atomic<bool>& 
             if (!error.empty()) {
                 throw ExportFailure("Cannot read the records: " + error);
             }
+            // Every row is written: shown while the file goes to the disk.
+            progress.total = progress.done;
+            publish(true);
         }
         writer->finish();
         writer.reset();

@@ -104,37 +104,61 @@ TEST(ExportJob, CsvTargetIdsThatLookLikeFormulasAreGuardedAndNumbersAreNot)
     EXPECT_EQ(QDir(dirs.documents()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("dev.csv")});
 }
 
-// Rows are written while a second connection counts them: progress carries the counted
-// total, and a stop in the middle ends the job (and its count) without a file.
+// Rows are written while other connections count them (each target's span of time cut
+// into slices): progress carries the counted total, with or without a time window, for a
+// target of one row and one without any, and a stop in the middle ends the job (and its
+// count) without a file.
 TEST(ExportJob, ProgressCarriesTheCountedTotalAndAStopEndsTheCountToo)
 {
     testsupport::TempAppDirs dirs;
     const QString folder = dirs.appSupport() + QStringLiteral("/dev");
-    RecordSource source;
+    // A record every millisecond: a slice boundary always falls on a record.
+    RecordSource source(RecordSource::Options {11, 1704067200000, 1});
     source.setRecordCount("T1", 40000);
     source.setRecordCount("T2", 30000);
+    source.setRecordCount("T3", 1);
     fillTelemetry(folder, source);
     ExportRequest request;
     request.fields = ExportFields {true, true, true, true, true};
     request.databasePath = folder.toStdString();
-    request.targetIds = {"T1", "T2"};
+    request.targetIds = {"T1", "T2", "T3", "T9"};
     hub::ExportOptions options;
     options.progressInterval = std::chrono::milliseconds(0);
 
-    for (const ExportFormat format : {ExportFormat::csv, ExportFormat::xlsx}) {
-        SCOPED_TRACE(format == ExportFormat::csv ? "csv" : "xlsx");
-        request.format = format;
+    const std::int64_t from = source.record("T1", 1000).ts;
+    const std::int64_t to = source.record("T1", 20999).ts;
+    std::int64_t inWindow = 0;
+    for (const auto& [target, count] : source.recordCounts()) {
+        for (std::int64_t i = 0; i < count; ++i) {
+            const std::int64_t ts = source.record(target, i).ts;
+            inWindow += ts >= from && ts <= to;
+        }
+    }
+    const struct {
+        ExportFormat format;
+        std::optional<std::int64_t> start, end;
+        std::int64_t rows;
+    } cases[] = {
+        {ExportFormat::csv, std::nullopt, std::nullopt, 70001},
+        {ExportFormat::xlsx, std::nullopt, std::nullopt, 70001},
+        {ExportFormat::csv, from, to, inWindow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format == ExportFormat::csv ? "csv" : "xlsx") + (c.start ? " window" : ""));
+        request.format = c.format;
+        request.startTime = c.start;
+        request.endTime = c.end;
         request.outputPath = (dirs.documents() + QStringLiteral("/all.out")).toStdString();
         std::atomic<bool> stop {false};
         std::vector<ExportProgress> seen;
         const ExportProgress done = hub::runExport(
             request, stop, [&](const ExportProgress& p) { seen.push_back(p); }, options);
         ASSERT_EQ(done.state, ExportState::finished) << done.error.value_or("");
-        EXPECT_EQ(done.total, 70000);
-        EXPECT_EQ(done.done, 70000);
+        EXPECT_EQ(done.total, c.rows);
+        EXPECT_EQ(done.done, c.rows);
         for (const ExportProgress& p : seen) {
             if (p.done > 0) {
-                EXPECT_EQ(p.total, 70000) << "at " << p.done;
+                EXPECT_EQ(p.total, c.rows) << "at " << p.done;
             }
         }
 
