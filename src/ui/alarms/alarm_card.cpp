@@ -121,7 +121,9 @@ AlarmCard::AlarmCard(AlarmInfo alarm, AlarmCardActions actions, QWidget* parent)
     badge->setStyleSheet(badge->styleSheet()
         + QStringLiteral("background: %1; border-radius: 4px; padding: 2px 6px;")
               .arg(severityColor(m_alarm.severity).name()));
-    header->addWidget(badge);
+    // The badge and the status keep their own height beside a title on several lines;
+    // the title and the status wrap in a narrow card rather than widen it.
+    header->addWidget(badge, 0, Qt::AlignTop);
     auto* type = textLabel(m_alarm.type, 15, true, style.text, this);
     type->setObjectName(QStringLiteral("alarmType"));
     type->setTextFormat(Qt::PlainText);
@@ -129,7 +131,9 @@ AlarmCard::AlarmCard(AlarmInfo alarm, AlarmCardActions actions, QWidget* parent)
     header->addWidget(type, 1);
     auto* status = textLabel(alarmStatusText(t, m_alarm.status), 13, false, statusColor(m_alarm.status), this);
     status->setObjectName(QStringLiteral("alarmStatus"));
-    header->addWidget(status);
+    status->setWordWrap(true);
+    status->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    header->addWidget(status, 0, Qt::AlignTop);
     column->addLayout(header);
 
     auto* device = textLabel(
@@ -178,8 +182,7 @@ AlarmCard::AlarmCard(AlarmInfo alarm, AlarmCardActions actions, QWidget* parent)
         = textLabel(t.alarmTimeLine(m_alarm.createdTime ? alarmTimeText(*m_alarm.createdTime) : t.alarmUnknown()), 12,
             false, style.secondaryText, this);
     when->setObjectName(QStringLiteral("alarmTime"));
-    when->setMinimumWidth(40);
-    when->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    when->setWordWrap(true);
     bottom->addWidget(when, 1);
     if (m_actions.client) {
         if (canAcknowledgeAlarm(m_alarm)) {

@@ -19,12 +19,14 @@
 #include "ui/alarms/alarm_configure_page.h"
 #include "ui/alarms/alarm_rules.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -58,6 +60,79 @@ QString severityLabel(AlarmSeverity severity)
     return alarmSeverityLabel(toAppLanguage(AppL10n::current().language()), toShortString(severity));
 }
 
+// The filter row: the drop-downs on the left, the contacts button on the right; when the
+// page is too narrow for all three, the button goes below the drop-downs, right-aligned,
+// instead of squeezing the texts.
+class FilterRow : public QWidget {
+public:
+    FilterRow(std::vector<QWidget*> dropDowns, QWidget* button, QWidget* parent)
+        : QWidget(parent)
+        , m_grid(new QGridLayout(this))
+        , m_dropDowns(std::move(dropDowns))
+        , m_button(button)
+    {
+        m_grid->setContentsMargins(0, 0, 0, 0);
+        m_grid->setHorizontalSpacing(8);
+        m_grid->setVerticalSpacing(6);
+        for (QWidget* w : m_dropDowns) {
+            w->setParent(this);
+        }
+        m_button->setParent(this);
+        place(true);
+    }
+
+    // Places the controls again for the current width and texts.
+    void relayout() { place(fits(width())); }
+    bool wide() const { return m_wide; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        relayout();
+    }
+
+private:
+    bool fits(int width) const
+    {
+        int needed = m_button->sizeHint().width();
+        for (QWidget* w : m_dropDowns) {
+            needed += w->sizeHint().width() + m_grid->horizontalSpacing();
+        }
+        return needed + m_grid->horizontalSpacing() <= width;
+    }
+
+    void place(bool wide)
+    {
+        if (m_placed && wide == m_wide) {
+            return;
+        }
+        m_placed = true;
+        m_wide = wide;
+        for (QWidget* w : m_dropDowns) {
+            m_grid->removeWidget(w);
+        }
+        m_grid->removeWidget(m_button);
+        const int n = int(m_dropDowns.size());
+        for (int c = 0; c < n; ++c) {
+            m_grid->addWidget(m_dropDowns[std::size_t(c)], 0, c);
+            m_grid->setColumnStretch(c, 0);
+        }
+        m_grid->setColumnStretch(n, 1);
+        if (wide) {
+            m_grid->addWidget(m_button, 0, n + 1);
+        } else {
+            m_grid->addWidget(m_button, 1, 0, 1, n + 2, Qt::AlignRight);
+        }
+    }
+
+    QGridLayout* m_grid;
+    std::vector<QWidget*> m_dropDowns;
+    QWidget* m_button;
+    bool m_placed = false;
+    bool m_wide = true;
+};
+
 QWidget* centred(QWidget* parent, QLabel*& text)
 {
     auto* box = new QWidget(parent);
@@ -86,8 +161,6 @@ AlarmCenterPage::AlarmCenterPage(AlarmPagesEnvPtr env, ProjectInfo project, QWid
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(8);
 
-    auto* filters = new QHBoxLayout();
-    filters->setSpacing(8);
     m_severityButton = new QPushButton(column);
     m_severityButton->setObjectName(QStringLiteral("severityFilter"));
     m_statusButton = new QPushButton(column);
@@ -95,13 +168,11 @@ AlarmCenterPage::AlarmCenterPage(AlarmPagesEnvPtr env, ProjectInfo project, QWid
     for (QPushButton* b : {m_severityButton, m_statusButton}) {
         b->setMenu(new QMenu(b));
         b->setFlat(true);
-        filters->addWidget(b);
     }
-    filters->addStretch(1);
     m_contacts = new KitButton(KitButton::Kind::light, QString(), column);
     m_contacts->setObjectName(QStringLiteral("contactsButton"));
-    filters->addWidget(m_contacts);
-    layout->addLayout(filters);
+    m_filters = new FilterRow({m_severityButton, m_statusButton}, m_contacts, column);
+    layout->addWidget(m_filters);
 
     m_search = new QLineEdit(column);
     m_search->setObjectName(QStringLiteral("searchField"));
@@ -416,6 +487,7 @@ void AlarmCenterPage::updateFilterButtons()
     for (AlarmStatus s : statusOptions()) {
         addStatus(alarmStatusText(t, s), toShortString(s), status == s);
     }
+    static_cast<FilterRow*>(m_filters)->relayout();
 }
 
 void AlarmCenterPage::openContacts()

@@ -56,6 +56,7 @@ QWidget* field(const QString& label, QWidget* value, QWidget* parent)
     col->addWidget(workorderui::textLabel(label, 12, false, KitResources::style().secondaryText, box));
     value->setParent(box);
     col->addWidget(value);
+    col->addStretch(1);
     return box;
 }
 
@@ -78,11 +79,21 @@ QWidget* group(std::initializer_list<QWidget*> fields, QWidget* parent)
     for (QWidget* f : fields) {
         if (f) {
             f->setParent(box);
-            f->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+            // As tall as the row, its label and value at its top: side by side, the labels
+            // line up whatever the height of a value.
+            f->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
             row->addWidget(f, 1);
         }
     }
     return box;
+}
+
+// A date and time on one line: its field is as wide as it needs.
+QLabel* dateLabel(const QString& text)
+{
+    QLabel* label = valueLabel(text, nullptr);
+    label->setWordWrap(false);
+    return label;
 }
 
 } // namespace
@@ -337,12 +348,13 @@ void WorkorderDetailPage::render()
     groups.push_back(group({field(t.woCreatedBy(), valueLabel(creator, nullptr), nullptr), typeField}, m_grid));
     groups.push_back(group(
         {field(t.woCreated(),
-             valueLabel(w.createTime ? workorderui::dateTimeText(*w.createTime) : t.noDetails(), nullptr), nullptr),
+             w.createTime ? dateLabel(workorderui::dateTimeText(*w.createTime)) : valueLabel(t.noDetails(), nullptr),
+             nullptr),
             field(t.woStatus(), status, nullptr)},
         m_grid));
     if (w.closedTime) {
-        groups.push_back(group(
-            {field(t.woClosed(), valueLabel(workorderui::dateTimeText(*w.closedTime), nullptr), nullptr)}, m_grid));
+        groups.push_back(
+            group({field(t.woClosed(), dateLabel(workorderui::dateTimeText(*w.closedTime)), nullptr)}, m_grid));
     }
     m_grid->setGroups(std::move(groups));
 

@@ -18,6 +18,7 @@
 #include "ui/workorders/workorder_list_page.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -670,4 +671,51 @@ TEST(WorkorderFieldGridTest, ColumnsFollowTheWidth)
     for (const auto& c : cases) {
         EXPECT_EQ(WorkorderFieldGrid::columnsFor(c.width), c.columns) << c.width;
     }
+}
+
+// The header's fields in Russian and traditional Chinese, in the page of the smallest
+// window and in a large one, with the longest status and type: a label above its value
+// lines up with its neighbours at the top, and no value is cut (a date once wrapped into
+// two lines of which only the middle showed).
+TEST_F(WorkorderPagesTest, HeaderFieldsAreWholeAndLineUpAtEverySize)
+{
+    storeWorkorder(QStringLiteral("WO-L1"), QStringLiteral("WAIT_ACCEPTANCE"), kOperator);
+    storedWorkorders().back()["workorder"]["workorderType"] = "DEVICE_MAINTENANCE";
+    storedWorkorders().back()["workorder"]["closedTime"] = 1'760'100'000'000;
+    storedWorkorders().back()["creator"]["email"] = "operator@example.com";
+    signInAs(QStringLiteral("operator@example.com"));
+    for (Language language : {Language::ru_RU, Language::zh_HK}) {
+        AppLocalizer::instance().setLanguage(language);
+        for (const QSize size : {QSize(500, 288), QSize(1140, 868), QSize(800, 600)}) {
+            const std::string where
+                = std::to_string(size.width()) + " wide in " + languageLocaleTag(language).toStdString();
+            window->resize(size);
+            WorkorderDetailPage* page = openDetail(QStringLiteral("WO-L1"));
+            ASSERT_TRUE(page->showsStatusDropdown());
+            testsupport::spinEventLoop(std::chrono::milliseconds(50));
+            int fields = 0;
+            for (QWidget* f : page->findChildren<QWidget*>(QStringLiteral("field"))) {
+                if (!f->isVisibleTo(page) || f->property("stale").toBool()) {
+                    continue;
+                }
+                ++fields;
+                const std::string name = f->property("fieldLabel").toString().toStdString() + ", " + where;
+                EXPECT_LE(f->mapTo(page, QPoint(f->width(), 0)).x(), page->width()) << name;
+                EXPECT_EQ(f->y(), 0) << "at the top of its group: " << name;
+                for (QLabel* label : f->findChildren<QLabel*>()) {
+                    if (label->wordWrap()) {
+                        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name;
+                        EXPECT_GE(label->width(), label->minimumSizeHint().width()) << name;
+                    } else {
+                        EXPECT_GE(label->width(), label->sizeHint().width()) << name;
+                        EXPECT_GE(label->height(), label->sizeHint().height()) << name;
+                    }
+                }
+            }
+            EXPECT_EQ(fields, 5) << where;
+            EXPECT_GE(page->statusDropdown()->width(), page->statusDropdown()->sizeHint().width()) << where;
+            closeTop();
+        }
+    }
+    AppLocalizer::instance().setLanguage(Language::en_US);
 }
