@@ -97,6 +97,20 @@ private:
     std::function<void()> m_onClick;
 };
 
+// A wrapping label that asks for the width of its text on one line (a plain wrapping
+// label asks for a narrower, two-line shape of a short text): on one line where there is
+// room, wrapped only where there is not.
+class OneLineFirstLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override
+    {
+        const QMargins m = contentsMargins();
+        const int oneLine = fontMetrics().horizontalAdvance(text()) + 2 * margin() + m.left() + m.right() + 1;
+        return {oneLine, heightForWidth(oneLine)};
+    }
+};
+
 } // namespace
 
 AlarmCard::AlarmCard(AlarmInfo alarm, AlarmCardActions actions, QWidget* parent)
@@ -129,7 +143,11 @@ AlarmCard::AlarmCard(AlarmInfo alarm, AlarmCardActions actions, QWidget* parent)
     type->setTextFormat(Qt::PlainText);
     type->setWordWrap(true);
     header->addWidget(type, 1);
-    auto* status = textLabel(alarmStatusText(t, m_alarm.status), 13, false, statusColor(m_alarm.status), this);
+    auto* status = new OneLineFirstLabel(alarmStatusText(t, m_alarm.status), this);
+    QFont statusFont = status->font();
+    statusFont.setPixelSize(13);
+    status->setFont(statusFont);
+    kit::setTextColor(status, statusColor(m_alarm.status));
     status->setObjectName(QStringLiteral("alarmStatus"));
     status->setWordWrap(true);
     status->setAlignment(Qt::AlignRight | Qt::AlignTop);

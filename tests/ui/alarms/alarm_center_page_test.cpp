@@ -413,6 +413,12 @@ TEST_F(AlarmCenterPageTest, nothingIsCutInTheSmallestPage)
                 for (QPushButton* b : card->findChildren<QPushButton*>()) {
                     EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString() << ", " << where;
                 }
+                if (size.width() > 1000) {
+                    auto* status = card->findChild<QLabel*>(QStringLiteral("alarmStatus"));
+                    ASSERT_NE(status, nullptr);
+                    EXPECT_LT(status->height(), 2 * status->fontMetrics().lineSpacing())
+                        << "one line where there is room, " << where;
+                }
                 auto* badge = card->findChild<QLabel*>(QStringLiteral("severityBadge"));
                 ASSERT_NE(badge, nullptr);
                 EXPECT_LE(badge->height(), badge->sizeHint().height() + 2) << "the badge is not stretched, " << where;
