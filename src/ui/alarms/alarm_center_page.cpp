@@ -6,6 +6,7 @@
 #include "app/settings/language.h"
 #include "core/log.h"
 #include "kit/kit_app_bar.h"
+#include "kit/kit_busy_circle.h"
 #include "kit/kit_button.h"
 #include "kit/kit_paged_list.h"
 #include "kit/kit_resources.h"
@@ -153,7 +154,6 @@ AlarmCenterPage::AlarmCenterPage(AlarmPagesEnvPtr env, ProjectInfo project, QWid
     , m_project(std::move(project))
     , m_model(m_project.id)
 {
-    const KitStyle& style = KitResources::style();
     const pageparts::Scaffold s = pageparts::makeScaffold(this, true);
 
     auto* column = new QWidget(this);
@@ -180,8 +180,9 @@ AlarmCenterPage::AlarmCenterPage(AlarmPagesEnvPtr env, ProjectInfo project, QWid
     layout->addWidget(m_search);
 
     m_stack = new QStackedWidget(column);
-    m_spinner = textLabel(QStringLiteral("\u231B"), 28, false, style.secondaryText, m_stack);
-    m_spinner->setAlignment(Qt::AlignCenter);
+    m_spinner = new QWidget(m_stack);
+    m_spinner->setObjectName(QStringLiteral("firstPageLoading"));
+    (new QVBoxLayout(m_spinner))->addWidget(new KitBusyCircle(28, m_spinner), 0, Qt::AlignCenter);
     m_stack->addWidget(m_spinner);
 
     m_failed = centred(m_stack, m_failedText);

@@ -75,7 +75,7 @@ private:
     QTimer* m_pullLimit;
     bool m_pulling = false;
     QStackedWidget* m_stack;
-    QLabel* m_spinner;
+    QWidget* m_spinner; // the first page loading
     QWidget* m_failed;
     QLabel* m_failedText;
     QWidget* m_empty;

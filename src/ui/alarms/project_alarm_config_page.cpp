@@ -5,9 +5,11 @@
 #include "app/settings/language.h"
 #include "app/threshold/threshold_setting.h"
 #include "kit/kit_app_bar.h"
+#include "kit/kit_busy_circle.h"
 #include "kit/kit_button.h"
 #include "kit/kit_card.h"
 #include "kit/kit_dialog.h"
+#include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_text.h"
 #include "kit/kit_toast.h"
@@ -50,14 +52,22 @@ namespace {
 
 using kit::textLabel;
 
-QWidget* heading(const QString& icon, const QString& text, QWidget* parent)
+const char* const kBellSvg
+    = R"(<g fill="none" stroke="C" stroke-width="1.8" stroke-linejoin="round"><path d="M6 16.5V11a6 6 0 0 1 12 0v5.5l1.5 2h-15z"/><path d="M10 20.5a2 2 0 0 0 4 0" stroke-linecap="round"/></g>)";
+
+// A card's heading: its icon (drawn, not a character: no font of the system need have
+// it) and its title.
+QWidget* heading(const QPixmap& icon, const QString& text, QWidget* parent)
 {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     const KitStyle& style = KitResources::style();
-    layout->addWidget(textLabel(icon, 16, false, style.primary, row));
+    auto* iconLabel = new QLabel(row);
+    iconLabel->setObjectName(QStringLiteral("headingIcon"));
+    iconLabel->setPixmap(icon);
+    layout->addWidget(iconLabel);
     layout->addWidget(textLabel(text, 16, true, style.text, row), 1);
     return row;
 }
@@ -94,8 +104,9 @@ ProjectAlarmConfigPage::ProjectAlarmConfigPage(ThingsboardClient& client, Projec
     s.bar->setTitle(t.projectAlarmConfigTitle(m_project.name));
 
     m_stack = new QStackedWidget(this);
-    auto* spinner = textLabel(QStringLiteral("\u231B"), 28, false, style.secondaryText, m_stack);
-    spinner->setAlignment(Qt::AlignCenter);
+    auto* spinner = new QWidget(m_stack);
+    spinner->setObjectName(QStringLiteral("loading"));
+    (new QVBoxLayout(spinner))->addWidget(new KitBusyCircle(28, spinner), 0, Qt::AlignCenter);
     m_stack->addWidget(spinner);
 
     auto* scroll = new QScrollArea(m_stack);
@@ -112,7 +123,8 @@ ProjectAlarmConfigPage::ProjectAlarmConfigPage(ThingsboardClient& client, Projec
     column->setSpacing(12);
 
     auto* thresholdCard = new KitCard(body);
-    thresholdCard->body()->addWidget(heading(QStringLiteral("\U0001F514"), t.alarmThresholdSettings(), thresholdCard));
+    thresholdCard->body()->addWidget(heading(
+        kitSvgPixmap(kBellSvg, style.primary, 18, devicePixelRatioF()), t.alarmThresholdSettings(), thresholdCard));
     auto* note = textLabel(t.thresholdsSyncNote(), 13, false, style.warning, thresholdCard);
     note->setWordWrap(true);
     note->setStyleSheet(
@@ -132,7 +144,8 @@ ProjectAlarmConfigPage::ProjectAlarmConfigPage(ThingsboardClient& client, Projec
     column->addWidget(thresholdCard);
 
     auto* contactCard = new KitCard(body);
-    contactCard->body()->addWidget(heading(QStringLiteral("\U0001F464"), t.alarmContactsHeading(), contactCard));
+    contactCard->body()->addWidget(heading(
+        kitIconPixmap(KitIcon::person, style.primary, 18, devicePixelRatioF()), t.alarmContactsHeading(), contactCard));
     m_contactsError = textLabel(QString(), 13, false, style.danger, contactCard);
     m_contactsError->setWordWrap(true);
     m_contactsError->hide();

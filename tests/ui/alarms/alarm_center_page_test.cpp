@@ -7,6 +7,7 @@
 #include "kit/kit_paged_list.h"
 #include "platform/sim_client_fixture.h"
 #include "support/coro_test.h"
+#include "support/kit_probe.h"
 #include "ui/alarms/alarm_card.h"
 #include "ui/alarms/alarm_center_page.h"
 #include "ui/alarms/alarm_configure_page.h"
@@ -423,6 +424,7 @@ TEST_F(AlarmCenterPageTest, nothingIsCutInTheSmallestPage)
                 ASSERT_NE(badge, nullptr);
                 EXPECT_LE(badge->height(), badge->sizeHint().height() + 2) << "the badge is not stretched, " << where;
             }
+            EXPECT_EQ(testsupport::undrawableCharacters(page), QString()) << "every text and mark drawn, " << where;
             delete window;
             window = nullptr;
             page = nullptr;

@@ -3,6 +3,7 @@
 // writes them in one request; a refused write keeps the page and its edits.
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "app/settings/language.h"
 #include "app/threshold/threshold_setting.h"
 #include "kit/kit_button.h"
 #include "kit/kit_dialog.h"
@@ -186,4 +187,18 @@ TEST(ProjectAlarmMetrics, enabledTrimmedDistinctCodesInOrder)
     EXPECT_EQ(metrics[0].code, QStringLiteral("dy"));
     EXPECT_EQ(metrics[0].label, QStringLiteral("dy"));
     EXPECT_EQ(metrics[1].code, QStringLiteral("dz"));
+}
+
+// Every text and mark of the page is drawn by a font of the system in every language:
+// its headings once began with pictographs that no installed font has (empty boxes),
+// and its loading mark was an hourglass character no installed font has either.
+TEST_F(ProjectAlarmConfigPageTest, everyTextAndMarkCanBeDrawn)
+{
+    for (Language language : kAllLanguages) {
+        AppLocalizer::instance().setLanguage(language);
+        open({{QStringLiteral("dx"), QStringLiteral("dx")}});
+        EXPECT_EQ(testsupport::undrawableCharacters(page), QString()) << languageLocaleTag(language).toStdString();
+        delete window;
+    }
+    AppLocalizer::instance().setLanguage(Language::en_US);
 }
