@@ -1,6 +1,7 @@
 #include "ui/alarms/project_alarm_config_page.h"
 
 #include "app/l10n/app_l10n.h"
+#include "app/l10n/app_localizer.h"
 #include "app/pages/page_parts.h"
 #include "app/settings/language.h"
 #include "app/threshold/threshold_setting.h"
@@ -57,7 +58,7 @@ const char* const kBellSvg
 
 // A card's heading: its icon (drawn, not a character: no font of the system need have
 // it) and its title.
-QWidget* heading(const QPixmap& icon, const QString& text, QWidget* parent)
+QWidget* heading(const QPixmap& icon, QLabel*& title, QWidget* parent)
 {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
@@ -68,7 +69,8 @@ QWidget* heading(const QPixmap& icon, const QString& text, QWidget* parent)
     iconLabel->setObjectName(QStringLiteral("headingIcon"));
     iconLabel->setPixmap(icon);
     layout->addWidget(iconLabel);
-    layout->addWidget(textLabel(text, 16, true, style.text, row), 1);
+    title = textLabel(QString(), 16, true, style.text, row);
+    layout->addWidget(title, 1);
     return row;
 }
 
@@ -98,10 +100,8 @@ ProjectAlarmConfigPage::ProjectAlarmConfigPage(ThingsboardClient& client, Projec
     , m_metrics(std::move(metrics))
     , m_close(std::move(close))
 {
-    const AppL10n& t = AppL10n::current();
     const KitStyle& style = KitResources::style();
     const pageparts::Scaffold s = pageparts::makeScaffold(this, true);
-    s.bar->setTitle(t.projectAlarmConfigTitle(m_project.name));
 
     m_stack = new QStackedWidget(this);
     auto* spinner = new QWidget(m_stack);
@@ -123,9 +123,10 @@ ProjectAlarmConfigPage::ProjectAlarmConfigPage(ThingsboardClient& client, Projec
     column->setSpacing(12);
 
     auto* thresholdCard = new KitCard(body);
-    thresholdCard->body()->addWidget(heading(
-        kitSvgPixmap(kBellSvg, style.primary, 18, devicePixelRatioF()), t.alarmThresholdSettings(), thresholdCard));
-    auto* note = textLabel(t.thresholdsSyncNote(), 13, false, style.warning, thresholdCard);
+    QLabel* thresholdHeading = nullptr;
+    thresholdCard->body()->addWidget(
+        heading(kitSvgPixmap(kBellSvg, style.primary, 18, devicePixelRatioF()), thresholdHeading, thresholdCard));
+    auto* note = textLabel(QString(), 13, false, style.warning, thresholdCard);
     note->setWordWrap(true);
     note->setStyleSheet(
         QStringLiteral("color: %1; background: #FFF3E0; padding: 6px; border-radius: 4px;").arg(style.warning.name()));
@@ -134,9 +135,10 @@ ProjectAlarmConfigPage::ProjectAlarmConfigPage(ThingsboardClient& client, Projec
     m_thresholdError->setWordWrap(true);
     m_thresholdError->hide();
     thresholdCard->body()->addWidget(m_thresholdError);
+    QLabel* noMetrics = nullptr;
     if (m_metrics.empty()) {
-        thresholdCard->body()->addWidget(
-            textLabel(t.noConfigurableMetrics(), 14, false, style.secondaryText, thresholdCard));
+        noMetrics = textLabel(QString(), 14, false, style.secondaryText, thresholdCard);
+        thresholdCard->body()->addWidget(noMetrics);
     } else {
         m_table = new ThresholdSetting(&m_config->thresholds(), m_metrics, thresholdCard);
         thresholdCard->body()->addWidget(m_table);
@@ -144,8 +146,9 @@ ProjectAlarmConfigPage::ProjectAlarmConfigPage(ThingsboardClient& client, Projec
     column->addWidget(thresholdCard);
 
     auto* contactCard = new KitCard(body);
-    contactCard->body()->addWidget(heading(
-        kitIconPixmap(KitIcon::person, style.primary, 18, devicePixelRatioF()), t.alarmContactsHeading(), contactCard));
+    QLabel* contactsHeading = nullptr;
+    contactCard->body()->addWidget(
+        heading(kitIconPixmap(KitIcon::person, style.primary, 18, devicePixelRatioF()), contactsHeading, contactCard));
     m_contactsError = textLabel(QString(), 13, false, style.danger, contactCard);
     m_contactsError->setWordWrap(true);
     m_contactsError->hide();
@@ -153,7 +156,7 @@ ProjectAlarmConfigPage::ProjectAlarmConfigPage(ThingsboardClient& client, Projec
     m_contactRows = new QVBoxLayout();
     m_contactRows->setSpacing(8);
     contactCard->body()->addLayout(m_contactRows);
-    auto* add = new QPushButton(QStringLiteral("+ ") + t.addContact(), contactCard);
+    auto* add = new QPushButton(contactCard);
     add->setObjectName(QStringLiteral("addContact"));
     add->setCursor(Qt::PointingHandCursor);
     add->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px dashed %1; border-radius: 6px; "
@@ -169,14 +172,29 @@ ProjectAlarmConfigPage::ProjectAlarmConfigPage(ThingsboardClient& client, Projec
     auto* bottom = new QWidget(this);
     auto* bottomRow = new QHBoxLayout(bottom);
     bottomRow->setContentsMargins(12, 8, 12, 12);
-    m_save = new KitButton(KitButton::Kind::primary, t.saveAction(), bottom);
+    m_save = new KitButton(KitButton::Kind::primary, QString(), bottom);
     m_save->setObjectName(QStringLiteral("saveButton"));
     bottomRow->addWidget(m_save);
     s.body->addWidget(bottom);
 
     connect(add, &QPushButton::clicked, this, &ProjectAlarmConfigPage::addContact);
     connect(m_save, &KitButton::clicked, this, [this] { save(); });
-    rebuildContacts();
+    // Every text follows the language, the contacts' rows and the load errors too.
+    AppLocalizer::bind(this, [this, bar = s.bar, thresholdHeading, note, noMetrics, contactsHeading, add] {
+        const AppL10n& t = AppL10n::current();
+        bar->setTitle(t.projectAlarmConfigTitle(m_project.name));
+        thresholdHeading->setText(t.alarmThresholdSettings());
+        note->setText(t.thresholdsSyncNote());
+        if (noMetrics) {
+            noMetrics->setText(t.noConfigurableMetrics());
+        }
+        m_thresholdError->setText(t.thresholdsLoadFailed());
+        contactsHeading->setText(t.alarmContactsHeading());
+        m_contactsError->setText(t.contactsLoadFailed());
+        add->setText(QStringLiteral("+ ") + t.addContact());
+        m_save->setText(t.saveAction());
+        rebuildContacts();
+    });
     updateSaveButton();
     load();
 }
@@ -211,12 +229,10 @@ QCoro::Task<> ProjectAlarmConfigPage::load()
     }
     const AppL10n& t = AppL10n::current();
     if (loaded.thresholdsFailed) {
-        m_thresholdError->setText(t.thresholdsLoadFailed());
         m_thresholdError->show();
         KitToast::show(this, t.thresholdsLoadFailed(), KitToast::Kind::failure);
     }
     if (loaded.contactsFailed) {
-        m_contactsError->setText(t.contactsLoadFailed());
         m_contactsError->show();
         KitToast::show(this, t.contactsLoadFailed(), KitToast::Kind::failure);
     }
