@@ -30,6 +30,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using brenmor_client::User;
 using brenmor_client::Workorder;
 using brenmor_client::WorkorderView;
@@ -108,6 +110,28 @@ WorkorderFieldGrid::WorkorderFieldGrid(QWidget* parent)
     m_grid->setContentsMargins(0, 0, 0, 0);
     m_grid->setHorizontalSpacing(16);
     m_grid->setVerticalSpacing(10);
+    // The grid's minimum width is that of one column (minimumSizeHint), not that of the
+    // arrangement it has now: a wide arrangement must not keep the page wide.
+    m_grid->setSizeConstraint(QLayout::SetNoConstraint);
+}
+
+int WorkorderFieldGrid::minimumWidthFor(int columns) const
+{
+    std::vector<int> widths(std::size_t(std::max(columns, 1)), 0);
+    for (std::size_t i = 0; i < m_groups.size(); ++i) {
+        int& w = widths[i % widths.size()];
+        w = std::max(w, m_groups[i]->minimumSizeHint().width());
+    }
+    int total = m_grid->horizontalSpacing() * (int(widths.size()) - 1);
+    for (int w : widths) {
+        total += w;
+    }
+    return total;
+}
+
+QSize WorkorderFieldGrid::minimumSizeHint() const
+{
+    return {minimumWidthFor(1), QWidget::minimumSizeHint().height()};
 }
 
 int WorkorderFieldGrid::columnsFor(int width)
@@ -138,7 +162,11 @@ void WorkorderFieldGrid::resizeEvent(QResizeEvent* event)
 
 void WorkorderFieldGrid::place()
 {
-    const int columns = columnsFor(width());
+    // The columns the width allows, fewer when the fields would not fit side by side.
+    int columns = columnsFor(width());
+    while (columns > 1 && minimumWidthFor(columns) > width()) {
+        --columns;
+    }
     if (columns == m_columns) {
         return;
     }

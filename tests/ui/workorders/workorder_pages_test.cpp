@@ -20,6 +20,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -713,9 +715,53 @@ TEST_F(WorkorderPagesTest, HeaderFieldsAreWholeAndLineUpAtEverySize)
                 }
             }
             EXPECT_EQ(fields, 5) << where;
+            EXPECT_EQ(testsupport::undrawableCharacters(page), QString()) << where;
             EXPECT_GE(page->statusDropdown()->width(), page->statusDropdown()->sizeHint().width()) << where;
             closeTop();
         }
+    }
+    AppLocalizer::instance().setLanguage(Language::en_US);
+}
+
+// The work order with every kind of reference, event and attachment, opened in a large
+// window that then shrinks step by step to the smallest one, in Russian and traditional
+// Chinese: nothing makes the page wider than the window. The header's field grid once
+// took two columns for widths where their fields did not fit side by side, and the
+// page scrolled sideways.
+TEST_F(WorkorderPagesTest, AFullyReferencedWorkOrderFollowsTheWindowDownToTheSmallest)
+{
+    const QString id = sim.seedWorkorderDetail(QStringLiteral("WO-D001"));
+    for (Json& view : storedWorkorders()) {
+        if (view["workorder"]["id"] == id.toStdString()) {
+            // The longest status, and a closing time: the widest header.
+            view["workorder"]["status"] = "WAIT_ACCEPTANCE";
+            view["workorder"]["closedTime"] = 1'760'100'000'000;
+        }
+    }
+    signInAs(QStringLiteral("operator@example.com"));
+    for (Language language : {Language::ru_RU, Language::zh_HK}) {
+        AppLocalizer::instance().setLanguage(language);
+        window->resize(1140, 868);
+        WorkorderDetailPage* page = openDetail(id);
+        testsupport::spinEventLoop(std::chrono::milliseconds(200));
+        auto* grid = page->findChild<WorkorderFieldGrid*>();
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->columns(), 3);
+        for (int width = 800; width >= 500; width -= 3) {
+            const std::string where = std::to_string(width) + " wide in " + languageLocaleTag(language).toStdString();
+            window->resize(width, 400);
+            for (int i = 0; i < 3; ++i) {
+                QCoreApplication::processEvents();
+            }
+            for (QScrollArea* scroll : page->findChildren<QScrollArea*>()) {
+                if (scroll->isVisibleTo(page)) {
+                    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << where;
+                }
+            }
+            EXPECT_LE(grid->mapTo(page, QPoint(grid->width(), 0)).x(), page->width()) << where;
+            EXPECT_LE(grid->minimumWidthFor(grid->columns()), grid->width()) << where;
+        }
+        closeTop();
     }
     AppLocalizer::instance().setLanguage(Language::en_US);
 }
