@@ -4,7 +4,14 @@
 #include "kit/kit_toast.h"
 #include "support/coro_test.h"
 
+#include <QAbstractButton>
+#include <QFontDatabase>
+#include <QHash>
+#include <QLabel>
+#include <QRawFont>
 #include <QWidget>
+
+#include <vector>
 
 namespace testsupport {
 
@@ -49,6 +56,50 @@ KitDialog* waitForDialog(QWidget* window, std::chrono::milliseconds deadline)
         },
         deadline);
     return found;
+}
+
+QString undrawableCharacters(const QWidget* root)
+{
+    static QHash<char32_t, bool> drawable;
+    static std::vector<QRawFont> fonts;
+    if (fonts.empty()) {
+        for (const QString& family : QFontDatabase::families()) {
+            fonts.push_back(QRawFont::fromFont(QFont(family)));
+        }
+    }
+    QList<const QWidget*> widgets {root};
+    for (const QWidget* w : root->findChildren<QWidget*>()) {
+        widgets << w;
+    }
+    QString out;
+    for (const QWidget* w : widgets) {
+        QString text;
+        if (auto* label = qobject_cast<const QLabel*>(w)) {
+            text = label->text();
+        } else if (auto* button = qobject_cast<const QAbstractButton*>(w)) {
+            text = button->text();
+        }
+        for (const char32_t c : text.toUcs4()) {
+            if (c <= U' ' || c == 0xFE0F) {
+                continue;
+            }
+            auto known = drawable.find(c);
+            if (known == drawable.end()) {
+                bool found = false;
+                for (const QRawFont& font : fonts) {
+                    if (font.isValid() && font.supportsCharacter(c)) {
+                        found = true;
+                        break;
+                    }
+                }
+                known = drawable.insert(c, found);
+            }
+            if (!*known && !out.contains(QString::fromUcs4(&c, 1))) {
+                out += QString::fromUcs4(&c, 1);
+            }
+        }
+    }
+    return out;
 }
 
 } // namespace testsupport

@@ -21,4 +21,8 @@ bool waitForToast(QWidget* window, const QString& text, QStringList* seen = null
 // The visible dialog under `window` (the last one found), after waiting up to `deadline`.
 KitDialog* waitForDialog(QWidget* window, std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
+// The characters of the texts of the labels and buttons under `root` (itself included)
+// that no installed font draws: each would show as an empty box.
+QString undrawableCharacters(const QWidget* root);
+
 } // namespace testsupport

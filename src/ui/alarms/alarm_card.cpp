@@ -97,6 +97,20 @@ private:
     std::function<void()> m_onClick;
 };
 
+// A wrapping label that asks for the width of its text on one line (a plain wrapping
+// label asks for a narrower, two-line shape of a short text): on one line where there is
+// room, wrapped only where there is not.
+class OneLineFirstLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override
+    {
+        const QMargins m = contentsMargins();
+        const int oneLine = fontMetrics().horizontalAdvance(text()) + 2 * margin() + m.left() + m.right() + 1;
+        return {oneLine, heightForWidth(oneLine)};
+    }
+};
+
 } // namespace
 
 AlarmCard::AlarmCard(AlarmInfo alarm, AlarmCardActions actions, QWidget* parent)
@@ -121,15 +135,23 @@ AlarmCard::AlarmCard(AlarmInfo alarm, AlarmCardActions actions, QWidget* parent)
     badge->setStyleSheet(badge->styleSheet()
         + QStringLiteral("background: %1; border-radius: 4px; padding: 2px 6px;")
               .arg(severityColor(m_alarm.severity).name()));
-    header->addWidget(badge);
+    // The badge and the status keep their own height beside a title on several lines;
+    // the title and the status wrap in a narrow card rather than widen it.
+    header->addWidget(badge, 0, Qt::AlignTop);
     auto* type = textLabel(m_alarm.type, 15, true, style.text, this);
     type->setObjectName(QStringLiteral("alarmType"));
     type->setTextFormat(Qt::PlainText);
     type->setWordWrap(true);
     header->addWidget(type, 1);
-    auto* status = textLabel(alarmStatusText(t, m_alarm.status), 13, false, statusColor(m_alarm.status), this);
+    auto* status = new OneLineFirstLabel(alarmStatusText(t, m_alarm.status), this);
+    QFont statusFont = status->font();
+    statusFont.setPixelSize(13);
+    status->setFont(statusFont);
+    kit::setTextColor(status, statusColor(m_alarm.status));
     status->setObjectName(QStringLiteral("alarmStatus"));
-    header->addWidget(status);
+    status->setWordWrap(true);
+    status->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    header->addWidget(status, 0, Qt::AlignTop);
     column->addLayout(header);
 
     auto* device = textLabel(
@@ -178,8 +200,7 @@ AlarmCard::AlarmCard(AlarmInfo alarm, AlarmCardActions actions, QWidget* parent)
         = textLabel(t.alarmTimeLine(m_alarm.createdTime ? alarmTimeText(*m_alarm.createdTime) : t.alarmUnknown()), 12,
             false, style.secondaryText, this);
     when->setObjectName(QStringLiteral("alarmTime"));
-    when->setMinimumWidth(40);
-    when->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    when->setWordWrap(true);
     bottom->addWidget(when, 1);
     if (m_actions.client) {
         if (canAcknowledgeAlarm(m_alarm)) {

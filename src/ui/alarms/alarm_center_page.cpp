@@ -6,6 +6,7 @@
 #include "app/settings/language.h"
 #include "core/log.h"
 #include "kit/kit_app_bar.h"
+#include "kit/kit_busy_circle.h"
 #include "kit/kit_button.h"
 #include "kit/kit_paged_list.h"
 #include "kit/kit_resources.h"
@@ -19,12 +20,14 @@
 #include "ui/alarms/alarm_configure_page.h"
 #include "ui/alarms/alarm_rules.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -58,6 +61,79 @@ QString severityLabel(AlarmSeverity severity)
     return alarmSeverityLabel(toAppLanguage(AppL10n::current().language()), toShortString(severity));
 }
 
+// The filter row: the drop-downs on the left, the contacts button on the right; when the
+// page is too narrow for all three, the button goes below the drop-downs, right-aligned,
+// instead of squeezing the texts.
+class FilterRow : public QWidget {
+public:
+    FilterRow(std::vector<QWidget*> dropDowns, QWidget* button, QWidget* parent)
+        : QWidget(parent)
+        , m_grid(new QGridLayout(this))
+        , m_dropDowns(std::move(dropDowns))
+        , m_button(button)
+    {
+        m_grid->setContentsMargins(0, 0, 0, 0);
+        m_grid->setHorizontalSpacing(8);
+        m_grid->setVerticalSpacing(6);
+        for (QWidget* w : m_dropDowns) {
+            w->setParent(this);
+        }
+        m_button->setParent(this);
+        place(true);
+    }
+
+    // Places the controls again for the current width and texts.
+    void relayout() { place(fits(width())); }
+    bool wide() const { return m_wide; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        relayout();
+    }
+
+private:
+    bool fits(int width) const
+    {
+        int needed = m_button->sizeHint().width();
+        for (QWidget* w : m_dropDowns) {
+            needed += w->sizeHint().width() + m_grid->horizontalSpacing();
+        }
+        return needed + m_grid->horizontalSpacing() <= width;
+    }
+
+    void place(bool wide)
+    {
+        if (m_placed && wide == m_wide) {
+            return;
+        }
+        m_placed = true;
+        m_wide = wide;
+        for (QWidget* w : m_dropDowns) {
+            m_grid->removeWidget(w);
+        }
+        m_grid->removeWidget(m_button);
+        const int n = int(m_dropDowns.size());
+        for (int c = 0; c < n; ++c) {
+            m_grid->addWidget(m_dropDowns[std::size_t(c)], 0, c);
+            m_grid->setColumnStretch(c, 0);
+        }
+        m_grid->setColumnStretch(n, 1);
+        if (wide) {
+            m_grid->addWidget(m_button, 0, n + 1);
+        } else {
+            m_grid->addWidget(m_button, 1, 0, 1, n + 2, Qt::AlignRight);
+        }
+    }
+
+    QGridLayout* m_grid;
+    std::vector<QWidget*> m_dropDowns;
+    QWidget* m_button;
+    bool m_placed = false;
+    bool m_wide = true;
+};
+
 QWidget* centred(QWidget* parent, QLabel*& text)
 {
     auto* box = new QWidget(parent);
@@ -78,7 +154,6 @@ AlarmCenterPage::AlarmCenterPage(AlarmPagesEnvPtr env, ProjectInfo project, QWid
     , m_project(std::move(project))
     , m_model(m_project.id)
 {
-    const KitStyle& style = KitResources::style();
     const pageparts::Scaffold s = pageparts::makeScaffold(this, true);
 
     auto* column = new QWidget(this);
@@ -86,8 +161,6 @@ AlarmCenterPage::AlarmCenterPage(AlarmPagesEnvPtr env, ProjectInfo project, QWid
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(8);
 
-    auto* filters = new QHBoxLayout();
-    filters->setSpacing(8);
     m_severityButton = new QPushButton(column);
     m_severityButton->setObjectName(QStringLiteral("severityFilter"));
     m_statusButton = new QPushButton(column);
@@ -95,13 +168,11 @@ AlarmCenterPage::AlarmCenterPage(AlarmPagesEnvPtr env, ProjectInfo project, QWid
     for (QPushButton* b : {m_severityButton, m_statusButton}) {
         b->setMenu(new QMenu(b));
         b->setFlat(true);
-        filters->addWidget(b);
     }
-    filters->addStretch(1);
     m_contacts = new KitButton(KitButton::Kind::light, QString(), column);
     m_contacts->setObjectName(QStringLiteral("contactsButton"));
-    filters->addWidget(m_contacts);
-    layout->addLayout(filters);
+    m_filters = new FilterRow({m_severityButton, m_statusButton}, m_contacts, column);
+    layout->addWidget(m_filters);
 
     m_search = new QLineEdit(column);
     m_search->setObjectName(QStringLiteral("searchField"));
@@ -109,8 +180,9 @@ AlarmCenterPage::AlarmCenterPage(AlarmPagesEnvPtr env, ProjectInfo project, QWid
     layout->addWidget(m_search);
 
     m_stack = new QStackedWidget(column);
-    m_spinner = textLabel(QStringLiteral("\u231B"), 28, false, style.secondaryText, m_stack);
-    m_spinner->setAlignment(Qt::AlignCenter);
+    m_spinner = new QWidget(m_stack);
+    m_spinner->setObjectName(QStringLiteral("firstPageLoading"));
+    (new QVBoxLayout(m_spinner))->addWidget(new KitBusyCircle(28, m_spinner), 0, Qt::AlignCenter);
     m_stack->addWidget(m_spinner);
 
     m_failed = centred(m_stack, m_failedText);
@@ -416,6 +488,7 @@ void AlarmCenterPage::updateFilterButtons()
     for (AlarmStatus s : statusOptions()) {
         addStatus(alarmStatusText(t, s), toShortString(s), status == s);
     }
+    static_cast<FilterRow*>(m_filters)->relayout();
 }
 
 void AlarmCenterPage::openContacts()

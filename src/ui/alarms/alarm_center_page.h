@@ -37,6 +37,7 @@ public:
     QPushButton* statusButton() const { return m_statusButton; }
     QPushButton* severityButton() const { return m_severityButton; }
     QPushButton* contactsButton() const { return m_contacts; }
+    QWidget* filterRow() const { return m_filters; }
     KitPagedList* list() const { return m_list; }
     // The text of the list's state (failure, empty) or of its footer, else empty.
     QString stateText() const;
@@ -68,12 +69,13 @@ private:
     QPushButton* m_severityButton;
     QPushButton* m_statusButton;
     QPushButton* m_contacts;
+    QWidget* m_filters; // the drop-downs and the contacts button
     QLineEdit* m_search;
     QTimer* m_debounce;
     QTimer* m_pullLimit;
     bool m_pulling = false;
     QStackedWidget* m_stack;
-    QLabel* m_spinner;
+    QWidget* m_spinner; // the first page loading
     QWidget* m_failed;
     QLabel* m_failedText;
     QWidget* m_empty;

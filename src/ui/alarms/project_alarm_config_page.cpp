@@ -1,13 +1,16 @@
 #include "ui/alarms/project_alarm_config_page.h"
 
 #include "app/l10n/app_l10n.h"
+#include "app/l10n/app_localizer.h"
 #include "app/pages/page_parts.h"
 #include "app/settings/language.h"
 #include "app/threshold/threshold_setting.h"
 #include "kit/kit_app_bar.h"
+#include "kit/kit_busy_circle.h"
 #include "kit/kit_button.h"
 #include "kit/kit_card.h"
 #include "kit/kit_dialog.h"
+#include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_text.h"
 #include "kit/kit_toast.h"
@@ -50,15 +53,24 @@ namespace {
 
 using kit::textLabel;
 
-QWidget* heading(const QString& icon, const QString& text, QWidget* parent)
+const char* const kBellSvg
+    = R"(<g fill="none" stroke="C" stroke-width="1.8" stroke-linejoin="round"><path d="M6 16.5V11a6 6 0 0 1 12 0v5.5l1.5 2h-15z"/><path d="M10 20.5a2 2 0 0 0 4 0" stroke-linecap="round"/></g>)";
+
+// A card's heading: its icon (drawn, not a character: no font of the system need have
+// it) and its title.
+QWidget* heading(const QPixmap& icon, QLabel*& title, QWidget* parent)
 {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     const KitStyle& style = KitResources::style();
-    layout->addWidget(textLabel(icon, 16, false, style.primary, row));
-    layout->addWidget(textLabel(text, 16, true, style.text, row), 1);
+    auto* iconLabel = new QLabel(row);
+    iconLabel->setObjectName(QStringLiteral("headingIcon"));
+    iconLabel->setPixmap(icon);
+    layout->addWidget(iconLabel);
+    title = textLabel(QString(), 16, true, style.text, row);
+    layout->addWidget(title, 1);
     return row;
 }
 
@@ -88,14 +100,13 @@ ProjectAlarmConfigPage::ProjectAlarmConfigPage(ThingsboardClient& client, Projec
     , m_metrics(std::move(metrics))
     , m_close(std::move(close))
 {
-    const AppL10n& t = AppL10n::current();
     const KitStyle& style = KitResources::style();
     const pageparts::Scaffold s = pageparts::makeScaffold(this, true);
-    s.bar->setTitle(t.projectAlarmConfigTitle(m_project.name));
 
     m_stack = new QStackedWidget(this);
-    auto* spinner = textLabel(QStringLiteral("\u231B"), 28, false, style.secondaryText, m_stack);
-    spinner->setAlignment(Qt::AlignCenter);
+    auto* spinner = new QWidget(m_stack);
+    spinner->setObjectName(QStringLiteral("loading"));
+    (new QVBoxLayout(spinner))->addWidget(new KitBusyCircle(28, spinner), 0, Qt::AlignCenter);
     m_stack->addWidget(spinner);
 
     auto* scroll = new QScrollArea(m_stack);
@@ -112,8 +123,10 @@ ProjectAlarmConfigPage::ProjectAlarmConfigPage(ThingsboardClient& client, Projec
     column->setSpacing(12);
 
     auto* thresholdCard = new KitCard(body);
-    thresholdCard->body()->addWidget(heading(QStringLiteral("\U0001F514"), t.alarmThresholdSettings(), thresholdCard));
-    auto* note = textLabel(t.thresholdsSyncNote(), 13, false, style.warning, thresholdCard);
+    QLabel* thresholdHeading = nullptr;
+    thresholdCard->body()->addWidget(
+        heading(kitSvgPixmap(kBellSvg, style.primary, 18, devicePixelRatioF()), thresholdHeading, thresholdCard));
+    auto* note = textLabel(QString(), 13, false, style.warning, thresholdCard);
     note->setWordWrap(true);
     note->setStyleSheet(
         QStringLiteral("color: %1; background: #FFF3E0; padding: 6px; border-radius: 4px;").arg(style.warning.name()));
@@ -122,9 +135,10 @@ ProjectAlarmConfigPage::ProjectAlarmConfigPage(ThingsboardClient& client, Projec
     m_thresholdError->setWordWrap(true);
     m_thresholdError->hide();
     thresholdCard->body()->addWidget(m_thresholdError);
+    QLabel* noMetrics = nullptr;
     if (m_metrics.empty()) {
-        thresholdCard->body()->addWidget(
-            textLabel(t.noConfigurableMetrics(), 14, false, style.secondaryText, thresholdCard));
+        noMetrics = textLabel(QString(), 14, false, style.secondaryText, thresholdCard);
+        thresholdCard->body()->addWidget(noMetrics);
     } else {
         m_table = new ThresholdSetting(&m_config->thresholds(), m_metrics, thresholdCard);
         thresholdCard->body()->addWidget(m_table);
@@ -132,7 +146,9 @@ ProjectAlarmConfigPage::ProjectAlarmConfigPage(ThingsboardClient& client, Projec
     column->addWidget(thresholdCard);
 
     auto* contactCard = new KitCard(body);
-    contactCard->body()->addWidget(heading(QStringLiteral("\U0001F464"), t.alarmContactsHeading(), contactCard));
+    QLabel* contactsHeading = nullptr;
+    contactCard->body()->addWidget(
+        heading(kitIconPixmap(KitIcon::person, style.primary, 18, devicePixelRatioF()), contactsHeading, contactCard));
     m_contactsError = textLabel(QString(), 13, false, style.danger, contactCard);
     m_contactsError->setWordWrap(true);
     m_contactsError->hide();
@@ -140,7 +156,7 @@ ProjectAlarmConfigPage::ProjectAlarmConfigPage(ThingsboardClient& client, Projec
     m_contactRows = new QVBoxLayout();
     m_contactRows->setSpacing(8);
     contactCard->body()->addLayout(m_contactRows);
-    auto* add = new QPushButton(QStringLiteral("+ ") + t.addContact(), contactCard);
+    auto* add = new QPushButton(contactCard);
     add->setObjectName(QStringLiteral("addContact"));
     add->setCursor(Qt::PointingHandCursor);
     add->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px dashed %1; border-radius: 6px; "
@@ -156,14 +172,29 @@ ProjectAlarmConfigPage::ProjectAlarmConfigPage(ThingsboardClient& client, Projec
     auto* bottom = new QWidget(this);
     auto* bottomRow = new QHBoxLayout(bottom);
     bottomRow->setContentsMargins(12, 8, 12, 12);
-    m_save = new KitButton(KitButton::Kind::primary, t.saveAction(), bottom);
+    m_save = new KitButton(KitButton::Kind::primary, QString(), bottom);
     m_save->setObjectName(QStringLiteral("saveButton"));
     bottomRow->addWidget(m_save);
     s.body->addWidget(bottom);
 
     connect(add, &QPushButton::clicked, this, &ProjectAlarmConfigPage::addContact);
     connect(m_save, &KitButton::clicked, this, [this] { save(); });
-    rebuildContacts();
+    // Every text follows the language, the contacts' rows and the load errors too.
+    AppLocalizer::bind(this, [this, bar = s.bar, thresholdHeading, note, noMetrics, contactsHeading, add] {
+        const AppL10n& t = AppL10n::current();
+        bar->setTitle(t.projectAlarmConfigTitle(m_project.name));
+        thresholdHeading->setText(t.alarmThresholdSettings());
+        note->setText(t.thresholdsSyncNote());
+        if (noMetrics) {
+            noMetrics->setText(t.noConfigurableMetrics());
+        }
+        m_thresholdError->setText(t.thresholdsLoadFailed());
+        contactsHeading->setText(t.alarmContactsHeading());
+        m_contactsError->setText(t.contactsLoadFailed());
+        add->setText(QStringLiteral("+ ") + t.addContact());
+        m_save->setText(t.saveAction());
+        rebuildContacts();
+    });
     updateSaveButton();
     load();
 }
@@ -198,12 +229,10 @@ QCoro::Task<> ProjectAlarmConfigPage::load()
     }
     const AppL10n& t = AppL10n::current();
     if (loaded.thresholdsFailed) {
-        m_thresholdError->setText(t.thresholdsLoadFailed());
         m_thresholdError->show();
         KitToast::show(this, t.thresholdsLoadFailed(), KitToast::Kind::failure);
     }
     if (loaded.contactsFailed) {
-        m_contactsError->setText(t.contactsLoadFailed());
         m_contactsError->show();
         KitToast::show(this, t.contactsLoadFailed(), KitToast::Kind::failure);
     }

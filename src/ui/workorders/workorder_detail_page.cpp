@@ -30,6 +30,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using brenmor_client::User;
 using brenmor_client::Workorder;
 using brenmor_client::WorkorderView;
@@ -56,6 +58,7 @@ QWidget* field(const QString& label, QWidget* value, QWidget* parent)
     col->addWidget(workorderui::textLabel(label, 12, false, KitResources::style().secondaryText, box));
     value->setParent(box);
     col->addWidget(value);
+    col->addStretch(1);
     return box;
 }
 
@@ -78,11 +81,21 @@ QWidget* group(std::initializer_list<QWidget*> fields, QWidget* parent)
     for (QWidget* f : fields) {
         if (f) {
             f->setParent(box);
-            f->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+            // As tall as the row, its label and value at its top: side by side, the labels
+            // line up whatever the height of a value.
+            f->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
             row->addWidget(f, 1);
         }
     }
     return box;
+}
+
+// A date and time on one line: its field is as wide as it needs.
+QLabel* dateLabel(const QString& text)
+{
+    QLabel* label = valueLabel(text, nullptr);
+    label->setWordWrap(false);
+    return label;
 }
 
 } // namespace
@@ -97,6 +110,28 @@ WorkorderFieldGrid::WorkorderFieldGrid(QWidget* parent)
     m_grid->setContentsMargins(0, 0, 0, 0);
     m_grid->setHorizontalSpacing(16);
     m_grid->setVerticalSpacing(10);
+    // The grid's minimum width is that of one column (minimumSizeHint), not that of the
+    // arrangement it has now: a wide arrangement must not keep the page wide.
+    m_grid->setSizeConstraint(QLayout::SetNoConstraint);
+}
+
+int WorkorderFieldGrid::minimumWidthFor(int columns) const
+{
+    std::vector<int> widths(std::size_t(std::max(columns, 1)), 0);
+    for (std::size_t i = 0; i < m_groups.size(); ++i) {
+        int& w = widths[i % widths.size()];
+        w = std::max(w, m_groups[i]->minimumSizeHint().width());
+    }
+    int total = m_grid->horizontalSpacing() * (int(widths.size()) - 1);
+    for (int w : widths) {
+        total += w;
+    }
+    return total;
+}
+
+QSize WorkorderFieldGrid::minimumSizeHint() const
+{
+    return {minimumWidthFor(1), QWidget::minimumSizeHint().height()};
 }
 
 int WorkorderFieldGrid::columnsFor(int width)
@@ -127,7 +162,11 @@ void WorkorderFieldGrid::resizeEvent(QResizeEvent* event)
 
 void WorkorderFieldGrid::place()
 {
-    const int columns = columnsFor(width());
+    // The columns the width allows, fewer when the fields would not fit side by side.
+    int columns = columnsFor(width());
+    while (columns > 1 && minimumWidthFor(columns) > width()) {
+        --columns;
+    }
     if (columns == m_columns) {
         return;
     }
@@ -337,12 +376,13 @@ void WorkorderDetailPage::render()
     groups.push_back(group({field(t.woCreatedBy(), valueLabel(creator, nullptr), nullptr), typeField}, m_grid));
     groups.push_back(group(
         {field(t.woCreated(),
-             valueLabel(w.createTime ? workorderui::dateTimeText(*w.createTime) : t.noDetails(), nullptr), nullptr),
+             w.createTime ? dateLabel(workorderui::dateTimeText(*w.createTime)) : valueLabel(t.noDetails(), nullptr),
+             nullptr),
             field(t.woStatus(), status, nullptr)},
         m_grid));
     if (w.closedTime) {
-        groups.push_back(group(
-            {field(t.woClosed(), valueLabel(workorderui::dateTimeText(*w.closedTime), nullptr), nullptr)}, m_grid));
+        groups.push_back(
+            group({field(t.woClosed(), dateLabel(workorderui::dateTimeText(*w.closedTime)), nullptr)}, m_grid));
     }
     m_grid->setGroups(std::move(groups));
 

@@ -19,7 +19,8 @@ class QVBoxLayout;
 class KitButton;
 
 // The header's field grid: groups of label-value fields flowing in three columns from
-// 760 pixels, two from 440, else one; 16 apart side by side, 10 between rows.
+// 760 pixels, two from 440, else one, and fewer when the groups' fields would not fit
+// side by side; 16 apart side by side, 10 between rows.
 class WorkorderFieldGrid : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +29,9 @@ public:
     static int columnsFor(int width);
     void setGroups(std::vector<QWidget*> groups);
     int columns() const { return m_columns; }
+    // The width the groups need in `columns` columns.
+    int minimumWidthFor(int columns) const;
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

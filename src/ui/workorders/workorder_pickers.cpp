@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -78,6 +79,19 @@ private:
     std::function<void()> m_tapped;
     QLabel* m_text;
 };
+
+// The rows of a choice sheet in a scroll area: in a low window the sheet is lower than
+// its rows, and the last ones stay reachable by scrolling.
+QScrollArea* scrollableRows(QWidget* rows)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("sheetRows"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(rows);
+    return scroll;
+}
 
 template <typename T> struct SheetAnswer {
     std::optional<T> value;
@@ -190,7 +204,7 @@ void WorkorderTypeCell::openSheet()
         }
         cells.push_back(cell);
     }
-    sheet = KitBottomSheet::open(this, content, t.workorderTypeSheetTitle());
+    sheet = KitBottomSheet::open(this, scrollableRows(content), t.workorderTypeSheetTitle());
     for (qsizetype i = 0; i < codes.size(); ++i) {
         const QString code = codes[i];
         connect(cells[size_t(i)], &KitCell::clicked, sheet, [self, sheet, code] {
@@ -229,8 +243,9 @@ QCoro::Task<std::optional<QString>> chooseWorkorderEntityType(QWidget* anchor)
     column->setSpacing(0);
     const QStringList codes {
         QStringLiteral("PROJECT"), QStringLiteral("POINT"), QStringLiteral("ALARM"), QStringLiteral("DEVICE")};
-    KitBottomSheet* sheet = KitBottomSheet::open(anchor, content, t.workorderEntityTypeSheetTitle());
-    QPointer<KitBottomSheet> sheetGuard(sheet);
+    // The rows go in before the sheet opens: the sheet takes its height from its content
+    // when it opens.
+    auto sheetGuard = std::make_shared<QPointer<KitBottomSheet>>();
     for (qsizetype i = 0; i < codes.size(); ++i) {
         const QString code = codes[i];
         auto* row = new TapRow(
@@ -238,8 +253,8 @@ QCoro::Task<std::optional<QString>> chooseWorkorderEntityType(QWidget* anchor)
             [answer, sheetGuard, code] {
                 answer->value = code;
                 answer->done->fire();
-                if (sheetGuard) {
-                    sheetGuard->dismiss();
+                if (*sheetGuard) {
+                    (*sheetGuard)->dismiss();
                 }
             },
             content);
@@ -249,6 +264,8 @@ QCoro::Task<std::optional<QString>> chooseWorkorderEntityType(QWidget* anchor)
             column->addWidget(new KitDivider(Qt::Horizontal, content));
         }
     }
+    KitBottomSheet* sheet = KitBottomSheet::open(anchor, scrollableRows(content), t.workorderEntityTypeSheetTitle());
+    *sheetGuard = sheet;
     OnceSignal* done = answer->done.get();
     QObject::connect(sheet, &KitBottomSheet::closed, done, [done] { done->fire(); });
     QCoro::Task<int> waiting = answer->done->wait();

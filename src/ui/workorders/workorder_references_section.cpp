@@ -13,6 +13,7 @@
 #include "platform/thingsboard_client.h"
 #include "platform/workorder_service.h"
 #include "ui/workorders/workorder_detail_rules.h"
+#include "ui/workorders/workorder_labels.h"
 #include "ui/workorders/workorder_references.h"
 #include "ui/workorders/workorder_section_widgets.h"
 
@@ -64,7 +65,17 @@ WorkorderReferencesSection::WorkorderReferencesSection(
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     setDetail(std::move(detail), rights);
-    AppLocalizer::bind(this, [this] { rebuild(); });
+    AppLocalizer::bind(this, [this] {
+        // An alarm's line (its severity) was worded in the language of its loading.
+        for (WorkorderRefSelection& display : m_displays) {
+            if (display.entityType == QLatin1String("ALARM")) {
+                if (const auto alarm = workorderRelatedAlarmById(display.id, m_detail)) {
+                    display.subtitle = workorderAlarmSubtitle(AppL10n::current(), *alarm);
+                }
+            }
+        }
+        rebuild();
+    });
 }
 
 WorkorderReferencesSection::~WorkorderReferencesSection() = default;

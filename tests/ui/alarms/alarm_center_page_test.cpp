@@ -3,9 +3,11 @@
 // requests dropped, both failure states, and the card's actions (an acknowledgement
 // that succeeds or fails reloads the list; "Create Work Order" opens the editor).
 #include "app/l10n/app_localizer.h"
+#include "app/settings/language.h"
 #include "kit/kit_paged_list.h"
 #include "platform/sim_client_fixture.h"
 #include "support/coro_test.h"
+#include "support/kit_probe.h"
 #include "ui/alarms/alarm_card.h"
 #include "ui/alarms/alarm_center_page.h"
 #include "ui/alarms/alarm_configure_page.h"
@@ -17,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace brenmor_client;
 using platformsim::SimResponse;
@@ -53,7 +57,7 @@ protected:
         SimClientTest::TearDown();
     }
 
-    AlarmCenterPage* open()
+    AlarmCenterPage* open(QSize size = QSize(800, 700))
     {
         auto env = std::make_shared<AlarmPagesEnv>();
         env->client = client.get();
@@ -63,9 +67,9 @@ protected:
             return new QWidget();
         };
         window = new QWidget();
-        window->resize(800, 700);
+        window->resize(size);
         page = new AlarmCenterPage(env, project, window);
-        page->resize(800, 700);
+        page->resize(size);
         window->show();
         settle();
         return page;
@@ -357,4 +361,74 @@ TEST_F(AlarmCenterPageTest, aPullWaitsForTheFirstPageOrItsTimeLimit)
     EXPECT_TRUE(page->model().loading());
     settle();
     EXPECT_FALSE(page->cards().isEmpty());
+}
+
+// In the page of the smallest window (640x320 less the navigation rail and the title
+// bar) and in Russian and traditional Chinese, nothing of the filter row or of a card is
+// cut: the filter buttons keep their texts (the contacts button moves below the
+// drop-downs), the cards are no wider than the list, a label is as wide as its text or
+// wraps, and the severity badge keeps its height beside a wrapped title. In a large
+// page the filter row is one line.
+TEST_F(AlarmCenterPageTest, nothingIsCutInTheSmallestPage)
+{
+    sim.seedAlarmDemo(1'770'000'000'000); // the newest card: "Acknowledgement refused"
+    const auto insidePage
+        = [this](QWidget* w) { return page->rect().contains(QRect(w->mapTo(page, QPoint(0, 0)), w->size())); };
+    for (Language language : {Language::ru_RU, Language::zh_HK}) {
+        AppLocalizer::instance().setLanguage(language);
+        for (const QSize size : {QSize(500, 288), QSize(1140, 868)}) {
+            const std::string where
+                = std::to_string(size.width()) + " wide in " + languageLocaleTag(language).toStdString();
+            open(size);
+            testsupport::spinEventLoop(std::chrono::milliseconds(50));
+            for (QPushButton* b : {page->severityButton(), page->statusButton(), page->contactsButton()}) {
+                EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString() << ", " << where;
+                EXPECT_TRUE(insidePage(b)) << b->text().toStdString() << ", " << where;
+            }
+            const bool oneLine = page->contactsButton()->geometry().top() < page->severityButton()->geometry().bottom();
+            if (size.width() > 1000) {
+                EXPECT_TRUE(oneLine) << where;
+            }
+
+            auto* scroll = page->list()->findChild<QScrollArea*>();
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << "no sideways scrolling, " << where;
+            ASSERT_GE(page->cards().size(), 2);
+            for (AlarmCard* card : page->cards().mid(0, 4)) {
+                card->setExpanded(true);
+            }
+            testsupport::spinEventLoop(std::chrono::milliseconds(50));
+            for (AlarmCard* card : page->cards().mid(0, 4)) {
+                EXPECT_LE(card->width(), scroll->viewport()->width()) << where;
+                for (QLabel* label : card->findChildren<QLabel*>()) {
+                    if (!label->isVisibleTo(card)) {
+                        continue;
+                    }
+                    const std::string text = label->text().toStdString() + ", " + where;
+                    if (label->wordWrap()) {
+                        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << text;
+                    } else {
+                        EXPECT_GE(label->width(), label->sizeHint().width()) << text;
+                    }
+                }
+                for (QPushButton* b : card->findChildren<QPushButton*>()) {
+                    EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString() << ", " << where;
+                }
+                if (size.width() > 1000) {
+                    auto* status = card->findChild<QLabel*>(QStringLiteral("alarmStatus"));
+                    ASSERT_NE(status, nullptr);
+                    EXPECT_LT(status->height(), 2 * status->fontMetrics().lineSpacing())
+                        << "one line where there is room, " << where;
+                }
+                auto* badge = card->findChild<QLabel*>(QStringLiteral("severityBadge"));
+                ASSERT_NE(badge, nullptr);
+                EXPECT_LE(badge->height(), badge->sizeHint().height() + 2) << "the badge is not stretched, " << where;
+            }
+            EXPECT_EQ(testsupport::undrawableCharacters(page), QString()) << "every text and mark drawn, " << where;
+            delete window;
+            window = nullptr;
+            page = nullptr;
+        }
+    }
+    AppLocalizer::instance().setLanguage(Language::en_US);
 }

@@ -3,6 +3,7 @@
 // writes them in one request; a refused write keeps the page and its edits.
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "app/settings/language.h"
 #include "app/threshold/threshold_setting.h"
 #include "kit/kit_button.h"
 #include "kit/kit_dialog.h"
@@ -16,6 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -186,4 +189,53 @@ TEST(ProjectAlarmMetrics, enabledTrimmedDistinctCodesInOrder)
     EXPECT_EQ(metrics[0].code, QStringLiteral("dy"));
     EXPECT_EQ(metrics[0].label, QStringLiteral("dy"));
     EXPECT_EQ(metrics[1].code, QStringLiteral("dz"));
+}
+
+// Every text and mark of the page is drawn by a font of the system in every language:
+// its headings once began with pictographs that no installed font has (empty boxes),
+// and its loading mark was an hourglass character no installed font has either.
+TEST_F(ProjectAlarmConfigPageTest, everyTextAndMarkCanBeDrawn)
+{
+    for (Language language : kAllLanguages) {
+        AppLocalizer::instance().setLanguage(language);
+        open({{QStringLiteral("dx"), QStringLiteral("dx")}});
+        EXPECT_EQ(testsupport::undrawableCharacters(page), QString()) << languageLocaleTag(language).toStdString();
+        delete window;
+    }
+    AppLocalizer::instance().setLanguage(Language::en_US);
+}
+
+// A language switch while the page is open re-translates all of it: its headings, note,
+// buttons and contact rows (they once stayed in the language the page was opened in).
+TEST_F(ProjectAlarmConfigPageTest, aLanguageSwitchRetranslatesThePage)
+{
+    AppLocalizer::instance().setLanguage(Language::ru_RU);
+    open({{QStringLiteral("dx"), QStringLiteral("dx")}});
+    ASSERT_FALSE(page->contactLines().isEmpty()) << "the fixture's project has contacts";
+    const auto texts = [this] {
+        QStringList out;
+        for (QLabel* l : page->findChildren<QLabel*>()) {
+            out << l->text();
+        }
+        for (QAbstractButton* b : page->findChildren<QAbstractButton*>()) {
+            out << b->text();
+        }
+        return out.join(QLatin1Char('\n'));
+    };
+    const auto shown = [](const AppL10n& t) {
+        return QStringList {t.alarmThresholdSettings(), t.thresholdsSyncNote(), t.alarmContactsHeading(),
+            QStringLiteral("+ ") + t.addContact(), t.saveAction(), t.editAction(), t.deleteAction()};
+    };
+    for (Language language : {Language::zh_HK, Language::en_US}) {
+        const AppL10n& before = AppL10n::current();
+        AppLocalizer::instance().setLanguage(language);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the replaced rows
+        const QString now = texts();
+        for (const QString& text : shown(AppL10n::current())) {
+            EXPECT_TRUE(now.contains(text)) << text.toStdString();
+        }
+        for (const QString& text : shown(before)) {
+            EXPECT_FALSE(now.contains(text)) << text.toStdString();
+        }
+    }
 }

@@ -6,6 +6,7 @@
 #include "core/async/waits.h"
 #include "kit/kit_bottom_sheet.h"
 #include "kit/kit_button.h"
+#include "kit/kit_cell.h"
 #include "kit/kit_toast.h"
 #include "platform/sim_client_fixture.h"
 #include "support/coro_test.h"
@@ -19,6 +20,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -504,4 +507,77 @@ TEST(WorkorderSheetsTest, theSheetsAnswerTheChosenRowAndNothingWhenClosed)
     const auto chosen = runTask(std::move(selecting));
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->id, QStringLiteral("d2"));
+}
+
+// The choice sheets of the editor (entity type, work-order type) in the page of the
+// smallest window and of a large one: the title whole, no row squeezed, every row inside
+// the sheet or brought into it by scrolling. The entity-type sheet once opened measured
+// empty: a strip with half its title and none of its rows.
+TEST(WorkorderSheetsTest, theChoiceSheetsShowEveryRowWhole)
+{
+    struct Sheet {
+        const char* name;
+        // Opens the sheet; a chooser's answer is left in `pending`.
+        std::function<void(QWidget&, std::optional<QCoro::Task<std::optional<QString>>>&)> open;
+        QStringList rows;
+    };
+    const std::vector<Sheet> sheets {
+        {"entity type", [](QWidget& w, auto& pending) { pending.emplace(chooseWorkorderEntityType(&w)); },
+            {QStringLiteral("PROJECT"), QStringLiteral("POINT"), QStringLiteral("ALARM"), QStringLiteral("DEVICE")}},
+        {"work-order type",
+            [](QWidget& w, auto&) {
+                auto* cell = new WorkorderTypeCell(QStringLiteral("GENERAL"), {}, &w);
+                cell->openSheet();
+            },
+            {}},
+    };
+    for (Language language : {Language::ru_RU, Language::zh_HK}) {
+        AppLocalizer::instance().setLanguage(language);
+        for (const Sheet& kind : sheets) {
+            for (const QSize size : {QSize(500, 288), QSize(1140, 868)}) {
+                const std::string where = std::string(kind.name) + " at " + std::to_string(size.width()) + "x"
+                    + std::to_string(size.height()) + " in " + languageLocaleTag(language).toStdString();
+                QWidget window;
+                window.resize(size);
+                window.show();
+                std::optional<QCoro::Task<std::optional<QString>>> pending;
+                kind.open(window, pending);
+                KitBottomSheet* sheet = nullptr;
+                ASSERT_TRUE(waitUntil([&] { return (sheet = shownSheet(window)) != nullptr; })) << where;
+                QWidget* panel = sheet->panel();
+                EXPECT_TRUE(window.rect().contains(panel->geometry())) << where;
+                auto* scroll = panel->findChild<QScrollArea*>(QStringLiteral("sheetRows"));
+                ASSERT_NE(scroll, nullptr) << where;
+                std::vector<QWidget*> rows;
+                for (const QString& name : kind.rows) {
+                    rows.push_back(scroll->widget()->findChild<QWidget*>(name));
+                }
+                if (kind.rows.isEmpty()) {
+                    for (QWidget* cell : scroll->widget()->findChildren<KitCell*>()) {
+                        rows.push_back(cell);
+                    }
+                }
+                ASSERT_EQ(rows.size(), 4u) << where;
+                const auto inside = [](QWidget* w, QWidget* area) {
+                    return QRect(QPoint(0, 0), area->size()).contains(QRect(w->mapTo(area, QPoint(0, 0)), w->size()));
+                };
+                EXPECT_TRUE(inside(sheet->titleLabel(), panel)) << where;
+                for (QWidget* row : rows) {
+                    ASSERT_NE(row, nullptr) << where;
+                    EXPECT_GE(row->height(), row->minimumSizeHint().height()) << where;
+                    scroll->ensureWidgetVisible(row, 0, 0);
+                    EXPECT_TRUE(inside(row, scroll->viewport())) << where;
+                    EXPECT_TRUE(inside(row, panel)) << where;
+                }
+                if (size.height() > 800) {
+                    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "no scrolling in a tall window: " << where;
+                }
+                sheet->dismiss();
+                if (pending) {
+                    EXPECT_EQ(runTask(std::move(*pending)), std::nullopt);
+                }
+            }
+        }
+    }
+    useEnglish();
 }

@@ -18,7 +18,10 @@
 #include "ui/workorders/workorder_list_page.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -670,4 +673,95 @@ TEST(WorkorderFieldGridTest, ColumnsFollowTheWidth)
     for (const auto& c : cases) {
         EXPECT_EQ(WorkorderFieldGrid::columnsFor(c.width), c.columns) << c.width;
     }
+}
+
+// The header's fields in Russian and traditional Chinese, in the page of the smallest
+// window and in a large one, with the longest status and type: a label above its value
+// lines up with its neighbours at the top, and no value is cut (a date once wrapped into
+// two lines of which only the middle showed).
+TEST_F(WorkorderPagesTest, HeaderFieldsAreWholeAndLineUpAtEverySize)
+{
+    storeWorkorder(QStringLiteral("WO-L1"), QStringLiteral("WAIT_ACCEPTANCE"), kOperator);
+    storedWorkorders().back()["workorder"]["workorderType"] = "DEVICE_MAINTENANCE";
+    storedWorkorders().back()["workorder"]["closedTime"] = 1'760'100'000'000;
+    storedWorkorders().back()["creator"]["email"] = "operator@example.com";
+    signInAs(QStringLiteral("operator@example.com"));
+    for (Language language : {Language::ru_RU, Language::zh_HK}) {
+        AppLocalizer::instance().setLanguage(language);
+        for (const QSize size : {QSize(500, 288), QSize(1140, 868), QSize(800, 600)}) {
+            const std::string where
+                = std::to_string(size.width()) + " wide in " + languageLocaleTag(language).toStdString();
+            window->resize(size);
+            WorkorderDetailPage* page = openDetail(QStringLiteral("WO-L1"));
+            ASSERT_TRUE(page->showsStatusDropdown());
+            testsupport::spinEventLoop(std::chrono::milliseconds(50));
+            int fields = 0;
+            for (QWidget* f : page->findChildren<QWidget*>(QStringLiteral("field"))) {
+                if (!f->isVisibleTo(page) || f->property("stale").toBool()) {
+                    continue;
+                }
+                ++fields;
+                const std::string name = f->property("fieldLabel").toString().toStdString() + ", " + where;
+                EXPECT_LE(f->mapTo(page, QPoint(f->width(), 0)).x(), page->width()) << name;
+                EXPECT_EQ(f->y(), 0) << "at the top of its group: " << name;
+                for (QLabel* label : f->findChildren<QLabel*>()) {
+                    if (label->wordWrap()) {
+                        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name;
+                        EXPECT_GE(label->width(), label->minimumSizeHint().width()) << name;
+                    } else {
+                        EXPECT_GE(label->width(), label->sizeHint().width()) << name;
+                        EXPECT_GE(label->height(), label->sizeHint().height()) << name;
+                    }
+                }
+            }
+            EXPECT_EQ(fields, 5) << where;
+            EXPECT_EQ(testsupport::undrawableCharacters(page), QString()) << where;
+            EXPECT_GE(page->statusDropdown()->width(), page->statusDropdown()->sizeHint().width()) << where;
+            closeTop();
+        }
+    }
+    AppLocalizer::instance().setLanguage(Language::en_US);
+}
+
+// The work order with every kind of reference, event and attachment, opened in a large
+// window that then shrinks step by step to the smallest one, in Russian and traditional
+// Chinese: nothing makes the page wider than the window. The header's field grid once
+// took two columns for widths where their fields did not fit side by side, and the
+// page scrolled sideways.
+TEST_F(WorkorderPagesTest, AFullyReferencedWorkOrderFollowsTheWindowDownToTheSmallest)
+{
+    const QString id = sim.seedWorkorderDetail(QStringLiteral("WO-D001"));
+    for (Json& view : storedWorkorders()) {
+        if (view["workorder"]["id"] == id.toStdString()) {
+            // The longest status, and a closing time: the widest header.
+            view["workorder"]["status"] = "WAIT_ACCEPTANCE";
+            view["workorder"]["closedTime"] = 1'760'100'000'000;
+        }
+    }
+    signInAs(QStringLiteral("operator@example.com"));
+    for (Language language : {Language::ru_RU, Language::zh_HK}) {
+        AppLocalizer::instance().setLanguage(language);
+        window->resize(1140, 868);
+        WorkorderDetailPage* page = openDetail(id);
+        testsupport::spinEventLoop(std::chrono::milliseconds(200));
+        auto* grid = page->findChild<WorkorderFieldGrid*>();
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->columns(), 3);
+        for (int width = 800; width >= 500; width -= 3) {
+            const std::string where = std::to_string(width) + " wide in " + languageLocaleTag(language).toStdString();
+            window->resize(width, 400);
+            for (int i = 0; i < 3; ++i) {
+                QCoreApplication::processEvents();
+            }
+            for (QScrollArea* scroll : page->findChildren<QScrollArea*>()) {
+                if (scroll->isVisibleTo(page)) {
+                    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << where;
+                }
+            }
+            EXPECT_LE(grid->mapTo(page, QPoint(grid->width(), 0)).x(), page->width()) << where;
+            EXPECT_LE(grid->minimumWidthFor(grid->columns()), grid->width()) << where;
+        }
+        closeTop();
+    }
+    AppLocalizer::instance().setLanguage(Language::en_US);
 }

@@ -313,6 +313,10 @@ TEST_F(WorkorderSectionsTest, relatedTitlesLoadSideBySideAndOneFailureStaysAlone
             titles << label->text();
         }
     }
+    // The alarm's line too: its severity was worded in the language of the loading.
+    const QStringList related = cellTexts(s, QStringLiteral("RELATED"));
+    EXPECT_TRUE(related.filter(QStringLiteral("Displacement over threshold|重要 · Pier 1 · ")).size() == 1)
+        << related.join(QLatin1Char('\n')).toStdString();
     AppLocalizer::instance().setLanguage(Language::en_US);
     EXPECT_EQ(
         titles, QStringList({QStringLiteral("负责人"), QStringLiteral("关联实体"), QStringLiteral("协作人 (1)")}));
