@@ -34,6 +34,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 using namespace brenmor_client;
 
 namespace {
@@ -75,7 +77,6 @@ FeatureCard::FeatureCard(const char* icon, KitColor tint, QWidget* parent)
     , m_badge(nullptr)
 {
     setCursor(Qt::PointingHandCursor);
-    setMinimumHeight(64);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 10, 12);
     row->setSpacing(10);
@@ -134,6 +135,12 @@ void FeatureCard::setCount(int count)
 QString FeatureCard::badgeText() const
 {
     return m_badge->count() > 0 ? m_badge->text() : QString();
+}
+
+QSize FeatureCard::minimumSizeHint() const
+{
+    const QSize laidOut = QWidget::minimumSizeHint();
+    return {laidOut.width(), std::max(64, laidOut.height())};
 }
 
 QString FeatureCard::title() const

@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QCoroFuture>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QMouseEvent>
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace projects {
@@ -160,6 +162,80 @@ void SelectorRow::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         emit clicked();
     }
+}
+
+namespace {
+constexpr int kSplitSpacing = 8;
+} // namespace
+
+SplitRow::SplitRow(QWidget* leading, QWidget* trailing, QWidget* parent)
+    : QWidget(parent)
+    , m_leading(leading)
+    , m_trailing(trailing)
+{
+    m_leading->setParent(this);
+    m_trailing->setParent(this);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+bool SplitRow::fitsOneLine(int width) const
+{
+    return m_leading->sizeHint().width() + kSplitSpacing + m_trailing->sizeHint().width() <= width;
+}
+
+QSize SplitRow::sizeHint() const
+{
+    const QSize a = m_leading->sizeHint();
+    const QSize b = m_trailing->sizeHint();
+    return {a.width() + kSplitSpacing + b.width(), std::max(a.height(), b.height())};
+}
+
+QSize SplitRow::minimumSizeHint() const
+{
+    const QSize a = m_leading->minimumSizeHint();
+    const QSize b = m_trailing->minimumSizeHint();
+    return {std::max(a.width(), b.width()), std::max(a.height(), b.height())};
+}
+
+int SplitRow::heightForWidth(int width) const
+{
+    const int a = m_leading->sizeHint().height();
+    const int b = m_trailing->sizeHint().height();
+    return fitsOneLine(width) ? std::max(a, b) : a + kSplitSpacing + b;
+}
+
+bool SplitRow::event(QEvent* event)
+{
+    // A text or font of either side changed: the row's own hints follow.
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        place();
+    }
+    return QWidget::event(event);
+}
+
+void SplitRow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void SplitRow::place()
+{
+    const QSize a = m_leading->sizeHint();
+    const QSize b = m_trailing->sizeHint();
+    const int w = width();
+    if (fitsOneLine(w)) {
+        const int h = std::max(a.height(), b.height());
+        m_leading->setGeometry(0, (h - a.height()) / 2, a.width(), a.height());
+        m_trailing->setGeometry(w - b.width(), (h - b.height()) / 2, b.width(), b.height());
+        return;
+    }
+    m_leading->setGeometry(0, 0, std::min(a.width(), w), a.height());
+    const int trailingWidth = std::min(b.width(), w);
+    m_trailing->setGeometry(w - trailingWidth, a.height() + kSplitSpacing, trailingWidth, b.height());
 }
 
 } // namespace projects
