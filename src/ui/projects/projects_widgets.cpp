@@ -166,6 +166,12 @@ void SelectorRow::mouseReleaseEvent(QMouseEvent* event)
 
 namespace {
 constexpr int kSplitSpacing = 8;
+
+// What a layout would give the widget: its size hint, never below its set minimum.
+QSize wanted(const QWidget* w)
+{
+    return w->sizeHint().expandedTo(w->minimumSize());
+}
 } // namespace
 
 SplitRow::SplitRow(QWidget* leading, QWidget* trailing, QWidget* parent)
@@ -182,27 +188,28 @@ SplitRow::SplitRow(QWidget* leading, QWidget* trailing, QWidget* parent)
 
 bool SplitRow::fitsOneLine(int width) const
 {
-    return m_leading->sizeHint().width() + kSplitSpacing + m_trailing->sizeHint().width() <= width;
+    return wanted(m_leading).width() + kSplitSpacing + wanted(m_trailing).width() <= width;
 }
 
 QSize SplitRow::sizeHint() const
 {
-    const QSize a = m_leading->sizeHint();
-    const QSize b = m_trailing->sizeHint();
+    const QSize a = wanted(m_leading);
+    const QSize b = wanted(m_trailing);
     return {a.width() + kSplitSpacing + b.width(), std::max(a.height(), b.height())};
 }
 
 QSize SplitRow::minimumSizeHint() const
 {
-    const QSize a = m_leading->minimumSizeHint();
-    const QSize b = m_trailing->minimumSizeHint();
-    return {std::max(a.width(), b.width()), std::max(a.height(), b.height())};
+    // As high as its lines at the width it has: a squeezed column keeps both lines.
+    const QSize a = m_leading->minimumSizeHint().expandedTo(m_leading->minimumSize());
+    const QSize b = m_trailing->minimumSizeHint().expandedTo(m_trailing->minimumSize());
+    return {std::max(a.width(), b.width()), heightForWidth(width())};
 }
 
 int SplitRow::heightForWidth(int width) const
 {
-    const int a = m_leading->sizeHint().height();
-    const int b = m_trailing->sizeHint().height();
+    const int a = wanted(m_leading).height();
+    const int b = wanted(m_trailing).height();
     return fitsOneLine(width) ? std::max(a, b) : a + kSplitSpacing + b;
 }
 
@@ -224,10 +231,15 @@ void SplitRow::resizeEvent(QResizeEvent* event)
 
 void SplitRow::place()
 {
-    const QSize a = m_leading->sizeHint();
-    const QSize b = m_trailing->sizeHint();
+    const QSize a = wanted(m_leading);
+    const QSize b = wanted(m_trailing);
     const int w = width();
-    if (fitsOneLine(w)) {
+    const bool oneLine = fitsOneLine(w);
+    if (oneLine != m_oneLine) {
+        m_oneLine = oneLine;
+        updateGeometry(); // its minimum height changes with it
+    }
+    if (oneLine) {
         const int h = std::max(a.height(), b.height());
         m_leading->setGeometry(0, (h - a.height()) / 2, a.width(), a.height());
         m_trailing->setGeometry(w - b.width(), (h - b.height()) / 2, b.width(), b.height());

@@ -109,6 +109,7 @@ private:
 
     QWidget* m_leading;
     QWidget* m_trailing;
+    bool m_oneLine = true;
 };
 
 // Opens the option picker over `page`; the chosen row goes to `choose` while the page is

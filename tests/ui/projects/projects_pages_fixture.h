@@ -35,7 +35,9 @@ inline constexpr QSize kSmallestPageArea {500, 288};
 
 // What does not fit under `root` as it is laid out now: the window held wider or taller
 // than it was made, content wider than the scroll area showing it (pushed out to the
-// side), and a widget given less room than its layout needs (its controls overlap).
+// side), a widget reaching out of its parent (cut at the edge), a widget given less room
+// than its layout needs (its controls overlap) or lower than its lines need at its width
+// (wrapped text cut).
 // Empty when everything fits.
 inline QStringList overflow(QWidget* root, QSize wanted)
 {
@@ -59,6 +61,25 @@ inline QStringList overflow(QWidget* root, QSize wanted)
                            .arg(area->widget()->width())
                            .arg(area->viewport()->width());
             }
+        }
+        // (A scroll area's content is larger than its viewport by design.)
+        if (w != root && !w->isWindow() && !w->geometry().isEmpty()
+            && w->parentWidget()->objectName() != QLatin1String("qt_scrollarea_viewport")
+            && !w->parentWidget()->rect().contains(w->geometry())) {
+            out << QStringLiteral("%1 outside %2: %3,%4 %5 x %6 in %7 x %8")
+                       .arg(name(w), name(w->parentWidget()))
+                       .arg(w->x())
+                       .arg(w->y())
+                       .arg(w->width())
+                       .arg(w->height())
+                       .arg(w->parentWidget()->width())
+                       .arg(w->parentWidget()->height());
+        }
+        if (!w->layout() && w->hasHeightForWidth() && w->height() < w->heightForWidth(w->width())) {
+            out << QStringLiteral("%1 cut: %2 high for %3")
+                       .arg(name(w))
+                       .arg(w->height())
+                       .arg(w->heightForWidth(w->width()));
         }
         const QLayout* layout = w->layout();
         if (layout && (w->width() < layout->minimumSize().width() || w->height() < layout->minimumSize().height())) {
