@@ -265,20 +265,18 @@ DataTab::DataTab(ProjectsEnvPtr env, QWidget* parent)
     m_plan->setParent(planCard);
     m_plan->setMarkSet(&m_set);
     planCard->body()->addWidget(m_plan);
-    auto* actions = new QHBoxLayout();
+    auto* chips = new QWidget();
+    auto* actions = new QHBoxLayout(chips);
+    actions->setContentsMargins(0, 0, 0, 0);
     actions->setSpacing(8);
-    m_deviceChip->setParent(planCard);
-    m_pointChip->setParent(planCard);
     m_deviceChip->setObjectName(QStringLiteral("deviceChip"));
     m_pointChip->setObjectName(QStringLiteral("pointChip"));
     actions->addWidget(m_deviceChip);
     actions->addWidget(m_pointChip);
-    actions->addStretch();
-    m_add->setParent(planCard);
     m_add->setObjectName(QStringLiteral("addMarkButton"));
     m_add->setIcon(kitSvgIcon(projects::icons::add, kitColor(KitColor::onAccent), 16));
-    actions->addWidget(m_add);
-    planCard->body()->addLayout(actions);
+    // The add button goes under the chips when the card is too narrow for all three.
+    planCard->body()->addWidget(new projects::SplitRow(chips, m_add, planCard));
     column->addWidget(planCard);
 
     auto* grid = new QGridLayout();

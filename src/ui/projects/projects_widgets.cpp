@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QCoroFuture>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QMouseEvent>
@@ -456,6 +457,8 @@ void RemoteImageView::drawNote(QPainter& p, const QString& text)
     f.setPixelSize(12);
     p.setFont(f);
     p.setPen(muted);
-    p.drawText(QRectF(4, box.center().y() + 4, box.width() - 8, 20), Qt::AlignHCenter | Qt::AlignTop,
-        p.fontMetrics().elidedText(text, Qt::ElideRight, static_cast<int>(box.width()) - 8));
+    // One line where it fits, else wrapped over two (the longer languages' notes).
+    const QFontMetricsF metrics(f);
+    const QRectF room(4, box.center().y() + 4, box.width() - 8, 2 * metrics.lineSpacing());
+    p.drawText(room, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
 }

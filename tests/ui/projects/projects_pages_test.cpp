@@ -228,6 +228,22 @@ TEST_F(ProjectDetailPageTest, ThePlanHintWrapsInsteadOfBeingCut)
     AppLocalizer::instance().setLanguage(Language::en_US);
 }
 
+// In the smallest window the Russian chips keep their whole labels: the add button goes
+// under them instead of squeezing them.
+TEST_F(ProjectDetailPageTest, TheChipsKeepTheirLabelsInTheSmallestWindow)
+{
+    AppLocalizer::instance().setLanguage(Language::ru_RU);
+    ProjectDetailPage* page = openProject(kTunnel, QStringLiteral("Riverside Tunnel"));
+    for (const QSize size : {kSmallestPageArea, QSize(1280, 900)}) {
+        window->resize(size);
+        testsupport::spinEventLoop(std::chrono::milliseconds(100));
+        for (MarkToggleChip* chip : {page->dataTab()->deviceChip(), page->dataTab()->pointChip()}) {
+            EXPECT_GE(chip->width(), chip->sizeHint().width()) << size.width();
+        }
+    }
+    AppLocalizer::instance().setLanguage(Language::en_US);
+}
+
 TEST_F(ProjectDetailPageTest, DraggedMarksAreStoredOrPutBack)
 {
     ProjectDetailPage* page = openProject(kTunnel, QStringLiteral("Riverside Tunnel"));
