@@ -98,16 +98,20 @@ private:
     std::function<void()> m_onClick;
 };
 
-// The bottom row of a card: the creation date and the actions.
-QHBoxLayout* footer(std::int64_t createdTime, QWidget* card)
+// The bottom row of a card: the creation date and the actions, which go under the date
+// when the card is too narrow for both.
+QWidget* footer(std::int64_t createdTime, const QList<QPushButton*>& actions, QWidget* card)
 {
-    auto* row = new QHBoxLayout();
+    QLabel* created = projects::textLabel(
+        AppL10n::current().createdLine(formatCreatedTime(createdTime)), 12, false, KitResources::style().secondaryText);
+    auto* buttons = new QWidget();
+    auto* row = new QHBoxLayout(buttons);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    QLabel* created = projects::textLabel(AppL10n::current().createdLine(formatCreatedTime(createdTime)), 12, false,
-        KitResources::style().secondaryText, card);
-    row->addWidget(created);
-    row->addStretch();
-    return row;
+    for (QPushButton* action : actions) {
+        row->addWidget(action);
+    }
+    return new projects::SplitRow(created, buttons, card);
 }
 
 } // namespace
@@ -328,14 +332,10 @@ QWidget* DeviceManageTab::makeCard(const AssetDeviceItem& item)
     card->body()->addWidget(
         projects::textLabel(t.deviceTypeLine(item.deviceModel()), 13, false, style.secondaryText, card));
     card->body()->addWidget(divider(card));
-    QHBoxLayout* bottom = footer(item.createdTime, card);
     QPushButton* edit = actionLink(t.editAction(), style.brand, QStringLiteral("editAction"), card);
     QPushButton* workorder = actionLink(t.createWorkOrder(), style.brand, QStringLiteral("workorderAction"), card);
     QPushButton* unbindButton = actionLink(t.assetUnbind(), style.danger, QStringLiteral("unbindAction"), card);
-    bottom->addWidget(edit);
-    bottom->addWidget(workorder);
-    bottom->addWidget(unbindButton);
-    card->body()->addLayout(bottom);
+    card->body()->addWidget(footer(item.createdTime, {edit, workorder, unbindButton}, card));
     connect(edit, &QPushButton::clicked, this, [this, item] { this->edit(item); });
     connect(workorder, &QPushButton::clicked, this, [this, item] { createWorkorder(item); });
     connect(unbindButton, &QPushButton::clicked, this, [this, item] { unbind(item); });
@@ -527,14 +527,10 @@ QWidget* PointManageTab::makeCard(const AssetPointItem& item)
     card->body()->addLayout(metrics);
 
     card->body()->addWidget(divider(card));
-    QHBoxLayout* bottom = footer(item.point.createdTime, card);
     QPushButton* edit = actionLink(t.editAction(), style.brand, QStringLiteral("editAction"), card);
     QPushButton* workorder = actionLink(t.createWorkOrder(), style.brand, QStringLiteral("workorderAction"), card);
     QPushButton* removeButton = actionLink(t.deleteAction(), style.danger, QStringLiteral("deleteAction"), card);
-    bottom->addWidget(edit);
-    bottom->addWidget(workorder);
-    bottom->addWidget(removeButton);
-    card->body()->addLayout(bottom);
+    card->body()->addWidget(footer(item.point.createdTime, {edit, workorder, removeButton}, card));
     connect(edit, &QPushButton::clicked, this, [this, item] { this->edit(item); });
     connect(workorder, &QPushButton::clicked, this, [this, item] { createWorkorder(item); });
     connect(removeButton, &QPushButton::clicked, this, [this, item] { remove(item); });
@@ -622,7 +618,9 @@ AssetManagePage::AssetManagePage(ProjectsEnvPtr env, ProjectInfo project, QWidge
     auto* top = new QVBoxLayout();
     top->setContentsMargins(12, 8, 12, 4);
     top->setSpacing(8);
-    auto* row = new QHBoxLayout();
+    auto* switches = new QWidget();
+    auto* row = new QHBoxLayout(switches);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     m_deviceSwitch->setObjectName(QStringLiteral("deviceTabSwitch"));
     m_pointSwitch->setObjectName(QStringLiteral("pointTabSwitch"));
@@ -633,9 +631,8 @@ AssetManagePage::AssetManagePage(ProjectsEnvPtr env, ProjectInfo project, QWidge
     }
     row->addWidget(m_deviceSwitch);
     row->addWidget(m_pointSwitch);
-    row->addStretch();
-    row->addWidget(m_create);
-    top->addLayout(row);
+    // The create button goes under the tab switch when the page is too narrow for both.
+    top->addWidget(new projects::SplitRow(switches, m_create, this));
     m_search->setObjectName(QStringLiteral("assetSearch"));
     m_search->setClearButtonEnabled(true);
     m_search->setMinimumHeight(34);

@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -309,17 +310,26 @@ void FloorPlanView::paintEvent(QPaintEvent* event)
 
     const QString hint = AppL10n::current().tapMarkHint();
     p.setFont(m_hintFont);
-    const QFontMetricsF metrics(m_hintFont);
-    const double hintWidth = std::min(metrics.horizontalAdvance(hint) + 16, width() - 16.0);
-    const QRectF hintRect((width() - hintWidth) / 2, 8, hintWidth, metrics.height() + 6);
+    const QRectF hintRect = hintBox();
     if (hintRect.intersects(dirty)) {
         p.setPen(Qt::NoPen);
         p.setBrush(kitColor(KitColor::planHintFill));
         p.drawRoundedRect(hintRect, 4, 4);
         p.setPen(kitColor(KitColor::onAccent));
-        p.drawText(hintRect, Qt::AlignCenter, metrics.elidedText(hint, Qt::ElideRight, hintWidth - 16));
+        p.drawText(hintRect.adjusted(8, 0, -8, 0), Qt::AlignCenter | Qt::TextWordWrap, hint);
     }
     Q_UNUSED(style);
+}
+
+QRectF FloorPlanView::hintBox() const
+{
+    // Inner margins 8 across and 3 down, 8 from the top and at least 8 from the sides.
+    const QFontMetricsF metrics(m_hintFont);
+    const double room = std::max(0.0, width() - 32.0);
+    const QRectF text = metrics.boundingRect(
+        QRectF(0, 0, room, height()), Qt::AlignCenter | Qt::TextWordWrap, AppL10n::current().tapMarkHint());
+    const double boxWidth = std::min(text.width(), room) + 16;
+    return {(width() - boxWidth) / 2, 8, boxWidth, text.height() + 6};
 }
 
 void FloorPlanView::mousePressEvent(QMouseEvent* event)

@@ -84,6 +84,8 @@ public:
     // The topmost shown mark under a point, or -1.
     int markAt(QPointF point) const;
     bool pictureLoaded() const { return m_plan->loaded(); }
+    // Where the tap hint is drawn at the top: one line where it fits, else wrapped.
+    QRectF hintBox() const;
 
 signals:
     // A mark dragged to a new place (already within 0..100).

@@ -506,6 +506,7 @@ FusionSavePage::FusionSavePage(
         m_master->setEnabled(false);
         m_slave->setEnabled(false);
         m_locked = projects::textLabel(t.fusionLockedDevices(), 12, false, style.secondaryText);
+        m_locked->setWordWrap(true);
         column->addWidget(m_locked);
     }
 
@@ -524,7 +525,7 @@ FusionSavePage::FusionSavePage(
     };
     addRow(t.fusionDeviceDistance(), true, m_distance, QStringLiteral("m"));
     addRow(t.fusionDeviceHeight(), false, m_height, QStringLiteral("m"));
-    addRow(t.fusionAggWindow(), false, m_window, QStringLiteral("ms"));
+    addRow(t.fusionAggWindow(), false, m_window, t.fusionMillisecondsUnit());
     column->addWidget(params);
 
     auto* targets = new projects::Card();
@@ -829,8 +830,10 @@ void FusionSavePage::rebuild()
     auto* row = new QHBoxLayout();
     const auto selector = [&](bool master) {
         auto* box = new QVBoxLayout();
-        box->addWidget(projects::textLabel(
-            master ? t.fusionMasterTarget() : t.fusionSlaveTarget(), 13, false, style.secondaryText));
+        QLabel* title = projects::textLabel(
+            master ? t.fusionMasterTarget() : t.fusionSlaveTarget(), 13, false, style.secondaryText);
+        title->setWordWrap(true); // two halves side by side: long titles take two lines
+        box->addWidget(title);
         auto* pick = new projects::SelectorRow(0);
         const bool any
             = master ? !fusion::freeMasterTargets(m_masterTargets, m_pairs).empty() : !m_slaveTargets.empty();

@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace brenmor_client;
@@ -71,6 +72,27 @@ private:
     QColor m_colour;
 };
 
+// The card's middle: asks for room for its rows and a few value tiles, and scrolls when
+// a small window gives it less.
+class MiddleScroll : public QScrollArea {
+public:
+    MiddleScroll(int preferredHeight, QWidget* parent)
+        : QScrollArea(parent)
+        , m_preferredHeight(preferredHeight)
+    {
+    }
+
+    QSize sizeHint() const override
+    {
+        const QSize hint = QScrollArea::sizeHint();
+        return {hint.width(), std::max(hint.height(), m_preferredHeight)};
+    }
+    QSize minimumSizeHint() const override { return {QScrollArea::minimumSizeHint().width(), 48}; }
+
+private:
+    int m_preferredHeight;
+};
+
 } // namespace
 
 MarkInfoCard::MarkInfoCard(
@@ -112,7 +134,9 @@ MarkInfoCard::MarkInfoCard(
     header->addWidget(close);
     column->addLayout(header);
 
-    auto* scroll = new QScrollArea(this);
+    // The sheet keeps the card within 85 % of the window; in a small window the middle
+    // gives way first.
+    auto* scroll = new MiddleScroll(point ? 230 : 110, this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* middle = new QWidget();
@@ -142,9 +166,6 @@ MarkInfoCard::MarkInfoCard(
     }
     middleColumn->addStretch();
     scroll->setWidget(middle);
-    // Room for the rows and a few value tiles; the sheet keeps the card within 85 % of
-    // the window.
-    scroll->setMinimumHeight(point ? 230 : 110);
     column->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout();

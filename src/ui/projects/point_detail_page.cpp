@@ -23,6 +23,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,6 +36,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using brenmor_client::MonitoringPoint;
 using brenmor_client::ProjectInfo;
 
@@ -43,8 +46,9 @@ namespace {
 constexpr int kTopHeight = 400;
 constexpr int kRowLabelWidth = 230;
 
-// A label with its controls beside it, aligned right, from `breakWidth` on; narrower,
-// the controls go under the label, aligned left.
+// A label with its controls beside it, aligned right, from `breakWidth` on and while the
+// label's line and the controls fit side by side; narrower, the controls go under the
+// label, aligned left.
 class WrapRow : public QWidget {
 public:
     WrapRow(QWidget* label, QWidget* trailing, int breakWidth, QWidget* parent)
@@ -61,11 +65,25 @@ public:
         arrange(true);
     }
 
+    // As narrow as the controls, or the label's longest word, allow: the row must be
+    // free to become narrower than its one-line form to go over to two lines.
+    QSize minimumSizeHint() const override
+    {
+        int label = m_label->minimumSizeHint().width();
+        if (auto* text = qobject_cast<QLabel*>(m_label)) {
+            label = 0;
+            for (const QString& word : text->text().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                label = std::max(label, text->fontMetrics().horizontalAdvance(word));
+            }
+        }
+        return {std::max(label, m_trailing->minimumSizeHint().width()), QWidget::minimumSizeHint().height()};
+    }
+
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QWidget::resizeEvent(event);
-        const bool wide = width() >= m_breakWidth;
+        const bool wide = width() >= std::max(m_breakWidth, oneLineWidth());
         if (wide != m_wide) {
             // Re-placing the items from inside a resize would recurse; once settled.
             QTimer::singleShot(0, this, [this, wide] { arrange(wide); });
@@ -73,6 +91,15 @@ protected:
     }
 
 private:
+    // The label on one line and the controls beside it.
+    int oneLineWidth() const
+    {
+        const auto* text = qobject_cast<const QLabel*>(m_label);
+        const int label = text ? text->fontMetrics().horizontalAdvance(text->text()) + 2 * text->margin()
+                               : m_label->sizeHint().width();
+        return label + m_grid->horizontalSpacing() + m_trailing->sizeHint().width();
+    }
+
     void arrange(bool wide)
     {
         m_wide = wide;
@@ -797,6 +824,13 @@ void PointDetailPage::openAggregation()
         for (int i = 0; i < labels.size(); ++i) {
             QPushButton* tag = tagButton(tags);
             tag->setText(labels.at(i));
+            // Wide enough for the bold text it shows while chosen: the text, the padding
+            // and border of both sides, a little slack.
+            tag->ensurePolished();
+            QFont bold = tag->font();
+            bold.setBold(true);
+            const int boldWidth = QFontMetrics(bold).horizontalAdvance(labels.at(i)) + 2 * (12 + 1) + 4;
+            tag->setMinimumWidth(std::max(tag->sizeHint().width(), boldWidth));
             tag->setObjectName(QString::fromLatin1(name) + QString::number(i));
             tag->setChecked(i == checked);
             group->addButton(tag, i);

@@ -34,6 +34,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 using namespace brenmor_client;
 
 namespace {
@@ -75,7 +77,6 @@ FeatureCard::FeatureCard(const char* icon, KitColor tint, QWidget* parent)
     , m_badge(nullptr)
 {
     setCursor(Qt::PointingHandCursor);
-    setMinimumHeight(64);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 10, 12);
     row->setSpacing(10);
@@ -134,6 +135,12 @@ void FeatureCard::setCount(int count)
 QString FeatureCard::badgeText() const
 {
     return m_badge->count() > 0 ? m_badge->text() : QString();
+}
+
+QSize FeatureCard::minimumSizeHint() const
+{
+    const QSize laidOut = QWidget::minimumSizeHint();
+    return {laidOut.width(), std::max(64, laidOut.height())};
 }
 
 QString FeatureCard::title() const
@@ -258,20 +265,18 @@ DataTab::DataTab(ProjectsEnvPtr env, QWidget* parent)
     m_plan->setParent(planCard);
     m_plan->setMarkSet(&m_set);
     planCard->body()->addWidget(m_plan);
-    auto* actions = new QHBoxLayout();
+    auto* chips = new QWidget();
+    auto* actions = new QHBoxLayout(chips);
+    actions->setContentsMargins(0, 0, 0, 0);
     actions->setSpacing(8);
-    m_deviceChip->setParent(planCard);
-    m_pointChip->setParent(planCard);
     m_deviceChip->setObjectName(QStringLiteral("deviceChip"));
     m_pointChip->setObjectName(QStringLiteral("pointChip"));
     actions->addWidget(m_deviceChip);
     actions->addWidget(m_pointChip);
-    actions->addStretch();
-    m_add->setParent(planCard);
     m_add->setObjectName(QStringLiteral("addMarkButton"));
     m_add->setIcon(kitSvgIcon(projects::icons::add, kitColor(KitColor::onAccent), 16));
-    actions->addWidget(m_add);
-    planCard->body()->addLayout(actions);
+    // The add button goes under the chips when the card is too narrow for all three.
+    planCard->body()->addWidget(new projects::SplitRow(chips, m_add, planCard));
     column->addWidget(planCard);
 
     auto* grid = new QGridLayout();

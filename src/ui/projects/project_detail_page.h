@@ -31,6 +31,8 @@ public:
     void setCount(int count);
     QString badgeText() const;
     QString title() const;
+    // At least 64 high, more when its texts need it (taller scripts).
+    QSize minimumSizeHint() const override;
 
 signals:
     void clicked();

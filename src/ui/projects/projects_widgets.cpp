@@ -9,6 +9,8 @@
 
 #include <QBuffer>
 #include <QCoroFuture>
+#include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QMouseEvent>
@@ -20,6 +22,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace projects {
@@ -160,6 +163,92 @@ void SelectorRow::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         emit clicked();
     }
+}
+
+namespace {
+constexpr int kSplitSpacing = 8;
+
+// What a layout would give the widget: its size hint, never below its set minimum.
+QSize wanted(const QWidget* w)
+{
+    return w->sizeHint().expandedTo(w->minimumSize());
+}
+} // namespace
+
+SplitRow::SplitRow(QWidget* leading, QWidget* trailing, QWidget* parent)
+    : QWidget(parent)
+    , m_leading(leading)
+    , m_trailing(trailing)
+{
+    m_leading->setParent(this);
+    m_trailing->setParent(this);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+bool SplitRow::fitsOneLine(int width) const
+{
+    return wanted(m_leading).width() + kSplitSpacing + wanted(m_trailing).width() <= width;
+}
+
+QSize SplitRow::sizeHint() const
+{
+    const QSize a = wanted(m_leading);
+    const QSize b = wanted(m_trailing);
+    return {a.width() + kSplitSpacing + b.width(), std::max(a.height(), b.height())};
+}
+
+QSize SplitRow::minimumSizeHint() const
+{
+    // As high as its lines at the width it has: a squeezed column keeps both lines.
+    const QSize a = m_leading->minimumSizeHint().expandedTo(m_leading->minimumSize());
+    const QSize b = m_trailing->minimumSizeHint().expandedTo(m_trailing->minimumSize());
+    return {std::max(a.width(), b.width()), heightForWidth(width())};
+}
+
+int SplitRow::heightForWidth(int width) const
+{
+    const int a = wanted(m_leading).height();
+    const int b = wanted(m_trailing).height();
+    return fitsOneLine(width) ? std::max(a, b) : a + kSplitSpacing + b;
+}
+
+bool SplitRow::event(QEvent* event)
+{
+    // A text or font of either side changed: the row's own hints follow.
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        place();
+    }
+    return QWidget::event(event);
+}
+
+void SplitRow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void SplitRow::place()
+{
+    const QSize a = wanted(m_leading);
+    const QSize b = wanted(m_trailing);
+    const int w = width();
+    const bool oneLine = fitsOneLine(w);
+    if (oneLine != m_oneLine) {
+        m_oneLine = oneLine;
+        updateGeometry(); // its minimum height changes with it
+    }
+    if (oneLine) {
+        const int h = std::max(a.height(), b.height());
+        m_leading->setGeometry(0, (h - a.height()) / 2, a.width(), a.height());
+        m_trailing->setGeometry(w - b.width(), (h - b.height()) / 2, b.width(), b.height());
+        return;
+    }
+    m_leading->setGeometry(0, 0, std::min(a.width(), w), a.height());
+    const int trailingWidth = std::min(b.width(), w);
+    m_trailing->setGeometry(w - trailingWidth, a.height() + kSplitSpacing, trailingWidth, b.height());
 }
 
 } // namespace projects
@@ -368,6 +457,8 @@ void RemoteImageView::drawNote(QPainter& p, const QString& text)
     f.setPixelSize(12);
     p.setFont(f);
     p.setPen(muted);
-    p.drawText(QRectF(4, box.center().y() + 4, box.width() - 8, 20), Qt::AlignHCenter | Qt::AlignTop,
-        p.fontMetrics().elidedText(text, Qt::ElideRight, static_cast<int>(box.width()) - 8));
+    // One line where it fits, else wrapped over two (the longer languages' notes).
+    const QFontMetricsF metrics(f);
+    const QRectF room(4, box.center().y() + 4, box.width() - 8, 2 * metrics.lineSpacing());
+    p.drawText(room, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
 }

@@ -87,6 +87,31 @@ private:
     bool m_placeholder = true;
 };
 
+// Two widgets on one line, the first at the left and the second at the right; when the
+// line is too narrow for both, the second goes under the first (still at the right).
+class SplitRow : public QWidget {
+public:
+    SplitRow(QWidget* leading, QWidget* trailing, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    // Both on one line at this width.
+    bool fitsOneLine(int width) const;
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void place();
+
+    QWidget* m_leading;
+    QWidget* m_trailing;
+    bool m_oneLine = true;
+};
+
 // Opens the option picker over `page`; the chosen row goes to `choose` while the page is
 // still there.
 template <typename Page>

@@ -249,3 +249,94 @@ TEST_F(FusionPagesTest, EditKeepsDevicesAndPairs)
     EXPECT_EQ(pair["invertXDirection"], true);
     EXPECT_EQ(pair["dm_3d_coff"].size(), 6u);
 }
+
+// Draws the fusion pages as the user sees them in every language, small and large: the
+// list, its calibration question, a new pairing with a target pair and an edited one.
+// Skipped unless WY_SCREENSHOT_DIR names a folder for the pictures.
+TEST_F(FusionPagesTest, ScreenshotsOfThePages)
+{
+    if (qEnvironmentVariableIsEmpty("WY_SCREENSHOT_DIR")) {
+        GTEST_SKIP() << "WY_SCREENSHOT_DIR is not set";
+    }
+    const QString dir = qEnvironmentVariable("WY_SCREENSHOT_DIR");
+    QDir().mkpath(dir);
+    const auto save = [&](const char* name, Language language, const std::function<QWidget*()>& shown) {
+        for (const QSize size : {kSmallestPageArea, QSize(1280, 900)}) {
+            window->resize(size);
+            testsupport::spinEventLoop(std::chrono::milliseconds(300));
+            EXPECT_TRUE(shown()->grab().save(QStringLiteral("%1/fusion_%2_%3_%4.png")
+                                                 .arg(dir, QString::fromLatin1(name), languageLocaleTag(language))
+                                                 .arg(size.width())));
+        }
+    };
+    for (Language language : {Language::en_US, Language::zh_CN, Language::zh_HK, Language::ru_RU}) {
+        AppLocalizer::instance().setLanguage(language);
+        FusionManagePage* list = openList();
+        ASSERT_TRUE(list);
+        save("list", language, [&] { return window.get(); });
+        QCoro::Task<> calibrating = list->calibrate(list->items().front());
+        KitDialog* question = openDialog();
+        ASSERT_TRUE(question);
+        save("calibrate", language, [&] { return question; });
+        question->cancelButton()->click();
+
+        push(new FusionSavePage(links, std::nullopt, [] {}));
+        auto* editor = topPage<FusionSavePage>();
+        testsupport::waitUntil([editor] { return !editor->deviceOptions().empty(); });
+        editor->chooseDevice(false, kWest);
+        testsupport::waitUntil(
+            [editor] { return editor->findChild<QWidget*>(QStringLiteral("fusionTargetsHint")) == nullptr; });
+        editor->chooseTarget(true, QStringLiteral("T2"));
+        editor->chooseTarget(false, QStringLiteral("W1"));
+        editor->addPendingPair();
+        save("new", language, [&] { return window.get(); });
+        back();
+
+        QCoro::Task<> editing = list->edit(list->items().front().data);
+        auto* edited = topPage<FusionSavePage>();
+        testsupport::waitUntil([edited] { return edited->pairs().size() == 2; });
+        save("edit", language, [&] { return window.get(); });
+        back();
+        back();
+    }
+    AppLocalizer::instance().setLanguage(Language::en_US);
+}
+
+// In the smallest window, in the longest languages, the list and both editors fit the
+// page's width; what does not fit in height scrolls.
+TEST_F(FusionPagesTest, PagesFitTheSmallestWindow)
+{
+    for (Language language : {Language::ru_RU, Language::zh_HK}) {
+        AppLocalizer::instance().setLanguage(language);
+        const std::string where = languageLocaleTag(language).toStdString();
+        const auto fits = [&](const char* name) {
+            window->resize(kSmallestPageArea);
+            testsupport::spinEventLoop(std::chrono::milliseconds(200));
+            EXPECT_EQ(overflow(window.get(), kSmallestPageArea), QStringList()) << name << " in " << where;
+            window->resize(1280, 900);
+        };
+        FusionManagePage* list = openList();
+        ASSERT_TRUE(list);
+        fits("list");
+
+        push(new FusionSavePage(links, std::nullopt, [] {}));
+        auto* editor = topPage<FusionSavePage>();
+        testsupport::waitUntil([editor] { return !editor->deviceOptions().empty(); });
+        editor->chooseDevice(false, kWest);
+        testsupport::waitUntil(
+            [editor] { return editor->findChild<QWidget*>(QStringLiteral("fusionTargetsHint")) == nullptr; });
+        editor->chooseTarget(true, QStringLiteral("T2"));
+        editor->chooseTarget(false, QStringLiteral("W1"));
+        editor->addPendingPair();
+        fits("new");
+        back();
+
+        QCoro::Task<> editing = list->edit(list->items().front().data);
+        auto* edited = topPage<FusionSavePage>();
+        testsupport::waitUntil([edited] { return edited->pairs().size() == 2; });
+        fits("edit");
+        back();
+        back();
+    }
+    AppLocalizer::instance().setLanguage(Language::en_US);
+}

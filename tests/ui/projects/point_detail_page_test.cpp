@@ -246,7 +246,45 @@ TEST_F(PointDetailPageTest, FailedLoadsAndLiveErrorsAreTold)
     EXPECT_TRUE(waitUntil([&] { return sim.wsSubscriptions().empty(); }));
 }
 
-// Draws the page as the user sees it, in English, Chinese and Russian, small and large:
+// In the smallest window, in the longest languages, the chart and the panel of three
+// points fit the page's width (the rest scrolls down), and the aggregation dialog's
+// chosen tags, drawn bold, keep their whole text.
+TEST_F(PointDetailPageTest, ThePageAndItsAggregationFitTheSmallestWindow)
+{
+    for (const QString& id : {kPortalEast, kPortalWest, kShaft}) {
+        sim.generateSeries(QStringLiteral("ASSET"), id, QStringLiteral("displacementX"), 3, 10 * 60 * 1000);
+    }
+    for (Language language : {Language::ru_RU, Language::zh_HK}) {
+        AppLocalizer::instance().setLanguage(language);
+        const std::string where = languageLocaleTag(language).toStdString();
+        PointDetailPage* page = openPage({kPortalEast, kPortalWest, kShaft});
+        page->choosePreset(QStringLiteral("3d"));
+        ASSERT_TRUE(waitUntil([&] { return !page->telemetry().loading() && page->legendKeys().size() == 3; }));
+        window->resize(kSmallestPageArea);
+        testsupport::spinEventLoop(std::chrono::milliseconds(300));
+        EXPECT_EQ(overflow(window.get(), kSmallestPageArea), QStringList()) << where;
+
+        for (const char* chosen : {"aggregationType1", "aggregationType3", "aggregationInterval0"}) {
+            page->openAggregation();
+            KitDialog* dialog = dialogNamed(QStringLiteral("aggregationDialog"));
+            ASSERT_TRUE(dialog);
+            auto* tag = dialog->findChild<QPushButton*>(QString::fromLatin1(chosen));
+            ASSERT_TRUE(tag);
+            tag->click();
+            testsupport::spinEventLoop(std::chrono::milliseconds(50));
+            QFont bold = tag->font();
+            bold.setBold(true);
+            EXPECT_GE(tag->width(), QFontMetrics(bold).horizontalAdvance(tag->text()) + 24)
+                << chosen << " " << tag->text().toStdString() << " in " << where;
+            dialog->cancelButton()->click();
+            testsupport::spinEventLoop(std::chrono::milliseconds(20));
+        }
+        back();
+    }
+    AppLocalizer::instance().setLanguage(Language::en_US);
+}
+
+// Draws the page as the user sees it, in English, both Chinese scripts and Russian, small and large:
 // the chart of three points over three days, the selection panel (scrolled to), the
 // point picker and the aggregation dialog. Skipped unless WY_SCREENSHOT_DIR names a
 // folder for the pictures.
@@ -262,7 +300,7 @@ TEST_F(PointDetailPageTest, ScreenshotsOfThePage)
     }
     // The window at both sizes, or the open dialog over it.
     const auto save = [&](const QString& name, Language language, const std::function<QWidget*()>& shown) {
-        for (const QSize size : {QSize(640, 320), QSize(1280, 900)}) {
+        for (const QSize size : {kSmallestPageArea, QSize(1280, 900)}) {
             window->resize(size);
             testsupport::spinEventLoop(std::chrono::milliseconds(300));
             QWidget* target = shown();
@@ -272,7 +310,7 @@ TEST_F(PointDetailPageTest, ScreenshotsOfThePage)
                                                 .arg(size.width())));
         }
     };
-    for (Language language : {Language::en_US, Language::zh_CN, Language::ru_RU}) {
+    for (Language language : {Language::en_US, Language::zh_CN, Language::zh_HK, Language::ru_RU}) {
         AppLocalizer::instance().setLanguage(language);
         PointDetailPage* page = openPage({kPortalEast, kPortalWest, kShaft});
         page->choosePreset(QStringLiteral("3d"));

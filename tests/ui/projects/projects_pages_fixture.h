@@ -20,12 +20,79 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLayout>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
 namespace projectstest {
+
+// The page area of the smallest window (640 x 320): less the navigation rail (140) and
+// the title bar (32).
+inline constexpr QSize kSmallestPageArea {500, 288};
+
+// What does not fit under `root` as it is laid out now: the window held wider or taller
+// than it was made, content wider than the scroll area showing it (pushed out to the
+// side), a widget reaching out of its parent (cut at the edge), a widget given less room
+// than its layout needs (its controls overlap) or lower than its lines need at its width
+// (wrapped text cut).
+// Empty when everything fits.
+inline QStringList overflow(QWidget* root, QSize wanted)
+{
+    QStringList out;
+    const auto name = [](const QWidget* w) {
+        return QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('#') + w->objectName();
+    };
+    if (root->width() > wanted.width() || root->height() > wanted.height()) {
+        out << QStringLiteral("window held at %1 x %2").arg(root->width()).arg(root->height());
+    }
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* w : widgets) {
+        if (!w->isVisible()) {
+            continue;
+        }
+        if (auto* area = qobject_cast<QScrollArea*>(w); area && area->widget()) {
+            if (area->widget()->width() > area->viewport()->width()) {
+                out << QStringLiteral("%1 scrolls sideways: %2 in %3")
+                           .arg(name(area->widget()))
+                           .arg(area->widget()->width())
+                           .arg(area->viewport()->width());
+            }
+        }
+        // (A scroll area's content is larger than its viewport by design.)
+        if (w != root && !w->isWindow() && !w->geometry().isEmpty()
+            && w->parentWidget()->objectName() != QLatin1String("qt_scrollarea_viewport")
+            && !w->parentWidget()->rect().contains(w->geometry())) {
+            out << QStringLiteral("%1 outside %2: %3,%4 %5 x %6 in %7 x %8")
+                       .arg(name(w), name(w->parentWidget()))
+                       .arg(w->x())
+                       .arg(w->y())
+                       .arg(w->width())
+                       .arg(w->height())
+                       .arg(w->parentWidget()->width())
+                       .arg(w->parentWidget()->height());
+        }
+        if (!w->layout() && w->hasHeightForWidth() && w->height() < w->heightForWidth(w->width())) {
+            out << QStringLiteral("%1 cut: %2 high for %3")
+                       .arg(name(w))
+                       .arg(w->height())
+                       .arg(w->heightForWidth(w->width()));
+        }
+        const QLayout* layout = w->layout();
+        if (layout && (w->width() < layout->minimumSize().width() || w->height() < layout->minimumSize().height())) {
+            out << QStringLiteral("%1 squeezed: %2 x %3 for %4 x %5")
+                       .arg(name(w))
+                       .arg(w->width())
+                       .arg(w->height())
+                       .arg(layout->minimumSize().width())
+                       .arg(layout->minimumSize().height());
+        }
+    }
+    return out;
+}
 
 using testsupport::TestShell;
 

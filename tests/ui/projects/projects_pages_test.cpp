@@ -1,6 +1,7 @@
 // The projects pages as a user drives them, over the simulated platform (offscreen).
 #include "projects_pages_fixture.h"
 
+#include "app/l10n/app_l10n.h"
 #include "kit/kit_app_bar.h"
 #include "kit/kit_bottom_sheet.h"
 #include "platform/asset_service.h"
@@ -8,6 +9,7 @@
 #include "ui/projects/data_center_page.h"
 #include "ui/projects/device_bind_page.h"
 #include "ui/projects/device_modify_page.h"
+#include "ui/projects/floor_plan_view.h"
 #include "ui/projects/mark_info_card.h"
 #include "ui/projects/point_detail_page.h"
 #include "ui/projects/project_detail_page.h"
@@ -205,6 +207,41 @@ TEST_F(ProjectDetailPageTest, TheDamShows99PlusAndTheTunnelItsMarksAndChips)
     QTest::mouseClick(tab->deviceChip(), Qt::LeftButton);
     EXPECT_EQ(tab->deviceChip()->label(), QStringLiteral("Hide Devices"));
     EXPECT_EQ(tab->planView()->markAt(portal), 0);
+}
+
+// The tap hint over the plan keeps its whole text: one line where it fits, wrapped in a
+// narrow window (the Russian text is the longest), never wider than the plan.
+TEST_F(ProjectDetailPageTest, ThePlanHintWrapsInsteadOfBeingCut)
+{
+    AppLocalizer::instance().setLanguage(Language::ru_RU);
+    ProjectDetailPage* page = openProject(kTunnel, QStringLiteral("Riverside Tunnel"));
+    FloorPlanView* plan = page->dataTab()->planView();
+    const QFontMetricsF metrics(QFont(plan->font().family(), 11));
+    for (const int width : {1100, 420, 240}) {
+        plan->resize(width, FloorPlanView::kHeight);
+        const QRectF box = plan->hintBox();
+        EXPECT_LE(box.width(), width - 16.0) << width;
+        EXPECT_GE(box.left(), 8.0) << width;
+        const bool oneLine = metrics.horizontalAdvance(AppL10n::current().tapMarkHint()) <= width - 32.0;
+        EXPECT_EQ(box.height() < 2 * metrics.lineSpacing(), oneLine) << width;
+    }
+    AppLocalizer::instance().setLanguage(Language::en_US);
+}
+
+// In the smallest window the Russian chips keep their whole labels: the add button goes
+// under them instead of squeezing them.
+TEST_F(ProjectDetailPageTest, TheChipsKeepTheirLabelsInTheSmallestWindow)
+{
+    AppLocalizer::instance().setLanguage(Language::ru_RU);
+    ProjectDetailPage* page = openProject(kTunnel, QStringLiteral("Riverside Tunnel"));
+    for (const QSize size : {kSmallestPageArea, QSize(1280, 900)}) {
+        window->resize(size);
+        testsupport::spinEventLoop(std::chrono::milliseconds(100));
+        for (MarkToggleChip* chip : {page->dataTab()->deviceChip(), page->dataTab()->pointChip()}) {
+            EXPECT_GE(chip->width(), chip->sizeHint().width()) << size.width();
+        }
+    }
+    AppLocalizer::instance().setLanguage(Language::en_US);
 }
 
 TEST_F(ProjectDetailPageTest, DraggedMarksAreStoredOrPutBack)
@@ -593,89 +630,126 @@ TEST_F(DataCenterPageTest, AProjectsFolderAndAnUnsafeProjectId)
     EXPECT_FALSE(QDir(QDir(documents.path()).filePath(QStringLiteral("../escape"))).exists());
 }
 
-// Draws the projects pages as the user sees them, in English, Chinese and Russian, small
-// and large. Skipped unless WY_SCREENSHOT_DIR names a folder for the pictures.
-TEST_F(ProjectDetailPageTest, ScreenshotsOfThePages)
+class ProjectPagesShownTest : public ProjectDetailPageTest {
+protected:
+    // Every page of the area as it is opened, made ready to be looked at.
+    struct ShownPage {
+        const char* name;
+        std::function<QWidget*()> make;
+        std::function<void(QWidget*)> prepare;
+    };
+
+    std::vector<ShownPage> shownPages()
+    {
+        QFile csv(QDir(documents.path()).filePath(QStringLiteral("WY-M4R-0001.csv")));
+        csv.open(QIODevice::WriteOnly);
+        csv.write(QByteArray(5000, 'x'));
+        csv.close();
+        ProjectInfo tunnel = testsupport::runTask(ProjectInfo::queryById(platform(), AssetId(kTunnel)));
+        return {
+            {"list", [this] { return new ProjectListPage(env); },
+                [](QWidget* p) { waitUntil([p] { return !static_cast<ProjectListPage*>(p)->loading(); }); }},
+            {"detail", [this, tunnel] { return new ProjectDetailPage(env, tunnel); },
+                [](QWidget* p) {
+                    auto* page = static_cast<ProjectDetailPage*>(p);
+                    waitUntil([page] { return page->reloadCounter() == 1 && !page->dataTab()->markSet().loading(); });
+                    emit page->dataTab()->deviceChip()->clicked();
+                }},
+            {"card", [this, tunnel] { return new ProjectDetailPage(env, tunnel); },
+                [](QWidget* p) {
+                    auto* page = static_cast<ProjectDetailPage*>(p);
+                    waitUntil([page] { return page->reloadCounter() == 1 && !page->dataTab()->markSet().loading(); });
+                    page->dataTab()->openMark(3);
+                }},
+            {"editor", [this] { return new SaveProjectPage(env, AssetId(kDam), {}); },
+                [](QWidget* p) { waitUntil([p] { return !static_cast<SaveProjectPage*>(p)->loading(); }); }},
+            {"bind", [this, tunnel] { return new DeviceBindPage(env, tunnel, {}); },
+                [](QWidget* p) { static_cast<DeviceBindPage*>(p)->chooseType(0); }},
+            {"files", [this] { return new DataCenterPage(env, false, std::nullopt); }, [](QWidget*) {}},
+            {"assets", [this, tunnel] { return new AssetManagePage(env, tunnel); },
+                [](QWidget* p) {
+                    auto* page = static_cast<AssetManagePage*>(p);
+                    waitUntil([page] { return !page->deviceTab()->loading(); });
+                }},
+            {"modify",
+                [this] {
+                    Device device;
+                    device.id = DeviceId(kPortalCamera);
+                    device.name = QStringLiteral("WY-M4R-0101");
+                    return new DeviceModifyPage(env, device, kTunnel, QStringLiteral("Portal camera"), {});
+                },
+                [](QWidget* p) { waitUntil([p] { return !static_cast<DeviceModifyPage*>(p)->loading(); }); }},
+            {"point",
+                [this, tunnel] {
+                    MonitoringPoint point;
+                    point.id = AssetId(kPortalEast);
+                    point.label = QStringLiteral("Portal east");
+                    return new SaveMonitoringPointPage(env, tunnel, point, {});
+                },
+                [](QWidget* p) {
+                    auto* page = static_cast<SaveMonitoringPointPage*>(p);
+                    waitUntil([page] { return page->selectedDevice() && !page->targetsLoading(); });
+                }},
+            {"points", [this, tunnel] { return new AssetManagePage(env, tunnel); },
+                [](QWidget* p) {
+                    auto* page = static_cast<AssetManagePage*>(p);
+                    page->setCurrentTab(AssetManagePage::Tab::monitoringPoint);
+                    waitUntil([page] { return !page->pointTab()->loading(); });
+                }},
+        };
+    }
+};
+
+// Draws the projects pages as the user sees them, in English, both Chinese scripts and
+// Russian, in the page area of the smallest window and large. Skipped unless
+// WY_SCREENSHOT_DIR names a folder for the pictures.
+TEST_F(ProjectPagesShownTest, ScreenshotsOfThePages)
 {
     if (qEnvironmentVariableIsEmpty("WY_SCREENSHOT_DIR")) {
         GTEST_SKIP() << "WY_SCREENSHOT_DIR is not set";
     }
     const QString dir = qEnvironmentVariable("WY_SCREENSHOT_DIR");
     QDir().mkpath(dir);
-    QFile csv(QDir(documents.path()).filePath(QStringLiteral("WY-M4R-0001.csv")));
-    csv.open(QIODevice::WriteOnly);
-    csv.write(QByteArray(5000, 'x'));
-    csv.close();
-    ProjectInfo tunnel = testsupport::runTask(ProjectInfo::queryById(platform(), AssetId(kTunnel)));
-    const struct {
-        const char* name;
-        std::function<QWidget*()> make;
-        std::function<void(QWidget*)> prepare;
-    } pages[] = {
-        {"list", [this] { return new ProjectListPage(env); },
-            [](QWidget* p) { waitUntil([p] { return !static_cast<ProjectListPage*>(p)->loading(); }); }},
-        {"detail", [this, tunnel] { return new ProjectDetailPage(env, tunnel); },
-            [](QWidget* p) {
-                auto* page = static_cast<ProjectDetailPage*>(p);
-                waitUntil([page] { return page->reloadCounter() == 1 && !page->dataTab()->markSet().loading(); });
-                emit page->dataTab()->deviceChip()->clicked();
-            }},
-        {"card", [this, tunnel] { return new ProjectDetailPage(env, tunnel); },
-            [](QWidget* p) {
-                auto* page = static_cast<ProjectDetailPage*>(p);
-                waitUntil([page] { return page->reloadCounter() == 1 && !page->dataTab()->markSet().loading(); });
-                page->dataTab()->openMark(3);
-            }},
-        {"editor", [this] { return new SaveProjectPage(env, AssetId(kDam), {}); },
-            [](QWidget* p) { waitUntil([p] { return !static_cast<SaveProjectPage*>(p)->loading(); }); }},
-        {"bind", [this, tunnel] { return new DeviceBindPage(env, tunnel, {}); },
-            [](QWidget* p) { static_cast<DeviceBindPage*>(p)->chooseType(0); }},
-        {"files", [this] { return new DataCenterPage(env, false, std::nullopt); }, [](QWidget*) {}},
-        {"assets", [this, tunnel] { return new AssetManagePage(env, tunnel); },
-            [](QWidget* p) {
-                auto* page = static_cast<AssetManagePage*>(p);
-                waitUntil([page] { return !page->deviceTab()->loading(); });
-            }},
-        {"modify",
-            [this] {
-                Device device;
-                device.id = DeviceId(kPortalCamera);
-                device.name = QStringLiteral("WY-M4R-0101");
-                return new DeviceModifyPage(env, device, kTunnel, QStringLiteral("Portal camera"), {});
-            },
-            [](QWidget* p) { waitUntil([p] { return !static_cast<DeviceModifyPage*>(p)->loading(); }); }},
-        {"point",
-            [this, tunnel] {
-                MonitoringPoint point;
-                point.id = AssetId(kPortalEast);
-                point.label = QStringLiteral("Portal east");
-                return new SaveMonitoringPointPage(env, tunnel, point, {});
-            },
-            [](QWidget* p) {
-                auto* page = static_cast<SaveMonitoringPointPage*>(p);
-                waitUntil([page] { return page->selectedDevice() && !page->targetsLoading(); });
-            }},
-        {"points", [this, tunnel] { return new AssetManagePage(env, tunnel); },
-            [](QWidget* p) {
-                auto* page = static_cast<AssetManagePage*>(p);
-                page->setCurrentTab(AssetManagePage::Tab::monitoringPoint);
-                waitUntil([page] { return !page->pointTab()->loading(); });
-            }},
-    };
-    for (Language language : {Language::en_US, Language::zh_CN, Language::ru_RU}) {
+    const std::vector<ShownPage> pages = shownPages();
+    for (Language language : {Language::en_US, Language::zh_CN, Language::zh_HK, Language::ru_RU}) {
         AppLocalizer::instance().setLanguage(language);
-        for (const auto& p : pages) {
+        for (const ShownPage& p : pages) {
             QWidget* page = p.make();
             router->pushPage(page);
             window->resize(1280, 900);
             p.prepare(page);
-            for (const QSize size : {QSize(640, 320), QSize(1280, 900)}) {
+            for (const QSize size : {kSmallestPageArea, QSize(1280, 900)}) {
                 window->resize(size);
                 testsupport::spinEventLoop(std::chrono::milliseconds(600));
                 EXPECT_TRUE(window->grab().save(QStringLiteral("%1/projects_%2_%3_%4.png")
                                                     .arg(dir, QString::fromLatin1(p.name), languageLocaleTag(language))
                                                     .arg(size.width())));
             }
+            for (QWidget* w : window->findChildren<KitBottomSheet*>()) {
+                w->close();
+            }
+            back();
+        }
+    }
+    AppLocalizer::instance().setLanguage(Language::en_US);
+}
+
+// In the smallest window every page fits its width in the longest languages: nothing
+// is pushed out to the side, whatever does not fit in height scrolls.
+TEST_F(ProjectPagesShownTest, EveryPageFitsTheSmallestWindow)
+{
+    const std::vector<ShownPage> pages = shownPages();
+    for (Language language : {Language::ru_RU, Language::zh_HK}) {
+        AppLocalizer::instance().setLanguage(language);
+        for (const ShownPage& p : pages) {
+            QWidget* page = p.make();
+            router->pushPage(page);
+            window->resize(1280, 900);
+            p.prepare(page);
+            window->resize(kSmallestPageArea);
+            testsupport::spinEventLoop(std::chrono::milliseconds(300));
+            EXPECT_EQ(overflow(window.get(), kSmallestPageArea), QStringList())
+                << p.name << " in " << languageLocaleTag(language).toStdString();
             for (QWidget* w : window->findChildren<KitBottomSheet*>()) {
                 w->close();
             }
