@@ -52,6 +52,21 @@ protected:
         return page;
     }
 
+    // A new fusion in the editor with one pending pair (the north T2 with the west W1).
+    FusionSavePage* openNewWithPendingPair()
+    {
+        push(new FusionSavePage(links, std::nullopt, [] {}));
+        auto* editor = topPage<FusionSavePage>();
+        testsupport::waitUntil([editor] { return !editor->deviceOptions().empty(); });
+        editor->chooseDevice(false, kWest);
+        testsupport::waitUntil(
+            [editor] { return editor->findChild<QWidget*>(QStringLiteral("fusionTargetsHint")) == nullptr; });
+        editor->chooseTarget(true, QStringLiteral("T2"));
+        editor->chooseTarget(false, QStringLiteral("W1"));
+        editor->addPendingPair();
+        return editor;
+    }
+
     static QStringList slaves(const std::vector<FusionItem>& items)
     {
         QStringList out;
@@ -280,15 +295,7 @@ TEST_F(FusionPagesTest, ScreenshotsOfThePages)
         save("calibrate", language, [&] { return question; });
         question->cancelButton()->click();
 
-        push(new FusionSavePage(links, std::nullopt, [] {}));
-        auto* editor = topPage<FusionSavePage>();
-        testsupport::waitUntil([editor] { return !editor->deviceOptions().empty(); });
-        editor->chooseDevice(false, kWest);
-        testsupport::waitUntil(
-            [editor] { return editor->findChild<QWidget*>(QStringLiteral("fusionTargetsHint")) == nullptr; });
-        editor->chooseTarget(true, QStringLiteral("T2"));
-        editor->chooseTarget(false, QStringLiteral("W1"));
-        editor->addPendingPair();
+        openNewWithPendingPair();
         save("new", language, [&] { return window.get(); });
         back();
 
@@ -319,15 +326,7 @@ TEST_F(FusionPagesTest, PagesFitTheSmallestWindow)
         ASSERT_TRUE(list);
         fits("list");
 
-        push(new FusionSavePage(links, std::nullopt, [] {}));
-        auto* editor = topPage<FusionSavePage>();
-        testsupport::waitUntil([editor] { return !editor->deviceOptions().empty(); });
-        editor->chooseDevice(false, kWest);
-        testsupport::waitUntil(
-            [editor] { return editor->findChild<QWidget*>(QStringLiteral("fusionTargetsHint")) == nullptr; });
-        editor->chooseTarget(true, QStringLiteral("T2"));
-        editor->chooseTarget(false, QStringLiteral("W1"));
-        editor->addPendingPair();
+        openNewWithPendingPair();
         fits("new");
         back();
 
