@@ -3,6 +3,7 @@
 // not answer.
 #include "settings_fixture.h"
 
+#include "app/l10n/app_l10n.h"
 #include "kit/kit_button.h"
 #include "kit/kit_switch.h"
 #include "model/device_time_info.h"
@@ -21,6 +22,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
@@ -197,6 +200,51 @@ TEST_F(DeviceInfoTest, RowsActionsAndRename)
     EXPECT_EQ(device->rpcRequests(QStringLiteral("setDeviceName")).last().params["deviceName"], "Pier 4");
     ASSERT_TRUE(waitUntil([&] { return info->rowTexts()[3] == QStringLiteral("Device Name：Pier 4"); }))
         << "the holder reads the attributes again";
+}
+
+// Every panel the grid opens fits a 640x320 window in every language: nothing runs off
+// the right edge (no sideways scrolling, no control cut off); the height scrolls.
+TEST_F(SettingTabTest, EveryPanelFitsANarrowWindowInEveryLanguage)
+{
+    setAdvancedMode(true);
+    device->device().setModel(QStringLiteral("M4DV")); // a model with Wi-Fi: every panel opens
+    const DeviceScope scope = openDevice();
+    window->resize(640, 320);
+    auto* tab = show(new SettingTab(scope, {}));
+    const SettingEntry panels[] = {SettingEntry::deviceInfo, SettingEntry::parameterConfig, SettingEntry::fillLight,
+        SettingEntry::batteryManagement, SettingEntry::ethernetConfig, SettingEntry::wifiSettings,
+        SettingEntry::timeAndRegion, SettingEntry::factoryConfig};
+    for (Language language : kAllLanguages) {
+        AppLocalizer::instance().setLanguage(language);
+        for (SettingEntry entry : panels) {
+            const std::string where
+                = AppL10n::current().localeName().toStdString() + " panel " + std::to_string(static_cast<int>(entry));
+            ASSERT_TRUE(tab->entries().contains(entry)) << where;
+            tab->activate(entry);
+            QDialog* dialog = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                for (QDialog* d : window->findChildren<QDialog*>()) {
+                    if (d->isVisible()) {
+                        dialog = d;
+                    }
+                }
+                return dialog != nullptr;
+            })) << where;
+            spinEventLoop(300ms);
+            EXPECT_LE(dialog->width(), window->width()) << where;
+            EXPECT_LE(dialog->height(), window->height()) << where;
+            for (QScrollArea* scroll : dialog->findChildren<QScrollArea*>()) {
+                if (scroll->isVisible()) {
+                    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0)
+                        << where << ": " << scroll->widget()->minimumSizeHint().width() << " wide in "
+                        << scroll->viewport()->width();
+                }
+            }
+            dialog->reject();
+            ASSERT_TRUE(waitUntil([&] { return !dialog->isVisible(); })) << where;
+        }
+    }
+    AppLocalizer::instance().setLanguage(Language::en_US);
 }
 
 // ---- parameters ------------------------------------------------------------------------------

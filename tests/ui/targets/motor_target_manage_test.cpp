@@ -134,13 +134,16 @@ protected:
             spinEventLoop(300ms);
             window->grab().save(QDir(dir).filePath(prefix + name + ".png"));
         };
-        for (Language language : {Language::en_US, Language::zh_CN, Language::ru_RU}) {
+        for (Language language : {Language::en_US, Language::zh_CN, Language::zh_HK, Language::ru_RU}) {
             AppLocalizer::instance().setLanguage(language);
-            const QString tag = language == Language::en_US ? "en" : language == Language::zh_CN ? "zh" : "ru";
-            for (int width : {640, 900}) {
-                window->resize(width, 900);
-                page->resize(width, 900);
-                const QString size = QString::number(width);
+            const QString tag = language == Language::en_US ? "en"
+                : language == Language::zh_CN               ? "zh"
+                : language == Language::zh_HK               ? "hk"
+                                                            : "ru";
+            for (const QSize windowSize : {QSize(640, 320), QSize(900, 900), QSize(1280, 900)}) {
+                window->resize(windowSize);
+                page->resize(windowSize);
+                const QString size = QStringLiteral("%1x%2").arg(windowSize.width()).arg(windowSize.height());
                 page->selectTab(MotorTargetManage::tabTargets);
                 shoot("targets_" + tag + "_" + size);
                 page->selectTab(MotorTargetManage::tabPtz);

@@ -384,8 +384,8 @@ TEST_F(TargetManagerPageTest, BackGestureLeavesFullScreenBeforeThePage)
 }
 
 // Draws the manager, its calibration tab, a batch dialog and the target editor in
-// English, Chinese and Russian, at 640 and 900 wide. Skipped unless WY_SCREENSHOT_DIR
-// names a folder for the pictures.
+// English, simplified and traditional Chinese and Russian, at 640x320, 900x760 and 1280x900.
+// Skipped unless WY_SCREENSHOT_DIR names a folder for the pictures.
 TEST_F(TargetManagerPageTest, ScreenshotsOfThePage)
 {
     if (qEnvironmentVariableIsEmpty("WY_SCREENSHOT_DIR"))
@@ -397,13 +397,16 @@ TEST_F(TargetManagerPageTest, ScreenshotsOfThePage)
         spinEventLoop(300ms);
         window->grab().save(QDir(dir).filePath(name + ".png"));
     };
-    for (Language language : {Language::en_US, Language::zh_CN, Language::ru_RU}) {
+    for (Language language : {Language::en_US, Language::zh_CN, Language::zh_HK, Language::ru_RU}) {
         AppLocalizer::instance().setLanguage(language);
-        const QString tag = language == Language::en_US ? "en" : language == Language::zh_CN ? "zh" : "ru";
-        for (int width : {640, 900}) {
-            window->resize(width, 760);
-            page->resize(width, 760);
-            const QString size = QString::number(width);
+        const QString tag = language == Language::en_US ? "en"
+            : language == Language::zh_CN               ? "zh"
+            : language == Language::zh_HK               ? "hk"
+                                                        : "ru";
+        for (const QSize windowSize : {QSize(640, 320), QSize(900, 760), QSize(1280, 900)}) {
+            window->resize(windowSize);
+            page->resize(windowSize);
+            const QString size = QStringLiteral("%1x%2").arg(windowSize.width()).arg(windowSize.height());
             appConfig->switchAdvancedMode(false);
             shoot("manager_" + tag + "_" + size);
             BatchOperationDialog* batch = page->showBatchInitializeDialog();
