@@ -23,6 +23,7 @@
 #include "ui/roi/multi_camera_roi_selector.h"
 #include "ui/targets/batch_dialogs.h"
 #include "ui/targets/factory_tab.h"
+#include "ui/targets/manage_page_scroll.h"
 #include "ui/targets/status_chip.h"
 #include "ui/targets/target_card.h"
 #include "ui/targets/target_editor.h"
@@ -63,9 +64,8 @@ M4RTargetManage::M4RTargetManage(DeviceScope scope, TargetListViewModel::Delays 
     if (m_scope.targets)
         m_viewModel = std::make_unique<TargetListViewModel>(*m_scope.targets, m_scope.settings().apiClient(), delays);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = managePageColumn(this).column;
+    m_column = column;
 
     // The ROI section.
     m_roiSection = new QWidget(this);
@@ -91,6 +91,7 @@ M4RTargetManage::M4RTargetManage(DeviceScope scope, TargetListViewModel::Delays 
     m_fullScreenButton->setStyleSheet(
         QStringLiteral("QToolButton{background:rgba(0,0,0,128);color:white;border:none;border-radius:16px;}"));
     connect(m_fullScreenButton, &QToolButton::clicked, this, [this] { setFullScreen(!m_fullScreen); });
+    pinToTopRight(m_fullScreenButton, 8, [this] { return m_fullScreen ? 8 : 18; });
     column->addWidget(m_roiSection);
 
     // The operation row.
@@ -108,6 +109,7 @@ M4RTargetManage::M4RTargetManage(DeviceScope scope, TargetListViewModel::Delays 
 
     // The list.
     m_listArea = new QWidget(this);
+    m_listArea->setMinimumHeight(kManageListMinimumHeight);
     auto* listColumn = new QVBoxLayout(m_listArea);
     listColumn->setContentsMargins(12, 4, 12, 8);
     m_search = new QLineEdit(m_listArea);
@@ -312,14 +314,29 @@ void M4RTargetManage::rebuildOperations()
     if (m_exitCalibration) {
         m_exitCalibration->setVisible(advanced && calibration && !m_fullScreen);
         m_exitCalibration->adjustSize();
-        m_exitCalibration->move(width() - m_exitCalibration->width() - 16, height() - m_exitCalibration->height() - 16);
-        m_exitCalibration->raise();
     }
     updateTabs();
     m_fullScreenButton->setIcon(
         kitSvgIcon(m_fullScreen ? targeticons::kExitFullScreen : targeticons::kFullScreen, Qt::white, 20));
+    placeFloatingButtons();
+}
+
+void M4RTargetManage::placeFloatingButtons()
+{
+    // The exit button floats at the page's lower right corner, over whatever scrolls under it.
+    if (m_exitCalibration) {
+        m_exitCalibration->move(width() - m_exitCalibration->width() - 16, height() - m_exitCalibration->height() - 16);
+        m_exitCalibration->raise();
+    }
     m_fullScreenButton->move(m_roiSection->width() - m_fullScreenButton->width() - 8, m_fullScreen ? 8 : 18);
     m_fullScreenButton->raise();
+}
+
+void M4RTargetManage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The floating buttons follow the window's size, which may change at any time.
+    placeFloatingButtons();
 }
 
 void M4RTargetManage::selectTab(int index)
@@ -343,7 +360,8 @@ void M4RTargetManage::updateTabs()
     if (factory && !m_factoryTab) {
         // A new tab each time it is shown: its history lasts while it is shown.
         m_factoryTab = new FactoryTab(m_scope, this);
-        static_cast<QVBoxLayout*>(layout())->insertWidget(layout()->indexOf(m_listArea) + 1, m_factoryTab, 1);
+        m_factoryTab->setMinimumHeight(kManageListMinimumHeight);
+        m_column->insertWidget(m_column->indexOf(m_listArea) + 1, m_factoryTab, 1);
     } else if (!factory && m_factoryTab) {
         m_factoryTab->hide();
         m_factoryTab->deleteLater();

@@ -16,6 +16,9 @@
 #include "ui/roi/picture_decoder.h"
 
 #include <QApplication>
+#include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QThreadPool>
 #include <QWidget>
 
@@ -101,3 +104,22 @@ protected:
     std::unique_ptr<QWidget> window;
     int pagesPopped = 0;
 };
+
+// The visible parts of a target manager's column (picture, operation row, tabs, list)
+// follow each other from top to bottom without overlapping.
+inline void expectColumnWithoutOverlap(QWidget* page)
+{
+    auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("pageScroll"));
+    ASSERT_NE(scroll, nullptr);
+    QLayout* column = scroll->widget()->layout();
+    int bottom = 0;
+    for (int i = 0; i < column->count(); ++i) {
+        QWidget* part = column->itemAt(i)->widget();
+        if (!part || !part->isVisible())
+            continue;
+        EXPECT_GE(part->geometry().top(), bottom) << part->metaObject()->className() << " at " << i;
+        EXPECT_GT(part->height(), 0) << i;
+        bottom = part->geometry().bottom() + 1;
+    }
+    EXPECT_LE(bottom, scroll->widget()->height());
+}

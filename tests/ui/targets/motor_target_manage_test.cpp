@@ -446,6 +446,52 @@ TEST_F(J3PageTest, TabsFollowAdvancedModeAndFullScreen)
     EXPECT_EQ(pagesPopped, 1);
 }
 
+// In a low window the whole page scrolls instead of laying the picture, the operation
+// row, the tabs and the tab shown over each other; a tall window shows it all at once;
+// full screen gives the picture the whole page at any size.
+TEST_F(J3PageTest, ALowWindowScrollsThePageInsteadOfOverlapping)
+{
+    AppLocalizer::instance().setLanguage(Language::ru_RU);
+    appConfig->switchAdvancedMode(true);
+    ASSERT_TRUE(waitUntil([&] { return page->template findChild<KitTabs*>("manageTabs")->count() == 3; }));
+    auto* scroll = child<QScrollArea>("pageScroll");
+    ASSERT_NE(scroll, nullptr);
+    for (int tab : {MotorTargetManage::tabPtz, MotorTargetManage::tabTargets, MotorTargetManage::tabCalibration}) {
+        page->selectTab(tab);
+        for (const QSize size : {QSize(1280, 900), QSize(640, 320)}) {
+            window->resize(size);
+            page->resize(size);
+            spinEventLoop(100ms);
+            SCOPED_TRACE(testing::Message() << "tab " << tab << " at " << size.width() << "x" << size.height());
+            expectColumnWithoutOverlap(page);
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, size.height() < 500);
+        }
+    }
+    page->setFullScreen(true);
+    spinEventLoop(100ms);
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(page->roiSelector()->parentWidget()->height(), scroll->viewport()->height());
+    page->setFullScreen(false);
+    AppLocalizer::instance().setLanguage(Language::en_US);
+}
+
+TEST_F(J4PageTest, ALowWindowScrollsThePageInsteadOfOverlapping)
+{
+    AppLocalizer::instance().setLanguage(Language::ru_RU);
+    auto* scroll = child<QScrollArea>("pageScroll");
+    ASSERT_NE(scroll, nullptr);
+    for (int tab : {MotorTargetManage::tabPtz, MotorTargetManage::tabTargets}) {
+        page->selectTab(tab);
+        window->resize(640, 320);
+        page->resize(640, 320);
+        spinEventLoop(100ms);
+        SCOPED_TRACE(testing::Message() << "tab " << tab);
+        expectColumnWithoutOverlap(page);
+        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    }
+    AppLocalizer::instance().setLanguage(Language::en_US);
+}
+
 TEST_F(Z5PageTest, SingleMotorModelRefusesTheOtherMotor)
 {
     onPtz();

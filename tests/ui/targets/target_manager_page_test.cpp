@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 using namespace std::chrono_literals;
 using testsupport::runTask;
@@ -381,6 +382,41 @@ TEST_F(TargetManagerPageTest, BackGestureLeavesFullScreenBeforeThePage)
     QTest::keyClick(page, Qt::Key_Escape);
     EXPECT_FALSE(page->fullScreen());
     EXPECT_EQ(pagesPopped, 1);
+}
+
+// In a low window the whole page scrolls instead of laying its parts over each other,
+// with the list or the calibration tab keeping room to be used; a tall window shows it
+// all at once. The floating buttons follow the page's size.
+TEST_F(TargetManagerPageTest, ALowWindowScrollsThePageAndTheFloatingButtonsFollowIt)
+{
+    idle();
+    AppLocalizer::instance().setLanguage(Language::ru_RU);
+    auto* scroll = page->findChild<QScrollArea*>("pageScroll");
+    auto* exit = page->findChild<QPushButton*>("exitCalibration");
+    auto* fullScreen = page->findChild<QToolButton*>("fullScreen");
+    appConfig->switchAdvancedMode(true);
+    session->attributes()->updateFactoryCalibrationMode(true);
+    ASSERT_TRUE(waitUntil([&] { return exit->isVisible(); }));
+    for (int tab : {0, 1}) {
+        page->selectTab(tab);
+        for (const QSize size : {QSize(1280, 900), QSize(640, 320), QSize(900, 760)}) {
+            window->resize(size);
+            page->resize(size);
+            spinEventLoop(100ms);
+            SCOPED_TRACE(testing::Message() << "tab " << tab << " at " << size.width() << "x" << size.height());
+            expectColumnWithoutOverlap(page);
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, size.height() < 500);
+            QWidget* list = tab == 0 ? page->findChild<QLineEdit*>("targetSearch")->parentWidget()
+                                     : static_cast<QWidget*>(page->factoryTab());
+            ASSERT_NE(list, nullptr);
+            EXPECT_GE(list->height(), 200);
+            EXPECT_TRUE(page->rect().contains(exit->geometry()));
+            const QWidget* roi = fullScreen->parentWidget();
+            EXPECT_TRUE(roi->rect().contains(fullScreen->geometry()));
+            EXPECT_GT(fullScreen->geometry().left(), roi->width() - 60);
+        }
+    }
+    AppLocalizer::instance().setLanguage(Language::en_US);
 }
 
 // Draws the manager, its calibration tab, a batch dialog and the target editor in
