@@ -19,6 +19,7 @@
 #include "ui/device_settings/setting_wifi.h"
 #include "ui/device_settings/td_input_slider.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
@@ -200,6 +201,66 @@ TEST_F(DeviceInfoTest, RowsActionsAndRename)
     EXPECT_EQ(device->rpcRequests(QStringLiteral("setDeviceName")).last().params["deviceName"], "Pier 4");
     ASSERT_TRUE(waitUntil([&] { return info->rowTexts()[3] == QStringLiteral("Device Name：Pier 4"); }))
         << "the holder reads the attributes again";
+}
+
+// The grid's names show whole where two lines hold them, else cut with an ellipsis; none
+// runs past its cell or below its second line, in the application's own font size too.
+TEST_F(SettingTabTest, EntryNamesStayInsideTheirCells)
+{
+    setAdvancedMode(true);
+    device->device().setModel(QStringLiteral("M4DV"));
+    const DeviceScope scope = openDevice();
+    const QFont before = QApplication::font();
+    auto* tab = show(new SettingTab(scope, {}));
+    for (const int pixels : {0, 14, 16}) {
+        if (pixels > 0) {
+            QFont font = QApplication::font();
+            font.setPixelSize(pixels);
+            QApplication::setFont(font);
+        }
+        for (Language language : kAllLanguages) {
+            AppLocalizer::instance().setLanguage(language);
+            for (const int width : {1280, 640}) {
+                window->resize(width, 700);
+                tab->resize(width, 700);
+                spinEventLoop(50ms);
+                for (QWidget* cell : tab->findChildren<QWidget*>()) {
+                    if (!cell->objectName().startsWith(QStringLiteral("settingEntry")) || !cell->isVisible()) {
+                        continue;
+                    }
+                    QLabel* label = nullptr; // the name, under the icon
+                    for (QLabel* l : cell->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+                        if (l->wordWrap()) {
+                            label = l;
+                        }
+                    }
+                    ASSERT_NE(label, nullptr);
+                    const QString where = QStringLiteral("%1 %2px at %3: %4")
+                                              .arg(AppL10n::current().localeName())
+                                              .arg(pixels)
+                                              .arg(width)
+                                              .arg(label->text());
+                    const QString full = cell->toolTip();
+                    EXPECT_TRUE(label->text() == full
+                        || (label->text().endsWith(QStringLiteral("…")) && full.startsWith(label->text().chopped(1))))
+                        << where.toStdString();
+                    const QFontMetrics fm(label->font());
+                    const QRect needed
+                        = fm.boundingRect(QRect(0, 0, label->width(), 1000), Qt::TextWordWrap, label->text());
+                    const QRect twoLines
+                        = fm.boundingRect(QRect(0, 0, label->width(), 1000), Qt::TextWordWrap, QStringLiteral("M\nM"));
+                    EXPECT_LE(needed.width(), label->width()) << where.toStdString();
+                    EXPECT_LE(needed.height(), std::min(twoLines.height(), label->height())) << where.toStdString();
+                    // A cut name is cut no shorter than the cell needs.
+                    if (label->text() != full) {
+                        EXPECT_GT(label->text().size(), 3) << where.toStdString();
+                    }
+                }
+            }
+        }
+    }
+    QApplication::setFont(before);
+    AppLocalizer::instance().setLanguage(Language::en_US);
 }
 
 // Every panel the grid opens fits a 640x320 window in every language: nothing runs off
