@@ -841,6 +841,7 @@ void MotorTargetManage::rebuildFilter()
     first->addWidget(new QLabel(t.motorCruiseLine(), card));
     m_pathBox = new QComboBox(card);
     m_pathBox->setObjectName(QStringLiteral("cruisePathBox"));
+    shrinkableChoice(m_pathBox);
     m_pathBox->addItem(t.motorCruiseLineNotSelected());
     for (std::int64_t p : motortargets::pathChoices(targets))
         m_pathBox->addItem(t.motorPath() + QString::number(p), QVariant::fromValue<qlonglong>(p));
@@ -856,6 +857,7 @@ void MotorTargetManage::rebuildFilter()
     second->addWidget(new QLabel(t.motorPointRow(), card));
     m_pointBox = new QComboBox(card);
     m_pointBox->setObjectName(QStringLiteral("cruisePointBox"));
+    shrinkableChoice(m_pointBox);
     m_pointBox->addItem(t.motorPointNotSelected());
     if (m_path) {
         for (std::int64_t q : motortargets::pointChoices(targets, *m_path, true))
@@ -982,8 +984,7 @@ QWidget* MotorTargetManage::card(const Target& target, const TargetState& state)
     }
     addLastInitBox(column, target, card);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
+    QLayout* buttons = addCardButtonRow(column, card);
     auto* ref = new KitButton(KitButton::Kind::light, target.basePoint ? t.manageUnsetRef() : t.manageSetRef(), card);
     ref->setObjectName(QStringLiteral("refPoint"));
     connect(ref, &QPushButton::clicked, this, [this, id, base = target.basePoint] {
@@ -1020,7 +1021,6 @@ QWidget* MotorTargetManage::card(const Target& target, const TargetState& state)
         }
     });
     buttons->addWidget(remove);
-    column->addLayout(buttons);
     return card;
 }
 

@@ -41,6 +41,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
@@ -268,15 +269,27 @@ void M4RTargetManage::rebuildOperations()
     const AppL10n& t = AppL10n::current();
     delete m_operations->layout();
     qDeleteAll(m_operations->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
-    auto* row = new QHBoxLayout(m_operations);
-    row->setContentsMargins(12, 6, 12, 6);
+    auto* outer = new QHBoxLayout(m_operations);
+    outer->setContentsMargins(12, 6, 12, 6);
+    outer->setSpacing(8);
+    // The group on the left scrolls sideways when the page is narrow; "Add" stays.
+    auto* group = new QScrollArea(m_operations);
+    group->setObjectName(QStringLiteral("operationGroup"));
+    group->setFrameShape(QFrame::NoFrame);
+    group->setWidgetResizable(true);
+    group->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    group->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* groupBody = new QWidget;
+    auto* row = new QHBoxLayout(groupBody);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
+    row->setAlignment(Qt::AlignTop);
     const bool calibration = m_scope.attributes && m_scope.attributes->state().isFactoryCalibrationMode;
     const WyDeviceStatus status = m_scope.attributes && m_scope.attributes->state().deviceAttribute
         ? m_scope.attributes->state().deviceAttribute->wyDeviceStatus
         : WyDeviceStatus::idle;
 
-    auto* init = new KitButton(KitButton::Kind::light, t.manageInitialization(), m_operations);
+    auto* init = new KitButton(KitButton::Kind::light, t.manageInitialization(), groupBody);
     init->setObjectName(QStringLiteral("batchInitialize"));
     connect(init, &QPushButton::clicked, this, &M4RTargetManage::showBatchInitializeDialog);
     row->addWidget(init);
@@ -287,7 +300,7 @@ void M4RTargetManage::rebuildOperations()
         : which == SB::calibrationTesting                ? t.manageCalibrationTesting()
                                                          : t.manageTest();
     auto* state = new KitButton(
-        which == SB::stopMeasuring ? KitButton::Kind::primary : KitButton::Kind::danger, stateText, m_operations);
+        which == SB::stopMeasuring ? KitButton::Kind::primary : KitButton::Kind::danger, stateText, groupBody);
     state->setObjectName(QStringLiteral("stateButton"));
     if (which == SB::stopMeasuring || which == SB::stopTesting) {
         const bool testing = which == SB::stopTesting;
@@ -299,16 +312,19 @@ void M4RTargetManage::rebuildOperations()
     }
     m_stateButton = state;
     row->addWidget(state);
-    auto* setting = new KitButton(KitButton::Kind::light, t.manageSetting(), m_operations);
+    auto* setting = new KitButton(KitButton::Kind::light, t.manageSetting(), groupBody);
     setting->setObjectName(QStringLiteral("settingsMenu"));
     connect(setting, &QPushButton::clicked, this, &M4RTargetManage::showSettingsMenu);
     m_settingButton = setting;
     row->addWidget(setting);
     row->addStretch();
+    group->setWidget(groupBody);
+    group->setFixedHeight(groupBody->sizeHint().height() + group->horizontalScrollBar()->sizeHint().height());
+    outer->addWidget(group, 1);
     auto* add = new KitButton(KitButton::Kind::primary, QStringLiteral("+ ") + t.manageAdd(), m_operations);
     add->setObjectName(QStringLiteral("addTarget"));
     connect(add, &QPushButton::clicked, this, [this] { openEditor(std::nullopt); });
-    row->addWidget(add);
+    outer->addWidget(add, 0, Qt::AlignTop);
 
     const bool advanced = AppConfigBloc::instance() && AppConfigBloc::instance()->state().advancedMode.value_or(false);
     if (m_exitCalibration) {
@@ -520,8 +536,7 @@ QWidget* M4RTargetManage::card(const Target& target, const TargetState& state)
     addTargetTagLine(column, target, card);
     addLastInitBox(column, target, card);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
+    QLayout* buttons = addCardButtonRow(column, card);
     auto* ref = new KitButton(KitButton::Kind::light, target.basePoint ? t.manageUnsetRef() : t.manageSetRef(), card);
     ref->setObjectName(QStringLiteral("refPoint"));
     connect(ref, &QPushButton::clicked, this, [this, id, base = target.basePoint] {
@@ -584,7 +599,6 @@ QWidget* M4RTargetManage::card(const Target& target, const TargetState& state)
         }
     });
     buttons->addWidget(remove);
-    column->addLayout(buttons);
     return card;
 }
 

@@ -4,6 +4,8 @@
 // card, and the tabs.
 #include "manager_test_support.h"
 
+#include "app/l10n/app_l10n.h"
+
 #include "kit/kit_bottom_sheet.h"
 #include "kit/kit_button.h"
 #include "kit/kit_tabs.h"
@@ -492,6 +494,21 @@ TEST_F(J4PageTest, ALowWindowScrollsThePageInsteadOfOverlapping)
     AppLocalizer::instance().setLanguage(Language::en_US);
 }
 
+// At 500 wide (a 640 window beside the navigation) in the application's 14 px font, the
+// targets and PTZ tabs fit their width in every language: nothing runs off the right.
+TEST_F(J3PageTest, TheTabsFitANarrowPageInEveryLanguage)
+{
+    appConfig->switchAdvancedMode(true);
+    ASSERT_TRUE(waitUntil([&] { return page->template findChild<KitTabs*>("manageTabs")->count() == 3; }));
+    expectTabsFitNarrowPage(
+        page, {MotorTargetManage::tabTargets, MotorTargetManage::tabPtz, MotorTargetManage::tabCalibration});
+}
+
+TEST_F(J4PageTest, TheTabsFitANarrowPageInEveryLanguage)
+{
+    expectTabsFitNarrowPage(page, {MotorTargetManage::tabTargets, MotorTargetManage::tabPtz});
+}
+
 TEST_F(Z5PageTest, SingleMotorModelRefusesTheOtherMotor)
 {
     onPtz();
@@ -604,7 +621,9 @@ TEST_F(J4PageTest, CruiseFilterCardFetchesOnChangesAndMoves)
     EXPECT_EQ(child<QComboBox>("cruisePointBox")->count(), 1) << "no points without a path";
     EXPECT_FALSE(child("cruiseMove")->isEnabled());
 
-    // Typing and resizing fetch nothing; a filter change fetches once.
+    // Typing and resizing fetch nothing; a filter change fetches once. The page's own
+    // first fetch is over before the count starts.
+    ASSERT_TRUE(waitUntil([&] { return rpcCount(device->requests(), "getCruisePaths") >= 1; }));
     spinEventLoop(100ms);
     device->clearRequests();
     child<QLineEdit>("targetSearch")->setText("T0");

@@ -419,6 +419,15 @@ TEST_F(TargetManagerPageTest, ALowWindowScrollsThePageAndTheFloatingButtonsFollo
     AppLocalizer::instance().setLanguage(Language::en_US);
 }
 
+// At 500 wide (a 640 window beside the navigation) in the application's 14 px font, the
+// list and the calibration tab fit their width in every language.
+TEST_F(TargetManagerPageTest, TheTabsFitANarrowPageInEveryLanguage)
+{
+    idle();
+    appConfig->switchAdvancedMode(true);
+    expectTabsFitNarrowPage(page, {0, 1});
+}
+
 // Draws the manager, its calibration tab, a batch dialog and the target editor in
 // English, simplified and traditional Chinese and Russian, at 640x320, 900x760 and 1280x900.
 // Skipped unless WY_SCREENSHOT_DIR names a folder for the pictures.
