@@ -271,6 +271,11 @@ TEST_F(SettingTabTest, EveryPanelFitsANarrowWindowInEveryLanguage)
     device->device().setModel(QStringLiteral("M4DV")); // a model with Wi-Fi: every panel opens
     const DeviceScope scope = openDevice();
     window->resize(640, 320);
+    // The application's own font size (the default one is smaller).
+    const QFont before = QApplication::font();
+    QFont font = before;
+    font.setPixelSize(14);
+    QApplication::setFont(font);
     auto* tab = show(new SettingTab(scope, {}));
     const SettingEntry panels[] = {SettingEntry::deviceInfo, SettingEntry::parameterConfig, SettingEntry::fillLight,
         SettingEntry::batteryManagement, SettingEntry::ethernetConfig, SettingEntry::wifiSettings,
@@ -305,6 +310,7 @@ TEST_F(SettingTabTest, EveryPanelFitsANarrowWindowInEveryLanguage)
             ASSERT_TRUE(waitUntil([&] { return !dialog->isVisible(); })) << where;
         }
     }
+    QApplication::setFont(before);
     AppLocalizer::instance().setLanguage(Language::en_US);
 }
 

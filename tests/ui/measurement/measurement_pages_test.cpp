@@ -26,6 +26,7 @@
 #include "ui/measurement/schedule_cards.h"
 #include "ui/measurement/schedule_panel.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -404,6 +405,11 @@ TEST_F(MeasurementPagesTest, TheRunningJobsButtonsFitTheSheetInEveryLanguage)
     SyncProgress::zoltSignalStream().publish(
         SyncProgress {SyncState::running, 10, 4, 42.5, std::string("T01"), std::nullopt}, {});
     ExportProgress::zoltSignalStream().publish(ExportProgress {ExportState::running, 500, 120, std::nullopt}, {});
+    // The application's own font size (the default one is smaller).
+    const QFont before = QApplication::font();
+    QFont font = before;
+    font.setPixelSize(14);
+    QApplication::setFont(font);
     for (Language language : kAllLanguages) {
         AppLocalizer::instance().setLanguage(language);
         for (RecordJobPage* page : std::initializer_list<RecordJobPage*> {sync, exporter}) {
@@ -422,6 +428,7 @@ TEST_F(MeasurementPagesTest, TheRunningJobsButtonsFitTheSheetInEveryLanguage)
             }
         }
     }
+    QApplication::setFont(before);
     AppLocalizer::instance().setLanguage(Language::en_US);
 }
 
