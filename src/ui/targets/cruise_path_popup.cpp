@@ -13,6 +13,7 @@
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_switch.h"
+#include "kit/kit_text.h"
 #include "kit/kit_toast.h"
 #include "ui/targets/cruise_icons.h"
 
@@ -97,7 +98,7 @@ ViewPathPopup::ViewPathPopup(DeviceScope scope, Inputs inputs, QWidget* parent)
     auto* title = new QLabel(this);
     title->setObjectName(QStringLiteral("popupTitle"));
     QFont f = title->font();
-    f.setPointSize(f.pointSize() + 2);
+    f = kit::scaledFont(f, 1.2);
     f.setBold(true);
     title->setFont(f);
     auto* close = new QToolButton(this);

@@ -12,6 +12,7 @@
 #include "kit/kit_button.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_text.h"
 #include "kit/kit_toast.h"
 #include "state/target_bloc.h"
 #include "ui/device_home/fill_lights.h"
@@ -64,7 +65,7 @@ PathPointSheet::PathPointSheet(DeviceScope scope, Inputs inputs, QWidget* parent
     auto* title = new QLabel(this);
     QFont f = title->font();
     f.setBold(true);
-    f.setPointSize(f.pointSize() + 2);
+    f = kit::scaledFont(f, 1.2);
     title->setFont(f);
     auto* close = new QToolButton(this);
     close->setObjectName(QStringLiteral("closeSheet"));

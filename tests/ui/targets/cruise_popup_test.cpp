@@ -9,6 +9,7 @@
 #include "ui/targets/cruise_path_popup.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QRadioButton>
 
@@ -88,6 +89,22 @@ TEST_F(CruisePopupTest, GroupsPrimaryFallbackAndOrphanPathsWithTheirControls)
     }
     EXPECT_EQ(card(popup, QStringLiteral("pointCard_1_1"))->findChild<QLabel*>(QStringLiteral("hAngle"))->text(),
         QStringLiteral("H: 90.00°"));
+}
+
+// In the application's font, sized in pixels, the title stays larger than the body text.
+TEST_F(CruisePopupTest, TheTitleIsLargerThanTheTextInAPixelSizedFont)
+{
+    const QFont before = QApplication::font();
+    QFont font = before;
+    font.setPixelSize(14);
+    QApplication::setFont(font);
+    testsupport::spinEventLoop(std::chrono::milliseconds(20)); // the open window takes it up
+    ViewPathPopup* popup = open();
+    auto* title = popup->findChild<QLabel*>(QStringLiteral("popupTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_GT(QFontInfo(title->font()).pixelSize(), 14)
+        << title->font().toString().toStdString() << " / " << popup->font().toString().toStdString();
+    QApplication::setFont(before);
 }
 
 TEST_F(CruisePopupTest, AMotor2OnlyModelShowsAndMovesOnlyTheHorizontalMotorAtSpeed20ForANonNumber)
