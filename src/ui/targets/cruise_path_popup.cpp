@@ -15,6 +15,7 @@
 #include "kit/kit_switch.h"
 #include "kit/kit_text.h"
 #include "kit/kit_toast.h"
+#include "ui/device_home/flow_layout.h"
 #include "ui/targets/cruise_icons.h"
 
 #include <QButtonGroup>
@@ -607,7 +608,10 @@ QWidget* ViewPathPopup::buildPathCard(const CruisePath& path, const QList<Cruise
     column->addLayout(top);
 
     if (primary) {
-        auto* buttons = new QHBoxLayout;
+        // The two wrap onto a second line where the card is too narrow for both.
+        auto* buttonRow = new QWidget(card);
+        auto* buttons = new FlowLayout(buttonRow, 8, 4);
+        buttons->setContentsMargins(0, 0, 0, 0);
         auto* fallback = new KitButton(KitButton::Kind::text, l10n().cruisePopupAddFallback(), card);
         fallback->setObjectName(QStringLiteral("addFallback"));
         auto* point = new KitButton(KitButton::Kind::text, l10n().cruisePopupAddPoint(), card);
@@ -622,8 +626,7 @@ QWidget* ViewPathPopup::buildPathCard(const CruisePath& path, const QList<Cruise
         connect(point, &QPushButton::clicked, this, [this, id = path.id] { addPoint(id); });
         buttons->addWidget(fallback);
         buttons->addWidget(point);
-        buttons->addStretch(1);
-        column->addLayout(buttons);
+        column->addWidget(buttonRow);
     }
     auto* divider = new QFrame(card);
     divider->setFrameShape(QFrame::HLine);

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -104,6 +106,32 @@ TEST_F(CruisePopupTest, TheTitleIsLargerThanTheTextInAPixelSizedFont)
     ASSERT_NE(title, nullptr);
     EXPECT_GT(QFontInfo(title->font()).pixelSize(), 14)
         << title->font().toString().toStdString() << " / " << popup->font().toString().toStdString();
+    QApplication::setFont(before);
+}
+
+// In the sheet's 450 width and the application's 14 px font the cards fit in every
+// language: nothing runs off the right edge.
+TEST_F(CruisePopupTest, TheCardsFitTheSheetInEveryLanguage)
+{
+    const QFont before = QApplication::font();
+    QFont font = before;
+    font.setPixelSize(14);
+    QApplication::setFont(font);
+    testsupport::spinEventLoop(std::chrono::milliseconds(20));
+    ViewPathPopup* popup = open();
+    window->show();
+    popup->resize(450, 700); // the sheet's width
+    popup->show();
+    for (Language language : kAllLanguages) {
+        AppLocalizer::instance().setLanguage(language);
+        testsupport::spinEventLoop(std::chrono::milliseconds(100));
+        auto* scroll = popup->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0)
+            << languageLocaleTag(language).toStdString() << ": " << scroll->widget()->minimumSizeHint().width()
+            << " wide in " << scroll->viewport()->width();
+    }
+    AppLocalizer::instance().setLanguage(Language::en_US);
     QApplication::setFont(before);
 }
 
