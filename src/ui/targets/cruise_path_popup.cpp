@@ -610,6 +610,7 @@ QWidget* ViewPathPopup::buildPathCard(const CruisePath& path, const QList<Cruise
     if (primary) {
         // The two wrap onto a second line where the card is too narrow for both.
         auto* buttonRow = new QWidget(card);
+        buttonRow->setObjectName(QStringLiteral("pathActions"));
         auto* buttons = new FlowLayout(buttonRow, 8, 4);
         buttons->setContentsMargins(0, 0, 0, 0);
         auto* fallback = new KitButton(KitButton::Kind::text, l10n().cruisePopupAddFallback(), card);

@@ -32,10 +32,12 @@ protected:
     static QWidget* card(ViewPathPopup* popup, const QString& name) { return popup->findChild<QWidget*>(name); }
     static QAbstractButton* button(QWidget* card, const QString& name)
     {
-        // The card's own button, not one of a nested card.
-        for (QAbstractButton* b : card->findChildren<QAbstractButton*>(name))
-            if (b->parentWidget() == card)
+        // The card's own button (or one of its action row), not one of a nested card.
+        for (QAbstractButton* b : card->findChildren<QAbstractButton*>(name)) {
+            const QWidget* holder = b->parentWidget();
+            if (holder == card || (holder->objectName() == "pathActions" && holder->parentWidget() == card))
                 return b;
+        }
         return nullptr;
     }
     QList<std::int64_t> shownOrder(ViewPathPopup* popup)
