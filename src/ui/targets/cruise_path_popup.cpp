@@ -102,6 +102,7 @@ ViewPathPopup::ViewPathPopup(DeviceScope scope, Inputs inputs, QWidget* parent)
     f = kit::scaledFont(f, 1.2);
     f.setBold(true);
     title->setFont(f);
+    title->setWordWrap(true); // a long translation takes a second line
     auto* close = new QToolButton(this);
     close->setObjectName(QStringLiteral("closePopup"));
     close->setAutoRaise(true);

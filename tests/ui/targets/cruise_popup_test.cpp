@@ -127,6 +127,7 @@ TEST_F(CruisePopupTest, TheCardsFitTheSheetInEveryLanguage)
     for (Language language : kAllLanguages) {
         AppLocalizer::instance().setLanguage(language);
         testsupport::spinEventLoop(std::chrono::milliseconds(100));
+        EXPECT_LE(popup->minimumSizeHint().width(), 450) << languageLocaleTag(language).toStdString();
         auto* scroll = popup->findChild<QScrollArea*>();
         ASSERT_NE(scroll, nullptr);
         EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0)
