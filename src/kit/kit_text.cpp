@@ -2,6 +2,9 @@
 
 #include <QLabel>
 
+#include <algorithm>
+#include <cmath>
+
 namespace kit {
 
 QLabel* textLabel(const QString& text, int pixelSize, bool bold, const QColor& color, QWidget* parent)
@@ -22,6 +25,17 @@ void setTextColor(QWidget* widget, const QColor& color)
     pal.setColor(QPalette::Text, color);
     pal.setColor(QPalette::ButtonText, color);
     widget->setPalette(pal);
+}
+
+QFont scaledFont(const QFont& base, double factor)
+{
+    QFont f = base;
+    if (base.pixelSize() > 0) {
+        f.setPixelSize(std::max(1, static_cast<int>(std::lround(base.pixelSize() * factor))));
+    } else if (base.pointSizeF() > 0) {
+        f.setPointSizeF(base.pointSizeF() * factor);
+    }
+    return f;
 }
 
 } // namespace kit

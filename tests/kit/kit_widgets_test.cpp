@@ -11,6 +11,7 @@
 #include "kit/kit_snack_bar.h"
 #include "kit/kit_switch.h"
 #include "kit/kit_tabs.h"
+#include "kit/kit_text.h"
 #include "kit/kit_toast.h"
 #include "kit/markdown_view.h"
 #include "kit/popup_wrap.h"
@@ -328,4 +329,18 @@ TEST_F(KitWidgetsTest, pagedListAsksForMoreNearItsEnd)
     EXPECT_EQ(list.itemCount(), 3);
     list.clearItems();
     EXPECT_EQ(list.itemCount(), 0);
+}
+
+// A font sized in pixels (the application's) grows and shrinks like one sized in points;
+// neither turns into a one-point font nor an invalid size.
+TEST(KitTextTest, scaledFontKeepsTheWayTheFontIsSized)
+{
+    QFont pixels;
+    pixels.setPixelSize(14);
+    EXPECT_EQ(kit::scaledFont(pixels, 1.2).pixelSize(), 17);
+    EXPECT_EQ(kit::scaledFont(pixels, 0.9).pixelSize(), 13);
+    QFont points;
+    points.setPointSizeF(10);
+    EXPECT_DOUBLE_EQ(kit::scaledFont(points, 1.2).pointSizeF(), 12);
+    EXPECT_EQ(kit::scaledFont(points, 1.2).pixelSize(), -1);
 }

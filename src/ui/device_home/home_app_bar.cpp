@@ -67,7 +67,11 @@ HomeAppBar::HomeAppBar(DeviceScope scope, QString title, bool back, QWidget* par
     titleFont.setPixelSize(17);
     titleFont.setBold(true);
     m_title->setFont(titleFont);
-    m_title->setText(m_titleText);
+    // A long title (a sub-page's name in Russian) is cut with an ellipsis where the
+    // indicators leave too little room, and shown whole in its tool tip.
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_title->installEventFilter(this);
+    showTitle();
     row->addWidget(m_title, 1);
 
     m_chip->setFlat(true);
@@ -124,7 +128,27 @@ HomeAppBar::~HomeAppBar() = default;
 void HomeAppBar::setTitle(const QString& title)
 {
     m_titleText = title;
-    m_title->setText(title);
+    showTitle();
+}
+
+QString HomeAppBar::title() const
+{
+    return m_titleText;
+}
+
+void HomeAppBar::showTitle()
+{
+    const QString shown = m_title->fontMetrics().elidedText(m_titleText, Qt::ElideRight, m_title->width());
+    m_title->setText(shown);
+    m_title->setToolTip(shown == m_titleText ? QString() : m_titleText);
+}
+
+bool HomeAppBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_title && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange)) {
+        showTitle();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void HomeAppBar::paintEvent(QPaintEvent*)

@@ -29,6 +29,8 @@ public:
     ~HomeAppBar() override;
 
     void setTitle(const QString& title);
+    // The whole title (the label may show it cut).
+    QString title() const;
 
     // For tests and automation.
     QToolButton* backButton() const { return m_back; }
@@ -41,8 +43,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void showTitle();
     void renderDevice();
     void renderConnection();
     void renderCloud();

@@ -158,20 +158,24 @@ public:
     SettingEntry entry() const { return m_entry; }
 
 private:
-    // At most two lines, cut with an ellipsis.
+    // At most two lines, cut with an ellipsis; a word wider than the cell is cut too.
     void setLabel(const QString& text)
     {
         setToolTip(text);
         const QFontMetrics fm(m_label->font());
-        const int width = std::max(40, this->width() - 8);
+        const QRect area(0, 0, std::max(40, this->width() - 8), 1000);
+        // Two lines as this font sets them (its line spacing alone may be less).
+        const int twoLines = fm.boundingRect(area, Qt::TextWordWrap, QStringLiteral("M\nM")).height();
+        const auto fits = [&](const QString& candidate) {
+            const QRect needed = fm.boundingRect(area, Qt::TextWordWrap, candidate);
+            return needed.width() <= area.width() && needed.height() <= twoLines;
+        };
         QString shown = text;
-        if (fm.boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap, text).height() > fm.lineSpacing() * 2) {
-            while (shown.size() > 1
-                && fm.boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap, shown + QStringLiteral("…")).height()
-                    > fm.lineSpacing() * 2) {
+        if (!fits(text)) {
+            while (shown.size() > 1 && !fits(shown + QStringLiteral("…"))) {
                 shown.chop(1);
             }
-            shown += QStringLiteral("…");
+            shown = shown.trimmed() + QStringLiteral("…");
         }
         m_label->setText(shown);
     }
@@ -180,6 +184,14 @@ private:
     {
         QWidget::resizeEvent(event);
         setLabel(labelOf(m_entry));
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::FontChange) {
+            setLabel(labelOf(m_entry));
+        }
     }
 
     SettingEntry m_entry;

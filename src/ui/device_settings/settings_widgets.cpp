@@ -4,6 +4,7 @@
 #include "app/l10n/app_localizer.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_text.h"
 #include "kit/popup_wrap.h"
 
 #include <QHBoxLayout>
@@ -85,7 +86,7 @@ QWidget* settingsRow(QWidget* parent, QLabel* label, QWidget* control, QLabel* n
         note->setParent(row);
         note->setWordWrap(true);
         QFont f = note->font();
-        f.setPointSizeF(f.pointSizeF() * 0.9);
+        f = kit::scaledFont(f, 0.9);
         note->setFont(f);
         KitResources::followStyle(note, [note] {
             QPalette pal = note->palette();

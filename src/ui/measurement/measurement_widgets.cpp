@@ -149,6 +149,7 @@ ProgressPanel::ProgressPanel(QWidget* parent)
     , m_stop(new KitButton(KitButton::Kind::light, QString(), this))
     , m_background(new KitButton(KitButton::Kind::primary, QString(), this))
 {
+    m_buttons = new QBoxLayout(QBoxLayout::LeftToRight);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -165,15 +166,42 @@ ProgressPanel::ProgressPanel(QWidget* parent)
     barRow->addWidget(m_bar, 1);
     barRow->addWidget(m_percent);
     column->addLayout(barRow);
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(12);
+    m_buttons->setSpacing(12);
     m_stop->setObjectName(QStringLiteral("stopJob"));
     m_background->setObjectName(QStringLiteral("backgroundJob"));
-    buttons->addWidget(m_stop, 1);
-    buttons->addWidget(m_background, 1);
+    // Their texts do not set the panel's width: a long translation stacks them instead.
+    for (KitButton* button : {m_stop, m_background}) {
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        m_buttons->addWidget(button, 1);
+    }
     column->addSpacing(8);
-    column->addLayout(buttons);
+    column->addLayout(m_buttons);
     column->addStretch(1);
+}
+
+bool ProgressPanel::buttonsSideBySide() const
+{
+    return m_buttons->direction() == QBoxLayout::LeftToRight;
+}
+
+bool ProgressPanel::event(QEvent* event)
+{
+    // A resize, or a new text on a button (a language switch), may change what fits.
+    if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
+        arrangeButtons();
+    }
+    return QWidget::event(event);
+}
+
+void ProgressPanel::arrangeButtons()
+{
+    // Side by side the two take equal halves: each half must hold the longer text.
+    const int needed
+        = 2 * std::max(m_stop->sizeHint().width(), m_background->sizeHint().width()) + m_buttons->spacing();
+    const auto direction = width() >= needed ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_buttons->direction() != direction) {
+        m_buttons->setDirection(direction);
+    }
 }
 
 void ProgressPanel::setProgress(const QString& line, double ratio, const QString& percent)

@@ -6,6 +6,7 @@
 
 class KitButton;
 class QAbstractSpinBox;
+class QBoxLayout;
 class QProgressBar;
 
 // Small pieces shared by the measurement views.
@@ -61,7 +62,8 @@ private:
 };
 
 // The running job of the export and sync pages: a line of text, a bar with its percent
-// and two equal buttons (stop the job, leave it running in the background).
+// and two equal buttons (stop the job, leave it running in the background), side by side
+// where their texts fit, else one above the other.
 class ProgressPanel : public QWidget {
     Q_OBJECT
 public:
@@ -74,8 +76,16 @@ public:
     QLabel* percent() const { return m_percent; }
     KitButton* stopButton() const { return m_stop; }
     KitButton* backgroundButton() const { return m_background; }
+    // Whether the two buttons stand side by side (else stacked).
+    bool buttonsSideBySide() const;
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
+    void arrangeButtons();
+
+    QBoxLayout* m_buttons;
     QLabel* m_line;
     QProgressBar* m_bar;
     QLabel* m_percent;

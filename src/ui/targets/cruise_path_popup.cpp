@@ -13,7 +13,9 @@
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_switch.h"
+#include "kit/kit_text.h"
 #include "kit/kit_toast.h"
+#include "ui/device_home/flow_layout.h"
 #include "ui/targets/cruise_icons.h"
 
 #include <QButtonGroup>
@@ -97,9 +99,10 @@ ViewPathPopup::ViewPathPopup(DeviceScope scope, Inputs inputs, QWidget* parent)
     auto* title = new QLabel(this);
     title->setObjectName(QStringLiteral("popupTitle"));
     QFont f = title->font();
-    f.setPointSize(f.pointSize() + 2);
+    f = kit::scaledFont(f, 1.2);
     f.setBold(true);
     title->setFont(f);
+    title->setWordWrap(true); // a long translation takes a second line
     auto* close = new QToolButton(this);
     close->setObjectName(QStringLiteral("closePopup"));
     close->setAutoRaise(true);
@@ -606,7 +609,11 @@ QWidget* ViewPathPopup::buildPathCard(const CruisePath& path, const QList<Cruise
     column->addLayout(top);
 
     if (primary) {
-        auto* buttons = new QHBoxLayout;
+        // The two wrap onto a second line where the card is too narrow for both.
+        auto* buttonRow = new QWidget(card);
+        buttonRow->setObjectName(QStringLiteral("pathActions"));
+        auto* buttons = new FlowLayout(buttonRow, 8, 4);
+        buttons->setContentsMargins(0, 0, 0, 0);
         auto* fallback = new KitButton(KitButton::Kind::text, l10n().cruisePopupAddFallback(), card);
         fallback->setObjectName(QStringLiteral("addFallback"));
         auto* point = new KitButton(KitButton::Kind::text, l10n().cruisePopupAddPoint(), card);
@@ -621,8 +628,7 @@ QWidget* ViewPathPopup::buildPathCard(const CruisePath& path, const QList<Cruise
         connect(point, &QPushButton::clicked, this, [this, id = path.id] { addPoint(id); });
         buttons->addWidget(fallback);
         buttons->addWidget(point);
-        buttons->addStretch(1);
-        column->addLayout(buttons);
+        column->addWidget(buttonRow);
     }
     auto* divider = new QFrame(card);
     divider->setFrameShape(QFrame::HLine);

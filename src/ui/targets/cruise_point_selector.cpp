@@ -16,6 +16,7 @@
 #include "ui/device_home/fill_lights.h"
 #include "ui/device_home/history_image.h"
 #include "ui/targets/cruise_icons.h"
+#include "ui/targets/target_card.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -87,12 +88,14 @@ CruisePointSelector::CruisePointSelector(DeviceScope scope, Inputs inputs, QWidg
     auto* pathLabel = new QLabel(this);
     m_pathBox = new QComboBox(this);
     m_pathBox->setObjectName(QStringLiteral("pathBox"));
+    shrinkableChoice(m_pathBox);
     m_refresh = new QPushButton(QStringLiteral("刷新"), this);
     m_refresh->setObjectName(QStringLiteral("refresh"));
     auto* pointIcon = new QLabel(this);
     auto* pointLabel = new QLabel(this);
     m_pointBox = new QComboBox(this);
     m_pointBox->setObjectName(QStringLiteral("pointBox"));
+    shrinkableChoice(m_pointBox);
     m_move = new KitButton(KitButton::Kind::primary, {}, this);
     m_move->setObjectName(QStringLiteral("move"));
     grid->addWidget(routeIcon, 0, 0);

@@ -9,6 +9,7 @@
 #include "kit/kit_button.h"
 #include "kit/kit_card.h"
 #include "kit/kit_icons.h"
+#include "kit/kit_text.h"
 #include "kit/kit_toast.h"
 #include "state/target_bloc.h"
 #include "state/wy_device_bloc.h"
@@ -192,7 +193,7 @@ Init720Dialog::Init720Dialog(QWidget* page, DeviceScope scope, Config config)
     auto* title = new QLabel(this);
     QFont bold = title->font();
     bold.setBold(true);
-    bold.setPointSize(bold.pointSize() + 2);
+    bold = kit::scaledFont(bold, 1.2);
     title->setFont(bold);
     auto* subtitle = new QLabel(this);
     titles->addWidget(title);

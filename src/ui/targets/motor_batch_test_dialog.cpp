@@ -13,6 +13,7 @@
 #include "kit/kit_dialog.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_text.h"
 #include "kit/kit_toast.h"
 #include "model/wy_test_params.h"
 #include "state/target_bloc.h"
@@ -105,7 +106,7 @@ MotorBatchDebugDialog::MotorBatchDebugDialog(QWidget* page, DeviceScope scope, C
     auto* title = new QLabel(this);
     QFont bold = title->font();
     bold.setBold(true);
-    bold.setPointSize(bold.pointSize() + 2);
+    bold = kit::scaledFont(bold, 1.2);
     title->setFont(bold);
     auto* subtitle = new QLabel(this);
     subtitle->setWordWrap(true);

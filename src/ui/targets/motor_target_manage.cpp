@@ -29,6 +29,7 @@
 #include "ui/targets/cruise_point_selector.h"
 #include "ui/targets/factory_tab.h"
 #include "ui/targets/init_720_dialog.h"
+#include "ui/targets/manage_page_scroll.h"
 #include "ui/targets/motor_batch_test_dialog.h"
 #include "ui/targets/motor_target_rules.h"
 #include "ui/targets/path_point_sheet.h"
@@ -192,9 +193,7 @@ MotorTargetManage::MotorTargetManage(Family family, DeviceScope scope, MotorPage
         m_viewModel = std::make_unique<TargetListViewModel>(*m_scope.targets, m_scope.settings().apiClient(),
             TargetListViewModel::Delays {delays.initCheck, delays.pictures});
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = managePageColumn(this).column;
 
     // The ROI section.
     m_roiSection = new QWidget(this);
@@ -214,6 +213,7 @@ MotorTargetManage::MotorTargetManage(Family family, DeviceScope scope, MotorPage
         m_fullScreenButton->setStyleSheet(
             QStringLiteral("QToolButton{background:rgba(0,0,0,128);color:white;border:none;border-radius:16px;}"));
         connect(m_fullScreenButton, &QToolButton::clicked, this, [this] { setFullScreen(!m_fullScreen); });
+        pinToTopRight(m_fullScreenButton, 8, [this] { return m_fullScreen ? 8 : 18; });
     }
     column->addWidget(m_roiSection);
 
@@ -226,6 +226,7 @@ MotorTargetManage::MotorTargetManage(Family family, DeviceScope scope, MotorPage
     column->addWidget(m_tabRow);
 
     auto* stackHolder = new QWidget(this);
+    stackHolder->setMinimumHeight(kManageListMinimumHeight);
     m_stack = new QStackedLayout(stackHolder);
     column->addWidget(stackHolder, 1);
 
@@ -840,6 +841,7 @@ void MotorTargetManage::rebuildFilter()
     first->addWidget(new QLabel(t.motorCruiseLine(), card));
     m_pathBox = new QComboBox(card);
     m_pathBox->setObjectName(QStringLiteral("cruisePathBox"));
+    shrinkableChoice(m_pathBox);
     m_pathBox->addItem(t.motorCruiseLineNotSelected());
     for (std::int64_t p : motortargets::pathChoices(targets))
         m_pathBox->addItem(t.motorPath() + QString::number(p), QVariant::fromValue<qlonglong>(p));
@@ -855,6 +857,7 @@ void MotorTargetManage::rebuildFilter()
     second->addWidget(new QLabel(t.motorPointRow(), card));
     m_pointBox = new QComboBox(card);
     m_pointBox->setObjectName(QStringLiteral("cruisePointBox"));
+    shrinkableChoice(m_pointBox);
     m_pointBox->addItem(t.motorPointNotSelected());
     if (m_path) {
         for (std::int64_t q : motortargets::pointChoices(targets, *m_path, true))
@@ -981,8 +984,7 @@ QWidget* MotorTargetManage::card(const Target& target, const TargetState& state)
     }
     addLastInitBox(column, target, card);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
+    QLayout* buttons = addCardButtonRow(column, card);
     auto* ref = new KitButton(KitButton::Kind::light, target.basePoint ? t.manageUnsetRef() : t.manageSetRef(), card);
     ref->setObjectName(QStringLiteral("refPoint"));
     connect(ref, &QPushButton::clicked, this, [this, id, base = target.basePoint] {
@@ -1019,7 +1021,6 @@ QWidget* MotorTargetManage::card(const Target& target, const TargetState& state)
         }
     });
     buttons->addWidget(remove);
-    column->addLayout(buttons);
     return card;
 }
 

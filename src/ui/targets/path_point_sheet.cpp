@@ -12,9 +12,11 @@
 #include "kit/kit_button.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_text.h"
 #include "kit/kit_toast.h"
 #include "state/target_bloc.h"
 #include "ui/device_home/fill_lights.h"
+#include "ui/device_home/flow_layout.h"
 #include "ui/targets/cruise_icons.h"
 #include "ui/targets/motor_target_rules.h"
 
@@ -64,8 +66,9 @@ PathPointSheet::PathPointSheet(DeviceScope scope, Inputs inputs, QWidget* parent
     auto* title = new QLabel(this);
     QFont f = title->font();
     f.setBold(true);
-    f.setPointSize(f.pointSize() + 2);
+    f = kit::scaledFont(f, 1.2);
     title->setFont(f);
+    title->setWordWrap(true); // a long translation takes a second line
     auto* close = new QToolButton(this);
     close->setObjectName(QStringLiteral("closeSheet"));
     close->setAutoRaise(true);
@@ -261,8 +264,14 @@ void PathPointSheet::render()
                 del->setStyleSheet(QStringLiteral("color: %1;").arg(style.danger.name()));
                 connect(del, &QPushButton::clicked, this,
                     [this, id = path.id, pointId = point.id] { deletePoint(id, pointId); });
-                line->addWidget(move);
-                line->addWidget(del);
+                // The two stack at the right where the row is too narrow for both.
+                auto* actions = new QWidget(pointCard);
+                auto* actionRow = new FlowLayout(actions, 6, 4);
+                actionRow->setContentsMargins(0, 0, 0, 0);
+                actionRow->setAlignment(Qt::AlignRight);
+                actionRow->addWidget(move);
+                actionRow->addWidget(del);
+                line->addWidget(actions);
                 m_list->addWidget(pointCard);
             }
         }

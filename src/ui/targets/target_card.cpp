@@ -9,10 +9,12 @@
 #include "kit/kit_toast.h"
 #include "model/target.h"
 #include "ui/device_home/fill_lights.h"
+#include "ui/device_home/flow_layout.h"
 #include "ui/targets/target_list_rules.h"
 
 #include <nlohmann/json.hpp>
 
+#include <QComboBox>
 #include <QCoroTimer>
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -68,7 +70,10 @@ void addTargetTagLine(QVBoxLayout* column, const Target& target, QWidget* card)
 {
     const AppL10n& t = AppL10n::current();
     const KitStyle& style = KitResources::style();
-    auto* second = new QHBoxLayout;
+    // The tags wrap onto a further line where the card is too narrow for all of them.
+    auto* line = new QWidget(card);
+    auto* second = new FlowLayout(line, 6, 4);
+    second->setContentsMargins(0, 0, 0, 0);
     const QString colon = QStringLiteral("：");
     if (!target.targetModel.isEmpty())
         second->addWidget(targetTag(t.manageModel() + colon + target.targetModel, style.secondaryText, card));
@@ -80,8 +85,23 @@ void addTargetTagLine(QVBoxLayout* column, const Target& target, QWidget* card)
     if (target.heightDiff)
         second->addWidget(targetTag(
             t.manageAltitude() + colon + number2(*target.heightDiff) + QStringLiteral("m"), style.secondaryText, card));
-    second->addStretch();
-    column->addLayout(second);
+    column->addWidget(line);
+}
+
+void shrinkableChoice(QComboBox* box)
+{
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(6);
+}
+
+QLayout* addCardButtonRow(QVBoxLayout* column, QWidget* card)
+{
+    auto* row = new QWidget(card);
+    auto* buttons = new FlowLayout(row, 8, 6);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setAlignment(Qt::AlignRight);
+    column->addWidget(row);
+    return buttons;
 }
 
 void addLastInitBox(QVBoxLayout* column, const Target& target, QWidget* card)

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <functional>
 
+class QComboBox;
 class QLabel;
+class QLayout;
 class QVBoxLayout;
 class WyApiClient;
 struct Target;
@@ -40,6 +42,12 @@ QLabel* targetTag(const QString& text, const QColor& colour, const QColor& fill,
 void addTargetTagLine(QVBoxLayout* column, const Target& target, QWidget* card);
 // The last-initialisation box, when the target was ever initialised.
 void addLastInitBox(QVBoxLayout* column, const Target& target, QWidget* card);
+// The card's row of buttons at its lower right, added to `column`: they wrap onto a
+// further line, still at the right, where the card is too narrow for all of them.
+QLayout* addCardButtonRow(QVBoxLayout* column, QWidget* card);
+// A drop-down whose width follows the room it gets rather than its longest item (the
+// chosen item is cut where the row is narrow; the list shows every item whole).
+void shrinkableChoice(QComboBox* box);
 
 // The calibration test: "wyTest" of the calibration rectangle on `camera`, a toast on
 // `anchor` while it is open, and the camera's picture `pictureDelay` later.

@@ -23,6 +23,7 @@
 #include "ui/roi/multi_camera_roi_selector.h"
 #include "ui/targets/batch_dialogs.h"
 #include "ui/targets/factory_tab.h"
+#include "ui/targets/manage_page_scroll.h"
 #include "ui/targets/status_chip.h"
 #include "ui/targets/target_card.h"
 #include "ui/targets/target_editor.h"
@@ -40,6 +41,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
@@ -63,9 +65,8 @@ M4RTargetManage::M4RTargetManage(DeviceScope scope, TargetListViewModel::Delays 
     if (m_scope.targets)
         m_viewModel = std::make_unique<TargetListViewModel>(*m_scope.targets, m_scope.settings().apiClient(), delays);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = managePageColumn(this).column;
+    m_column = column;
 
     // The ROI section.
     m_roiSection = new QWidget(this);
@@ -91,6 +92,7 @@ M4RTargetManage::M4RTargetManage(DeviceScope scope, TargetListViewModel::Delays 
     m_fullScreenButton->setStyleSheet(
         QStringLiteral("QToolButton{background:rgba(0,0,0,128);color:white;border:none;border-radius:16px;}"));
     connect(m_fullScreenButton, &QToolButton::clicked, this, [this] { setFullScreen(!m_fullScreen); });
+    pinToTopRight(m_fullScreenButton, 8, [this] { return m_fullScreen ? 8 : 18; });
     column->addWidget(m_roiSection);
 
     // The operation row.
@@ -108,6 +110,7 @@ M4RTargetManage::M4RTargetManage(DeviceScope scope, TargetListViewModel::Delays 
 
     // The list.
     m_listArea = new QWidget(this);
+    m_listArea->setMinimumHeight(kManageListMinimumHeight);
     auto* listColumn = new QVBoxLayout(m_listArea);
     listColumn->setContentsMargins(12, 4, 12, 8);
     m_search = new QLineEdit(m_listArea);
@@ -266,15 +269,27 @@ void M4RTargetManage::rebuildOperations()
     const AppL10n& t = AppL10n::current();
     delete m_operations->layout();
     qDeleteAll(m_operations->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
-    auto* row = new QHBoxLayout(m_operations);
-    row->setContentsMargins(12, 6, 12, 6);
+    auto* outer = new QHBoxLayout(m_operations);
+    outer->setContentsMargins(12, 6, 12, 6);
+    outer->setSpacing(8);
+    // The group on the left scrolls sideways when the page is narrow; "Add" stays.
+    auto* group = new QScrollArea(m_operations);
+    group->setObjectName(QStringLiteral("operationGroup"));
+    group->setFrameShape(QFrame::NoFrame);
+    group->setWidgetResizable(true);
+    group->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    group->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* groupBody = new QWidget;
+    auto* row = new QHBoxLayout(groupBody);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
+    row->setAlignment(Qt::AlignTop);
     const bool calibration = m_scope.attributes && m_scope.attributes->state().isFactoryCalibrationMode;
     const WyDeviceStatus status = m_scope.attributes && m_scope.attributes->state().deviceAttribute
         ? m_scope.attributes->state().deviceAttribute->wyDeviceStatus
         : WyDeviceStatus::idle;
 
-    auto* init = new KitButton(KitButton::Kind::light, t.manageInitialization(), m_operations);
+    auto* init = new KitButton(KitButton::Kind::light, t.manageInitialization(), groupBody);
     init->setObjectName(QStringLiteral("batchInitialize"));
     connect(init, &QPushButton::clicked, this, &M4RTargetManage::showBatchInitializeDialog);
     row->addWidget(init);
@@ -285,7 +300,7 @@ void M4RTargetManage::rebuildOperations()
         : which == SB::calibrationTesting                ? t.manageCalibrationTesting()
                                                          : t.manageTest();
     auto* state = new KitButton(
-        which == SB::stopMeasuring ? KitButton::Kind::primary : KitButton::Kind::danger, stateText, m_operations);
+        which == SB::stopMeasuring ? KitButton::Kind::primary : KitButton::Kind::danger, stateText, groupBody);
     state->setObjectName(QStringLiteral("stateButton"));
     if (which == SB::stopMeasuring || which == SB::stopTesting) {
         const bool testing = which == SB::stopTesting;
@@ -297,29 +312,47 @@ void M4RTargetManage::rebuildOperations()
     }
     m_stateButton = state;
     row->addWidget(state);
-    auto* setting = new KitButton(KitButton::Kind::light, t.manageSetting(), m_operations);
+    auto* setting = new KitButton(KitButton::Kind::light, t.manageSetting(), groupBody);
     setting->setObjectName(QStringLiteral("settingsMenu"));
     connect(setting, &QPushButton::clicked, this, &M4RTargetManage::showSettingsMenu);
     m_settingButton = setting;
     row->addWidget(setting);
     row->addStretch();
+    group->setWidget(groupBody);
+    group->setFixedHeight(groupBody->sizeHint().height() + group->horizontalScrollBar()->sizeHint().height());
+    outer->addWidget(group, 1);
     auto* add = new KitButton(KitButton::Kind::primary, QStringLiteral("+ ") + t.manageAdd(), m_operations);
     add->setObjectName(QStringLiteral("addTarget"));
     connect(add, &QPushButton::clicked, this, [this] { openEditor(std::nullopt); });
-    row->addWidget(add);
+    outer->addWidget(add, 0, Qt::AlignTop);
 
     const bool advanced = AppConfigBloc::instance() && AppConfigBloc::instance()->state().advancedMode.value_or(false);
     if (m_exitCalibration) {
         m_exitCalibration->setVisible(advanced && calibration && !m_fullScreen);
         m_exitCalibration->adjustSize();
-        m_exitCalibration->move(width() - m_exitCalibration->width() - 16, height() - m_exitCalibration->height() - 16);
-        m_exitCalibration->raise();
     }
     updateTabs();
     m_fullScreenButton->setIcon(
         kitSvgIcon(m_fullScreen ? targeticons::kExitFullScreen : targeticons::kFullScreen, Qt::white, 20));
+    placeFloatingButtons();
+}
+
+void M4RTargetManage::placeFloatingButtons()
+{
+    // The exit button floats at the page's lower right corner, over whatever scrolls under it.
+    if (m_exitCalibration) {
+        m_exitCalibration->move(width() - m_exitCalibration->width() - 16, height() - m_exitCalibration->height() - 16);
+        m_exitCalibration->raise();
+    }
     m_fullScreenButton->move(m_roiSection->width() - m_fullScreenButton->width() - 8, m_fullScreen ? 8 : 18);
     m_fullScreenButton->raise();
+}
+
+void M4RTargetManage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The floating buttons follow the window's size, which may change at any time.
+    placeFloatingButtons();
 }
 
 void M4RTargetManage::selectTab(int index)
@@ -343,7 +376,8 @@ void M4RTargetManage::updateTabs()
     if (factory && !m_factoryTab) {
         // A new tab each time it is shown: its history lasts while it is shown.
         m_factoryTab = new FactoryTab(m_scope, this);
-        static_cast<QVBoxLayout*>(layout())->insertWidget(layout()->indexOf(m_listArea) + 1, m_factoryTab, 1);
+        m_factoryTab->setMinimumHeight(kManageListMinimumHeight);
+        m_column->insertWidget(m_column->indexOf(m_listArea) + 1, m_factoryTab, 1);
     } else if (!factory && m_factoryTab) {
         m_factoryTab->hide();
         m_factoryTab->deleteLater();
@@ -502,8 +536,7 @@ QWidget* M4RTargetManage::card(const Target& target, const TargetState& state)
     addTargetTagLine(column, target, card);
     addLastInitBox(column, target, card);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
+    QLayout* buttons = addCardButtonRow(column, card);
     auto* ref = new KitButton(KitButton::Kind::light, target.basePoint ? t.manageUnsetRef() : t.manageSetRef(), card);
     ref->setObjectName(QStringLiteral("refPoint"));
     connect(ref, &QPushButton::clicked, this, [this, id, base = target.basePoint] {
@@ -566,7 +599,6 @@ QWidget* M4RTargetManage::card(const Target& target, const TargetState& state)
         }
     });
     buttons->addWidget(remove);
-    column->addLayout(buttons);
     return card;
 }
 

@@ -65,8 +65,10 @@ protected:
     // The mouse's back button is a back gesture; Escape leaves full screen.
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeFloatingButtons();
     void rebuildList();
     void scheduleRebuild();
     void rebuildOperations();
@@ -89,6 +91,7 @@ private:
     KitTabs* m_tabs = nullptr;
     QPointer<FactoryTab> m_factoryTab;
     int m_selectedTab = 0;
+    QVBoxLayout* m_column = nullptr;
     QWidget* m_listArea = nullptr;
     QLineEdit* m_search = nullptr;
     QVBoxLayout* m_cards = nullptr;

@@ -82,6 +82,38 @@ TEST_F(DeviceOverviewTest, ShowsTheAppBarAndTabsOnceTheStackExists)
     ASSERT_TRUE(waitUntil([&] { return !attributes->state().isLoading; }));
 }
 
+// A sub-page's long title is cut with an ellipsis beside the indicators of a narrow bar,
+// whole in its tool tip, and whole again once there is room.
+TEST_F(DeviceOverviewTest, ALongTitleIsCutWhereTheBarIsNarrow)
+{
+    saveDevice();
+    auto page = openPage(1h);
+    ASSERT_TRUE(waitUntil([&] { return !page->showsLoading(); }));
+    HomeAppBar* bar = page->appBar();
+    const QString title = QStringLiteral("Управление мишенями-J3");
+    bar->setTitle(title);
+    for (const int width : {500, 360, 1200}) {
+        page->resize(width, 600);
+        testsupport::spinEventLoop(50ms);
+        QLabel* label = bar->titleLabel();
+        EXPECT_EQ(bar->title(), title);
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << width;
+        const QWidget* next = bar->signalButton()->isVisible() ? static_cast<QWidget*>(bar->signalButton())
+                                                               : static_cast<QWidget*>(bar->statusChip());
+        EXPECT_LE(label->geometry().right(), next->geometry().left()) << width;
+        if (label->text() == title) {
+            EXPECT_TRUE(label->toolTip().isEmpty());
+        } else {
+            EXPECT_TRUE(label->text().endsWith(QStringLiteral("…"))) << width;
+            EXPECT_EQ(label->toolTip(), title);
+        }
+    }
+    EXPECT_EQ(bar->titleLabel()->text(), title) << "whole at 1200 wide";
+    page->resize(360, 600);
+    testsupport::spinEventLoop(50ms);
+    EXPECT_NE(bar->titleLabel()->text(), title) << "cut at 360 wide";
+}
+
 TEST_F(DeviceOverviewTest, KillingTheDeviceShowsTheLinkChangeAndARestartBringsTheLocalLinkBack)
 {
     saveDevice();

@@ -1,6 +1,6 @@
 // Draws the device settings as a user sees them: the tab with its information block, every
 // panel the grid opens, the restart question, the cloud uplink popup and the firmware update
-// page during a roll-out, in English, Chinese and Russian, at a wide and a narrow size.
+// page during a roll-out, in English, simplified and traditional Chinese and Russian, at a wide and a narrow size.
 // Skipped unless WY_SCREENSHOT_DIR names a folder for the pictures.
 #include "settings_fixture.h"
 
@@ -56,7 +56,7 @@ TEST_F(SettingsScreenshotTest, viewsInThreeLanguages)
     device->device().setModel(QStringLiteral("M4DV")); // a model with Wi-Fi: every panel is drawn
     const DeviceScope scope = openDevice();
     const std::pair<Language, const char*> languages[]
-        = {{Language::en_US, "en"}, {Language::zh_CN, "zh"}, {Language::ru_RU, "ru"}};
+        = {{Language::en_US, "en"}, {Language::zh_CN, "zh"}, {Language::zh_HK, "hk"}, {Language::ru_RU, "ru"}};
     const std::pair<SettingEntry, const char*> panels[]
         = {{SettingEntry::deviceInfo, "info"}, {SettingEntry::parameterConfig, "params"},
             {SettingEntry::fillLight, "pwm"}, {SettingEntry::batteryManagement, "battery"},
@@ -66,7 +66,7 @@ TEST_F(SettingsScreenshotTest, viewsInThreeLanguages)
     for (const auto& [language, tag] : languages) {
         AppLocalizer::instance().setLanguage(language);
         const QString suffix = QLatin1Char('_') + QString::fromLatin1(tag);
-        for (const QSize size : {QSize(900, 760), QSize(640, 320)}) {
+        for (const QSize size : {QSize(1280, 900), QSize(640, 320)}) {
             window->resize(size);
             auto* tab = new SettingTab(scope, {}, window.get());
             tab->resize(size);
@@ -79,24 +79,27 @@ TEST_F(SettingsScreenshotTest, viewsInThreeLanguages)
             save(window.get(), QStringLiteral("tab_%1").arg(size.width()) + suffix);
             delete tab;
         }
-        window->resize(900, 760);
-        auto* tab = new SettingTab(scope, {}, window.get());
-        tab->resize(900, 760);
-        tab->show();
-        spinEventLoop(300ms);
-        for (const auto& [entry, name] : panels) {
-            if (!tab->entries().contains(entry)) {
-                continue;
+        for (const QSize size : {QSize(900, 760), QSize(640, 320)}) {
+            window->resize(size);
+            auto* tab = new SettingTab(scope, {}, window.get());
+            tab->resize(size);
+            tab->show();
+            spinEventLoop(300ms);
+            for (const auto& [entry, name] : panels) {
+                if (!tab->entries().contains(entry)) {
+                    continue;
+                }
+                tab->activate(entry);
+                spinEventLoop(600ms);
+                QDialog* dialog = openDialogOf(window.get());
+                ASSERT_NE(dialog, nullptr) << name;
+                save(dialog, QString::fromLatin1(name) + QStringLiteral("_%1").arg(size.width()) + suffix);
+                dialog->reject();
+                spinEventLoop(100ms);
             }
-            tab->activate(entry);
-            spinEventLoop(600ms);
-            QDialog* dialog = openDialogOf(window.get());
-            ASSERT_NE(dialog, nullptr) << name;
-            save(dialog, QString::fromLatin1(name) + suffix);
-            dialog->reject();
-            spinEventLoop(100ms);
+            delete tab;
         }
-        delete tab;
+        window->resize(900, 760);
 
         QPointer<CloudConnectionPopup> cloud = showCloudConnectionSettings(window.get(), scope, true);
         ASSERT_NE(cloud, nullptr);

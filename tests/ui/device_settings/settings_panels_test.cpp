@@ -3,6 +3,7 @@
 // not answer.
 #include "settings_fixture.h"
 
+#include "app/l10n/app_l10n.h"
 #include "kit/kit_button.h"
 #include "kit/kit_switch.h"
 #include "model/device_time_info.h"
@@ -18,9 +19,12 @@
 #include "ui/device_settings/setting_wifi.h"
 #include "ui/device_settings/td_input_slider.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
@@ -197,6 +201,117 @@ TEST_F(DeviceInfoTest, RowsActionsAndRename)
     EXPECT_EQ(device->rpcRequests(QStringLiteral("setDeviceName")).last().params["deviceName"], "Pier 4");
     ASSERT_TRUE(waitUntil([&] { return info->rowTexts()[3] == QStringLiteral("Device Name：Pier 4"); }))
         << "the holder reads the attributes again";
+}
+
+// The grid's names show whole where two lines hold them, else cut with an ellipsis; none
+// runs past its cell or below its second line, in the application's own font size too.
+TEST_F(SettingTabTest, EntryNamesStayInsideTheirCells)
+{
+    setAdvancedMode(true);
+    device->device().setModel(QStringLiteral("M4DV"));
+    const DeviceScope scope = openDevice();
+    const QFont before = QApplication::font();
+    auto* tab = show(new SettingTab(scope, {}));
+    for (const int pixels : {0, 14, 16}) {
+        if (pixels > 0) {
+            QFont font = QApplication::font();
+            font.setPixelSize(pixels);
+            QApplication::setFont(font);
+        }
+        for (Language language : kAllLanguages) {
+            AppLocalizer::instance().setLanguage(language);
+            for (const int width : {1280, 640}) {
+                window->resize(width, 700);
+                tab->resize(width, 700);
+                spinEventLoop(50ms);
+                for (QWidget* cell : tab->findChildren<QWidget*>()) {
+                    if (!cell->objectName().startsWith(QStringLiteral("settingEntry")) || !cell->isVisible()) {
+                        continue;
+                    }
+                    QLabel* label = nullptr; // the name, under the icon
+                    for (QLabel* l : cell->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+                        if (l->wordWrap()) {
+                            label = l;
+                        }
+                    }
+                    ASSERT_NE(label, nullptr);
+                    const QString where = QStringLiteral("%1 %2px at %3: %4")
+                                              .arg(AppL10n::current().localeName())
+                                              .arg(pixels)
+                                              .arg(width)
+                                              .arg(label->text());
+                    const QString full = cell->toolTip();
+                    EXPECT_TRUE(label->text() == full
+                        || (label->text().endsWith(QStringLiteral("…")) && full.startsWith(label->text().chopped(1))))
+                        << where.toStdString();
+                    const QFontMetrics fm(label->font());
+                    const QRect needed
+                        = fm.boundingRect(QRect(0, 0, label->width(), 1000), Qt::TextWordWrap, label->text());
+                    const QRect twoLines
+                        = fm.boundingRect(QRect(0, 0, label->width(), 1000), Qt::TextWordWrap, QStringLiteral("M\nM"));
+                    EXPECT_LE(needed.width(), label->width()) << where.toStdString();
+                    EXPECT_LE(needed.height(), std::min(twoLines.height(), label->height())) << where.toStdString();
+                    // A cut name is cut no shorter than the cell needs.
+                    if (label->text() != full) {
+                        EXPECT_GT(label->text().size(), 3) << where.toStdString();
+                    }
+                }
+            }
+        }
+    }
+    QApplication::setFont(before);
+    AppLocalizer::instance().setLanguage(Language::en_US);
+}
+
+// Every panel the grid opens fits a 640x320 window in every language: nothing runs off
+// the right edge (no sideways scrolling, no control cut off); the height scrolls.
+TEST_F(SettingTabTest, EveryPanelFitsANarrowWindowInEveryLanguage)
+{
+    setAdvancedMode(true);
+    device->device().setModel(QStringLiteral("M4DV")); // a model with Wi-Fi: every panel opens
+    const DeviceScope scope = openDevice();
+    window->resize(640, 320);
+    // The application's own font size (the default one is smaller).
+    const QFont before = QApplication::font();
+    QFont font = before;
+    font.setPixelSize(14);
+    QApplication::setFont(font);
+    auto* tab = show(new SettingTab(scope, {}));
+    const SettingEntry panels[] = {SettingEntry::deviceInfo, SettingEntry::parameterConfig, SettingEntry::fillLight,
+        SettingEntry::batteryManagement, SettingEntry::ethernetConfig, SettingEntry::wifiSettings,
+        SettingEntry::timeAndRegion, SettingEntry::factoryConfig};
+    for (Language language : kAllLanguages) {
+        AppLocalizer::instance().setLanguage(language);
+        for (SettingEntry entry : panels) {
+            const std::string where
+                = AppL10n::current().localeName().toStdString() + " panel " + std::to_string(static_cast<int>(entry));
+            ASSERT_TRUE(tab->entries().contains(entry)) << where;
+            tab->activate(entry);
+            QDialog* dialog = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                for (QDialog* d : window->findChildren<QDialog*>()) {
+                    if (d->isVisible()) {
+                        dialog = d;
+                    }
+                }
+                return dialog != nullptr;
+            })) << where;
+            spinEventLoop(300ms);
+            EXPECT_LE(dialog->width(), window->width()) << where;
+            EXPECT_LE(dialog->height(), window->height()) << where;
+            for (QScrollArea* scroll : dialog->findChildren<QScrollArea*>()) {
+                if (scroll->isVisible()) {
+                    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0)
+                        << where << ": " << scroll->widget()->minimumSizeHint().width() << " wide in "
+                        << scroll->viewport()->width();
+                }
+            }
+            dialog->reject();
+            ASSERT_TRUE(waitUntil([&] { return !dialog->isVisible(); })) << where;
+        }
+    }
+    QApplication::setFont(before);
+    AppLocalizer::instance().setLanguage(Language::en_US);
 }
 
 // ---- parameters ------------------------------------------------------------------------------

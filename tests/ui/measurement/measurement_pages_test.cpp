@@ -4,6 +4,7 @@
 // and the timed-measurement panel.
 #include "measurement_fixture.h"
 
+#include "app/l10n/app_l10n.h"
 #include "core/folders.h"
 #include "engine/engine_bridge.h"
 #include "kit/kit_button.h"
@@ -25,6 +26,7 @@
 #include "ui/measurement/schedule_cards.h"
 #include "ui/measurement/schedule_panel.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -391,6 +393,43 @@ TEST_F(MeasurementPagesTest, ADateRangeOfOneDayIsRefusedAndKeepsTheRangeBefore)
     picker->accept();
     EXPECT_EQ(page->dateRange()->range()->start,
         QDateTime(QDate::currentDate().addDays(-2), QTime(0, 0)).toMSecsSinceEpoch());
+}
+
+// The sync and export pages sit in a sheet at most 450 wide: in every language the
+// running job's two buttons show their whole texts inside it, side by side where they fit.
+TEST_F(MeasurementPagesTest, TheRunningJobsButtonsFitTheSheetInEveryLanguage)
+{
+    const DeviceScope scope = openDevice();
+    auto* sync = show(new MeasurementSync(scope, [](const SyncCommand&) {}));
+    auto* exporter = show(new MeasurementExport(scope, [](const ExportCommand&) {}));
+    SyncProgress::zoltSignalStream().publish(
+        SyncProgress {SyncState::running, 10, 4, 42.5, std::string("T01"), std::nullopt}, {});
+    ExportProgress::zoltSignalStream().publish(ExportProgress {ExportState::running, 500, 120, std::nullopt}, {});
+    // The application's own font size (the default one is smaller).
+    const QFont before = QApplication::font();
+    QFont font = before;
+    font.setPixelSize(14);
+    QApplication::setFont(font);
+    for (Language language : kAllLanguages) {
+        AppLocalizer::instance().setLanguage(language);
+        for (RecordJobPage* page : std::initializer_list<RecordJobPage*> {sync, exporter}) {
+            const std::string where
+                = AppL10n::current().localeName().toStdString() + " " + page->metaObject()->className();
+            testsupport::spinEventLoop(50ms);
+            EXPECT_LE(page->minimumSizeHint().width(), 450) << where;
+            ProgressPanel* panel = page->progressPanel();
+            ASSERT_TRUE(panel->isVisible()) << where;
+            for (KitButton* button : {panel->stopButton(), panel->backgroundButton()}) {
+                EXPECT_GE(button->width(), button->sizeHint().width()) << where << " " << button->text().toStdString();
+                EXPECT_LE(button->geometry().right(), panel->width()) << where;
+            }
+            if (language == Language::en_US) {
+                EXPECT_TRUE(panel->buttonsSideBySide()) << where;
+            }
+        }
+    }
+    QApplication::setFont(before);
+    AppLocalizer::instance().setLanguage(Language::en_US);
 }
 
 // ---- timed measurement ------------------------------------------------------------------

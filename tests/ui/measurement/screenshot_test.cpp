@@ -1,7 +1,7 @@
 // Draws the measurement views as the operator sees them: the start panel of a fixed and
 // of a motorised device, the stop dialog, the export and sync pages (settings, running,
-// done), and the timed-measurement panel with its editor open, in English, Chinese and
-// Russian. Skipped unless WY_SCREENSHOT_DIR names a folder for the pictures.
+// done), and the timed-measurement panel with its editor open, in English, simplified and
+// traditional Chinese and Russian. Skipped unless WY_SCREENSHOT_DIR names a folder for the pictures.
 #include "measurement_fixture.h"
 
 #include "engine/engine_bridge.h"
@@ -72,7 +72,7 @@ TEST_F(MeasurementScreenshotTest, viewsInThreeLanguages)
     window.resize(1000, 820);
     window.show();
     const std::pair<Language, const char*> languages[]
-        = {{Language::en_US, "en"}, {Language::zh_CN, "zh"}, {Language::ru_RU, "ru"}};
+        = {{Language::en_US, "en"}, {Language::zh_CN, "zh"}, {Language::zh_HK, "hk"}, {Language::ru_RU, "ru"}};
     for (const auto& [language, tag] : languages) {
         AppLocalizer::instance().setLanguage(language);
         const QString suffix = QLatin1Char('_') + QString::fromLatin1(tag);

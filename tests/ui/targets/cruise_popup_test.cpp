@@ -9,8 +9,11 @@
 #include "ui/targets/cruise_path_popup.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -29,10 +32,12 @@ protected:
     static QWidget* card(ViewPathPopup* popup, const QString& name) { return popup->findChild<QWidget*>(name); }
     static QAbstractButton* button(QWidget* card, const QString& name)
     {
-        // The card's own button, not one of a nested card.
-        for (QAbstractButton* b : card->findChildren<QAbstractButton*>(name))
-            if (b->parentWidget() == card)
+        // The card's own button (or one of its action row), not one of a nested card.
+        for (QAbstractButton* b : card->findChildren<QAbstractButton*>(name)) {
+            const QWidget* holder = b->parentWidget();
+            if (holder == card || (holder->objectName() == "pathActions" && holder->parentWidget() == card))
                 return b;
+        }
         return nullptr;
     }
     QList<std::int64_t> shownOrder(ViewPathPopup* popup)
@@ -88,6 +93,49 @@ TEST_F(CruisePopupTest, GroupsPrimaryFallbackAndOrphanPathsWithTheirControls)
     }
     EXPECT_EQ(card(popup, QStringLiteral("pointCard_1_1"))->findChild<QLabel*>(QStringLiteral("hAngle"))->text(),
         QStringLiteral("H: 90.00°"));
+}
+
+// In the application's font, sized in pixels, the title stays larger than the body text.
+TEST_F(CruisePopupTest, TheTitleIsLargerThanTheTextInAPixelSizedFont)
+{
+    const QFont before = QApplication::font();
+    QFont font = before;
+    font.setPixelSize(14);
+    QApplication::setFont(font);
+    testsupport::spinEventLoop(std::chrono::milliseconds(20)); // the open window takes it up
+    ViewPathPopup* popup = open();
+    auto* title = popup->findChild<QLabel*>(QStringLiteral("popupTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_GT(QFontInfo(title->font()).pixelSize(), 14)
+        << title->font().toString().toStdString() << " / " << popup->font().toString().toStdString();
+    QApplication::setFont(before);
+}
+
+// In the sheet's 450 width and the application's 14 px font the cards fit in every
+// language: nothing runs off the right edge.
+TEST_F(CruisePopupTest, TheCardsFitTheSheetInEveryLanguage)
+{
+    const QFont before = QApplication::font();
+    QFont font = before;
+    font.setPixelSize(14);
+    QApplication::setFont(font);
+    testsupport::spinEventLoop(std::chrono::milliseconds(20));
+    ViewPathPopup* popup = open();
+    window->show();
+    popup->resize(450, 700); // the sheet's width
+    popup->show();
+    for (Language language : kAllLanguages) {
+        AppLocalizer::instance().setLanguage(language);
+        testsupport::spinEventLoop(std::chrono::milliseconds(100));
+        EXPECT_LE(popup->minimumSizeHint().width(), 450) << languageLocaleTag(language).toStdString();
+        auto* scroll = popup->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0)
+            << languageLocaleTag(language).toStdString() << ": " << scroll->widget()->minimumSizeHint().width()
+            << " wide in " << scroll->viewport()->width();
+    }
+    AppLocalizer::instance().setLanguage(Language::en_US);
+    QApplication::setFont(before);
 }
 
 TEST_F(CruisePopupTest, AMotor2OnlyModelShowsAndMovesOnlyTheHorizontalMotorAtSpeed20ForANonNumber)

@@ -7,6 +7,7 @@
 
 #include "app/l10n/app_localizer.h"
 #include "app/settings/app_config_bloc.h"
+#include "app/settings/language.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_toast.h"
 #include "state/device_session.h"
@@ -16,6 +17,9 @@
 #include "ui/roi/picture_decoder.h"
 
 #include <QApplication>
+#include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QThreadPool>
 #include <QWidget>
 
@@ -101,3 +105,63 @@ protected:
     std::unique_ptr<QWidget> window;
     int pagesPopped = 0;
 };
+
+// The visible parts of a target manager's column (picture, operation row, tabs, list)
+// follow each other from top to bottom without overlapping.
+inline void expectColumnWithoutOverlap(QWidget* page)
+{
+    auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("pageScroll"));
+    ASSERT_NE(scroll, nullptr);
+    QLayout* column = scroll->widget()->layout();
+    int bottom = 0;
+    for (int i = 0; i < column->count(); ++i) {
+        QWidget* part = column->itemAt(i)->widget();
+        if (!part || !part->isVisible())
+            continue;
+        EXPECT_GE(part->geometry().top(), bottom) << part->metaObject()->className() << " at " << i;
+        EXPECT_GT(part->height(), 0) << i;
+        bottom = part->geometry().bottom() + 1;
+    }
+    EXPECT_LE(bottom, scroll->widget()->height());
+}
+
+// Every scroll area of the page's shown parts holds its content within its width, in
+// every language and at 500x270 in a 14 px font, for each tab in `tabs` (a page with
+// selectTab()); the widest parts are named on a failure.
+template <typename Page> void expectTabsFitNarrowPage(Page* page, std::initializer_list<int> tabs)
+{
+    const QFont before = QApplication::font();
+    QFont font = before;
+    font.setPixelSize(14);
+    QApplication::setFont(font);
+    QWidget* window = page->window();
+    for (Language language : kAllLanguages) {
+        AppLocalizer::instance().setLanguage(language);
+        for (int tab : tabs) {
+            page->selectTab(tab);
+            window->resize(500, 270);
+            page->resize(500, 270);
+            testsupport::spinEventLoop(std::chrono::milliseconds(200));
+            for (QScrollArea* scroll : page->template findChildren<QScrollArea*>()) {
+                // Rows made to scroll sideways (the operation row, the pictures' tool bar) may.
+                if (!scroll->isVisible() || scroll->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+                    continue;
+                const int room = scroll->viewport()->width();
+                QStringList widest;
+                for (const QWidget* w : scroll->widget()->findChildren<QWidget*>()) {
+                    if (w->isVisible() && w->minimumSizeHint().width() > room - 24)
+                        widest << QStringLiteral("%1 %2 %3")
+                                      .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
+                                      .arg(w->minimumSizeHint().width());
+                }
+                EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0)
+                    << languageLocaleTag(language).toStdString() << " tab " << tab << " "
+                    << scroll->objectName().toStdString() << " in " << scroll->parentWidget()->metaObject()->className()
+                    << " " << scroll->parentWidget()->objectName().toStdString() << ": "
+                    << widest.join(QStringLiteral(", ")).toStdString();
+            }
+        }
+    }
+    QApplication::setFont(before);
+    AppLocalizer::instance().setLanguage(Language::en_US);
+}

@@ -4,6 +4,8 @@
 // card, and the tabs.
 #include "manager_test_support.h"
 
+#include "app/l10n/app_l10n.h"
+
 #include "kit/kit_bottom_sheet.h"
 #include "kit/kit_button.h"
 #include "kit/kit_tabs.h"
@@ -149,13 +151,16 @@ protected:
             spinEventLoop(300ms);
             window->grab().save(QDir(dir).filePath(prefix + name + ".png"));
         };
-        for (Language language : {Language::en_US, Language::zh_CN, Language::ru_RU}) {
+        for (Language language : {Language::en_US, Language::zh_CN, Language::zh_HK, Language::ru_RU}) {
             AppLocalizer::instance().setLanguage(language);
-            const QString tag = language == Language::en_US ? "en" : language == Language::zh_CN ? "zh" : "ru";
-            for (int width : {640, 900}) {
-                window->resize(width, 900);
-                page->resize(width, 900);
-                const QString size = QString::number(width);
+            const QString tag = language == Language::en_US ? "en"
+                : language == Language::zh_CN               ? "zh"
+                : language == Language::zh_HK               ? "hk"
+                                                            : "ru";
+            for (const QSize windowSize : {QSize(640, 320), QSize(900, 900), QSize(1280, 900)}) {
+                window->resize(windowSize);
+                page->resize(windowSize);
+                const QString size = QStringLiteral("%1x%2").arg(windowSize.width()).arg(windowSize.height());
                 page->selectTab(MotorTargetManage::tabTargets);
                 shoot("targets_" + tag + "_" + size);
                 page->selectTab(MotorTargetManage::tabPtz);
@@ -458,6 +463,67 @@ TEST_F(J3PageTest, TabsFollowAdvancedModeAndFullScreen)
     EXPECT_EQ(pagesPopped, 1);
 }
 
+// In a low window the whole page scrolls instead of laying the picture, the operation
+// row, the tabs and the tab shown over each other; a tall window shows it all at once;
+// full screen gives the picture the whole page at any size.
+TEST_F(J3PageTest, ALowWindowScrollsThePageInsteadOfOverlapping)
+{
+    AppLocalizer::instance().setLanguage(Language::ru_RU);
+    appConfig->switchAdvancedMode(true);
+    ASSERT_TRUE(waitUntil([&] { return page->template findChild<KitTabs*>("manageTabs")->count() == 3; }));
+    auto* scroll = child<QScrollArea>("pageScroll");
+    ASSERT_NE(scroll, nullptr);
+    for (int tab : {MotorTargetManage::tabPtz, MotorTargetManage::tabTargets, MotorTargetManage::tabCalibration}) {
+        page->selectTab(tab);
+        for (const QSize size : {QSize(1280, 900), QSize(640, 320)}) {
+            window->resize(size);
+            page->resize(size);
+            spinEventLoop(100ms);
+            SCOPED_TRACE(testing::Message() << "tab " << tab << " at " << size.width() << "x" << size.height());
+            expectColumnWithoutOverlap(page);
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, size.height() < 500);
+        }
+    }
+    page->setFullScreen(true);
+    spinEventLoop(100ms);
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(page->roiSelector()->parentWidget()->height(), scroll->viewport()->height());
+    page->setFullScreen(false);
+    AppLocalizer::instance().setLanguage(Language::en_US);
+}
+
+TEST_F(J4PageTest, ALowWindowScrollsThePageInsteadOfOverlapping)
+{
+    AppLocalizer::instance().setLanguage(Language::ru_RU);
+    auto* scroll = child<QScrollArea>("pageScroll");
+    ASSERT_NE(scroll, nullptr);
+    for (int tab : {MotorTargetManage::tabPtz, MotorTargetManage::tabTargets}) {
+        page->selectTab(tab);
+        window->resize(640, 320);
+        page->resize(640, 320);
+        spinEventLoop(100ms);
+        SCOPED_TRACE(testing::Message() << "tab " << tab);
+        expectColumnWithoutOverlap(page);
+        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    }
+    AppLocalizer::instance().setLanguage(Language::en_US);
+}
+
+// At 500 wide (a 640 window beside the navigation) in the application's 14 px font, the
+// targets and PTZ tabs fit their width in every language: nothing runs off the right.
+TEST_F(J3PageTest, TheTabsFitANarrowPageInEveryLanguage)
+{
+    appConfig->switchAdvancedMode(true);
+    ASSERT_TRUE(waitUntil([&] { return page->template findChild<KitTabs*>("manageTabs")->count() == 3; }));
+    expectTabsFitNarrowPage(
+        page, {MotorTargetManage::tabTargets, MotorTargetManage::tabPtz, MotorTargetManage::tabCalibration});
+}
+
+TEST_F(J4PageTest, TheTabsFitANarrowPageInEveryLanguage)
+{
+    expectTabsFitNarrowPage(page, {MotorTargetManage::tabTargets, MotorTargetManage::tabPtz});
+}
+
 TEST_F(Z5PageTest, SingleMotorModelRefusesTheOtherMotor)
 {
     onPtz();
@@ -570,7 +636,9 @@ TEST_F(J4PageTest, CruiseFilterCardFetchesOnChangesAndMoves)
     EXPECT_EQ(child<QComboBox>("cruisePointBox")->count(), 1) << "no points without a path";
     EXPECT_FALSE(child("cruiseMove")->isEnabled());
 
-    // Typing and resizing fetch nothing; a filter change fetches once.
+    // Typing and resizing fetch nothing; a filter change fetches once. The page's own
+    // first fetch is over before the count starts.
+    ASSERT_TRUE(waitUntil([&] { return rpcCount(device->requests(), "getCruisePaths") >= 1; }));
     spinEventLoop(100ms);
     device->clearRequests();
     child<QLineEdit>("targetSearch")->setText("T0");

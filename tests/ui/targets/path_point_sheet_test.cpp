@@ -5,7 +5,10 @@
 
 #include "ui/targets/path_point_sheet.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -67,6 +70,36 @@ TEST_F(PathPointSheetTest, ListsPathsAndPointsByIdAndFetchesOnlyOnOpeningAndRemo
         Json::parse(R"({"cruisingPath":1,"cruisingPoint":null,"targets":null})"));
     EXPECT_TRUE(testsupport::waitUntil([&] { return fetches() == 3 && sheet->view() == PathPointSheet::View::list; }));
     EXPECT_EQ(sheet->paths().size(), 4);
+}
+
+// In the sheet's 450 width and the application's 14 px font the sheet fits in every
+// language: nothing runs off the right edge, the title keeps its larger size.
+TEST_F(PathPointSheetTest, TheSheetFitsItsWidthInEveryLanguage)
+{
+    const QFont before = QApplication::font();
+    QFont font = before;
+    font.setPixelSize(14);
+    QApplication::setFont(font);
+    testsupport::spinEventLoop(std::chrono::milliseconds(20));
+    window->show();
+    PathPointSheet* sheet = open();
+    sheet->resize(450, 700);
+    sheet->show();
+    for (Language language : kAllLanguages) {
+        AppLocalizer::instance().setLanguage(language);
+        testsupport::spinEventLoop(std::chrono::milliseconds(100));
+        const std::string where = languageLocaleTag(language).toStdString();
+        EXPECT_LE(sheet->minimumSizeHint().width(), 450) << where;
+        for (QScrollArea* scroll : sheet->findChildren<QScrollArea*>()) {
+            if (!scroll->isVisible())
+                continue;
+            EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0)
+                << where << ": " << scroll->widget()->minimumSizeHint().width() << " wide in "
+                << scroll->viewport()->width();
+        }
+    }
+    AppLocalizer::instance().setLanguage(Language::en_US);
+    QApplication::setFont(before);
 }
 
 TEST_F(PathPointSheetTest, ARefusedRemovalToastsAndFetchesAgain)

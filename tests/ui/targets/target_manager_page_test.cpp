@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 using namespace std::chrono_literals;
 using testsupport::runTask;
@@ -383,9 +384,53 @@ TEST_F(TargetManagerPageTest, BackGestureLeavesFullScreenBeforeThePage)
     EXPECT_EQ(pagesPopped, 1);
 }
 
+// In a low window the whole page scrolls instead of laying its parts over each other,
+// with the list or the calibration tab keeping room to be used; a tall window shows it
+// all at once. The floating buttons follow the page's size.
+TEST_F(TargetManagerPageTest, ALowWindowScrollsThePageAndTheFloatingButtonsFollowIt)
+{
+    idle();
+    AppLocalizer::instance().setLanguage(Language::ru_RU);
+    auto* scroll = page->findChild<QScrollArea*>("pageScroll");
+    auto* exit = page->findChild<QPushButton*>("exitCalibration");
+    auto* fullScreen = page->findChild<QToolButton*>("fullScreen");
+    appConfig->switchAdvancedMode(true);
+    session->attributes()->updateFactoryCalibrationMode(true);
+    ASSERT_TRUE(waitUntil([&] { return exit->isVisible(); }));
+    for (int tab : {0, 1}) {
+        page->selectTab(tab);
+        for (const QSize size : {QSize(1280, 900), QSize(640, 320), QSize(900, 760)}) {
+            window->resize(size);
+            page->resize(size);
+            spinEventLoop(100ms);
+            SCOPED_TRACE(testing::Message() << "tab " << tab << " at " << size.width() << "x" << size.height());
+            expectColumnWithoutOverlap(page);
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, size.height() < 500);
+            QWidget* list = tab == 0 ? page->findChild<QLineEdit*>("targetSearch")->parentWidget()
+                                     : static_cast<QWidget*>(page->factoryTab());
+            ASSERT_NE(list, nullptr);
+            EXPECT_GE(list->height(), 200);
+            EXPECT_TRUE(page->rect().contains(exit->geometry()));
+            const QWidget* roi = fullScreen->parentWidget();
+            EXPECT_TRUE(roi->rect().contains(fullScreen->geometry()));
+            EXPECT_GT(fullScreen->geometry().left(), roi->width() - 60);
+        }
+    }
+    AppLocalizer::instance().setLanguage(Language::en_US);
+}
+
+// At 500 wide (a 640 window beside the navigation) in the application's 14 px font, the
+// list and the calibration tab fit their width in every language.
+TEST_F(TargetManagerPageTest, TheTabsFitANarrowPageInEveryLanguage)
+{
+    idle();
+    appConfig->switchAdvancedMode(true);
+    expectTabsFitNarrowPage(page, {0, 1});
+}
+
 // Draws the manager, its calibration tab, a batch dialog and the target editor in
-// English, Chinese and Russian, at 640 and 900 wide. Skipped unless WY_SCREENSHOT_DIR
-// names a folder for the pictures.
+// English, simplified and traditional Chinese and Russian, at 640x320, 900x760 and 1280x900.
+// Skipped unless WY_SCREENSHOT_DIR names a folder for the pictures.
 TEST_F(TargetManagerPageTest, ScreenshotsOfThePage)
 {
     if (qEnvironmentVariableIsEmpty("WY_SCREENSHOT_DIR"))
@@ -397,13 +442,16 @@ TEST_F(TargetManagerPageTest, ScreenshotsOfThePage)
         spinEventLoop(300ms);
         window->grab().save(QDir(dir).filePath(name + ".png"));
     };
-    for (Language language : {Language::en_US, Language::zh_CN, Language::ru_RU}) {
+    for (Language language : {Language::en_US, Language::zh_CN, Language::zh_HK, Language::ru_RU}) {
         AppLocalizer::instance().setLanguage(language);
-        const QString tag = language == Language::en_US ? "en" : language == Language::zh_CN ? "zh" : "ru";
-        for (int width : {640, 900}) {
-            window->resize(width, 760);
-            page->resize(width, 760);
-            const QString size = QString::number(width);
+        const QString tag = language == Language::en_US ? "en"
+            : language == Language::zh_CN               ? "zh"
+            : language == Language::zh_HK               ? "hk"
+                                                        : "ru";
+        for (const QSize windowSize : {QSize(640, 320), QSize(900, 760), QSize(1280, 900)}) {
+            window->resize(windowSize);
+            page->resize(windowSize);
+            const QString size = QStringLiteral("%1x%2").arg(windowSize.width()).arg(windowSize.height());
             appConfig->switchAdvancedMode(false);
             shoot("manager_" + tag + "_" + size);
             BatchOperationDialog* batch = page->showBatchInitializeDialog();
