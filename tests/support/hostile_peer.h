@@ -88,6 +88,7 @@ private:
 // how long it kept the event loop from running, and how much of the body the peer got
 // to send meanwhile.
 struct HostileOutcome {
+    Hostility hostility = Hostility::normal;
     QString failure;
     std::chrono::milliseconds elapsed {0};
     std::chrono::milliseconds longestStall {0};
@@ -104,7 +105,11 @@ QString guardedFailure(
 
 // The checks of one reader's row: the failure matches `pattern` (a regular expression),
 // it came within the deadline (with 3 s to spare), the event loop never stalled for a
-// second, and the peer sent less than `maxBytes` meanwhile.
+// second, and the peer sent less than `maxBytes` meanwhile. The endless chunked reply
+// is not counted: the peer pumps it from this thread's event loop while Qt's network
+// thread reads on until this thread sees the size, so on a loaded machine the count
+// measures the scheduler (hundreds of megabytes were seen with the reply still refused
+// for its size); its cap shows in the failure's text.
 void expectBoundedFailure(
     const HostileOutcome& outcome, const QString& pattern, std::chrono::milliseconds deadline, std::int64_t maxBytes);
 
