@@ -1,7 +1,9 @@
 #include "ui/targets/manage_page_scroll.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 ManagePageColumn managePageColumn(QWidget* page)
@@ -64,4 +66,32 @@ private:
 void pinToTopRight(QWidget* button, int right, std::function<int()> top)
 {
     new TopRightPin(button, right, std::move(top));
+}
+
+OperationRow rebuildOperationRow(QWidget* operations)
+{
+    delete operations->layout();
+    qDeleteAll(operations->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    auto* outer = new QHBoxLayout(operations);
+    outer->setContentsMargins(12, 6, 12, 6);
+    outer->setSpacing(8);
+    auto* group = new QScrollArea(operations);
+    group->setObjectName(QStringLiteral("operationGroup"));
+    group->setFrameShape(QFrame::NoFrame);
+    group->setWidgetResizable(true);
+    group->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    group->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* body = new QWidget;
+    auto* row = new QHBoxLayout(body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->setAlignment(Qt::AlignTop);
+    return {outer, group, body, row};
+}
+
+void OperationRow::finish() const
+{
+    group->setWidget(body);
+    group->setFixedHeight(body->sizeHint().height() + group->horizontalScrollBar()->sizeHint().height());
+    outer->addWidget(group, 1);
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+class QHBoxLayout;
 class QScrollArea;
 class QVBoxLayout;
 class QWidget;
@@ -23,3 +24,17 @@ inline constexpr int kManageListMinimumHeight = 240;
 // from the top, whenever the parent's size changes (a scroll bar coming or going
 // changes it without a resize of the page).
 void pinToTopRight(QWidget* button, int right, std::function<int()> top);
+
+// The operation row of a target manager, built again in `operations` (its old layout
+// and widgets go): the buttons go in `row` on `body`, a group that scrolls sideways when
+// the page is narrow. `finish()` once they are in; what stays in view ("Add") then goes
+// in `outer` after the group.
+struct OperationRow {
+    QHBoxLayout* outer;
+    QScrollArea* group;
+    QWidget* body;
+    QHBoxLayout* row;
+
+    void finish() const;
+};
+OperationRow rebuildOperationRow(QWidget* operations);

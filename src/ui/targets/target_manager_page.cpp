@@ -267,23 +267,11 @@ void M4RTargetManage::rebuildOperations()
     if (!m_operations)
         return;
     const AppL10n& t = AppL10n::current();
-    delete m_operations->layout();
-    qDeleteAll(m_operations->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
-    auto* outer = new QHBoxLayout(m_operations);
-    outer->setContentsMargins(12, 6, 12, 6);
-    outer->setSpacing(8);
     // The group on the left scrolls sideways when the page is narrow; "Add" stays.
-    auto* group = new QScrollArea(m_operations);
-    group->setObjectName(QStringLiteral("operationGroup"));
-    group->setFrameShape(QFrame::NoFrame);
-    group->setWidgetResizable(true);
-    group->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    group->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto* groupBody = new QWidget;
-    auto* row = new QHBoxLayout(groupBody);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    row->setAlignment(Qt::AlignTop);
+    const OperationRow operations = rebuildOperationRow(m_operations);
+    QHBoxLayout* outer = operations.outer;
+    QWidget* groupBody = operations.body;
+    QHBoxLayout* row = operations.row;
     const bool calibration = m_scope.attributes && m_scope.attributes->state().isFactoryCalibrationMode;
     const WyDeviceStatus status = m_scope.attributes && m_scope.attributes->state().deviceAttribute
         ? m_scope.attributes->state().deviceAttribute->wyDeviceStatus
@@ -318,9 +306,7 @@ void M4RTargetManage::rebuildOperations()
     m_settingButton = setting;
     row->addWidget(setting);
     row->addStretch();
-    group->setWidget(groupBody);
-    group->setFixedHeight(groupBody->sizeHint().height() + group->horizontalScrollBar()->sizeHint().height());
-    outer->addWidget(group, 1);
+    operations.finish();
     auto* add = new KitButton(KitButton::Kind::primary, QStringLiteral("+ ") + t.manageAdd(), m_operations);
     add->setObjectName(QStringLiteral("addTarget"));
     connect(add, &QPushButton::clicked, this, [this] { openEditor(std::nullopt); });
