@@ -17,6 +17,7 @@
 #include "ui/roi/picture_decoder.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -59,6 +60,24 @@ protected:
     }
 
     DeviceScope scope() const { return DeviceScope::of(*session, config); }
+
+    // The page's requests so far are over (its opening pictures and paths, or what a
+    // mode change asks for): the device has seen nothing but the state polls for 250 ms.
+    void waitForQuietDevice() const
+    {
+        qsizetype seen = -1;
+        QElapsedTimer quiet;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            qsizetype now = 0;
+            for (const devicesim::DeviceSimRequest& r : device->requests())
+                now += r.rpcMethod != u"getAttribute" && r.rpcMethod != u"getMotorAngle";
+            if (now != seen) {
+                seen = now;
+                quiet.start();
+            }
+            return quiet.elapsed() >= 250;
+        }));
+    }
 
     // The visible top-level dialog of type T (waits for it); null when none opens.
     template <typename T> static T* openDialog(const QString& objectName = {})

@@ -20,7 +20,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -68,19 +67,8 @@ protected:
         ASSERT_NE(selector, nullptr);
         ASSERT_TRUE(waitUntil([&] { return selector->hasPicture(0); }));
         // ... and so are the page's other opening requests (cruise paths, a second picture
-        // once they are in): nothing but the device state's polls for 250 ms.
-        qsizetype seen = -1;
-        QElapsedTimer quiet;
-        ASSERT_TRUE(waitUntil([&] {
-            qsizetype now = 0;
-            for (const devicesim::DeviceSimRequest& r : device->requests())
-                now += r.rpcMethod != u"getAttribute" && r.rpcMethod != u"getMotorAngle";
-            if (now != seen) {
-                seen = now;
-                quiet.start();
-            }
-            return quiet.elapsed() >= 250;
-        }));
+        // once they are in).
+        waitForQuietDevice();
     }
 
     QStringList cardIds() const

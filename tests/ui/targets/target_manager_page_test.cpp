@@ -37,6 +37,7 @@ protected:
         page->resize(900, 800);
         window->show();
         ASSERT_TRUE(waitUntil([&] { return page->selector()->hasPicture(0); }));
+        waitForQuietDevice();
     }
 
     QStringList cardIds() const
@@ -298,6 +299,7 @@ TEST_F(TargetManagerPageTest, RefusedCalibrationTestFails)
     device->faults().refusalCode = QStringLiteral("500");
     device->faults().errorText = QStringLiteral("busy");
     device->faults().onlyMethods = {QStringLiteral("wyTest")};
+    waitForQuietDevice(); // the mode change's own pictures
     device->clearRequests();
     stateButton()->click();
     EXPECT_TRUE(toastShown("Failed"));
