@@ -460,6 +460,9 @@ private:
                 m_connections[worker] = db.get();
             }
             db.exec("PRAGMA query_only=1");
+            // A count passes over each page once: a small page cache keeps eight of them
+            // from holding the default 2 MB each.
+            db.exec("PRAGMA cache_size=-128");
             Statement count(db.get(), "SELECT count(*) FROM displacement WHERE target_id = ? AND ts >= ? AND ts <= ?");
             std::int64_t total = 0;
             for (std::size_t i = m_next++; i < m_slices.size(); i = m_next++) {
