@@ -26,12 +26,19 @@
 
 namespace {
 
-// What the push socket may buffer: the WebSocket reader hands a frame on only once its
-// whole payload is buffered, so the buffer holds one frame of the largest allowed size.
-constexpr qint64 kPushReadBufferBytes = inputlimits::kDevicePushMessageBytes + 64;
+// What the push socket may buffer. The WebSocket reader hands a frame on only once its
+// whole payload is buffered, so a frame larger than the buffer waits until the buffer
+// grows to one frame of the largest allowed size; frames of the usual size (displacement,
+// status, events, most pictures) fit the smaller buffer, which is what a device that
+// pushes faster than the page takes its frames keeps filled.
+constexpr qint64 kPushReadBufferBytes = 1024 * 1024;
+constexpr qint64 kLargeFrameReadBufferBytes = inputlimits::kDevicePushMessageBytes + 64;
+// When no frame came in for this long the buffer may hold part of a larger frame: it
+// grows to take it whole, and goes back to the usual size with the next frame.
+constexpr std::chrono::milliseconds kLargeFrameCheck {25};
 // While this much text waits to be decoded the socket reads nothing more, until half of
 // it is decoded.
-constexpr qint64 kPendingHighChars = 1024 * 1024;
+constexpr qint64 kPendingHighChars = 256 * 1024;
 constexpr qint64 kPendingLowChars = kPendingHighChars / 2;
 // A buffer that is never below its limit: the socket stops reading.
 constexpr qint64 kPausedReadBufferBytes = 1;
@@ -149,8 +156,9 @@ QCoro::Task<> DeviceWebsocket::connect()
     OwnedSocket socket(new QWebSocket());
     socket->setProxy(QNetworkProxy::NoProxy);
     // Bounded: past one frame of the largest size the rest waits in the connection's
-    // flow control (see decodePending for how a backlog is held back).
-    socket->setReadBufferSize(kPushReadBufferBytes);
+    // flow control (see decodePending for how a backlog is held back). While the device
+    // proves its id the frames it sends are held (and bounded) anyway.
+    socket->setReadBufferSize(kLargeFrameReadBufferBytes);
     // A larger message closes the connection (code 1009) instead of being buffered.
     socket->setMaxAllowedIncomingMessageSize(static_cast<quint64>(inputlimits::kDevicePushMessageBytes));
     socket->setMaxAllowedIncomingFrameSize(static_cast<quint64>(inputlimits::kDevicePushMessageBytes));
@@ -224,6 +232,19 @@ void DeviceWebsocket::listen(QWebSocket* socket)
     m_socket = socket;
     m_subscription = std::make_unique<QObject>();
     QObject* context = m_subscription.get();
+    m_readLimit = kPushReadBufferBytes;
+    m_frameSinceCheck = false;
+    socket->setReadBufferSize(m_readLimit);
+    auto* largeFrameCheck = new QTimer(context);
+    largeFrameCheck->setInterval(kLargeFrameCheck);
+    QObject::connect(largeFrameCheck, &QTimer::timeout, context, [this] {
+        if (!m_frameSinceCheck && !m_readingPaused && m_readLimit < kLargeFrameReadBufferBytes && m_socket) {
+            m_readLimit = kLargeFrameReadBufferBytes;
+            m_socket->setReadBufferSize(m_readLimit);
+        }
+        m_frameSinceCheck = false;
+    });
+    largeFrameCheck->start();
     QObject::connect(socket, &QWebSocket::textMessageReceived, context, [this](const QString& text) { onText(text); });
     QObject::connect(
         socket, &QWebSocket::binaryMessageReceived, context, [this](const QByteArray& data) { onBinary(data); });
@@ -262,6 +283,14 @@ void DeviceWebsocket::enqueue(PendingFrame frame, qint64 chars)
 {
     m_pendingChars += chars;
     m_pending.push_back(std::move(frame));
+    m_frameSinceCheck = true;
+    if (m_readLimit > kPushReadBufferBytes) {
+        // The larger frame came through: back to the usual buffer.
+        m_readLimit = kPushReadBufferBytes;
+        if (!m_readingPaused && m_socket) {
+            m_socket->setReadBufferSize(m_readLimit);
+        }
+    }
     if (!m_readingPaused && m_pendingChars > kPendingHighChars && m_socket) {
         m_readingPaused = true;
         m_socket->setReadBufferSize(kPausedReadBufferBytes);
@@ -307,7 +336,7 @@ void DeviceWebsocket::decodePending(std::optional<std::chrono::milliseconds> sli
     }
     if (m_readingPaused && m_pendingChars <= kPendingLowChars && m_socket) {
         m_readingPaused = false;
-        m_socket->setReadBufferSize(kPushReadBufferBytes);
+        m_socket->setReadBufferSize(m_readLimit);
     }
     if (!m_pending.empty()) {
         scheduleDecoding();

@@ -46,10 +46,13 @@ private:
 // the socket; that is logged and passed on as a stream error before the close.
 //
 // Frames are decoded a slice of time per turn of the event loop, so a device that pushes
-// faster than the page takes its frames never holds the UI thread. While more than a
-// few megabytes of text wait to be decoded the socket reads nothing more (the device is
-// held back by the connection's flow control) until half of it is decoded. Frames that
-// came before the device closed the socket are decoded before the stream closes.
+// faster than the page takes its frames never holds the UI thread. The socket buffers
+// one megabyte, or one frame of the largest allowed size while a larger frame comes in
+// (seen as no frame for 25 ms); while more than a quarter of a million characters of
+// text wait to be decoded it reads nothing more (the device is held back by the
+// connection's flow control) until half of it is decoded, so a flood keeps the memory
+// flat. Frames that came before the device closed the socket are decoded before the
+// stream closes.
 class DeviceWebsocket : public BaseWebsocket {
 public:
     struct Options {
@@ -100,4 +103,6 @@ private:
     qint64 m_pendingChars = 0;
     bool m_decodingScheduled = false;
     bool m_readingPaused = false;
+    qint64 m_readLimit = 0; // the socket's buffer while reading is not paused
+    bool m_frameSinceCheck = false; // a frame came in since the last look for a larger one
 };

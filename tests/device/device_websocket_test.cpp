@@ -348,6 +348,30 @@ TEST_F(DeviceWebsocketTest, AFrameOfSeveralMegabytesArrivesWholeAndInOrder)
     EXPECT_EQ(statuses[statuses.size() - 2], QStringLiteral("2"));
 }
 
+TEST_F(DeviceWebsocketTest, ALargeFrameInAStreamOfSmallOnesArrivesWholeAndTheStreamGoesOn)
+{
+    DeviceWebsocket channel(savedDevice(sim->device().deviceId()), stream);
+    runTask(channel.connect());
+    sim->setPushInterval(2ms);
+    ASSERT_TRUE(waitUntil([&] { return count<DisplacementMessage>() >= 20; }));
+    // Larger than what the socket buffers for frames of the usual size.
+    sim->pushText(QByteArray(3 * 1024 * 1024, ' ') + R"({"Attributes":{"wyDeviceStatus":"2"}})");
+    sim->pushFrame(Json::parse(R"({"Attributes":{"wyDeviceStatus":"4"}})"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return last<DeviceStatusMessage>() && last<DeviceStatusMessage>()->status == QLatin1String("4"); }));
+    QStringList statuses;
+    for (const auto& m : messages) {
+        if (const auto status = messageAs<DeviceStatusMessage>(m)) {
+            statuses << status->status;
+        }
+    }
+    ASSERT_GE(statuses.size(), 2);
+    EXPECT_EQ(statuses[statuses.size() - 2], QStringLiteral("2"));
+    const int before = count<DisplacementMessage>();
+    ASSERT_TRUE(waitUntil([&] { return count<DisplacementMessage>() >= before + 20; }));
+    EXPECT_TRUE(uncaught.isEmpty()) << uncaught.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(DeviceWebsocketTest, ADeeplyNestedFrameIsDroppedWithItsReason)
 {
     DeviceWebsocket channel(savedDevice(sim->device().deviceId()), stream);
