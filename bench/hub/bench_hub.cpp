@@ -5,7 +5,8 @@
 //   CSV export of 4 targets x 1,000,000 records against `sqlite3 -csv` writing the
 //   same rows and columns (time as its stored integer) from the same database;
 //   XLSX export of 1,000,000 records against a bare libxlsxwriter constant-memory
-//   loop writing the same cells;
+//   loop writing the same cells, in a process with a second (idle) thread like every
+//   process the engine runs in;
 //   sync of 4 targets x 250,000 records from the record source on loopback against a
 //   plain insert of the same records into the same table (one prepared statement,
 //   one transaction).
@@ -29,13 +30,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -55,6 +59,40 @@ RecordSource makeSource(std::int64_t perTarget, std::size_t targets)
     }
     return source;
 }
+
+// A thread that waits, doing nothing, for as long as it lives. The engine always runs in
+// a process with other threads (the client's UI and network threads, the engine's own):
+// there the C library takes its thread-safe paths, in the spreadsheet library's many
+// small allocations too. The bare loop runs beside one, so that it pays them as well.
+class IdleThread {
+public:
+    IdleThread()
+        : m_thread([this] {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_done; });
+        })
+    {
+    }
+
+    ~IdleThread()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+
+    IdleThread(const IdleThread&) = delete;
+    IdleThread& operator=(const IdleThread&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::thread m_thread;
+};
 
 // The same cells as the engine's XLSX export, written straight from the generator.
 void bareXlsx(const std::string& path, const RecordSource& source)
@@ -137,6 +175,7 @@ int runChild(int argc, char** argv)
         return exportChild(ExportFormat::xlsx, argv[3], argv[4], 1);
     }
     if (mode == "bare-xlsx" && argc == 4) {
+        const IdleThread beside;
         bareXlsx(argv[3], makeSource(kExportRecordsPerTarget, 1));
         return 0;
     }

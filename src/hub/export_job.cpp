@@ -11,7 +11,13 @@
 
 #include <xlsxwriter.h>
 
+#if defined(__linux__)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -220,6 +226,63 @@ private:
     LocalTimeConverter m_time;
 };
 
+// While the spreadsheet library writes the file (it compresses for seconds, writing a
+// little at a time), the file's written pages go to the disk every 100 ms, so that the
+// sync before the rename has little left to do. Only where the system can start that
+// (Linux); elsewhere the sync does it all.
+#if defined(__linux__)
+class EarlyWriteBack {
+public:
+    explicit EarlyWriteBack(std::string path)
+        : m_path(std::move(path))
+        , m_thread([this] { run(); })
+    {
+    }
+
+    ~EarlyWriteBack()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+
+    EarlyWriteBack(const EarlyWriteBack&) = delete;
+    EarlyWriteBack& operator=(const EarlyWriteBack&) = delete;
+
+private:
+    void run()
+    {
+        int fd = -1;
+        std::unique_lock lock(m_mutex);
+        while (!m_wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_done; })) {
+            if (fd < 0) {
+                fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC); // the library creates it as it closes
+            }
+            if (fd >= 0) {
+                ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); // starts the write, waits for nothing
+            }
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+
+    std::string m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::thread m_thread;
+};
+#else
+class EarlyWriteBack {
+public:
+    explicit EarlyWriteBack(const std::string&) { }
+};
+#endif
+
 class XlsxWriter : public Writer {
 public:
     XlsxWriter(const std::string& path, std::int64_t rowsPerSheet)
@@ -269,7 +332,11 @@ public:
     {
         lxw_workbook* wb = m_workbook;
         m_workbook = nullptr;
-        const lxw_error rc = workbook_close(wb);
+        lxw_error rc;
+        {
+            const EarlyWriteBack writeBack(m_path);
+            rc = workbook_close(wb);
+        }
         if (rc != LXW_NO_ERROR) {
             throw ExportFailure(std::string("Cannot write the export file: ") + lxw_strerror(rc));
         }
