@@ -33,9 +33,12 @@ namespace {
 // pushes faster than the page takes its frames keeps filled.
 constexpr qint64 kPushReadBufferBytes = 1024 * 1024;
 constexpr qint64 kLargeFrameReadBufferBytes = inputlimits::kDevicePushMessageBytes + 64;
-// When no frame came in for this long the buffer may hold part of a larger frame: it
-// grows to take it whole, and goes back to the usual size with the next frame.
+// When no frame came in over two looks this far apart, while the event loop kept turning
+// (a busy UI thread delays the look and proves nothing), the buffer may hold part of a
+// larger frame: it grows to take it whole, and goes back to the usual size with the next
+// frame.
 constexpr std::chrono::milliseconds kLargeFrameCheck {25};
+constexpr int kSilentChecks = 2;
 // While this much text waits to be decoded the socket reads nothing more, until half of
 // it is decoded.
 constexpr qint64 kPendingHighChars = 256 * 1024;
@@ -234,11 +237,17 @@ void DeviceWebsocket::listen(QWebSocket* socket)
     QObject* context = m_subscription.get();
     m_readLimit = kPushReadBufferBytes;
     m_frameSinceCheck = false;
+    m_silentChecks = 0;
     socket->setReadBufferSize(m_readLimit);
     auto* largeFrameCheck = new QTimer(context);
     largeFrameCheck->setInterval(kLargeFrameCheck);
-    QObject::connect(largeFrameCheck, &QTimer::timeout, context, [this] {
-        if (!m_frameSinceCheck && !m_readingPaused && m_readLimit < kLargeFrameReadBufferBytes && m_socket) {
+    auto lastCheck = std::make_shared<QElapsedTimer>();
+    lastCheck->start();
+    QObject::connect(largeFrameCheck, &QTimer::timeout, context, [this, lastCheck] {
+        const bool onTime = lastCheck->restart() < kLargeFrameCheck.count() * 3 / 2;
+        if (m_frameSinceCheck || m_readingPaused || !onTime) {
+            m_silentChecks = 0;
+        } else if (++m_silentChecks >= kSilentChecks && m_readLimit < kLargeFrameReadBufferBytes && m_socket) {
             m_readLimit = kLargeFrameReadBufferBytes;
             m_socket->setReadBufferSize(m_readLimit);
         }

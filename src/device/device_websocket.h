@@ -48,7 +48,7 @@ private:
 // Frames are decoded a slice of time per turn of the event loop, so a device that pushes
 // faster than the page takes its frames never holds the UI thread. The socket buffers
 // one megabyte, or one frame of the largest allowed size while a larger frame comes in
-// (seen as no frame for 25 ms); while more than a quarter of a million characters of
+// (seen as no frame for 50 ms while the event loop turns); while more than a quarter of a million characters of
 // text wait to be decoded it reads nothing more (the device is held back by the
 // connection's flow control) until half of it is decoded, so a flood keeps the memory
 // flat. Frames that came before the device closed the socket are decoded before the
@@ -105,4 +105,5 @@ private:
     bool m_readingPaused = false;
     qint64 m_readLimit = 0; // the socket's buffer while reading is not paused
     bool m_frameSinceCheck = false; // a frame came in since the last look for a larger one
+    int m_silentChecks = 0; // looks in a row, on time, that saw no frame come in
 };
