@@ -71,6 +71,24 @@ protected:
         return nullptr;
     }
 
+    // Pushes a frame of `megabytes` MB (white space, then a status "2") and a status "4"
+    // after it: both arrive, in order.
+    void expectALargeFrameInOrder(int megabytes)
+    {
+        sim->pushText(QByteArray(megabytes * 1024 * 1024, ' ') + R"({"Attributes":{"wyDeviceStatus":"2"}})");
+        sim->pushFrame(Json::parse(R"({"Attributes":{"wyDeviceStatus":"4"}})"));
+        ASSERT_TRUE(waitUntil(
+            [&] { return last<DeviceStatusMessage>() && last<DeviceStatusMessage>()->status == QLatin1String("4"); }));
+        QStringList statuses;
+        for (const auto& m : messages) {
+            if (const auto status = messageAs<DeviceStatusMessage>(m)) {
+                statuses << status->status;
+            }
+        }
+        ASSERT_GE(statuses.size(), 2);
+        EXPECT_EQ(statuses[statuses.size() - 2], QStringLiteral("2"));
+    }
+
     std::unique_ptr<DeviceSimulator> sim;
     std::shared_ptr<WebSocketMessageStream> stream;
     QList<WebSocketMessagePtr> messages;
@@ -333,19 +351,8 @@ TEST_F(DeviceWebsocketTest, AFrameOfSeveralMegabytesArrivesWholeAndInOrder)
     DeviceWebsocket channel(savedDevice(sim->device().deviceId()), stream);
     runTask(channel.connect());
     sim->setPushInterval(1h);
-    // Far larger than one read of the socket: 6 MB of white space before the frame.
-    sim->pushText(QByteArray(6 * 1024 * 1024, ' ') + R"({"Attributes":{"wyDeviceStatus":"2"}})");
-    sim->pushFrame(Json::parse(R"({"Attributes":{"wyDeviceStatus":"4"}})"));
-    ASSERT_TRUE(waitUntil(
-        [&] { return last<DeviceStatusMessage>() && last<DeviceStatusMessage>()->status == QLatin1String("4"); }));
-    QStringList statuses;
-    for (const auto& m : messages) {
-        if (const auto status = messageAs<DeviceStatusMessage>(m)) {
-            statuses << status->status;
-        }
-    }
-    ASSERT_GE(statuses.size(), 2);
-    EXPECT_EQ(statuses[statuses.size() - 2], QStringLiteral("2"));
+    // Far larger than one read of the socket.
+    expectALargeFrameInOrder(6);
 }
 
 TEST_F(DeviceWebsocketTest, ALargeFrameInAStreamOfSmallOnesArrivesWholeAndTheStreamGoesOn)
@@ -355,18 +362,10 @@ TEST_F(DeviceWebsocketTest, ALargeFrameInAStreamOfSmallOnesArrivesWholeAndTheStr
     sim->setPushInterval(2ms);
     ASSERT_TRUE(waitUntil([&] { return count<DisplacementMessage>() >= 20; }));
     // Larger than what the socket buffers for frames of the usual size.
-    sim->pushText(QByteArray(3 * 1024 * 1024, ' ') + R"({"Attributes":{"wyDeviceStatus":"2"}})");
-    sim->pushFrame(Json::parse(R"({"Attributes":{"wyDeviceStatus":"4"}})"));
-    ASSERT_TRUE(waitUntil(
-        [&] { return last<DeviceStatusMessage>() && last<DeviceStatusMessage>()->status == QLatin1String("4"); }));
-    QStringList statuses;
-    for (const auto& m : messages) {
-        if (const auto status = messageAs<DeviceStatusMessage>(m)) {
-            statuses << status->status;
-        }
+    expectALargeFrameInOrder(3);
+    if (HasFatalFailure()) {
+        return;
     }
-    ASSERT_GE(statuses.size(), 2);
-    EXPECT_EQ(statuses[statuses.size() - 2], QStringLiteral("2"));
     const int before = count<DisplacementMessage>();
     ASSERT_TRUE(waitUntil([&] { return count<DisplacementMessage>() >= before + 20; }));
     EXPECT_TRUE(uncaught.isEmpty()) << uncaught.join(QLatin1Char('\n')).toStdString();
