@@ -48,11 +48,11 @@ private:
 // Frames are decoded a slice of time per turn of the event loop, so a device that pushes
 // faster than the page takes its frames never holds the UI thread. The socket buffers
 // one megabyte, or one frame of the largest allowed size while a larger frame comes in
-// (seen as no frame for 50 ms while the event loop turns); while more than a quarter of a million characters of
-// text wait to be decoded it reads nothing more (the device is held back by the
-// connection's flow control) until half of it is decoded, so a flood keeps the memory
-// flat. Frames that came before the device closed the socket are decoded before the
-// stream closes.
+// (seen as no frame for 50 ms while the event loop turns); while more than a quarter of
+// a million characters of text wait to be decoded it reads nothing more (the device is
+// held back by the connection's flow control) until half of it is decoded, so a flood
+// keeps the memory flat. Frames that came before the device closed the socket are
+// decoded before the stream closes.
 class DeviceWebsocket : public BaseWebsocket {
 public:
     struct Options {
