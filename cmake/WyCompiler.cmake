@@ -32,3 +32,28 @@ endif()
 if(MSVC)
   add_compile_options(/utf-8)
 endif()
+
+# Linking: mold where it is installed (scripts/setup.sh installs it), which links the
+# sanitizer test programs several times faster than the system linker and with far less
+# memory. Links run in a job pool of their own, sized to the machine's memory, so that
+# a build with many jobs (or two builds side by side) never runs out of memory while the
+# large programs link; compiles keep every job.
+set(WY_LINKER "auto" CACHE STRING "auto: mold where installed; default: the toolchain's own linker")
+if(NOT MSVC AND NOT WY_LINKER STREQUAL "default")
+  find_program(WY_MOLD mold)
+  if(WY_MOLD)
+    add_link_options(-fuse-ld=mold)
+  endif()
+endif()
+if(CMAKE_GENERATOR MATCHES "Ninja")
+  cmake_host_system_information(RESULT wy_total_mib QUERY TOTAL_PHYSICAL_MEMORY)
+  # One link of the largest sanitizer program peaks at about WY_LINK_MIB; a quarter of
+  # the memory goes to links, the rest to compiles and to whatever else runs.
+  set(WY_LINK_MIB 1500 CACHE STRING "Peak memory of one link, in MiB")
+  math(EXPR wy_link_jobs "${wy_total_mib} / 4 / ${WY_LINK_MIB}")
+  if(wy_link_jobs LESS 1)
+    set(wy_link_jobs 1)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY JOB_POOLS wy_link=${wy_link_jobs})
+  set(CMAKE_JOB_POOL_LINK wy_link)
+endif()

@@ -13,7 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-utils fonts-noto-cjk libgl1-mesa-dri libgl-dev libegl-dev mesa-utils
   dbus dbus-x11 gnome-keyring libsecret-tools
-  clang clang-format libfuzzer-14-dev libclang-rt-14-dev
+  clang clang-format libfuzzer-14-dev libclang-rt-14-dev mold
   iproute2 util-linux imagemagick
   python3-openpyxl
 )
