@@ -22,7 +22,18 @@ QCoro::Task<DeviceHttpResponse> ThingsboardPlatformLink::post(QString path, QByt
     if (!m_client) {
         throw brenmor_client::ThingsboardError(QStringLiteral("The platform client is gone"));
     }
-    const brenmor_client::HttpResponse response = co_await m_client->post(path, std::move(body));
+    std::optional<brenmor_client::HttpResponse> reply;
+    try {
+        QCoro::Task<brenmor_client::HttpResponse> posting = m_client->post(path, std::move(body));
+        reply = co_await std::move(posting);
+    } catch (brenmor_client::ThingsboardError& e) {
+        // Without an error body the message is only the status line ("504: ...").
+        if (e.status == 504 && e.message && e.message->startsWith(QLatin1String("504: "))) {
+            e.message = QStringLiteral("Device is offline");
+        }
+        throw;
+    }
+    const brenmor_client::HttpResponse& response = *reply;
     DeviceHttpResponse out;
     out.statusCode = response.statusCode.value_or(0);
     out.rawBody = response.rawBody;

@@ -14,7 +14,8 @@ class ThingsboardClient;
 // through ThingsboardClient::post (its base address, access token and renewal; its
 // failures are ThingsboardError), and the signed-in state is asked of `authenticated`
 // (the login service's `authenticated` value). A client that is gone counts as signed
-// out.
+// out. The platform answers a call that the device did not take in time with a bare 504
+// (no error body); that failure reads "Device is offline", with its status kept.
 class ThingsboardPlatformLink : public DevicePlatformLink {
 public:
     ThingsboardPlatformLink(brenmor_client::ThingsboardClient& client, std::function<bool()> authenticated);

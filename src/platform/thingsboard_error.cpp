@@ -19,7 +19,7 @@ struct CodeRow {
     const char* name;
 };
 
-constexpr std::array<CodeRow, 15> kCodes = {{
+constexpr std::array<CodeRow, 16> kCodes = {{
     {ThingsBoardErrorCode::general, 2, "general"},
     {ThingsBoardErrorCode::authentication, 10, "authentication"},
     {ThingsBoardErrorCode::jwtTokenExpired, 11, "jwtTokenExpired"},
@@ -32,7 +32,8 @@ constexpr std::array<CodeRow, 15> kCodes = {{
     {ThingsBoardErrorCode::tooManyRequests, 33, "tooManyRequests"},
     {ThingsBoardErrorCode::tooManyUpdates, 34, "tooManyUpdates"},
     {ThingsBoardErrorCode::versionConflict, 35, "versionConflict"},
-    {ThingsBoardErrorCode::subscriptionViolation, 35, "subscriptionViolation"},
+    {ThingsBoardErrorCode::subscriptionViolation, 40, "subscriptionViolation"},
+    {ThingsBoardErrorCode::entitiesLimitExceeded, 41, "entitiesLimitExceeded"},
     {ThingsBoardErrorCode::passwordViolation, 45, "passwordViolation"},
     {ThingsBoardErrorCode::database, 46, "database"},
 }};

@@ -12,8 +12,8 @@
 
 namespace brenmor_client {
 
-// The platform's numbered error codes, in this order (35 is shared; reading it gives
-// versionConflict, the first member with that number).
+// The platform's numbered error codes, in this order, each with the number the platform
+// sends as "errorCode".
 enum class ThingsBoardErrorCode {
     general,
     authentication,
@@ -28,6 +28,7 @@ enum class ThingsBoardErrorCode {
     tooManyUpdates,
     versionConflict,
     subscriptionViolation,
+    entitiesLimitExceeded,
     passwordViolation,
     database,
 };

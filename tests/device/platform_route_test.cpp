@@ -64,7 +64,8 @@ TEST_F(PlatformRouteTest, CallsGoThroughTheTwoWayRpcToTheDevice)
     EXPECT_THROW(runTask(api.setDeviceName(QStringLiteral("x"))), DeviceRefusalError);
 }
 
-TEST_F(PlatformRouteTest, AnOfflineDeviceGivesThePlatformsErrorText)
+// The platform answers a call the device did not take in time with a bare 504.
+TEST_F(PlatformRouteTest, AnOfflineDeviceReadsAsOfflineWithThePlatformsStatus)
 {
     signIn();
     sim.setRpcForward(kEntityId, std::nullopt);
@@ -75,6 +76,7 @@ TEST_F(PlatformRouteTest, AnOfflineDeviceGivesThePlatformsErrorText)
         FAIL() << "expected the platform's error";
     } catch (const brenmor_client::ThingsboardError& e) {
         EXPECT_EQ(e.status, 504);
+        EXPECT_EQ(e.message, QStringLiteral("Device is offline"));
     }
     bool logged = false;
     for (const LogMessage& m : AppLog::historyLogs()) {

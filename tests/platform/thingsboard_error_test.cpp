@@ -35,14 +35,34 @@ std::exception_ptr transportFailure(TransportError::Kind kind, const QString& te
 
 } // namespace
 
-TEST(ThingsboardErrorTest, CodesReadByNumberTakeTheFirstMemberAndFallBackToGeneral)
+TEST(ThingsboardErrorTest, CodesReadByTheNumbersThePlatformSendsAndFallBackToGeneral)
 {
-    EXPECT_EQ(errorCodeFromNumber(2), ThingsBoardErrorCode::general);
-    EXPECT_EQ(errorCodeFromNumber(11), ThingsBoardErrorCode::jwtTokenExpired);
-    EXPECT_EQ(errorCodeFromNumber(35), ThingsBoardErrorCode::versionConflict);
-    EXPECT_EQ(errorCodeFromNumber(46), ThingsBoardErrorCode::database);
+    // Every member with its number, both ways.
+    const std::pair<ThingsBoardErrorCode, int> table[] = {
+        {ThingsBoardErrorCode::general, 2},
+        {ThingsBoardErrorCode::authentication, 10},
+        {ThingsBoardErrorCode::jwtTokenExpired, 11},
+        {ThingsBoardErrorCode::tenantTrialExpired, 12},
+        {ThingsBoardErrorCode::credentialsExpired, 15},
+        {ThingsBoardErrorCode::permissionDenied, 20},
+        {ThingsBoardErrorCode::invalidArguments, 30},
+        {ThingsBoardErrorCode::badRequestParams, 31},
+        {ThingsBoardErrorCode::itemNotFound, 32},
+        {ThingsBoardErrorCode::tooManyRequests, 33},
+        {ThingsBoardErrorCode::tooManyUpdates, 34},
+        {ThingsBoardErrorCode::versionConflict, 35},
+        {ThingsBoardErrorCode::subscriptionViolation, 40},
+        {ThingsBoardErrorCode::entitiesLimitExceeded, 41},
+        {ThingsBoardErrorCode::passwordViolation, 45},
+        {ThingsBoardErrorCode::database, 46},
+    };
+    for (const auto& [code, number] : table) {
+        SCOPED_TRACE(errorCodeName(code).toStdString());
+        EXPECT_EQ(errorCodeNumber(code), number);
+        EXPECT_EQ(errorCodeFromNumber(number), code);
+    }
+    EXPECT_EQ(errorCodeName(ThingsBoardErrorCode::entitiesLimitExceeded), QStringLiteral("entitiesLimitExceeded"));
     EXPECT_EQ(errorCodeFromNumber(999), ThingsBoardErrorCode::general);
-    EXPECT_EQ(errorCodeNumber(ThingsBoardErrorCode::subscriptionViolation), 35);
     EXPECT_EQ(errorCodeFromHttpStatus(429), ThingsBoardErrorCode::tooManyRequests);
     EXPECT_EQ(errorCodeFromHttpStatus(418), ThingsBoardErrorCode::general);
 }
@@ -56,6 +76,10 @@ TEST(ThingsboardErrorTest, ErrorBodiesAreReadLeniently)
         std::optional<int> status;
     } cases[] = {
         {R"({"errorCode": 35})", QStringLiteral("Unknown error"), ThingsBoardErrorCode::versionConflict, {}},
+        {R"({"status": 403, "message": "The subscription forbids it", "errorCode": 40})",
+            QStringLiteral("The subscription forbids it"), ThingsBoardErrorCode::subscriptionViolation, 403},
+        {R"({"status": 403, "message": "Too many devices", "errorCode": 41})", QStringLiteral("Too many devices"),
+            ThingsBoardErrorCode::entitiesLimitExceeded, 403},
         {R"({"errorCode": "11", "message": "Token has expired"})", QStringLiteral("Token has expired"),
             ThingsBoardErrorCode::jwtTokenExpired, {}},
         {R"({"errorCode": 999, "msg": " x "})", QStringLiteral("x"), ThingsBoardErrorCode::general, {}},

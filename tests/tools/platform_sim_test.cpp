@@ -178,6 +178,77 @@ TEST_F(PlatformSimTest, AttributeWritesCanBeRefused)
     EXPECT_EQ(read.body[0]["value"]["enabled"], false);
 }
 
+// What a server with its default settings refuses, with its status, code and message in
+// the platform's error body.
+TEST_F(PlatformSimTest, RefusesWhatADefaultServerRefuses)
+{
+    const auto expectRefusal = [](const Reply& reply, int status, int code, const QString& message) {
+        EXPECT_EQ(reply.status, status);
+        ASSERT_TRUE(reply.body.is_object()) << reply.body.dump();
+        EXPECT_EQ(reply.body["status"], status);
+        EXPECT_EQ(reply.body["errorCode"], code);
+        EXPECT_TRUE(reply.body["timestamp"].is_number_integer());
+        EXPECT_EQ(QString::fromStdString(reply.body["message"].get<std::string>()), message);
+    };
+    const QString pier = QStringLiteral("/api/plugins/telemetry/ASSET/a2000000-0000-4000-8000-000000000001");
+    const auto history = [&](std::int64_t rangeMs, const char* agg, std::int64_t interval) {
+        const std::int64_t end = 1735700000000;
+        return call("GET",
+            pier
+                + QStringLiteral("/values/timeseries?keys=displacementX&agg=%1&interval=%2&startTs=%3&endTs=%4")
+                      .arg(QLatin1String(agg))
+                      .arg(interval)
+                      .arg(end - rangeMs)
+                      .arg(end),
+            token);
+    };
+    constexpr std::int64_t hour = 3'600'000;
+    EXPECT_EQ(history(700 * hour, "AVG", hour).status, 200) << "700 intervals";
+    EXPECT_EQ(history(701 * hour - 1, "AVG", hour).status, 200) << "whole intervals are counted";
+    expectRefusal(history(90 * 24 * hour, "AVG", 2 * hour), 400, 31,
+        QStringLiteral("Incorrect TsKvQuery. Number of intervals is to high - 1080. Please increase 'interval' "
+                       "parameter for your query or reduce the time range of the query."));
+    // An interval under a second counts as one second.
+    expectRefusal(history(701 * 1000, "MAX", 10), 400, 31,
+        QStringLiteral("Incorrect TsKvQuery. Number of intervals is to high - 701. Please increase 'interval' "
+                       "parameter for your query or reduce the time range of the query."));
+    EXPECT_EQ(history(90 * 24 * hour, "NONE", 0).status, 200) << "raw values have no interval";
+    sim.setMaxTsIntervals(0);
+    EXPECT_EQ(history(90 * 24 * hour, "AVG", 2 * hour).status, 200) << "the limit lifted";
+    sim.setMaxTsIntervals(PlatformSim::kDefaultMaxTsIntervals);
+
+    // An entity id in a path must be a UUID; a well-formed unknown one is not found.
+    const std::pair<const char*, const char*> malformed[] = {
+        {"/api/asset/pier-1", "pier-1"},
+        {"/api/device/42", "42"},
+        {"/api/plugins/telemetry/ASSET/{a2000000-0000-4000-8000-000000000001}/values/attributes",
+            "{a2000000-0000-4000-8000-000000000001}"},
+    };
+    for (const auto& [path, id] : malformed) {
+        SCOPED_TRACE(path);
+        expectRefusal(call("GET", QString::fromLatin1(path), token), 400, 31,
+            QStringLiteral("Invalid UUID string: ") + QString::fromLatin1(id));
+    }
+    EXPECT_EQ(call("GET", QStringLiteral("/api/asset/a9000000-0000-4000-8000-000000000009"), token).status, 404);
+    EXPECT_EQ(call("GET", QStringLiteral("/api/asset/pier-1"), QByteArray()).status, 401) << "the token comes first";
+
+    // A two-way call to a device the platform cannot reach: the status alone.
+    const Reply offline = call("POST", QStringLiteral("/api/rpc/twoway/d1000000-0000-4000-8000-000000000001"), token,
+        R"({"method": "getWifi", "params": {}})");
+    EXPECT_EQ(offline.status, 504);
+    EXPECT_TRUE(offline.body.is_null());
+
+    // Deleting an asset and uploading a picture take a tenant administrator.
+    const QByteArray viewer = sim.signIn(QStringLiteral("viewer@example.com")).token.toLatin1();
+    const QString asset = QStringLiteral("/api/asset/a2000000-0000-4000-8000-000000000002");
+    const QString denied = QStringLiteral("You don't have permission to perform this operation!");
+    expectRefusal(call("DELETE", asset, viewer), 403, 20, denied);
+    expectRefusal(call("POST", QStringLiteral("/api/image"), viewer, "--x--"), 403, 20, denied);
+    EXPECT_EQ(call("GET", asset, viewer).status, 200) << "the asset is still there";
+    EXPECT_EQ(call("DELETE", asset, token).status, 200);
+    EXPECT_EQ(call("GET", asset, token).status, 404);
+}
+
 TEST_F(PlatformSimTest, FirmwarePackagesPageAndANewFirmwareIdRollsOut)
 {
     const QString profile = QStringLiteral("7b000000-0000-4000-8000-000000000001");

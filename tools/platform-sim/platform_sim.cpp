@@ -1,6 +1,7 @@
 #include "platform_sim.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <nlohmann/json.hpp>
 
@@ -138,8 +139,23 @@ void PlatformSim::endpoint(const QString& method, const QString& pattern, Endpoi
             }
             call.claims = std::move(claims);
         }
+        if (request.path.startsWith(QLatin1String("/api/"))) {
+            for (auto it = request.params.cbegin(); it != request.params.cend(); ++it) {
+                const bool entityId = it.key() == QLatin1String("id") || it.key().endsWith(QLatin1String("Id"));
+                if (entityId && !isUuid(it.value())) {
+                    return badRequest(QStringLiteral("Invalid UUID string: ") + it.value());
+                }
+            }
+        }
         return handler(call);
     });
+}
+
+bool PlatformSim::isUuid(const QString& text)
+{
+    static const QRegularExpression uuid(
+        QStringLiteral("\\A[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}\\z"));
+    return uuid.match(text).hasMatch();
 }
 
 void PlatformSim::setTokenLifetimes(qint64 accessSeconds, qint64 refreshSeconds)
@@ -249,6 +265,16 @@ SimResponse PlatformSim::notFound()
 SimResponse PlatformSim::badRequest(const QString& message)
 {
     return SimResponse::platformError(400, message, 31);
+}
+
+SimResponse PlatformSim::permissionDenied()
+{
+    return SimResponse::platformError(403, QStringLiteral("You don't have permission to perform this operation!"), 20);
+}
+
+bool PlatformSim::isTenantAdmin(const SimCall& call)
+{
+    return call.claims.value("authority", std::string()) == "TENANT_ADMIN";
 }
 
 void PlatformSim::addAuthEndpoints()
@@ -372,6 +398,9 @@ void PlatformSim::addEntityEndpoints()
             return SimResponse::json(record);
         });
         endpoint(QStringLiteral("DELETE"), QStringLiteral("/api/%1/{id}").arg(type), [entityType](SimCall& call) {
+            if (entityType == QLatin1String("ASSET") && !isTenantAdmin(call)) {
+                return permissionDenied();
+            }
             Json& list = entityType == QLatin1String("ASSET") ? call.store.assets() : call.store.devices();
             const QString id = call.request.params.value(QStringLiteral("id"));
             for (auto it = list.begin(); it != list.end(); ++it) {
@@ -618,6 +647,33 @@ Json timeseriesReply(SimStore& store, const QString& type, const QString& id, co
     return out;
 }
 
+// The platform's check of an aggregated read: an interval of at least 1 ms, and at
+// most `maxIntervals` intervals of max(interval, 1 s) in the range (0: no limit).
+std::optional<SimResponse> refuseIntervals(const SimRequest& r, int maxIntervals)
+{
+    const QString agg = r.queryValue(QStringLiteral("agg")).value_or(QStringLiteral("NONE"));
+    if (!r.hasQueryKey(QStringLiteral("startTs")) || agg == QLatin1String("NONE")) {
+        return std::nullopt;
+    }
+    const std::int64_t startTs = r.queryValue(QStringLiteral("startTs")).value_or(QStringLiteral("0")).toLongLong();
+    const std::int64_t endTs = r.queryValue(QStringLiteral("endTs")).value_or(QStringLiteral("0")).toLongLong();
+    const std::int64_t interval = r.queryValue(QStringLiteral("interval")).value_or(QStringLiteral("0")).toLongLong();
+    if (interval < 1) {
+        return PlatformSim::badRequest(
+            QStringLiteral("Invalid TsKvQuery: 'interval' must be greater than 0, but got %1. Please check your query "
+                           "parameters and ensure 'endTs' is greater than 'startTs' or increase 'interval'.")
+                .arg(interval));
+    }
+    const std::int64_t count = (endTs - startTs) / std::max<std::int64_t>(interval, 1000);
+    if (maxIntervals > 0 && (count > maxIntervals || count < 0)) {
+        return PlatformSim::badRequest(QStringLiteral("Incorrect TsKvQuery. Number of intervals is to high - %1. "
+                                                      "Please increase 'interval' parameter for your query or reduce "
+                                                      "the time range of the query.")
+                                           .arg(count));
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 void PlatformSim::addTelemetryEndpoints()
@@ -640,6 +696,9 @@ void PlatformSim::addTelemetryEndpoints()
         });
     endpoint(QStringLiteral("GET"), base + QStringLiteral("/values/timeseries"), [](SimCall& call) {
         const SimRequest& r = call.request;
+        if (std::optional<SimResponse> refused = refuseIntervals(r, call.sim.maxTsIntervals())) {
+            return *refused;
+        }
         return SimResponse::json(timeseriesReply(
             call.store, r.params.value(QStringLiteral("type")), r.params.value(QStringLiteral("id")), r));
     });

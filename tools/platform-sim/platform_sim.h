@@ -30,6 +30,7 @@ class QNetworkAccessManager;
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -96,9 +97,13 @@ public:
     // Adds an endpoint. Paths under "/api/" (except "/api/auth/login...",
     // "/api/auth/token...", "/api/auth/sso-..." and "/api/noauth...") and under "/r/" need
     // "X-Authorization: Bearer <access token>": without a valid one the reply is 401
-    // with code 10, with an expired one 401 with code 11.
+    // with code 10, with an expired one 401 with code 11. Past the token check, an entity
+    // id in an "/api/" path (a "{id}" or "{...Id}" segment) that is no UUID is refused
+    // as the platform refuses it: 400 "Invalid UUID string: <id>" with code 31.
     void endpoint(const QString& method, const QString& pattern, Endpoint handler);
     static bool needsToken(const QString& path);
+    // True for a UUID in its text form (8-4-4-4-12 hexadecimal digits).
+    static bool isUuid(const QString& text);
     // Adds the operation call POST "/r/<name>" (token required like every "/r/" path).
     void operation(const QString& name, Operation handler);
     // Envelopes: {"status": 0, "data": data} and {"status", "code", "msg"}.
@@ -184,15 +189,27 @@ public:
     // envelope to the device at `deviceBaseUrl` (POST <url>/api/rpc) and answers with the
     // device's reply as it came. A device entity without a forward, or whose device does
     // not answer within the envelope's "timeout" (10 s when absent), gets the platform's
-    // answer for an unreachable device: HTTP 504 with the message
-    // "Failed to process rpc command: \"Device is offline\"". `device` is the entity's
-    // id or name; std::nullopt removes the forward.
+    // answer for an unreachable device: HTTP 504 with an empty body. `device` is the
+    // entity's id or name; std::nullopt removes the forward.
     void setRpcForward(const QString& device, std::optional<QString> deviceBaseUrl);
 
     // The platform's replies.
     static SimResponse unauthorized(int errorCode); // 10: authentication failed, 11: token expired
     static SimResponse notFound();
     static SimResponse badRequest(const QString& message);
+    // 403 with code 20, as for a caller whose authority does not allow the call.
+    static SimResponse permissionDenied();
+    // True when the caller is a tenant administrator; the asset delete and the image
+    // upload answer permissionDenied() to anyone else, as the platform does.
+    static bool isTenantAdmin(const SimCall& call);
+
+    // Aggregated time-series reads (an "agg" other than NONE over a range) of more
+    // intervals than this, (endTs - startTs) / max(interval, 1000), are refused with 400
+    // and the platform's message "Incorrect TsKvQuery. Number of intervals is to high -
+    // <count>. ..." (code 31), as a server with the default limit does; 0 lifts the limit.
+    static constexpr int kDefaultMaxTsIntervals = 700;
+    void setMaxTsIntervals(int max) { m_maxTsIntervals = std::max(0, max); }
+    int maxTsIntervals() const { return m_maxTsIntervals; }
 
     // The telemetry WebSocket "/api/ws". The first frame of a connection must carry a
     // valid "authCmd" (else the connection is closed with 1008); it is acknowledged with
@@ -254,11 +271,12 @@ public:
     // Every reply comes this many milliseconds late (see SimHttpServer::setRequestDelay).
     void setRequestDelay(int ms) { m_http->setRequestDelay(ms); }
 
-    // Pictures: POST "/api/image" takes the multipart field "file" and answers the image
-    // record ({"id": {"id"}, "createdTime", "title", "resourceKey", "publicLink",
-    // "descriptor": {"mediaType", "width", "height", "size"}, "size"}); GET of its public
-    // link ("/api/images/public/<key>", no token needed) serves the bytes. The store's
-    // seeded "images" are drawn as floor plans when first asked for; an unknown key is 404.
+    // Pictures: POST "/api/image" (tenant administrators only) takes the multipart field
+    // "file" and answers the image record ({"id": {"id"}, "createdTime", "title",
+    // "resourceKey", "publicLink", "descriptor": {"mediaType", "width", "height", "size"},
+    // "size"}); GET of its public link ("/api/images/public/<key>", no token needed)
+    // serves the bytes. The store's seeded "images" are drawn as floor plans when first
+    // asked for; an unknown key is 404.
     // Bytes of the pictures uploaded so far, by public key.
     const QMap<QString, QByteArray>& uploadedImages() const { return m_uploadedImages; }
     // A floor-plan drawing of that size as PNG.
@@ -309,6 +327,7 @@ private:
     QStringList m_firmwareStates;
     QMap<QString, int> m_firmwareGenerations; // device id -> roll-out number
     bool m_relationInfoAsText = false;
+    int m_maxTsIntervals = kDefaultMaxTsIntervals;
     QMap<QString, QByteArray> m_uploadedImages; // public key -> bytes (uploads)
     QMap<QString, QByteArray> m_drawnImages; // public key -> PNG (seeded, drawn once)
     QTimer* m_liveTimer = nullptr;

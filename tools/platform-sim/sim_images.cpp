@@ -150,6 +150,9 @@ QByteArray PlatformSim::drawFloorPlan(int width, int height, const QString& key)
 void PlatformSim::addImageEndpoints()
 {
     endpoint(QStringLiteral("POST"), QStringLiteral("/api/image"), [](SimCall& call) {
+        if (!isTenantAdmin(call)) {
+            return permissionDenied();
+        }
         const std::optional<UploadedFile> file = multipartField(call.request, "file");
         if (!file || file->bytes.isEmpty()) {
             return badRequest(QStringLiteral("a multipart field \"file\" is required"));

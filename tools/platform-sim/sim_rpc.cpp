@@ -18,9 +18,11 @@ namespace platformsim {
 
 namespace {
 
+// What the platform answers when the device did not take the call in time: the status
+// alone, no error body.
 SimResponse offline()
 {
-    return SimResponse::platformError(504, QStringLiteral("Failed to process rpc command: \"Device is offline\""), 2);
+    return SimResponse::empty(504);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ui/device_list/device_list_pages.h"
 
+#include "app/l10n/platform_error_text.h"
 #include "app/login/login_state.h"
 #include "app/router/page_registry.h"
 #include "app/router/router.h"
@@ -28,7 +29,11 @@ QCoro::Task<> renameThroughPlatform(std::optional<QString> entityUuid, QString n
         failure = std::current_exception();
     }
     if (failure) {
-        // The device's or platform's own words where the failure carries them.
+        // A refusal of the platform in the user's language; else the device's or the
+        // platform's own words where the failure carries them.
+        if (const std::optional<QString> refused = platformDeviceCallRefusalText(failure)) {
+            throw std::runtime_error(refused->toStdString());
+        }
         const ApiError error = ApiError::fromException(failure);
         throw std::runtime_error(error.message.value_or(QStringLiteral("unknown error")).toStdString());
     }

@@ -146,6 +146,19 @@ QString durationText(std::int64_t ms)
     return label.days ? AppL10n::current().pointDataDays(label.count) : AppL10n::current().pointDataHours(label.count);
 }
 
+// An interval sent to the platform: whole days or hours as the offered ones read, else
+// hours and minutes.
+QString intervalText(std::int64_t ms)
+{
+    constexpr std::int64_t hour = 3'600'000;
+    if (ms % hour == 0) {
+        return durationText(ms);
+    }
+    const AppL10n& t = AppL10n::current();
+    const QString minutes = t.pointDataMinutes(ms % hour / 60'000);
+    return ms < hour ? minutes : t.pointDataHours(ms / hour) + QLatin1Char(' ') + minutes;
+}
+
 QString aggregationText(PointAggregation type)
 {
     const AppL10n& t = AppL10n::current();
@@ -302,6 +315,12 @@ QWidget* PointDetailPage::buildTopSection()
     chartColumn->addSpacing(10);
     m_currentMetric = projects::textLabel(QString(), 12, false, style.text, chartPage);
     chartColumn->addWidget(m_currentMetric);
+    m_intervalNote = projects::textLabel(QString(), 12, false, style.secondaryText, chartPage);
+    m_intervalNote->setObjectName(QStringLiteral("pointDataIntervalNote"));
+    m_intervalNote->setWordWrap(true);
+    m_intervalNote->hide();
+    chartColumn->addSpacing(4);
+    chartColumn->addWidget(m_intervalNote);
     m_top->addWidget(chartPage);
     return m_top;
 }
@@ -566,6 +585,12 @@ void PointDetailPage::renderChart()
         }
     }
     m_currentMetric->setText(t.pointDataCurrentMetric(metric));
+    const PointTelemetrySettings& settings = m_telemetry->settings();
+    const std::optional<std::int64_t>& used = m_telemetry->intervalUsedMs();
+    const bool adjusted = settings.mode == PointViewMode::history && used && *used != settings.intervalMs;
+    m_intervalNote->setText(
+        adjusted ? t.pointDataIntervalUsed(intervalText(*used), durationText(settings.intervalMs)) : QString());
+    m_intervalNote->setVisible(adjusted);
 }
 
 QString PointDetailPage::chartMessage() const
@@ -596,6 +621,11 @@ QString PointDetailPage::metricRowValue() const
 QString PointDetailPage::currentMetricText() const
 {
     return m_currentMetric->text();
+}
+
+QString PointDetailPage::intervalNoteText() const
+{
+    return m_top->currentIndex() == 2 && !m_intervalNote->isHidden() ? m_intervalNote->text() : QString();
 }
 
 QString PointDetailPage::startDateText() const

@@ -48,6 +48,9 @@ public:
     QString pointRowValue() const;
     QString metricRowValue() const;
     QString currentMetricText() const;
+    // The note of the interval the shown history was asked with, when it is not the
+    // chosen one; empty otherwise.
+    QString intervalNoteText() const;
     QString startDateText() const;
     QString endDateText() const;
     // Which radio shows selected: realtime windows, presets, custom.
@@ -96,6 +99,7 @@ private:
     QWidget* m_legend = nullptr;
     FlowLayout* m_legendLayout = nullptr;
     QLabel* m_currentMetric = nullptr;
+    QLabel* m_intervalNote = nullptr;
     QStringList m_legendKeys;
 
     // Table section.

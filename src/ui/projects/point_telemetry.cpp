@@ -6,6 +6,7 @@
 #include "platform/telemetry_ws_messages.h"
 #include "platform/thingsboard_client.h"
 #include "platform/thingsboard_error.h"
+#include "ui/projects/point_detail_rules.h"
 
 #include <nlohmann/json.hpp>
 
@@ -59,6 +60,7 @@ void PointTelemetry::clear(std::optional<QString> metric, bool notify)
     m_loading = false;
     m_series.clear();
     m_lastQuery.reset();
+    m_intervalUsedMs.reset();
     if (notify) {
         emit changed();
     }
@@ -99,13 +101,20 @@ QCoro::Task<> PointTelemetry::loadHistory(QString metric)
         co_return;
     }
     const std::uint64_t generation = m_generations.history();
+    // The platform refuses an aggregated read of too many intervals: a long range is
+    // asked with a coarser interval than the chosen one.
+    const std::int64_t interval = m_settings.aggregation == PointAggregation::none
+        ? 0
+        : fittingIntervalMs(m_settings.intervalMs, range, pointdata::kIntervalsMs);
     m_metric = metric;
     m_loading = true;
     m_series.clear();
     m_lastQuery = range;
+    if (m_settings.aggregation != PointAggregation::none) {
+        m_intervalUsedMs = interval;
+    }
     emit changed();
 
-    const std::int64_t interval = m_settings.aggregation == PointAggregation::none ? 0 : m_settings.intervalMs;
     const Aggregation aggregation = platformAggregation(m_settings.aggregation);
     struct Pending {
         QString pointId;

@@ -64,6 +64,10 @@ public:
     bool loading() const { return m_loading; }
     const std::optional<QString>& metric() const { return m_metric; }
     const std::optional<TelemetryQueryParams>& lastQuery() const { return m_lastQuery; }
+    // The interval the shown aggregated history was asked with: the chosen one, or a
+    // coarser one where the range holds too many of the chosen (kMaxAggregationIntervals).
+    // None for live values and for history without aggregation.
+    const std::optional<std::int64_t>& intervalUsedMs() const { return m_intervalUsedMs; }
     const TelemetryGenerations& generations() const { return m_generations; }
 
     // The clock (tests set their own) and the flush interval.
@@ -90,6 +94,7 @@ private:
     PointSeries m_series;
     bool m_loading = false;
     std::optional<TelemetryQueryParams> m_lastQuery;
+    std::optional<std::int64_t> m_intervalUsedMs;
     TelemetryGenerations m_generations;
     LiveBuffers m_buffers;
     std::vector<std::shared_ptr<brenmor_client::TelemetrySubscriber>> m_subscribers;

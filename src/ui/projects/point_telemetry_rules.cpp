@@ -24,6 +24,32 @@ brenmor_client::Aggregation platformAggregation(PointAggregation aggregation)
     return brenmor_client::Aggregation::MIN;
 }
 
+namespace {
+
+bool fitsIntervalLimit(std::int64_t intervalMs, std::int64_t rangeMs)
+{
+    return intervalMs > 0 && rangeMs / std::max<std::int64_t>(intervalMs, 1000) <= kMaxAggregationIntervals;
+}
+
+} // namespace
+
+std::int64_t fittingIntervalMs(
+    std::int64_t chosenMs, const TelemetryQueryParams& range, std::span<const std::int64_t> offeredMs)
+{
+    const std::int64_t rangeMs = std::max<std::int64_t>(0, range.endTs - range.startTs);
+    if (fitsIntervalLimit(chosenMs, rangeMs)) {
+        return chosenMs;
+    }
+    for (const std::int64_t offered : offeredMs) {
+        if (fitsIntervalLimit(offered, rangeMs)) {
+            return offered;
+        }
+    }
+    constexpr std::int64_t minute = 60'000;
+    const std::int64_t perInterval = (rangeMs + kMaxAggregationIntervals - 1) / kMaxAggregationIntervals;
+    return (perInterval + minute - 1) / minute * minute;
+}
+
 std::set<QString> availableMetrics(const std::vector<MonitoringPoint>& points)
 {
     std::set<QString> metrics;

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <vector>
 
 // The rules of a project's point data page that need no display: which metric is shown,
@@ -45,6 +46,16 @@ struct TelemetryQueryParams {
 };
 
 using PointSeries = std::map<QString, std::vector<TelemetryPoint>>; // by point id
+
+// The platform refuses an aggregated read of more intervals than this (its default
+// limit): the range divided by max(interval, 1 s), in whole intervals.
+inline constexpr std::int64_t kMaxAggregationIntervals = 700;
+// The interval an aggregated read of `range` is sent with: `chosenMs` when the range
+// holds at most kMaxAggregationIntervals of it; otherwise the smallest of `offeredMs`
+// (in ascending order) that fits; past the largest, the range divided by the limit,
+// rounded up to a whole minute.
+std::int64_t fittingIntervalMs(
+    std::int64_t chosenMs, const TelemetryQueryParams& range, std::span<const std::int64_t> offeredMs);
 
 // The metric codes of the points, trimmed, empty ones dropped.
 std::set<QString> availableMetrics(const std::vector<brenmor_client::MonitoringPoint>& points);

@@ -2,6 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "app/l10n/platform_error_text.h"
 #include "app/pages/page_parts.h"
 #include "core/async/waits.h"
 #include "kit/dialog_finished.h"
@@ -9,7 +10,6 @@
 #include "kit/kit_button.h"
 #include "kit/kit_colors.h"
 #include "kit/kit_dialog.h"
-#include "platform/thingsboard_error.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -71,7 +71,7 @@ namespace projects {
 
 QString errorText(std::exception_ptr error)
 {
-    return brenmor_client::toThingsboardError(std::move(error)).displayText();
+    return platformErrorText(std::move(error));
 }
 
 QCoro::Task<bool> pushForResult(ProjectsEnvPtr env, QWidget* page, std::shared_ptr<bool> saved)

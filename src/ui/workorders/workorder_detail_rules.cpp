@@ -12,6 +12,8 @@
 #include "platform/thingsboard_error.h"
 #include "platform/value_helpers.h"
 
+#include <QRegularExpression>
+
 #include <map>
 
 using namespace brenmor_client;
@@ -145,6 +147,11 @@ QCoro::Task<std::optional<WorkorderRefSelection>> loadRelatedRefDisplay(
     if (id.isEmpty()) {
         co_return std::nullopt;
     }
+    const bool platformEntity
+        = type == QLatin1String("PROJECT") || type == QLatin1String("POINT") || type == QLatin1String("DEVICE");
+    if (platformEntity && !isPlatformEntityId(id)) {
+        co_return workorderRefSelectionFrom(id, type, std::nullopt, id); // as for an entity not found
+    }
     try {
         if (type == QLatin1String("PROJECT") || type == QLatin1String("POINT")) {
             QCoro::Task<std::optional<Asset>> reading = client.getAssetService().getAsset(id);
@@ -194,9 +201,19 @@ QCoro::Task<WorkorderDisplayMap> loadRelatedRefDisplays(
     co_return displays;
 }
 
+bool isPlatformEntityId(const QString& id)
+{
+    static const QRegularExpression uuid(
+        QStringLiteral("\\A[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}\\z"));
+    return uuid.match(id).hasMatch();
+}
+
 QCoro::Task<std::optional<WorkorderDeviceTarget>> resolveWorkorderDevice(
     ThingsboardClient& client, QString platformDeviceId)
 {
+    if (!isPlatformEntityId(platformDeviceId)) {
+        co_return std::nullopt;
+    }
     QCoro::Task<std::optional<Device>> reading = client.getDeviceService().getDevice(platformDeviceId);
     const std::optional<Device> device = co_await std::move(reading);
     const EntityId entity = device && device->id ? EntityId(*device->id) : EntityId(DeviceId(platformDeviceId));

@@ -66,9 +66,15 @@ QCoro::Task<std::optional<WorkorderRefSelection>> loadRelatedRefDisplay(brenmor_
 QCoro::Task<WorkorderDisplayMap> loadRelatedRefDisplays(
     brenmor_client::ThingsboardClient& client, const AppL10n& l10n, brenmor_client::WorkorderView detail);
 
+// True for an id in the form the platform gives its entities, a UUID (8-4-4-4-12
+// hexadecimal digits). A reference may carry any text; the platform refuses any other id
+// in a path (400), so such an id names no entity.
+bool isPlatformEntityId(const QString& id);
+
 // What opening a related device needs: the id the device reports (its local key), the
-// platform id and the name to store. None when the platform attributes carry no usable
-// "deviceId". Request failures raise.
+// platform id and the name to store. None when the id names no platform entity (nothing
+// is asked then) or the platform attributes carry no usable "deviceId". Request
+// failures raise.
 struct WorkorderDeviceTarget {
     QString deviceUuid;
     QString entityId;

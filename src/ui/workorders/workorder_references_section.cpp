@@ -516,6 +516,9 @@ QCoro::Task<> WorkorderReferencesSection::openFlow(WorkorderEntityRef ref)
             throw std::runtime_error("not signed in");
         }
         ThingsboardClient& client = *env->client;
+        if ((type == QLatin1String("PROJECT") || type == QLatin1String("POINT")) && !isPlatformEntityId(id)) {
+            throw NoRelatedProject(); // the id names no entity on the platform
+        }
         if (type == QLatin1String("PROJECT")) {
             QCoro::Task<ProjectInfo> loading = ProjectInfo::queryById(client, AssetId(id));
             const ProjectInfo project = co_await std::move(loading);

@@ -7,11 +7,19 @@
 #include "app/router/router.h"
 #include "app/router/router_view.h"
 #include "app/settings/preference_store.h"
+#include "device/thingsboard_platform_link.h"
+#include "device/wy_api_client.h"
 #include "device_simulator.h"
 #include "kit/kit_app_bar.h"
 #include "kit/kit_button.h"
+#include "kit/kit_dialog.h"
 #include "kit/kit_toast.h"
+#include "platform/secret_store.h"
+#include "platform/thingsboard_client.h"
+#include "platform/token_storage.h"
+#include "platform_sim.h"
 #include "storage/wy_device_repository.h"
+#include "support/kit_probe.h"
 #include "ui/device_home/device_overview.h"
 #include "ui/device_home/home_app_bar.h"
 #include "ui/device_list/device_discovery_page.h"
@@ -22,6 +30,7 @@
 #include "ui/device_list/discovery_preferences.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -41,9 +50,8 @@ protected:
     int updateChecks = 0;
     QStringList pushed;
 
-    std::unique_ptr<DeviceDiscoveryPage> makePage()
+    std::unique_ptr<DeviceDiscoveryPage> makePage(DeviceListPageDeps deps = {})
     {
-        DeviceListPageDeps deps;
         deps.makeDiscovery = services.factory();
         deps.preferences = &store;
         deps.login = &login;
@@ -311,6 +319,53 @@ TEST_F(DeviceDiscoveryPageTest, renamingWithoutAnEntityIdFailsWithoutARoute)
     } catch (const std::exception& e) {
         EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("没有可用的连接方式"));
     }
+}
+
+// A cloud device renamed through the platform while the device does not answer: the
+// platform's bare 504 reads in the user's language, and the dialog keeps the typed name.
+TEST_F(DeviceDiscoveryPageTest, aRenameThroughThePlatformThatTheDeviceDoesNotAnswerSaysSoAndKeepsTheName)
+{
+    platformsim::PlatformSim sim;
+    QFile fixture(QStringLiteral(WY_PLATFORM_SIM_FIXTURE));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    sim.loadFixture(parseJson(fixture.readAll()));
+    ASSERT_TRUE(sim.listen());
+    auto storage
+        = std::make_shared<brenmor_client::TokenStorage>(std::make_shared<brenmor_client::MemorySecretStore>());
+    brenmor_client::ThingsboardClient client(
+        [] {}, storage, brenmor_client::ThingsboardClientOptions {sim.baseUrl(), {}});
+    const auto tokens = sim.signIn();
+    testsupport::runTask(client.setUserFromJwtToken(tokens.token, tokens.refreshToken));
+    const std::shared_ptr<DevicePlatformLink> previous = WyApiClient::instance().platformLink();
+    WyApiClient::instance().setPlatformLink(std::make_shared<ThingsboardPlatformLink>(client, [] { return true; }));
+    const QString entity = QStringLiteral("d1000000-0000-4000-8000-000000000001"); // no forward: offline
+
+    DiscoveredDevice north = device(QStringLiteral("WY-1"), QStringLiteral("North"));
+    north.entityUuid = entity;
+    services.saved = {north};
+    DeviceListPageDeps deps;
+    deps.renameOnDevice = renameThroughPlatform;
+    auto page = makePage(std::move(deps));
+    login.setAuthenticated(true, QStringLiteral("ops"));
+    DeviceItem* card = page->grid()->card(QStringLiteral("WY-1"));
+    ASSERT_NE(card, nullptr);
+    card->editButton()->click();
+    KitDialog* dialog = testsupport::waitForDialog(page.get());
+    ASSERT_NE(dialog, nullptr);
+    auto* field = dialog->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    field->setText(QStringLiteral("South"));
+    dialog->confirmButton()->click();
+    QStringList seen;
+    EXPECT_TRUE(testsupport::waitForToast(
+        page.get(), QStringLiteral("Failed:The device did not answer through the platform. It may be offline."), &seen))
+        << seen.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(sim.requestsTo(QStringLiteral("POST"), QStringLiteral("/api/rpc/twoway/") + entity).size(), 1u);
+    EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open";
+    EXPECT_EQ(field->text(), QStringLiteral("South"));
+    EXPECT_FALSE(services.last().calls.join(QLatin1Char(',')).contains(QStringLiteral("name "))) << "nothing stored";
+    dialog->reject();
+    WyApiClient::instance().setPlatformLink(previous);
 }
 
 TEST_F(DeviceDiscoveryPageTest, aDevicePageIsPushedAndTheOpeningEndsWhenItCloses)

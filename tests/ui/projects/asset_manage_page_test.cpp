@@ -188,6 +188,16 @@ TEST_F(AssetManagePageTest, PointsAreDeletedAfterAskingAndAFailureSaysWhy)
     answer(true);
     EXPECT_TRUE(waitForToast(QStringLiteral("Delete failed: storage offline")));
 
+    // Only a tenant administrator may delete an asset: the platform's refusal reads in
+    // the user's language, and the point stays.
+    signInAs(QStringLiteral("viewer@example.com"));
+    cardAction(tab, shaft.point.label, QStringLiteral("deleteAction"))->click();
+    answer(true);
+    EXPECT_TRUE(waitForToast(QStringLiteral("Delete failed: You do not have permission for this operation")));
+    EXPECT_NE(sim.store().findEntity(QStringLiteral("ASSET"), kShaft), nullptr);
+    EXPECT_TRUE(tab->shownTitles().contains(shaft.point.label));
+    signInAs({});
+
     QSignalSpy reloaded(tab, &AssetListTab::loadFinished);
     cardAction(tab, shaft.point.label, QStringLiteral("deleteAction"))->click();
     answer(true);

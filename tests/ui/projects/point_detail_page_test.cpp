@@ -198,6 +198,68 @@ TEST_F(PointDetailPageTest, HistoryRangesAggregationAndTheDownloadOfWhatIsShown)
     EXPECT_EQ(page->chartMessage(), QStringLiteral("No data available")) << "the fixture's values are older";
 }
 
+// The platform refuses an aggregated read of more than 700 intervals (the simulated one
+// too, as a default server): a range too long for the chosen interval is asked with a
+// coarser one, and the page says which.
+TEST_F(PointDetailPageTest, EveryPresetAndATwoYearRangeLoadWithinThePlatformsIntervalLimit)
+{
+    ASSERT_EQ(sim.maxTsIntervals(), 700);
+    sim.generateSeries(QStringLiteral("ASSET"), kPortalEast, QStringLiteral("displacementX"), 731, 6 * 3600 * 1000);
+    PointDetailPage* page = openPage({kPortalEast});
+    takeToasts();
+    const auto sentInterval = [&] {
+        return sim.requestsTo(QStringLiteral("GET"), kEastHistory)
+            .back()
+            .queryValue(QStringLiteral("interval"))
+            .value_or(QString());
+    };
+    const struct {
+        const char* preset;
+        const char* interval;
+        QString note;
+    } presets[] = {
+        {"3d", "7200000", QString()}, {"7d", "7200000", QString()}, {"30d", "7200000", QString()},
+        {"90d", "18000000", QStringLiteral("Aggregation interval used for this range: 5 hours (chosen: 2 hours)")},
+        {"3d", "7200000", QString()}, // the choice holds again for a shorter range
+    };
+    for (const auto& p : presets) {
+        SCOPED_TRACE(p.preset);
+        page->choosePreset(QString::fromLatin1(p.preset));
+        ASSERT_TRUE(waitUntil([&] { return !page->telemetry().loading(); }));
+        EXPECT_EQ(page->legendKeys(), QStringList {"Portal East"});
+        EXPECT_EQ(sentInterval(), QString::fromLatin1(p.interval));
+        EXPECT_EQ(page->intervalNoteText(), p.note);
+        EXPECT_EQ(page->telemetry().settings().intervalMs, 7'200'000) << "the user's choice stays";
+    }
+
+    // Two years from a custom start: past the largest offered interval, the range by 700
+    // rounded up to a whole minute.
+    page->applyDate(true, QDate::currentDate().addYears(-2));
+    ASSERT_TRUE(waitUntil([&] { return !page->telemetry().loading(); }));
+    EXPECT_EQ(page->legendKeys(), QStringList {"Portal East"});
+    const std::int64_t interval = sentInterval().toLongLong();
+    const TelemetryQueryParams range = *page->telemetry().lastQuery();
+    EXPECT_GT(interval, 86'400'000);
+    EXPECT_EQ(interval % 60'000, 0);
+    EXPECT_LE((range.endTs - range.startTs) / interval, 700);
+    EXPECT_GT(double(range.endTs - range.startTs) / double(interval - 60'000), 700.0) << "no coarser than it must be";
+    const QString used = interval % 3'600'000 == 0
+        ? QStringLiteral("%1 hours").arg(interval / 3'600'000)
+        : QStringLiteral("%1 hours %2 minutes").arg(interval / 3'600'000).arg(interval % 3'600'000 / 60'000);
+    EXPECT_EQ(page->intervalNoteText(),
+        QStringLiteral("Aggregation interval used for this range: %1 (chosen: 2 hours)").arg(used));
+    EXPECT_EQ(takeToasts(), QStringList()) << "no read was refused";
+
+    // Without aggregation nothing is counted and there is no note.
+    page->openAggregation();
+    KitDialog* dialog = dialogNamed(QStringLiteral("aggregationDialog"));
+    ASSERT_TRUE(dialog);
+    dialog->findChild<QPushButton*>(QStringLiteral("aggregationType0"))->click();
+    dialog->confirmButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return sentInterval() == QLatin1String("0") && !page->telemetry().loading(); }));
+    EXPECT_EQ(page->intervalNoteText(), QString());
+}
+
 TEST_F(PointDetailPageTest, FailedLoadsAndLiveErrorsAreTold)
 {
     // The project's points cannot be read.
@@ -316,6 +378,12 @@ TEST_F(PointDetailPageTest, ScreenshotsOfThePage)
         page->choosePreset(QStringLiteral("3d"));
         ASSERT_TRUE(waitUntil([&] { return !page->telemetry().loading() && page->legendKeys().size() == 3; }));
         save(QStringLiteral("chart"), language, [&] { return window.get(); });
+        // 90 days hold too many 2-hour intervals: the note of the interval used.
+        page->choosePreset(QStringLiteral("90d"));
+        ASSERT_TRUE(waitUntil([&] { return !page->telemetry().loading() && !page->intervalNoteText().isEmpty(); }));
+        save(QStringLiteral("chart_90d"), language, [&] { return window.get(); });
+        page->choosePreset(QStringLiteral("3d"));
+        ASSERT_TRUE(waitUntil([&] { return !page->telemetry().loading() && page->legendKeys().size() == 3; }));
         save(QStringLiteral("panel"), language, [&]() -> QWidget* {
             auto* scroll = page->findChild<QScrollArea*>();
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());

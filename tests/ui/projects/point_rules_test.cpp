@@ -261,6 +261,37 @@ TEST(PointDataControlsTest, labelsOfSelectionPresetsAndIntervals)
     }
 }
 
+TEST(PointDataControlsTest, anAggregatedReadKeepsWithinThePlatformsIntervalLimit)
+{
+    constexpr std::int64_t hour = 3'600'000;
+    constexpr std::int64_t day = 24 * hour;
+    const struct {
+        const char* name;
+        std::int64_t chosen;
+        std::int64_t rangeMs;
+        std::int64_t sent;
+    } cases[] = {
+        {"3 days at 2 hours fit", 2 * hour, 3 * day, 2 * hour},
+        {"exactly 700 intervals fit", 2 * hour, 700 * 2 * hour, 2 * hour},
+        {"700 and a part still fit", 2 * hour, 700 * 2 * hour + hour, 2 * hour},
+        {"701 intervals go to 5 hours", 2 * hour, 701 * 2 * hour, 5 * hour},
+        {"90 days at 2 hours (1080) go to 5 hours", 2 * hour, 90 * day, 5 * hour},
+        {"90 days at 12 hours are kept", 12 * hour, 90 * day, 12 * hour},
+        {"a year at 2 hours goes to 24 hours", 2 * hour, 365 * day, 24 * hour},
+        {"700 days fit at 24 hours", 2 * hour, 700 * day, 24 * hour},
+        // Past the largest: the range by 700, up to a whole minute (25 h 4 min).
+        {"two years go past the largest", 2 * hour, 731 * day, 90'240'000},
+        {"an empty range keeps the choice", 2 * hour, 0, 2 * hour},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TelemetryQueryParams range {1'700'000'000'000, 1'700'000'000'000 + c.rangeMs};
+        const std::int64_t sent = fittingIntervalMs(c.chosen, range, kIntervalsMs);
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_LE(c.rangeMs / sent, kMaxAggregationIntervals);
+    }
+}
+
 TEST(PointDataControlsTest, aPickedDateKeepsTheRangeInOrder)
 {
     const QDateTime start(QDate(2025, 3, 10), QTime(9, 30));

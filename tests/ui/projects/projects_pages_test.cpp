@@ -458,6 +458,34 @@ TEST_F(EditorAndBindPageTest, TheEditorUploadsWithin1MiBAndReportsRefusals)
     EXPECT_EQ(stored[0]["imageWidth"], 300);
 }
 
+// Only a tenant administrator may upload a picture: the refusal reads in the user's
+// language, and the form keeps what was typed and its floor plan.
+TEST_F(EditorAndBindPageTest, AnUploadRefusedForWantOfRightsSaysSoAndKeepsTheForm)
+{
+    signInAs(QStringLiteral("viewer@example.com"));
+    auto* page = new SaveProjectPage(env, AssetId(kDam), {});
+    push(page);
+    ASSERT_TRUE(waitUntil([&] { return !page->loading(); }));
+    QTest::keyClicks(page->nameField(), QStringLiteral(" East"));
+    const std::vector<FloorPlan> plans = page->form().floorPlans;
+    ASSERT_FALSE(plans.empty());
+
+    const QString png = QDir(documents.path()).filePath(QStringLiteral("plan.png"));
+    QFile p(png);
+    ASSERT_TRUE(p.open(QIODevice::WriteOnly));
+    p.write(platformsim::PlatformSim::drawFloorPlan(300, 200, QStringLiteral("t")));
+    p.close();
+    nextFile = png;
+    page->uploadFloorPlan();
+    EXPECT_TRUE(waitForToast(QStringLiteral("Failed to select image: You do not have permission for this operation")));
+    EXPECT_EQ(sim.requestsTo(QStringLiteral("POST"), QStringLiteral("/api/image")).size(), 1u);
+    EXPECT_TRUE(sim.uploadedImages().isEmpty());
+    EXPECT_EQ(page->nameField()->text(), QStringLiteral("Harbour Dam East"));
+    EXPECT_EQ(page->form().name, QStringLiteral("Harbour Dam East"));
+    EXPECT_EQ(page->form().floorPlans, plans);
+    EXPECT_EQ(view->currentPage(), page) << "the page stays open";
+}
+
 TEST_F(EditorAndBindPageTest, ANewProjectChecksInOrderAndOthersSeeNoCustomers)
 {
     signInAs(QStringLiteral("viewer@example.com"));

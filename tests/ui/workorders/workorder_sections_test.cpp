@@ -449,6 +449,41 @@ TEST_F(WorkorderSectionsTest, openingProjectsPointsDevicesAndAlarms)
     EXPECT_EQ(pushed.size(), 2);
 }
 
+// A reference may carry any text; an id that is no UUID names nothing on the platform,
+// which refuses it in a path with 400. Nothing is asked: the reference reads and opens as
+// one the platform does not know.
+TEST_F(WorkorderSectionsTest, referencesWhoseIdIsNoPlatformIdAreShownAndOpenedAsUnknown)
+{
+    auto* s = references();
+    sim.clearRequests();
+    WorkorderView odd = s->detail();
+    odd.refs = {related("DEVICE", QStringLiteral("cam-7")), related("POINT", QStringLiteral("P-17"))};
+    const WorkorderDisplayMap displays = runTask(loadRelatedRefDisplays(*client, en(), odd));
+    ASSERT_EQ(displays.size(), 2);
+    EXPECT_EQ(displays.value(workorderDisplayKey(QStringLiteral("DEVICE"), QStringLiteral("cam-7"))).title,
+        QStringLiteral("cam-7"));
+
+    // The toasts of opening one reference.
+    const auto opening = [&](const WorkorderEntityRef& ref) {
+        testsupport::takeToasts(window.get());
+        s->openRef(ref);
+        QStringList toasts;
+        waitUntil([&] {
+            toasts = testsupport::takeToasts(window.get());
+            return !toasts.isEmpty();
+        });
+        return toasts;
+    };
+    const QStringList noProject {QStringLiteral("Navigation failed: Exception: 未找到关联项目")};
+    EXPECT_EQ(opening(related("DEVICE", QStringLiteral(" cam-7 "))),
+        QStringList {QStringLiteral("Unknown device UUID. Cannot connect.")});
+    EXPECT_EQ(opening(related("POINT", QStringLiteral("P-17"))), noProject);
+    EXPECT_EQ(opening(related("PROJECT", QStringLiteral("riverside"))), noProject);
+    EXPECT_TRUE(sim.requests().empty()) << "nothing was asked of the platform";
+    EXPECT_TRUE(savedRows.isEmpty());
+    EXPECT_TRUE(pushed.isEmpty());
+}
+
 // ---------------------------------------------------------------------------------------
 // Events, comments and attachments
 
