@@ -3,7 +3,9 @@
 // and the roll-out of a new firmware.
 #include "settings_fixture.h"
 
+#include "kit/kit_bottom_sheet.h"
 #include "kit/kit_button.h"
+#include "kit/kit_cell.h"
 #include "kit/kit_switch.h"
 #include "ui/device_settings/cloud_connection_settings.h"
 #include "ui/device_settings/cloud_slot_editor.h"
@@ -261,6 +263,8 @@ TEST_F(OtaPageTest, ListsAssignsFollowsTheStatesAndAsksOnceToRestart)
         return page->statusLine()->text() == QStringLiteral("Update status: Device downloading firmware (50%)");
     }));
     EXPECT_EQ(page->progressBar()->value(), 30);
+    EXPECT_EQ(page->progressText()->text(), QStringLiteral("30%")) << "beside the thin bar, not cut inside it";
+    EXPECT_FALSE(page->progressBar()->isTextVisible());
     ASSERT_TRUE(waitUntil([&] { return openDialog(QStringLiteral("otaRestartPrompt")) != nullptr; }));
     EXPECT_EQ(page->statusLine()->text(), QStringLiteral("Update status: Update complete"));
     EXPECT_EQ(page->progressBar()->value(), 100);
@@ -278,6 +282,58 @@ TEST_F(OtaPageTest, ListsAssignsFollowsTheStatesAndAsksOnceToRestart)
         waitUntil([&] { return again->statusLine()->text() == QStringLiteral("Update status: Update complete"); }));
     spinEventLoop(100ms);
     EXPECT_EQ(openDialog(QStringLiteral("otaRestartPrompt")), nullptr);
+}
+
+// The picker marks only the version the field shows; an older version than the one the
+// device runs is named a downgrade in the confirmation.
+TEST_F(OtaPageTest, ThePickerMarksOnlyTheChosenVersionAndADowngradeSaysSo)
+{
+    saveWithEntity(QString::fromLatin1(kEntityId));
+    signIn();
+    platform.seedOtaPackages(QString::fromLatin1(kProfileId), 42, QStringLiteral("M4R firmware"));
+    Json attributes = device->device().attributeReply(deviceId());
+    attributes["data"]["client"]["current_fw_version"] = "2.0.40";
+    device->setReply(QStringLiteral("/api/attribute"), attributes);
+    OtaUpdatePage* page = openPage();
+    ASSERT_TRUE(page->controller().otaAvailable());
+    const auto checkedRows = [page] {
+        page->showFirmwarePicker();
+        QList<int> rows;
+        auto* sheet = page->window()->findChild<KitBottomSheet*>();
+        if (!sheet) {
+            return QList<int> {-2};
+        }
+        const QList<KitCell*> cells = sheet->findChildren<KitCell*>();
+        for (int i = 0; i < cells.size(); ++i) {
+            if (cells[i]->isChecked()) {
+                rows << i;
+            }
+        }
+        sheet->dismiss();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return rows;
+    };
+    EXPECT_EQ(page->controller().pickerRow(), -1);
+    EXPECT_EQ(checkedRows(), QList<int> {}) << "nothing chosen, nothing marked";
+
+    const QString plain = QStringLiteral(
+        "Update firmware to M4R firmware %1? Before updating, make sure scheduled tasks and dispatch tasks are "
+        "disabled.");
+    page->controller().choose(1); // 2.0.41: newer
+    EXPECT_EQ(checkedRows(), QList<int> {1});
+    QPointer<KitDialog> ask = page->confirmUpdate();
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(ask->message(), plain.arg(QStringLiteral("2.0.41")));
+    ask->cancelButton()->click();
+
+    page->controller().choose(3); // 2.0.39: older than the installed 2.0.40
+    ask = page->confirmUpdate();
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(ask->message(),
+        plain.arg(QStringLiteral("2.0.39"))
+            + QStringLiteral("\n\nNote: this version is older than the installed one (2.0.40); the firmware will be "
+                             "downgraded."));
+    ask->cancelButton()->click();
 }
 
 TEST_F(OtaPageTest, AFailedRollOutAndAStatusError)
