@@ -80,6 +80,8 @@ KitBottomSheet::KitBottomSheet(QWidget* window, QWidget* content, const QString*
         }
     });
     window->installEventFilter(this);
+    // The content asks for another size (rows that arrived, say): the sheet follows.
+    m_panel->installEventFilter(this);
     layoutSheet();
 }
 
@@ -99,7 +101,8 @@ void KitBottomSheet::dismiss()
 
 bool KitBottomSheet::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+    if ((watched == parentWidget() && event->type() == QEvent::Resize)
+        || (watched == m_panel && event->type() == QEvent::LayoutRequest)) {
         layoutSheet();
     }
     return false;
