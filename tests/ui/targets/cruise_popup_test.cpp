@@ -331,6 +331,24 @@ TEST_F(CruisePopupTest, DeletingAPrimaryRemovesItsFallbacksFirstAndStopsAtTheFir
         Json::parse(R"({"cruisingPath":4,"cruisingPoint":2,"targets":null})"));
 }
 
+// In a large window the popup grows to show every path at once.
+TEST_F(CruisePopupTest, ThePopupIsAsTallAsItsPathsNeed)
+{
+    window->resize(1600, 1000);
+    window->show();
+    ViewPathPopup::Inputs inputs {[] { return QStringLiteral("20"); }, {1, 2}, shortTimings()};
+    KitBottomSheet* sheet = showCruisePathPopup(window.get(), scope(), inputs);
+    auto* popup = qobject_cast<ViewPathPopup*>(sheet->content());
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !popup->loading() && !popup->paths().isEmpty(); }));
+    auto* scroll = popup->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return scroll->verticalScrollBar()->maximum() == 0; }))
+        << "panel " << sheet->panel()->height() << ", paths " << scroll->widget()->height();
+    EXPECT_LE(sheet->panel()->height(), 850);
+    sheet->dismiss();
+}
+
 TEST_F(CruisePopupTest, ANoPathDeviceShowsTheEmptyStateAndClosingStopsToastsAndReloads)
 {
     for (std::int64_t id : {1, 2, 3, 4, 6})

@@ -3,6 +3,7 @@
 
 #include "cruise_test_support.h"
 
+#include "kit/kit_bottom_sheet.h"
 #include "ui/targets/path_point_sheet.h"
 
 #include <QApplication>
@@ -70,6 +71,27 @@ TEST_F(PathPointSheetTest, ListsPathsAndPointsByIdAndFetchesOnlyOnOpeningAndRemo
         Json::parse(R"({"cruisingPath":1,"cruisingPoint":null,"targets":null})"));
     EXPECT_TRUE(testsupport::waitUntil([&] { return fetches() == 3 && sheet->view() == PathPointSheet::View::list; }));
     EXPECT_EQ(sheet->paths().size(), 4);
+}
+
+// In a large window the sheet shows every path and point at once, where it used to stay
+// about 190 high and show two or three rows.
+TEST_F(PathPointSheetTest, TheSheetIsAsTallAsItsPathsNeed)
+{
+    window->resize(1600, 1000);
+    window->show();
+    PathPointSheet::Inputs inputs;
+    inputs.timings = shortTimings();
+    KitBottomSheet* host = showPathPointSheet(window.get(), scope(), inputs);
+    auto* sheet = host->findChild<PathPointSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->view() == PathPointSheet::View::list; }));
+    auto* scroll = sheet->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return scroll->verticalScrollBar()->maximum() == 0; }))
+        << "panel " << host->panel()->height() << ", rows " << scroll->widget()->height();
+    EXPECT_GT(host->panel()->height(), 400);
+    EXPECT_LE(host->panel()->height(), 850);
+    host->dismiss();
 }
 
 // In the sheet's 450 width and the application's 14 px font the sheet fits in every
