@@ -35,14 +35,25 @@ QLocale currentLocale()
     return QLocale(languageLocaleTag(AppLocalizer::instance().language()));
 }
 
-// The banner picture across the header, cropped to fill it.
+// The banner picture across the header, cropped to fill it: the night picture in the
+// dark theme, the day picture otherwise.
 class HeaderBanner : public QWidget {
 public:
     explicit HeaderBanner(QWidget* parent)
         : QWidget(parent)
-        , m_picture(loadPicture(QStringLiteral(":/assets/images/base_draw.webp")))
     {
+        setObjectName(QStringLiteral("headerBanner"));
         setFixedHeight(kBannerHeight);
+        KitResources::followStyle(this, [this] {
+            const QString path = KitResources::style().dark ? QStringLiteral(":/assets/images/anim_draw.webp")
+                                                            : QStringLiteral(":/assets/images/base_draw.webp");
+            if (path != m_path) {
+                m_path = path;
+                m_picture = loadPicture(path);
+                setProperty("picture", path);
+                update();
+            }
+        });
     }
 
 protected:
@@ -61,6 +72,7 @@ protected:
     }
 
 private:
+    QString m_path;
     QPixmap m_picture;
 };
 
@@ -248,8 +260,8 @@ UserPage::UserPage(UserPageDeps deps, QWidget* parent)
         QStringLiteral(":/assets/images/icon_head.png"), 80, KitResources::style().primary, 2, tapArea);
     tapRow->addWidget(avatar);
     m_name->setParent(tapArea);
+    // On one line where the row has room; wrapped between words only in a narrow window.
     m_name->setWordWrap(true);
-    m_name->setFixedWidth(120);
     m_name->setObjectName(QStringLiteral("accountName"));
     QFont nameFont = m_name->font();
     nameFont.setPixelSize(18);
