@@ -124,6 +124,15 @@ void KitBottomSheet::layoutSheet()
     m_panel->setGeometry((window->width() - panelWidth) / 2, window->height() - height, panelWidth, height);
 }
 
+bool KitBottomSheet::event(QEvent* event)
+{
+    // The panel asks for another size (it has no layout of ours to take it).
+    if (event->type() == QEvent::LayoutRequest) {
+        layoutSheet();
+    }
+    return QWidget::event(event);
+}
+
 void KitBottomSheet::mousePressEvent(QMouseEvent* event)
 {
     if (!m_panel->geometry().contains(event->position().toPoint())) {

@@ -41,9 +41,12 @@ int KitFitScrollArea::heightForWidth(int width) const
 
 bool KitFitScrollArea::eventFilter(QObject* watched, QEvent* event)
 {
-    // The content's layout changed: what this area asks for changes with it.
+    // The content's layout changed: what this area asks for changes with it, and so does
+    // what each widget around it asks for, up to the window (a sheet follows).
     if (watched == widget() && event->type() == QEvent::LayoutRequest) {
-        updateGeometry();
+        for (QWidget* w = this; w && !w->isWindow(); w = w->parentWidget()) {
+            w->updateGeometry();
+        }
     }
     return QScrollArea::eventFilter(watched, event);
 }

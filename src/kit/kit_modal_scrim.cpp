@@ -71,7 +71,7 @@ private:
 bool blocksAWindow(const QDialog* dialog)
 {
     return dialog->isWindow() && (dialog->isModal() || dialog->windowModality() != Qt::NonModal)
-        && dialog->parentWidget() && !(dialog->windowFlags() & Qt::Popup);
+        && dialog->parentWidget() && dialog->windowType() != Qt::Popup;
 }
 
 } // namespace

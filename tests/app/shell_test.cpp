@@ -188,14 +188,14 @@ TEST(DeskFrameTest, theRailShowsEveryCellAndTheBrandLineWholeAtEverySize)
                 h.window->resize(size);
                 testsupport::spinEventLoop();
                 DeskNavigationRail* rail = h.frame()->rail();
-                const QRect language = rail->languageButton()->geometry();
-                EXPECT_LT(rail->cellArea()->geometry().bottom(), language.top());
+                const QRect button = rail->languageButton()->geometry();
+                EXPECT_LT(rail->cellArea()->geometry().bottom(), button.top());
                 const QRect viewport(
                     rail->cellArea()->viewport()->mapTo(rail, QPoint(0, 0)), rail->cellArea()->viewport()->size());
                 for (MenuCell* cell : rail->cells()) {
                     const QRect r(cell->mapTo(rail, QPoint(0, 0)), cell->size());
                     EXPECT_TRUE(viewport.contains(r)) << "cell " << cell->label().toStdString() << " is cut";
-                    EXPECT_FALSE(r.intersects(language));
+                    EXPECT_FALSE(r.intersects(button));
                 }
                 const QLabel* brand = rail->brandLabel();
                 if (brand->isVisibleTo(rail)) {

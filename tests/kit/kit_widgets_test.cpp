@@ -23,7 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -309,6 +311,18 @@ TEST_F(KitWidgetsTest, aModalDialogHasABorderAndDimsTheWindowUnderIt)
 
     KitDialog* inner = KitDialog::confirm(outer, QStringLiteral("Really?"), QStringLiteral("Sure?"), {});
     ASSERT_TRUE(testsupport::waitUntil([&] { return KitModalScrim::scrimOf(inner) != nullptr; }));
+    if (const QString dir = qEnvironmentVariable("WY_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        // What the user sees: the window with both dialogs over it where they stand.
+        QImage screen = window.grab().toImage();
+        QPainter p(&screen);
+        for (QWidget* dialog : {static_cast<QWidget*>(outer), static_cast<QWidget*>(inner)}) {
+            testsupport::spinEventLoop();
+            p.drawPixmap(window.mapFromGlobal(dialog->frameGeometry().topLeft()), dialog->grab());
+        }
+        p.end();
+        QDir().mkpath(dir);
+        screen.save(dir + QStringLiteral("/kit_nested_dialogs.png"));
+    }
     EXPECT_EQ(KitModalScrim::scrimOf(inner)->parentWidget(), outer) << "the dialog under it is dimmed";
     QPointer<QWidget> innerScrim = KitModalScrim::scrimOf(inner);
     inner->reject();

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // A white line of height 1 with an empty stretch at one end.
@@ -205,10 +207,17 @@ void DeskNavigationRail::fitHeight()
     for (const auto& [item, spec] : std::as_const(m_gaps)) {
         gaps += spec.full;
     }
+    // Widgets of a fixed size may have no size hint: their minimum is their size.
+    const auto heightOf = [](const QWidget* w) { return std::max(w->sizeHint().height(), w->minimumHeight()); };
     const int brand = m_brand->heightForWidth(width());
-    const int fixed = m_logo->sizeHint().height() + brand + 2 /* the two dividers */
-        + m_language->sizeHint().height();
-    const int needed = gaps + fixed + m_cellLayout->sizeHint().height();
+    const int fixed = heightOf(m_logo) + brand + 2 /* the two dividers */ + heightOf(m_language);
+    // The cells by their own heights: new cells are shown only after the current event,
+    // and until then their layout counts them as empty.
+    int cells = 0;
+    for (const MenuCell* cell : std::as_const(m_cells)) {
+        cells += heightOf(cell) + (cells > 0 ? m_cellLayout->spacing() : 0);
+    }
+    const int needed = gaps + fixed + cells;
     setCompact(height() < needed);
 }
 

@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using brenmor_client::TbClientService;
 
 namespace {
@@ -74,6 +76,21 @@ protected:
 private:
     QString m_path;
     QPixmap m_picture;
+};
+
+// The name: on one line where the row has room for it, wrapped between words only where
+// it has not (a plain wrapping label would rather wrap a long name into a narrow block).
+class NameLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override
+    {
+        const QMargins m = contentsMargins();
+        const int line = fontMetrics().horizontalAdvance(text()) + m.left() + m.right() + 2 * margin() + 1;
+        const int width = std::max(QLabel::sizeHint().width(), line);
+        return {width, heightForWidth(width)};
+    }
 };
 
 // The avatar and the name: one tap target.
@@ -212,7 +229,7 @@ UserPage::UserPage(UserPageDeps deps, QWidget* parent)
     : QWidget(parent)
     , m_deps(std::move(deps))
     , m_inbox(std::make_shared<brenmor_client::UmsMessageService>(m_deps.login->client().getNopService()))
-    , m_name(new QLabel())
+    , m_name(new NameLabel())
     , m_unread(new QToolButton())
     , m_menu(new QWidget())
     , m_menuColumn(new QVBoxLayout(m_menu))

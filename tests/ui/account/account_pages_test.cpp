@@ -291,11 +291,16 @@ TEST_F(AccountPageTest, RolesShowTheirLabels)
         }
         return texts;
     };
-    EXPECT_EQ(roles(), (QStringList {QStringLiteral("Platform administrator"), QStringLiteral("viewer")}));
-    AppLocalizer::instance().setLanguage(Language::ru_RU);
-    EXPECT_EQ(roles(), (QStringList {QStringLiteral("Администратор платформы"), QStringLiteral("viewer")}));
-    AppLocalizer::instance().setLanguage(Language::zh_HK);
-    EXPECT_EQ(roles(), (QStringList {QStringLiteral("平台管理員"), QStringLiteral("viewer")}));
+    const struct {
+        Language language;
+        const char* role;
+    } cases[] = {{Language::en_US, "Platform administrator"}, {Language::ru_RU, "Администратор платформы"},
+        {Language::zh_HK, "平台管理員"}, {Language::zh_CN, "平台管理员"}};
+    for (const auto& c : cases) {
+        AppLocalizer::instance().setLanguage(c.language);
+        const QStringList expected {QString::fromUtf8(c.role), QStringLiteral("viewer")};
+        EXPECT_TRUE(waitUntil([&] { return roles() == expected; })) << roles().join(u',').toStdString();
+    }
     AppLocalizer::instance().setLanguage(Language::en_US);
 }
 

@@ -249,7 +249,9 @@ TEST_F(OtaPageTest, ListsAssignsFollowsTheStatesAndAsksOnceToRestart)
     ASSERT_NE(ask, nullptr);
     EXPECT_EQ(ask->message(),
         QStringLiteral("Update firmware to M4R firmware 2.0.41? Before updating, make sure scheduled tasks and "
-                       "dispatch tasks are disabled."));
+                       "dispatch tasks are disabled.\n\nNote: this version is older than the installed one "
+                       "(2.3.14); the firmware will be downgraded."))
+        << "the device runs 2.3.14";
     ask->confirmButton()->click();
     EXPECT_TRUE(toastShown(QStringLiteral("Resetting update...")));
     ASSERT_TRUE(waitUntil([&] { return !page->controller().updating(); }));
@@ -290,11 +292,15 @@ TEST_F(OtaPageTest, ThePickerMarksOnlyTheChosenVersionAndADowngradeSaysSo)
 {
     saveWithEntity(QString::fromLatin1(kEntityId));
     signIn();
-    platform.seedOtaPackages(QString::fromLatin1(kProfileId), 42, QStringLiteral("M4R firmware"));
-    Json attributes = device->device().attributeReply(deviceId());
-    attributes["data"]["client"]["current_fw_version"] = "2.0.40";
-    device->setReply(QStringLiteral("/api/attribute"), attributes);
+    // The device runs 2.3.14: the newest package is made newer than that.
+    platform.seedOtaPackages(QString::fromLatin1(kProfileId), 3, QStringLiteral("M4R firmware"));
+    for (Json& package : platform.store().otaPackages()) {
+        if (package["version"] == "2.0.3") {
+            package["version"] = "2.4.0";
+        }
+    }
     OtaUpdatePage* page = openPage();
+    ASSERT_EQ(page->controller().currentFwVersion(), QStringLiteral("2.3.14"));
     ASSERT_TRUE(page->controller().otaAvailable());
     const auto checkedRows = [page] {
         page->showFirmwarePicker();
@@ -319,20 +325,20 @@ TEST_F(OtaPageTest, ThePickerMarksOnlyTheChosenVersionAndADowngradeSaysSo)
     const QString plain = QStringLiteral(
         "Update firmware to M4R firmware %1? Before updating, make sure scheduled tasks and dispatch tasks are "
         "disabled.");
-    page->controller().choose(1); // 2.0.41: newer
+    page->controller().choose(1); // 2.0.2: older than the installed 2.3.14
     EXPECT_EQ(checkedRows(), QList<int> {1});
     QPointer<KitDialog> ask = page->confirmUpdate();
     ASSERT_NE(ask, nullptr);
-    EXPECT_EQ(ask->message(), plain.arg(QStringLiteral("2.0.41")));
+    EXPECT_EQ(ask->message(),
+        plain.arg(QStringLiteral("2.0.2"))
+            + QStringLiteral("\n\nNote: this version is older than the installed one (2.3.14); the firmware will be "
+                             "downgraded."));
     ask->cancelButton()->click();
 
-    page->controller().choose(3); // 2.0.39: older than the installed 2.0.40
+    page->controller().choose(0); // 2.4.0: newer
     ask = page->confirmUpdate();
     ASSERT_NE(ask, nullptr);
-    EXPECT_EQ(ask->message(),
-        plain.arg(QStringLiteral("2.0.39"))
-            + QStringLiteral("\n\nNote: this version is older than the installed one (2.0.40); the firmware will be "
-                             "downgraded."));
+    EXPECT_EQ(ask->message(), plain.arg(QStringLiteral("2.4.0")));
     ask->cancelButton()->click();
 }
 

@@ -7,6 +7,7 @@
 #include "ui/targets/path_point_sheet.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -89,8 +90,30 @@ TEST_F(PathPointSheetTest, TheSheetIsAsTallAsItsPathsNeed)
     ASSERT_NE(scroll, nullptr);
     EXPECT_TRUE(testsupport::waitUntil([&] { return scroll->verticalScrollBar()->maximum() == 0; }))
         << "panel " << host->panel()->height() << ", rows " << scroll->widget()->height();
-    EXPECT_GT(host->panel()->height(), 400);
+    EXPECT_GT(host->panel()->height(), 400) << "asks " << scroll->heightForWidth(scroll->width()) << ", sheet asks "
+                                            << sheet->heightForWidth(sheet->width());
     EXPECT_LE(host->panel()->height(), 850);
+
+    // The smallest window: 85 % of it, the rest scrolls. With WY_SCREENSHOT_DIR set, the
+    // sheet is drawn there in every language at both sizes.
+    window->resize(640, 320);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return host->panel()->height() == 272; })) << host->panel()->height();
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    const QString dir = qEnvironmentVariable("WY_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        for (Language language : kAllLanguages) {
+            AppLocalizer::instance().setLanguage(language);
+            for (QSize size : {QSize(640, 320), QSize(1600, 1000)}) {
+                window->resize(size);
+                testsupport::spinEventLoop(std::chrono::milliseconds(50));
+                window->grab().save(QStringLiteral("%1/j4_path_sheet_%2_%3.png")
+                                        .arg(dir, languageLocaleTag(language))
+                                        .arg(size.width()));
+            }
+        }
+        AppLocalizer::instance().setLanguage(Language::en_US);
+    }
     host->dismiss();
 }
 
