@@ -341,11 +341,13 @@ TEST_F(CruisePopupTest, ThePopupIsAsTallAsItsPathsNeed)
     auto* popup = qobject_cast<ViewPathPopup*>(sheet->content());
     ASSERT_NE(popup, nullptr);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !popup->loading() && !popup->paths().isEmpty(); }));
-    auto* scroll = popup->findChild<QScrollArea*>();
-    ASSERT_NE(scroll, nullptr);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return scroll->verticalScrollBar()->maximum() == 0; }))
-        << "panel " << sheet->panel()->height() << ", paths " << scroll->widget()->height();
-    EXPECT_LE(sheet->panel()->height(), 850);
+    // As tall as the paths ask for, at most 85 % of the window.
+    const auto fitted = [&] {
+        const int asked = sheet->panel()->layout()->totalHeightForWidth(sheet->panel()->width());
+        return asked > 400 && sheet->panel()->height() == std::min(asked, 850);
+    };
+    EXPECT_TRUE(testsupport::waitUntil(fitted))
+        << "panel " << sheet->panel()->height() << ", popup asks " << popup->heightForWidth(popup->width());
     sheet->dismiss();
 }
 

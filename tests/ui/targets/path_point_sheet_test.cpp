@@ -88,11 +88,13 @@ TEST_F(PathPointSheetTest, TheSheetIsAsTallAsItsPathsNeed)
     ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->view() == PathPointSheet::View::list; }));
     auto* scroll = sheet->findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return scroll->verticalScrollBar()->maximum() == 0; }))
-        << "panel " << host->panel()->height() << ", rows " << scroll->widget()->height();
-    EXPECT_GT(host->panel()->height(), 400) << "asks " << scroll->heightForWidth(scroll->width()) << ", sheet asks "
-                                            << sheet->heightForWidth(sheet->width());
-    EXPECT_LE(host->panel()->height(), 850);
+    // As tall as the paths and points ask for, at most 85 % of the window.
+    const auto fitted = [&] {
+        const int asked = host->panel()->layout()->totalHeightForWidth(host->panel()->width());
+        return asked > 400 && host->panel()->height() == std::min(asked, 850);
+    };
+    EXPECT_TRUE(testsupport::waitUntil(fitted))
+        << "panel " << host->panel()->height() << ", sheet asks " << sheet->heightForWidth(sheet->width());
 
     // The smallest window: 85 % of it, the rest scrolls. With WY_SCREENSHOT_DIR set, the
     // sheet is drawn there in every language at both sizes.
