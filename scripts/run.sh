@@ -3,13 +3,14 @@
 # with every outside address pointed at loopback. Without a display it runs under Xvfb.
 #
 #   WY_RUN_SCREENSHOT=<file.png>  take a screenshot after WY_RUN_SECONDS (default 6) and stop
+#   WY_JOBS=<n>                   build with n jobs (default: every core)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 
 build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWY_BUILD_TESTS=OFF -DWY_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 4)"
+cmake --build "$build" -j "${WY_JOBS:-$(nproc 2>/dev/null || echo 4)}"
 
 demo="$build/demo"
 mkdir -p "$demo/Documents" "$demo/AppSupport" "$demo/config"

@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-private-dev libqt6opengl6-dev qt6-svg-dev
   qt6-websockets-dev qt6-charts-dev qt6-webengine-dev qt6-httpserver-dev
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-image-formats-plugins
-  qt6-qpa-plugins libqt6sql6-sqlite
+  qt6-qpa-plugins libqt6sql6-sqlite qt6-translations-l10n
   qtkeychain-qt6-dev qcoro-qt6-dev
   libmpv-dev libqrencode-dev nlohmann-json3-dev libsqlite3-dev sqlite3 libxlsxwriter-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev

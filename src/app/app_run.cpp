@@ -34,6 +34,7 @@
 #include "core/log.h"
 #include "device/tb_platform_links.h"
 #include "device/wy_api_client.h"
+#include "kit/kit_modal_scrim.h"
 #include "kit/kit_wheel_guard.h"
 #include "platform/tb_client_service.h"
 
@@ -65,7 +66,7 @@ public:
     MainWindow()
         : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
     {
-        setWindowTitle(QStringLiteral("卢梅塔"));
+        followProductName(this);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         WindowResize::install(this);
@@ -258,7 +259,6 @@ int runClient(QApplication& app, const AppRunOptions& options)
 {
     QApplication::setApplicationName(QStringLiteral("wyclient"));
     QApplication::setOrganizationName(QStringLiteral("brenmor"));
-    QApplication::setApplicationDisplayName(QStringLiteral("卢梅塔"));
     QApplication::setApplicationVersion(buildVersionInfoName());
 
     checkSqlite();
@@ -266,6 +266,7 @@ int runClient(QApplication& app, const AppRunOptions& options)
     AppLocalizer& localizer = AppLocalizer::instance();
     ThemeApplier::systemPrefersDark(); // read before our palette replaces the platform's
     KitWheelGuard::install(); // before any page exists, so every control is polished under it
+    KitModalScrim::install(); // every modal dialog dims the window under it
 
     auto* window = new MainWindow();
     if (options.onWindowCreated) {

@@ -80,6 +80,8 @@ KitBottomSheet::KitBottomSheet(QWidget* window, QWidget* content, const QString*
         }
     });
     window->installEventFilter(this);
+    // The content asks for another size (rows that arrived, say): the sheet follows.
+    m_panel->installEventFilter(this);
     layoutSheet();
 }
 
@@ -99,7 +101,8 @@ void KitBottomSheet::dismiss()
 
 bool KitBottomSheet::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+    if ((watched == parentWidget() && event->type() == QEvent::Resize)
+        || (watched == m_panel && event->type() == QEvent::LayoutRequest)) {
         layoutSheet();
     }
     return false;
@@ -119,6 +122,15 @@ void KitBottomSheet::layoutSheet()
     const int maxHeight = static_cast<int>(window->height() * m_fraction);
     const int height = std::min(maxHeight, needed);
     m_panel->setGeometry((window->width() - panelWidth) / 2, window->height() - height, panelWidth, height);
+}
+
+bool KitBottomSheet::event(QEvent* event)
+{
+    // The panel asks for another size (it has no layout of ours to take it).
+    if (event->type() == QEvent::LayoutRequest) {
+        layoutSheet();
+    }
+    return QWidget::event(event);
 }
 
 void KitBottomSheet::mousePressEvent(QMouseEvent* event)

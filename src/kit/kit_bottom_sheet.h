@@ -13,7 +13,9 @@ int kitBottomSheetWidth(int windowWidth);
 
 // A modal sheet that rises from the bottom of the window over a dimmed page. A click on
 // the dimmed area or Escape closes it. The sheet is centred and at most 450 wide; its
-// content takes the whole width, so wrapped texts in it break between words.
+// content takes the whole width, so wrapped texts in it break between words. It is as
+// tall as its content asks (a KitFitScrollArea asks for all it holds), at most the
+// given share of the window, and follows the content when that changes.
 class KitBottomSheet : public QWidget {
     Q_OBJECT
 public:
@@ -40,6 +42,7 @@ signals:
     void closed();
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

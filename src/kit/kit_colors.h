@@ -16,6 +16,8 @@ enum class KitColor {
     onAccent,
     onAccentDisabled,
     scrim, // behind a modal panel
+    dialogBorder, // the edge of a dialog window
+    dialogShadow, // the shadow of a dialog over the dimmed window
     noteText, // messages and notes, stronger than muted text
     mutedText, // empty states and quiet labels
     hintText, // placeholders and hidden items
@@ -112,6 +114,12 @@ enum class KitColor {
     markLabelFill,
     planHintFill,
 
+    // The severity dots of the message center's cards.
+    messageCritical,
+    messageMajor,
+    messageWarning,
+    messageNormal,
+
     count
 };
 
@@ -131,6 +139,8 @@ inline constexpr std::array<KitColorRole, static_cast<std::size_t>(KitColor::cou
     {KitColor::onAccent, {0xFFFFFFFF, 0xFFFFFFFF}},
     {KitColor::onAccentDisabled, {0xFFEEEEEE, 0xFFEEEEEE}},
     {KitColor::scrim, {0x5A000000, 0x8C000000}},
+    {KitColor::dialogBorder, {0xFFC4C4C4, 0xFF505050}},
+    {KitColor::dialogShadow, {0x70000000, 0x90000000}},
     {KitColor::noteText, {0xFF757575, 0xFFABABAB}},
     {KitColor::mutedText, {0xFF9E9E9E, 0xFF8C8C8C}},
     {KitColor::hintText, {0xFFBDBDBD, 0xFF5E5E5E}},
@@ -217,6 +227,11 @@ inline constexpr std::array<KitColorRole, static_cast<std::size_t>(KitColor::cou
     {KitColor::markPoint, {0xFF2E6BDE, 0xFF2E6BDE}},
     {KitColor::markLabelFill, {0x8A000000, 0x8A000000}},
     {KitColor::planHintFill, {0x14000000, 0x14000000}},
+
+    {KitColor::messageCritical, {0xFFF53F3F, 0xFFF53F3F}},
+    {KitColor::messageMajor, {0xFFFF7D00, 0xFFFF7D00}},
+    {KitColor::messageWarning, {0xFFFFB400, 0xFFFFB400}},
+    {KitColor::messageNormal, {0xFF2F6BFF, 0xFF2F6BFF}},
 }};
 
 // Colours picked from a list by position: the loading page's circles and the splash

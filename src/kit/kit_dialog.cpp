@@ -1,10 +1,13 @@
 #include "kit/kit_dialog.h"
 
 #include "kit/kit_button.h"
+#include "kit/kit_colors.h"
+#include "kit/kit_modal_scrim.h"
 #include "kit/kit_resources.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 KitDialog::KitDialog(const QString& title, QWidget* parent)
@@ -14,6 +17,7 @@ KitDialog::KitDialog(const QString& title, QWidget* parent)
     , m_body(new QVBoxLayout())
     , m_buttons(new QWidget(this))
 {
+    KitModalScrim::install();
     setWindowTitle(title);
     setMinimumWidth(kMinWidth);
     setMaximumWidth(kMaxWidth);
@@ -94,4 +98,13 @@ KitDialog* KitDialog::confirm(
     dialog->setWindowModality(Qt::WindowModal);
     dialog->open();
     return dialog;
+}
+
+void KitDialog::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    QPainter p(this);
+    p.setPen(kitColor(KitColor::dialogBorder));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
 }

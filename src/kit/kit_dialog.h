@@ -11,7 +11,8 @@ class QVBoxLayout;
 class KitButton;
 
 // A modal dialog of the kit: a title, a message or body of the caller's, and a row of
-// buttons. The confirmation form has the kit's "Cancel" and "Confirm".
+// buttons. The confirmation form has the kit's "Cancel" and "Confirm". It has a thin
+// border, and the window under it is dimmed while it is open (KitModalScrim).
 class KitDialog : public QDialog {
     Q_OBJECT
 public:
@@ -37,6 +38,9 @@ public:
     // Cancel or closing. Returns the dialog (it deletes itself when closed).
     static KitDialog* confirm(
         QWidget* parent, const QString& title, const QString& text, std::function<void(bool)> done);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QLabel* m_title;

@@ -1,12 +1,15 @@
 #include "kit/popup_wrap.h"
 
 #include "kit/kit_button.h"
+#include "kit/kit_colors.h"
 #include "kit/kit_divider.h"
 #include "kit/kit_icons.h"
+#include "kit/kit_modal_scrim.h"
 #include "kit/kit_resources.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -25,6 +28,7 @@ PopupWrap::PopupWrap(
     , m_title(new QLabel(title, this))
     , m_width(width)
 {
+    KitModalScrim::install();
     setModal(true);
     setWindowTitle(title);
     auto* column = new QVBoxLayout(this);
@@ -113,4 +117,13 @@ void PopupWrap::fitToWindow()
         const QPoint centre = area->mapToGlobal(area->rect().center());
         move(centre - QPoint(width() / 2, height() / 2));
     }
+}
+
+void PopupWrap::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    QPainter p(this);
+    p.setPen(kitColor(KitColor::dialogBorder));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
 }

@@ -19,7 +19,8 @@ PopupGeometry popupGeometry(double areaWidth, double areaHeight, double keyboard
 
 // The centred popup panel: a title row, a divider, a scrolling body and, only when a
 // Confirm action is given, a row of "Cancel" (closes) and "Confirm" (runs the action and
-// nothing else; the action closes the popup when it is done).
+// nothing else; the action closes the popup when it is done). It has a thin border, and
+// the window under it is dimmed while it is open (KitModalScrim).
 class PopupWrap : public QDialog {
     Q_OBJECT
 public:
@@ -38,6 +39,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void fitToWindow();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSet>
@@ -151,4 +153,46 @@ TEST(AppLocalizerTest, switchRetranslatesBoundViewsAndKitTexts)
     EXPECT_EQ(KitResources::texts().months[0], QStringLiteral("Январь"));
     localizer.setLanguage(Language::zh_CN);
     EXPECT_EQ(KitResources::texts().months[11], QStringLiteral("12 月"));
+}
+
+// Qt's own dialogs speak the chosen language, also when it changes while one is open.
+TEST(AppLocalizerTest, QtsOwnTextsFollowTheLanguage)
+{
+    AppLocalizer& localizer = AppLocalizer::instance();
+    localizer.setLanguage(Language::en_US);
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto* lookIn = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+    ASSERT_NE(lookIn, nullptr);
+    const struct {
+        Language language;
+        const char* lookIn;
+        const char* open;
+    } cases[] = {
+        {Language::zh_CN, "查找范围：", "打开(&O)"},
+        {Language::zh_HK, "尋找於：", "開啟(&O)"},
+        {Language::ru_RU, "Перейти к:", "&Открыть"},
+        {Language::en_US, "Look in:", "&Open"},
+    };
+    for (const auto& c : cases) {
+        localizer.setLanguage(c.language);
+        EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open"), QString::fromUtf8(c.open));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        EXPECT_EQ(lookIn->text(), QString::fromUtf8(c.lookIn)) << "the open dialog follows";
+    }
+    EXPECT_EQ(languageLabel(Language::zh_HK), QStringLiteral("繁體中文")) << "in its own characters";
+}
+
+TEST(AppLocalizerTest, theWindowIsTitledInTheChosenLanguage)
+{
+    AppLocalizer& localizer = AppLocalizer::instance();
+    QWidget window;
+    followProductName(&window);
+    const LanguageCase cases[] = {{Language::en_US, "Lumetra"}, {Language::ru_RU, "Люметра"},
+        {Language::zh_HK, "盧梅塔"}, {Language::zh_CN, "卢梅塔"}};
+    for (const auto& c : cases) {
+        localizer.setLanguage(c.language);
+        EXPECT_EQ(window.windowTitle(), QString::fromUtf8(c.name));
+        EXPECT_EQ(QGuiApplication::applicationDisplayName(), QString::fromUtf8(c.name));
+    }
 }

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -169,34 +170,53 @@ TEST(DeskFrameTest, theLanguageMenuOpensOverItsButtonInsideTheWindow)
         << "a menu taller than the window starts at its top";
 }
 
-TEST(DeskFrameTest, inTheSmallestWindowTheRailCellsStayClearOfTheLanguageButton)
+// In the smallest window and a large one, in every language, signed in or out: every
+// cell of the rail shows whole, clear of the language button, and the brand line shows
+// whole. With WY_SCREENSHOT_DIR set, the windows are saved there to be looked at.
+TEST(DeskFrameTest, theRailShowsEveryCellAndTheBrandLineWholeAtEverySize)
 {
     ShellHarness h;
     h.go(QStringLiteral("/wy_home"));
-    for (bool signedIn : {false, true}) {
-        h.login.setAuthenticated(signedIn);
-        for (QSize size : {QSize(640, 320), QSize(1400, 900)}) {
-            h.window->resize(size);
-            testsupport::spinEventLoop();
-            DeskNavigationRail* rail = h.frame()->rail();
-            const QRect language = rail->languageButton()->geometry();
-            const QRect area = rail->cellArea()->geometry();
-            EXPECT_LT(area.bottom(), language.top());
-            const QRect viewport(
-                rail->cellArea()->viewport()->mapTo(rail, QPoint(0, 0)), rail->cellArea()->viewport()->size());
-            int whole = 0;
-            for (MenuCell* cell : rail->cells()) {
-                const QRect r(cell->mapTo(rail, QPoint(0, 0)), cell->size());
-                EXPECT_FALSE((r & viewport).intersects(language));
-                whole += viewport.contains(r) ? 1 : 0;
-            }
-            if (size.height() > 500) {
-                EXPECT_TRUE(rail->showsLogo());
-                EXPECT_EQ(whole, rail->cells().size());
-            } else if (!signedIn) {
-                // The logo gives way so that the three cells show whole.
-                EXPECT_FALSE(rail->showsLogo());
-                EXPECT_EQ(whole, 3);
+    const QString dir = qEnvironmentVariable("WY_SCREENSHOT_DIR");
+    for (Language language : kAllLanguages) {
+        h.bloc.switchLanguage(language);
+        for (bool signedIn : {false, true}) {
+            h.login.setAuthenticated(signedIn);
+            for (QSize size : {QSize(640, 320), QSize(1600, 1000)}) {
+                SCOPED_TRACE(languageLocaleTag(language).toStdString() + (signedIn ? " signed in " : " signed out ")
+                    + std::to_string(size.width()) + "x" + std::to_string(size.height()));
+                h.window->resize(size);
+                testsupport::spinEventLoop();
+                DeskNavigationRail* rail = h.frame()->rail();
+                const QRect button = rail->languageButton()->geometry();
+                EXPECT_LT(rail->cellArea()->geometry().bottom(), button.top());
+                const QRect viewport(
+                    rail->cellArea()->viewport()->mapTo(rail, QPoint(0, 0)), rail->cellArea()->viewport()->size());
+                for (MenuCell* cell : rail->cells()) {
+                    const QRect r(cell->mapTo(rail, QPoint(0, 0)), cell->size());
+                    EXPECT_TRUE(viewport.contains(r)) << "cell " << cell->label().toStdString() << " is cut";
+                    EXPECT_FALSE(r.intersects(button));
+                }
+                const QLabel* brand = rail->brandLabel();
+                if (brand->isVisibleTo(rail)) {
+                    EXPECT_GE(brand->height(), brand->heightForWidth(brand->width())) << "brand line cut";
+                    const QFontMetrics fm(brand->font());
+                    for (const QString& word : brand->text().split(u' ')) {
+                        EXPECT_LE(fm.horizontalAdvance(word), brand->contentsRect().width())
+                            << word.toStdString() << " is cut at the rail's edge";
+                    }
+                }
+                if (size.height() > 500) {
+                    EXPECT_TRUE(rail->showsLogo());
+                    EXPECT_TRUE(brand->isVisibleTo(rail));
+                }
+                if (!dir.isEmpty() && signedIn) {
+                    QDir().mkpath(dir);
+                    h.window->grab().save(QStringLiteral("%1/rail_%2_%3x%4.png")
+                                              .arg(dir, languageLocaleTag(language))
+                                              .arg(size.width())
+                                              .arg(size.height()));
+                }
             }
         }
     }

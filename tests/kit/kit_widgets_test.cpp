@@ -4,7 +4,10 @@
 #include "kit/kit_button.h"
 #include "kit/kit_calendar.h"
 #include "kit/kit_cell.h"
+#include "kit/kit_colors.h"
 #include "kit/kit_dialog.h"
+#include "kit/kit_fit_scroll_area.h"
+#include "kit/kit_modal_scrim.h"
 #include "kit/kit_option_picker.h"
 #include "kit/kit_paged_list.h"
 #include "kit/kit_resources.h"
@@ -20,12 +23,16 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -238,6 +245,94 @@ TEST_F(KitWidgetsTest, aTitledSheetIsAtMost450WideWithItsTextOverTheWholeWidth)
     testsupport::spinEventLoop();
     EXPECT_EQ(narrow->panel()->width(), 400);
     EXPECT_EQ(narrow->titleLabel(), nullptr);
+}
+
+// A sheet over a list that arrives after it opened grows to show the whole list, up to
+// its share of the window, and scrolls only beyond that.
+TEST_F(KitWidgetsTest, aSheetGrowsWithItsScrollingContentUpToItsShare)
+{
+    QWidget window;
+    window.resize(1600, 1000);
+    window.show();
+    auto* rows = new QWidget;
+    auto* column = new QVBoxLayout(rows);
+    column->addWidget(new QLabel(QStringLiteral("Loading...")));
+    auto* scroll = new KitFitScrollArea(rows);
+    KitBottomSheet* sheet = KitBottomSheet::open(&window, scroll, QStringLiteral("Paths"), 0.85);
+    testsupport::spinEventLoop();
+    const int loading = sheet->panel()->height();
+    const auto addRows = [column, rows](int count) {
+        for (int i = 0; i < count; ++i) {
+            auto* row = new QLabel(QStringLiteral("Path %1").arg(i), rows);
+            row->setFixedHeight(40);
+            column->addWidget(row);
+        }
+    };
+    const auto settled = [&](auto condition) { return testsupport::waitUntil(condition); };
+
+    addRows(12); // about 12 × 46: fits in 850
+    EXPECT_TRUE(settled([&] { return sheet->panel()->height() > loading + 400; })) << sheet->panel()->height();
+    EXPECT_TRUE(settled([&] { return scroll->verticalScrollBar()->maximum() == 0; })) << "every row in sight";
+    EXPECT_LE(sheet->panel()->height(), 850);
+
+    addRows(30); // far more than fits
+    EXPECT_TRUE(settled([&] { return sheet->panel()->height() == 850; })) << sheet->panel()->height();
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the rest scrolls";
+
+    window.resize(1600, 500);
+    EXPECT_TRUE(settled([&] { return sheet->panel()->height() == 425; })) << sheet->panel()->height();
+    window.resize(1600, 1200);
+    EXPECT_TRUE(settled([&] { return sheet->panel()->height() == 1020; })) << "it grows with the window";
+}
+
+// A confirmation stands out from the page: a border of its own, and the window under it
+// dimmed with a shadow around it; a dialog opened from it dims that dialog in turn. Once
+// closed, nothing of it stays.
+TEST_F(KitWidgetsTest, aModalDialogHasABorderAndDimsTheWindowUnderIt)
+{
+    QWidget window;
+    window.resize(900, 700);
+    window.setAutoFillBackground(true);
+    window.show();
+    const QRgb page = window.grab().toImage().pixel(20, 20);
+
+    KitDialog* outer = KitDialog::confirm(&window, QStringLiteral("Delete?"), QStringLiteral("Sure?"), {});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return KitModalScrim::scrimOf(outer) != nullptr; }));
+    QWidget* scrim = KitModalScrim::scrimOf(outer);
+    EXPECT_EQ(scrim->parentWidget(), &window);
+    EXPECT_EQ(scrim->geometry(), window.rect());
+    EXPECT_LT(qGray(window.grab().toImage().pixel(20, 20)), qGray(page) - 20) << "the page is dimmed";
+    window.resize(1000, 760);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return scrim->geometry() == window.rect(); }));
+
+    const QImage drawn = outer->grab().toImage();
+    EXPECT_EQ(drawn.pixel(0, drawn.height() / 2), kitColor(KitColor::dialogBorder).rgb());
+    EXPECT_NE(drawn.pixel(4, drawn.height() / 2), kitColor(KitColor::dialogBorder).rgb()) << "a thin line only";
+
+    KitDialog* inner = KitDialog::confirm(outer, QStringLiteral("Really?"), QStringLiteral("Sure?"), {});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return KitModalScrim::scrimOf(inner) != nullptr; }));
+    if (const QString dir = qEnvironmentVariable("WY_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        // What the user sees: the window with both dialogs over it where they stand.
+        QImage screen = window.grab().toImage();
+        QPainter p(&screen);
+        for (QWidget* dialog : {static_cast<QWidget*>(outer), static_cast<QWidget*>(inner)}) {
+            testsupport::spinEventLoop();
+            p.drawPixmap(window.mapFromGlobal(dialog->frameGeometry().topLeft()), dialog->grab());
+        }
+        p.end();
+        QDir().mkpath(dir);
+        screen.save(dir + QStringLiteral("/kit_nested_dialogs.png"));
+    }
+    EXPECT_EQ(KitModalScrim::scrimOf(inner)->parentWidget(), outer) << "the dialog under it is dimmed";
+    QPointer<QWidget> innerScrim = KitModalScrim::scrimOf(inner);
+    inner->reject();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return innerScrim.isNull(); }));
+    EXPECT_NE(KitModalScrim::scrimOf(outer), nullptr) << "the window stays dimmed under the first";
+
+    QPointer<QWidget> outerScrim = scrim;
+    outer->reject();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return outerScrim.isNull(); }));
+    EXPECT_EQ(window.grab().toImage().pixel(20, 20), page);
 }
 
 TEST(KitToastWidth, oneLineWhenItFitsElseTheWidestTheHostAllows)

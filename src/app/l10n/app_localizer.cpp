@@ -1,12 +1,61 @@
 #include "app/l10n/app_localizer.h"
 
 #include "app/l10n/app_l10n.h"
+#include "core/log.h"
 #include "kit/kit_resources.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QWidget>
 
 AppLocalizer::AppLocalizer()
 {
     AppL10n::setCurrent(m_language);
     KitResources::instance().setTextProvider([] { return kitTextsFor(AppL10n::current()); });
+    loadQtTranslations();
+}
+
+namespace {
+
+// The name of Qt's translation file for a language ("qtbase_zh_TW" for Hong Kong: Qt
+// ships traditional Chinese under Taiwan's code).
+QString qtTranslationName(Language language)
+{
+    switch (language) {
+    case Language::zh_CN:
+        return QStringLiteral("qtbase_zh_CN");
+    case Language::zh_HK:
+        return QStringLiteral("qtbase_zh_TW");
+    case Language::ru_RU:
+        return QStringLiteral("qtbase_ru");
+    case Language::en_US:
+        break;
+    }
+    return QStringLiteral("qtbase_en");
+}
+
+} // namespace
+
+void AppLocalizer::loadQtTranslations()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        return;
+    }
+    if (m_qtTranslator) {
+        QCoreApplication::removeTranslator(m_qtTranslator);
+    } else {
+        m_qtTranslator = new QTranslator(this);
+    }
+    const QString name = qtTranslationName(m_language);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!m_qtTranslator->load(name, folder)) {
+        // Qt's dialogs then speak English; everything of our own is unaffected.
+        debugLog(QStringLiteral("Qt's translations not found: ") + name + QStringLiteral(" in ") + folder);
+        return;
+    }
+    QCoreApplication::installTranslator(m_qtTranslator);
 }
 
 AppLocalizer& AppLocalizer::instance()
@@ -22,6 +71,7 @@ void AppLocalizer::setLanguage(Language language)
     }
     m_language = language;
     AppL10n::setCurrent(language);
+    loadQtTranslations();
     KitResources::instance().notifyTextsChanged();
     emit languageChanged(language);
 }
@@ -30,6 +80,15 @@ void AppLocalizer::bind(QObject* owner, const std::function<void()>& apply)
 {
     apply();
     connect(&instance(), &AppLocalizer::languageChanged, owner, [apply](Language) { apply(); });
+}
+
+void followProductName(QWidget* window)
+{
+    AppLocalizer::bind(window, [window] {
+        const QString name = AppL10n::current().appName();
+        QGuiApplication::setApplicationDisplayName(name);
+        window->setWindowTitle(name);
+    });
 }
 
 KitTexts kitTextsFor(const AppL10n& t)

@@ -3,16 +3,19 @@
 #include "app/settings/language.h"
 
 #include <QObject>
+#include <QTranslator>
 
 #include <functional>
 #include <stdexcept>
 
 class AppL10n;
+class QWidget;
 struct KitTexts;
 
 // The active interface language. Setting another language makes AppL10n::current()
-// answer in it, hands the kit its texts in it, and tells every open view to take its
-// texts again, without a restart.
+// answer in it, hands the kit its texts in it, loads Qt's own translations for it (the
+// texts of Qt's dialogs: file dialogs, message boxes), and tells every open view to take
+// its texts again, without a restart.
 class AppLocalizer : public QObject {
     Q_OBJECT
 public:
@@ -30,8 +33,15 @@ signals:
 
 private:
     AppLocalizer();
+    void loadQtTranslations();
+
     Language m_language = Language::zh_CN;
+    QTranslator* m_qtTranslator = nullptr;
 };
+
+// Keeps the title of `window` and the application's display name (which the system
+// shows with the window) at the product name in the active language.
+void followProductName(QWidget* window);
 
 // The kit's texts in the catalogue's language.
 KitTexts kitTextsFor(const AppL10n& l10n);

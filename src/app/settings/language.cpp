@@ -55,7 +55,7 @@ QString languageLabel(Language language)
     case Language::zh_CN:
         return QStringLiteral("简体中文");
     case Language::zh_HK:
-        return QStringLiteral("繁体中文");
+        return QStringLiteral("繁體中文");
     case Language::en_US:
         return QStringLiteral("English");
     case Language::ru_RU:

@@ -22,7 +22,7 @@ QString languageCode(Language language);
 QString languageCountry(Language language);
 // "zh_CN", "zh_HK", "en_US", "ru_RU".
 QString languageLocaleTag(Language language);
-// The label, the same in every interface language: "简体中文", "繁体中文", "English", "Русский".
+// The label, the same in every interface language: "简体中文", "繁體中文", "English", "Русский".
 QString languageLabel(Language language);
 
 // The core library's language of the same member.

@@ -16,8 +16,11 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QSpacerItem>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -63,13 +66,19 @@ DeskNavigationRail::DeskNavigationRail(Router& router, LoginState& login, AppCon
 {
     setFixedWidth(kWidth);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 20, 0, 0);
+    column->setContentsMargins(0, kTopMargin.full, 0, 0);
     column->setSpacing(0);
+    const auto gap = [this, column](Gap spec) {
+        auto* item = new QSpacerItem(0, spec.full, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        column->addItem(item);
+        m_gaps.append({item, spec});
+    };
 
     column->addWidget(m_logo, 0, Qt::AlignHCenter);
-    column->addSpacing(8);
+    gap({8, 0});
     m_brand->setAlignment(Qt::AlignCenter);
     m_brand->setWordWrap(true);
+    m_brand->setContentsMargins(4, 0, 4, 0);
     QPalette pal = m_brand->palette();
     QColor faded = kitColor(KitColor::railForeground);
     faded.setAlphaF(0.7);
@@ -79,9 +88,9 @@ DeskNavigationRail::DeskNavigationRail(Router& router, LoginState& login, AppCon
     bf.setPixelSize(12);
     m_brand->setFont(bf);
     column->addWidget(m_brand);
-    column->addSpacing(8);
+    gap({8, 6});
     column->addWidget(railDivider(this, false));
-    column->addSpacing(16);
+    gap({16, 8});
 
     m_cellLayout->setContentsMargins(0, 0, 0, 0);
     m_cellLayout->setSpacing(8);
@@ -97,9 +106,9 @@ DeskNavigationRail::DeskNavigationRail(Router& router, LoginState& login, AppCon
     column->addWidget(m_cellArea, 1);
 
     column->addWidget(railDivider(this, true));
-    column->addSpacing(8);
+    gap({8, 6});
     column->addWidget(m_language, 0, Qt::AlignHCenter);
-    column->addSpacing(10);
+    gap({10, 6});
 
     WindowDrag::install(this);
     connect(&login, &LoginState::authenticatedChanged, this, &DeskNavigationRail::rebuild);
@@ -109,7 +118,10 @@ DeskNavigationRail::DeskNavigationRail(Router& router, LoginState& login, AppCon
             cell->setPrimary(KitResources::style().primary);
         }
     });
-    AppLocalizer::bind(this, [this] { relabel(); });
+    AppLocalizer::bind(this, [this] {
+        relabel();
+        fitHeight(); // the brand line may take another number of lines
+    });
     rebuild();
 }
 
@@ -170,18 +182,43 @@ void DeskNavigationRail::resizeEvent(QResizeEvent* event)
     fitHeight();
 }
 
+void DeskNavigationRail::setCompact(bool compact)
+{
+    if (compact == m_compact) {
+        return;
+    }
+    m_compact = compact;
+    m_logo->setHidden(compact);
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    column->setContentsMargins(0, compact ? kTopMargin.compact : kTopMargin.full, 0, 0);
+    for (const auto& [item, spec] : std::as_const(m_gaps)) {
+        item->changeSize(0, compact ? spec.compact : spec.full, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    }
+    column->invalidate();
+}
+
 void DeskNavigationRail::fitHeight()
 {
-    // What the rail needs with the logo: everything but the cells at their least, the
-    // logo, and the cells at their full height.
-    QLayout* column = layout();
-    column->invalidate();
-    int rest = column->minimumSize().height() - m_cellArea->minimumHeight();
-    if (m_logo->isHidden()) {
-        rest += m_logo->sizeHint().height();
+    // What the rail needs in full: everything but the cells at their least, the logo
+    // and the gaps at their full size, and the cells at their full height. A shorter
+    // rail gives up the logo and tightens the gaps, so that the cells show whole; only
+    // a rail too short even for that scrolls them.
+    int gaps = kTopMargin.full;
+    for (const auto& [item, spec] : std::as_const(m_gaps)) {
+        gaps += spec.full;
     }
-    const int needed = rest + m_cellLayout->sizeHint().height();
-    m_logo->setHidden(height() < needed);
+    // Widgets of a fixed size may have no size hint: their minimum is their size.
+    const auto heightOf = [](const QWidget* w) { return std::max(w->sizeHint().height(), w->minimumHeight()); };
+    const int brand = m_brand->heightForWidth(width());
+    const int fixed = heightOf(m_logo) + brand + 2 /* the two dividers */ + heightOf(m_language);
+    // The cells by their own heights: new cells are shown only after the current event,
+    // and until then their layout counts them as empty.
+    int cells = 0;
+    for (const MenuCell* cell : std::as_const(m_cells)) {
+        cells += heightOf(cell) + (cells > 0 ? m_cellLayout->spacing() : 0);
+    }
+    const int needed = gaps + fixed + cells;
+    setCompact(height() < needed);
 }
 
 void DeskNavigationRail::paintEvent(QPaintEvent*)

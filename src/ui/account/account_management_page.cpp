@@ -313,7 +313,7 @@ void AccountManagementPage::render()
     int at = 0;
     for (const AccountProfile::Role& role : p.roles) {
         const QColor color = role.warning ? KitResources::style().warning : KitResources::style().success;
-        rolesRow->insertWidget(at++, new account::Tag(role.code, color, false, m_roles));
+        rolesRow->insertWidget(at++, new account::Tag(roleDisplayName(t, role.code), color, false, m_roles));
     }
     m_other->setVisible(p.showOtherSettings);
     m_change->setText(m_submitting ? t.submitting() : t.changePassword());

@@ -1,5 +1,6 @@
 #include "ui/account/account_rules.h"
 
+#include "app/l10n/app_l10n.h"
 #include "app/router/route_table.h"
 
 bool lastNameFirst(const QLocale& locale)
@@ -98,4 +99,31 @@ PasswordProblem checkPasswordChange(const QString& current, const QString& next,
         return PasswordProblem::sameAsOld;
     }
     return PasswordProblem::none;
+}
+
+QString roleDisplayName(const AppL10n& t, const QString& code)
+{
+    const QString key = code.trimmed().toLower();
+    if (key == u"nop-admin") {
+        return t.roleSystemAdmin();
+    }
+    if (key == u"qor-platform-admin") {
+        return t.rolePlatformAdmin();
+    }
+    if (key == u"qor-vendor-maintainer") {
+        return t.roleVendorMaintainer();
+    }
+    if (key == u"qor-region-admin") {
+        return t.roleRegionAdmin();
+    }
+    if (key == u"qor-region-maintainer") {
+        return t.roleRegionMaintainer();
+    }
+    if (key == u"qor-dealer-admin") {
+        return t.roleDealerAdmin();
+    }
+    if (key == u"qor-customer-admin") {
+        return t.roleCustomerAdmin();
+    }
+    return code;
 }

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class AppL10n;
+
 // The rules of the "Other" tab and the account management page, apart from their widgets.
 
 // Whether names are shown last name first: the locale's language is Chinese, Japanese
@@ -59,6 +61,11 @@ struct AccountProfile {
 };
 
 inline const QString kNoValue = QStringLiteral("—");
+
+// How a platform role code is shown: the label of a known code (compared trimmed and
+// lower-cased, "qor-platform-admin" reads "Platform administrator"), else the code as
+// it comes.
+QString roleDisplayName(const AppL10n& l10n, const QString& code);
 
 // The checks of a password change, on the texts as typed.
 enum class PasswordProblem {

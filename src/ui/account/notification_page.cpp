@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "kit/kit_app_bar.h"
 #include "kit/kit_button.h"
+#include "kit/kit_colors.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_paged_list.h"
@@ -29,18 +30,17 @@ namespace {
 
 QColor severityColor(NotificationSeverity severity)
 {
-    const KitStyle& s = KitResources::style();
     switch (severity) {
     case NotificationSeverity::critical:
-        return s.danger;
+        return kitColor(KitColor::messageCritical);
     case NotificationSeverity::major:
-        return s.warning;
+        return kitColor(KitColor::messageMajor);
     case NotificationSeverity::warning:
-        return s.warning.lighter(125);
+        return kitColor(KitColor::messageWarning);
     case NotificationSeverity::normal:
         break;
     }
-    return s.brand;
+    return kitColor(KitColor::messageNormal);
 }
 
 class Dot : public QWidget {
@@ -49,6 +49,7 @@ public:
         : QWidget(parent)
         , m_color(color)
     {
+        setObjectName(QStringLiteral("severityDot"));
         setFixedSize(10, 10);
     }
 

@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using brenmor_client::TbClientService;
 
 namespace {
@@ -35,14 +37,25 @@ QLocale currentLocale()
     return QLocale(languageLocaleTag(AppLocalizer::instance().language()));
 }
 
-// The banner picture across the header, cropped to fill it.
+// The banner picture across the header, cropped to fill it: the night picture in the
+// dark theme, the day picture otherwise.
 class HeaderBanner : public QWidget {
 public:
     explicit HeaderBanner(QWidget* parent)
         : QWidget(parent)
-        , m_picture(loadPicture(QStringLiteral(":/assets/images/base_draw.webp")))
     {
+        setObjectName(QStringLiteral("headerBanner"));
         setFixedHeight(kBannerHeight);
+        KitResources::followStyle(this, [this] {
+            const QString path = KitResources::style().dark ? QStringLiteral(":/assets/images/anim_draw.webp")
+                                                            : QStringLiteral(":/assets/images/base_draw.webp");
+            if (path != m_path) {
+                m_path = path;
+                m_picture = loadPicture(path);
+                setProperty("picture", path);
+                update();
+            }
+        });
     }
 
 protected:
@@ -61,7 +74,23 @@ protected:
     }
 
 private:
+    QString m_path;
     QPixmap m_picture;
+};
+
+// The name: on one line where the row has room for it, wrapped between words only where
+// it has not (a plain wrapping label would rather wrap a long name into a narrow block).
+class NameLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override
+    {
+        const QMargins m = contentsMargins();
+        const int line = fontMetrics().horizontalAdvance(text()) + m.left() + m.right() + 2 * margin() + 1;
+        const int width = std::max(QLabel::sizeHint().width(), line);
+        return {width, heightForWidth(width)};
+    }
 };
 
 // The avatar and the name: one tap target.
@@ -200,7 +229,7 @@ UserPage::UserPage(UserPageDeps deps, QWidget* parent)
     : QWidget(parent)
     , m_deps(std::move(deps))
     , m_inbox(std::make_shared<brenmor_client::UmsMessageService>(m_deps.login->client().getNopService()))
-    , m_name(new QLabel())
+    , m_name(new NameLabel())
     , m_unread(new QToolButton())
     , m_menu(new QWidget())
     , m_menuColumn(new QVBoxLayout(m_menu))
@@ -248,8 +277,8 @@ UserPage::UserPage(UserPageDeps deps, QWidget* parent)
         QStringLiteral(":/assets/images/icon_head.png"), 80, KitResources::style().primary, 2, tapArea);
     tapRow->addWidget(avatar);
     m_name->setParent(tapArea);
+    // On one line where the row has room; wrapped between words only in a narrow window.
     m_name->setWordWrap(true);
-    m_name->setFixedWidth(120);
     m_name->setObjectName(QStringLiteral("accountName"));
     QFont nameFont = m_name->font();
     nameFont.setPixelSize(18);

@@ -452,7 +452,8 @@ void DeviceDiscoveryPage::render()
     const bool empty = m_model->devices().isEmpty();
     const bool noMatch = !m_model->searchText().isEmpty() && shown.isEmpty();
     m_noMatch->setVisible(noMatch);
-    m_placeholder->setVisible(!noMatch && (empty || scanning));
+    // Only over an empty list: once cards show, "Scanning devices..." stands in the header.
+    m_placeholder->setVisible(!noMatch && empty);
     m_placeholderTitle->setVisible(empty);
     m_placeholderText->setText(scanning ? l10n.scanningDevices() : l10n.clickToStartScanning());
     m_placeholderButtons->setVisible(!scanning && empty);

@@ -182,7 +182,17 @@ int OtaController::pickerRow() const
             return i;
         }
     }
-    return 0;
+    return -1;
+}
+
+bool OtaController::selectedIsDowngrade() const
+{
+    for (const ota::FirmwareOption& option : m_options) {
+        if (m_selectedId && option.id == *m_selectedId) {
+            return ota::isDowngrade(option.version, m_links.currentFwVersion);
+        }
+    }
+    return false;
 }
 
 void OtaController::choose(int row)

@@ -76,8 +76,11 @@ public:
     // The start sequence: the saved device's platform id, the platform device and its
     // profile, then the subscription and the firmware list.
     QCoro::Task<> start();
-    // The picker's preselected row: the selected option, else the first.
+    // The picker's marked row: the selected option; -1 while none is selected (nothing
+    // is marked as chosen that the field does not show).
     int pickerRow() const;
+    // Whether the selected firmware is older than the one the device runs.
+    bool selectedIsDowngrade() const;
     // Takes the chosen row; an unreadable or out-of-range row changes nothing.
     void choose(int row);
     // Assigns the selected firmware (after the pause); nothing while one is being sent.

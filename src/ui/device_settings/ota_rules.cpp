@@ -69,6 +69,55 @@ QList<FirmwareOption> firmwareOptions(const std::vector<brenmor_client::OtaPacka
 
 namespace {
 
+// The numbers of a version text, or none when it does not start with one.
+std::optional<QList<qulonglong>> versionNumbers(const QString& version)
+{
+    QString text = version.trimmed();
+    if (text.startsWith(QLatin1Char('v'), Qt::CaseInsensitive)) {
+        text.remove(0, 1);
+    }
+    QList<qulonglong> numbers;
+    for (const QString& part : text.split(QLatin1Char('.'))) {
+        qsizetype digits = 0;
+        while (digits < part.size() && digits < 18 && part.at(digits).isDigit() && part.at(digits).unicode() < 128) {
+            ++digits;
+        }
+        if (digits == 0) {
+            break;
+        }
+        numbers.append(part.left(digits).toULongLong());
+        if (digits < part.size()) {
+            break; // "3-beta": the rest of the text is not compared
+        }
+    }
+    if (numbers.isEmpty()) {
+        return std::nullopt;
+    }
+    return numbers;
+}
+
+} // namespace
+
+bool isDowngrade(const QString& candidate, const QString& installed)
+{
+    const auto a = versionNumbers(candidate);
+    const auto b = versionNumbers(installed);
+    if (!a || !b) {
+        return false;
+    }
+    const qsizetype n = std::max(a->size(), b->size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const qulonglong x = i < a->size() ? a->at(i) : 0;
+        const qulonglong y = i < b->size() ? b->at(i) : 0;
+        if (x != y) {
+            return x < y;
+        }
+    }
+    return false;
+}
+
+namespace {
+
 std::optional<qlonglong> codeOf(const Json& body)
 {
     if (!body.is_object()) {

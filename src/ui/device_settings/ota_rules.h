@@ -38,6 +38,12 @@ struct FirmwareOption {
 // one is left out; the texts are trimmed.
 QList<FirmwareOption> firmwareOptions(const std::vector<brenmor_client::OtaPackageInfo>& packages);
 
+// Whether installing firmware `candidate` over `installed` goes back to an older version.
+// Versions compare by their dot-separated numbers ("2.0.10" after "2.0.9"; a leading "v"
+// and anything after a part's digits are ignored; missing parts count as 0). A version
+// that does not start with a number is not compared: no downgrade is claimed.
+bool isDowngrade(const QString& candidate, const QString& installed);
+
 // Whether a restart reply is a success: `code` 0 or 200, as a number or as text.
 bool restartAccepted(const Json& replyBody);
 // The success text of a restart reply: its `msg` as text when not empty, else none.

@@ -46,6 +46,7 @@ OtaUpdatePage::OtaUpdatePage(DeviceScope scope, std::chrono::milliseconds resetP
     , m_unavailable(new QLabel())
     , m_status(new QLabel())
     , m_bar(new QProgressBar())
+    , m_percent(new QLabel())
     , m_hint(new QLabel())
 {
     setObjectName(QStringLiteral("otaUpdatePage"));
@@ -119,8 +120,15 @@ OtaUpdatePage::OtaUpdatePage(DeviceScope scope, std::chrono::milliseconds resetP
     updateColumn->addWidget(m_status);
     m_bar->setObjectName(QStringLiteral("otaProgress"));
     m_bar->setRange(0, 100);
-    m_bar->setFormat(QStringLiteral("%p%"));
-    updateColumn->addWidget(m_bar);
+    m_bar->setTextVisible(false);
+    m_percent->setObjectName(QStringLiteral("otaProgressText"));
+    m_percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_percent->setMinimumWidth(m_percent->fontMetrics().horizontalAdvance(QStringLiteral("100%")));
+    auto* barRow = new QHBoxLayout();
+    barRow->setSpacing(8);
+    barRow->addWidget(m_bar, 1, Qt::AlignVCenter);
+    barRow->addWidget(m_percent);
+    updateColumn->addLayout(barRow);
     m_hint->setWordWrap(true);
     updateColumn->addWidget(m_hint);
     column->addWidget(updateCard);
@@ -211,6 +219,7 @@ void OtaUpdatePage::render()
     }
     m_status->setText(status);
     m_bar->setValue(c.status().percent());
+    m_percent->setText(QString::number(c.status().percent()) + QLatin1Char('%'));
     m_hint->setText(t.otaRestartHint());
 }
 
@@ -252,13 +261,16 @@ KitDialog* OtaUpdatePage::confirmUpdate()
         KitToast::show(this, t.otaSelectFirmware());
         return nullptr;
     }
+    QString text = t.otaConfirmUpdate(m_controller->selectedLabel());
+    if (m_controller->selectedIsDowngrade()) {
+        text += QStringLiteral("\n\n") + t.otaDowngradeWarning(m_controller->currentFwVersion());
+    }
     QPointer<OtaController> controller = m_controller;
-    return KitDialog::confirm(
-        this, t.otaImportant(), t.otaConfirmUpdate(m_controller->selectedLabel()), [controller](bool yes) {
-            if (yes && controller) {
-                controller->startUpdate();
-            }
-        });
+    return KitDialog::confirm(this, t.otaImportant(), text, [controller](bool yes) {
+        if (yes && controller) {
+            controller->startUpdate();
+        }
+    });
 }
 
 void OtaUpdatePage::askRestart()

@@ -32,6 +32,8 @@ public:
     QLabel* availabilityLine() const { return m_unavailable; }
     QLabel* statusLine() const { return m_status; }
     QProgressBar* progressBar() const { return m_bar; }
+    // The bar's share as text ("30%"), beside the bar: the thin bar has no room for it.
+    QLabel* progressText() const { return m_percent; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -54,6 +56,7 @@ private:
     QLabel* m_unavailable;
     QLabel* m_status;
     QProgressBar* m_bar;
+    QLabel* m_percent;
     QLabel* m_hint;
 };
 

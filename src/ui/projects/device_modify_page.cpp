@@ -63,7 +63,9 @@ DeviceModifyPage::DeviceModifyPage(ProjectsEnvPtr env, Device device, QString pr
     auto* header = new QHBoxLayout();
     QLabel* title = nullptr;
     header->addWidget(projects::sectionTitle(&title, card), 1);
+    title->setObjectName(QStringLiteral("basicInfoTitle"));
     QLabel* legend = projects::textLabel(QString(), 12, false, kitColor(KitColor::mutedText), card);
+    legend->setObjectName(QStringLiteral("requiredHint"));
     header->addWidget(legend);
     card->body()->addLayout(header);
 
@@ -108,8 +110,8 @@ DeviceModifyPage::DeviceModifyPage(ProjectsEnvPtr env, Device device, QString pr
     AppLocalizer::bind(this, [this, bar = s.bar, title, legend, nameLabel] {
         const AppL10n& t = AppL10n::current();
         bar->setTitle(t.editDevice());
-        title->setText(t.basicInfo());
-        legend->setText(t.requiredFieldsLegend());
+        title->setText(t.deviceModifyBasicInfo());
+        legend->setText(t.deviceModifyRequiredHint());
         projects::setFormLabel(nameLabel, t.deviceName(), kRequiredMark);
         projects::setFormLabel(m_projectRow->label(), t.projectField(), kRequiredMark);
         projects::setFormLabel(m_departmentRow->label(), t.assignCustomer());

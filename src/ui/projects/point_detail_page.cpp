@@ -43,6 +43,23 @@ using brenmor_client::ProjectInfo;
 
 namespace {
 
+// A metric code as the user reads it; a code without a label as it comes. The code
+// itself stays in requests and exported files.
+QString metricLabel(const AppL10n& t, const QString& code)
+{
+    const QString key = code.trimmed();
+    if (key == u"displacementX") {
+        return t.metricDisplacementX();
+    }
+    if (key == u"displacementY") {
+        return t.metricDisplacementY();
+    }
+    if (key == u"displacementZ") {
+        return t.metricDisplacementZ();
+    }
+    return code;
+}
+
 constexpr int kTopHeight = 400;
 constexpr int kRowLabelWidth = 230;
 
@@ -525,7 +542,7 @@ void PointDetailPage::render()
         selected, t.pointDataNotSelected(), [&t](int count) { return t.pointDataPointsSelected(count); });
     m_pointRow->setValue(points, selected.empty());
     const std::optional<QString>& metric = m_telemetry->metric();
-    m_metricRow->setValue(metric ? *metric : t.pointDataPleaseSelect(), !metric);
+    m_metricRow->setValue(metric ? metricLabel(t, *metric) : t.pointDataPleaseSelect(), !metric);
 
     const PointTelemetrySettings& settings = m_telemetry->settings();
     const bool realtime = settings.mode == PointViewMode::realtime;
@@ -567,7 +584,8 @@ void PointDetailPage::renderChart()
         keys << values.front().pointKey;
     }
     m_top->setCurrentIndex(2);
-    m_chart->render(lines, metric, pointdata::chartTimeFormat(m_telemetry->settings().mode, m_telemetry->lastQuery()));
+    m_chart->render(lines, metricLabel(t, metric),
+        pointdata::chartTimeFormat(m_telemetry->settings().mode, m_telemetry->lastQuery()));
     if (keys != m_legendKeys) {
         m_legendKeys = keys;
         m_legendLayout->clear();
@@ -584,7 +602,7 @@ void PointDetailPage::renderChart()
             m_legendLayout->addWidget(entry);
         }
     }
-    m_currentMetric->setText(t.pointDataCurrentMetric(metric));
+    m_currentMetric->setText(t.pointDataCurrentMetric(metricLabel(t, metric)));
     const PointTelemetrySettings& settings = m_telemetry->settings();
     const std::optional<std::int64_t>& used = m_telemetry->intervalUsedMs();
     const bool adjusted = settings.mode == PointViewMode::history && used && *used != settings.intervalMs;
@@ -761,7 +779,11 @@ void PointDetailPage::openMetricPicker()
         KitToast::show(this, t.pointDataNoMetrics());
         return;
     }
-    projects::pickRow(this, t.pointDataMetricPickerTitle(), choices,
+    QStringList labels;
+    for (const QString& code : choices) {
+        labels << metricLabel(t, code);
+    }
+    projects::pickRow(this, t.pointDataMetricPickerTitle(), labels,
         pointdata::metricStartIndex(choices, m_telemetry->metric()), &PointDetailPage::chooseMetric);
 }
 

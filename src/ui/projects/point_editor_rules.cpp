@@ -67,17 +67,21 @@ double markerCoordinate(double value)
     return std::round(clamped * 100.0) / 100.0;
 }
 
-std::optional<std::pair<double, double>> readPointMarker(const Json& value)
+std::optional<std::pair<double, double>> readPointMarker(const Json& value, const QString& pointId)
 {
     Json marker = value;
     if (value.is_string()) {
         try {
             marker = parseJson(value.get<std::string>());
         } catch (const JsonReadError&) {
-            return std::nullopt;
+            // Not JSON: the text itself is the (unreadable) marker.
         }
     }
     if (!marker.is_object()) {
+        if (!marker.is_null()) {
+            debugLog(QStringLiteral("监测点(") + pointId + QStringLiteral(") floorPlanMarker 格式错误: ")
+                + QString::fromLatin1(marker.type_name()));
+        }
         return std::nullopt;
     }
     const auto coordinate = [&marker](const char* key) {
@@ -101,14 +105,15 @@ QString readCoordinateSystem(const QString& text)
     return trimmed == QStringLiteral("Global") ? trimmed : QStringLiteral("Local");
 }
 
-std::vector<Target> readDeviceTargets(const Json& value)
+std::vector<Target> readDeviceTargets(const Json& value, const QString& deviceName)
 {
     Json list = value;
     if (value.is_string()) {
         try {
             list = parseJson(value.get<std::string>());
         } catch (const JsonReadError& e) {
-            debugLog(QStringLiteral("Device targets are not JSON: ") + toQString(e.reason()));
+            debugLog(
+                QStringLiteral("解析设备(") + deviceName + QStringLiteral(")标靶JSON失败: ") + toQString(e.reason()));
             return {};
         }
     }
@@ -116,19 +121,22 @@ std::vector<Target> readDeviceTargets(const Json& value)
         list = list.value("targets", Json());
     }
     if (!list.is_array()) {
+        debugLog(QStringLiteral("解析设备(") + deviceName + QStringLiteral(")标靶数据失败: targets字段格式错误(")
+            + QString::fromLatin1(list.type_name()) + QStringLiteral(")"));
         return {};
     }
     std::vector<Target> targets;
     for (const Json& element : list) {
         if (!element.is_object()) {
-            debugLog(QStringLiteral("A device target is not an object"));
+            debugLog(QStringLiteral("解析设备(") + deviceName + QStringLiteral(")标靶失败: not an object but ")
+                + QString::fromLatin1(element.type_name()));
             continue;
         }
         try {
             targets.push_back(Target::fromJson(element));
         } catch (const JsonReadError& e) {
-            debugLog(QStringLiteral("A device target does not read: ") + toQString(e.path()) + QStringLiteral(": ")
-                + toQString(e.reason()));
+            debugLog(QStringLiteral("解析设备(") + deviceName + QStringLiteral(")标靶失败: ") + toQString(e.path())
+                + QStringLiteral(": ") + toQString(e.reason()));
         }
     }
     std::stable_sort(targets.begin(), targets.end(), [](const Target& a, const Target& b) {
@@ -249,9 +257,12 @@ QCoro::Task<std::vector<DeviceChoice>> loadDeviceChoices(
     co_return choices;
 }
 
-QCoro::Task<std::vector<Target>> fetchDeviceTargets(brenmor_client::ThingsboardClient& client, QString deviceId)
+QCoro::Task<std::vector<Target>> fetchDeviceTargets(
+    brenmor_client::ThingsboardClient& client, QString deviceId, QString deviceName)
 {
+    const QString name = deviceName.trimmed();
     if (deviceId.isEmpty()) {
+        debugLog(QStringLiteral("获取标靶失败：设备(") + name + QStringLiteral(") id为空"));
         co_return std::vector<Target> {};
     }
     try {
@@ -261,11 +272,11 @@ QCoro::Task<std::vector<Target>> fetchDeviceTargets(brenmor_client::ThingsboardC
         const auto entries = co_await std::move(reading);
         for (const auto& entry : entries) {
             if (entry.getKey() == QStringLiteral("targets")) {
-                co_return readDeviceTargets(entryJson(entry));
+                co_return readDeviceTargets(entryJson(entry), name);
             }
         }
     } catch (...) {
-        debugLog(QStringLiteral("获取设备(") + deviceId + QStringLiteral(")标靶列表失败: ") + failureText());
+        debugLog(QStringLiteral("获取设备(") + name + QStringLiteral(")标靶列表失败: ") + failureText());
     }
     co_return std::vector<Target> {};
 }
@@ -283,7 +294,7 @@ QCoro::Task<PointEditData> loadPointEditData(
     data.entries = co_await std::move(reading);
     for (const auto& entry : data.entries) {
         if (entry.getKey() == QStringLiteral("floorPlanMarker")) {
-            if (auto marker = readPointMarker(entryJson(entry))) {
+            if (auto marker = readPointMarker(entryJson(entry), pointId.id())) {
                 data.marker = marker;
             }
         } else if (entry.getKey() == QStringLiteral("targetId")) {

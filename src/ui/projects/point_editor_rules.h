@@ -41,9 +41,9 @@ bool isCameraDevice(const QString& deviceType);
 
 // The marker of "floorPlanMarker" (an object or JSON text holding one): x and y clamped
 // to 0..100 and rounded half away from zero to two decimals, 10 when absent. Nothing
-// for another kind of value; an x or y that is there but not a number throws
-// JsonReadError (the edit load fails rather than moving the point).
-std::optional<std::pair<double, double>> readPointMarker(const Json& value);
+// for another kind of value (logged with the point's id); an x or y that is there but
+// not a number throws JsonReadError (the edit load fails rather than moving the point).
+std::optional<std::pair<double, double>> readPointMarker(const Json& value, const QString& pointId);
 // A marker coordinate as it is stored: clamped to 0..100, two decimals.
 double markerCoordinate(double value);
 
@@ -52,8 +52,9 @@ QString readCoordinateSystem(const QString& text);
 
 // The targets of a device's "targets" attribute: JSON text, an object holding
 // "targets", or a list; elements that do not read are dropped. Sorted by trimmed,
-// lower-cased id. Any other form gives none.
-std::vector<Target> readDeviceTargets(const Json& value);
+// lower-cased id. Any other form gives none. What does not read is logged with the
+// device's name.
+std::vector<Target> readDeviceTargets(const Json& value, const QString& deviceName);
 
 // The "Measures" binding's target key (channel.key, trimmed), or empty.
 QString bindingTargetKey(const Json& additionalInfo);
@@ -73,7 +74,9 @@ QCoro::Task<std::vector<DeviceChoice>> loadDeviceChoices(
 // The device's "deviceName" attribute, trimmed; empty when absent or unreadable.
 QCoro::Task<QString> loadDeviceLabel(brenmor_client::ThingsboardClient& client, QString deviceId);
 // The targets of a device's "targets" attribute (readDeviceTargets); none on failure.
-QCoro::Task<std::vector<Target>> fetchDeviceTargets(brenmor_client::ThingsboardClient& client, QString deviceId);
+// `deviceName` (the record's name) names the device in the log.
+QCoro::Task<std::vector<Target>> fetchDeviceTargets(
+    brenmor_client::ThingsboardClient& client, QString deviceId, QString deviceName);
 
 // What an edit of a point starts from.
 struct PointEditData {

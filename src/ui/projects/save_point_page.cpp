@@ -320,7 +320,8 @@ QCoro::Task<> SaveMonitoringPointPage::loadEditData()
                 m_targetsLoading = true;
                 render();
                 const QString deviceId = deviceIdOf(device);
-                QCoro::Task<std::vector<Target>> fetching = fetchDeviceTargets(env->login->client(), deviceId);
+                QCoro::Task<std::vector<Target>> fetching
+                    = fetchDeviceTargets(env->login->client(), deviceId, device.name);
                 std::vector<Target> targets = co_await std::move(fetching);
                 if (!self) {
                     co_return;
@@ -446,16 +447,16 @@ void SaveMonitoringPointPage::chooseDevice(int index)
     rebuildMetricBoxes();
     render();
     if (m_targetsLoading) {
-        QCoro::Task<> targets = loadTargets(deviceIdOf(choice.device));
+        QCoro::Task<> targets = loadTargets(deviceIdOf(choice.device), choice.device.name);
         Q_UNUSED(targets);
     }
 }
 
-QCoro::Task<> SaveMonitoringPointPage::loadTargets(QString deviceId)
+QCoro::Task<> SaveMonitoringPointPage::loadTargets(QString deviceId, QString deviceName)
 {
     QPointer<SaveMonitoringPointPage> self(this);
     ProjectsEnvPtr env = m_env;
-    QCoro::Task<std::vector<Target>> fetching = fetchDeviceTargets(env->login->client(), deviceId);
+    QCoro::Task<std::vector<Target>> fetching = fetchDeviceTargets(env->login->client(), deviceId, deviceName);
     std::vector<Target> targets = co_await std::move(fetching);
     if (!self || !m_device || deviceIdOf(*m_device) != deviceId) {
         co_return; // another device was chosen meanwhile

@@ -70,7 +70,7 @@ signals:
 private:
     QCoro::Task<> loadDevices();
     QCoro::Task<> loadEditData();
-    QCoro::Task<> loadTargets(QString deviceId);
+    QCoro::Task<> loadTargets(QString deviceId, QString deviceName);
     QCoro::Task<> runSave(PointSaveForm form);
     std::vector<ThresholdMetric> selectedDeviceMetrics() const;
     bool selectedIsCamera() const;

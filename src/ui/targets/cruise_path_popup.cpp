@@ -10,6 +10,7 @@
 #include "kit/kit_busy_circle.h"
 #include "kit/kit_button.h"
 #include "kit/kit_dialog.h"
+#include "kit/kit_fit_scroll_area.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_switch.h"
@@ -23,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -117,14 +117,12 @@ ViewPathPopup::ViewPathPopup(DeviceScope scope, Inputs inputs, QWidget* parent)
     column->addWidget(create);
     connect(create, &QPushButton::clicked, this, [this] { createPath(); });
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_body = new QWidget(scroll);
+    // As tall as the paths need, up to the sheet's limit; beyond it scrolls.
+    m_body = new QWidget;
     m_list = new QVBoxLayout(m_body);
     m_list->setContentsMargins(0, 0, 0, 0);
     m_list->setSpacing(10);
-    scroll->setWidget(m_body);
+    auto* scroll = new KitFitScrollArea(m_body, this);
     column->addWidget(scroll, 1);
 
     AppLocalizer::bind(this, [this, icon, title, close, create] {

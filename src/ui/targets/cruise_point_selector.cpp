@@ -89,7 +89,7 @@ CruisePointSelector::CruisePointSelector(DeviceScope scope, Inputs inputs, QWidg
     m_pathBox = new QComboBox(this);
     m_pathBox->setObjectName(QStringLiteral("pathBox"));
     shrinkableChoice(m_pathBox);
-    m_refresh = new QPushButton(QStringLiteral("刷新"), this);
+    m_refresh = new QPushButton(this);
     m_refresh->setObjectName(QStringLiteral("refresh"));
     auto* pointIcon = new QLabel(this);
     auto* pointLabel = new QLabel(this);
@@ -128,6 +128,7 @@ CruisePointSelector::CruisePointSelector(DeviceScope scope, Inputs inputs, QWidg
         pathLabel->setText(l10n().cruiseSelPath());
         pointLabel->setText(l10n().cruiseSelPointLabel());
         m_move->setText(l10n().cruiseSelMove());
+        m_refresh->setText(l10n().cruiseSelRefresh());
         render();
     });
     loadPaths();

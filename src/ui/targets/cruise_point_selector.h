@@ -43,7 +43,7 @@ public:
     QPushButton* refreshButton() const { return m_refresh; }
     QPushButton* moveButton() const { return m_move; }
 
-    // "刷新": the device's paths and the motor angles, then the nearest stored point.
+    // "Refresh": the device's paths and the motor angles, then the nearest stored point.
     QCoro::Task<> refresh();
     // "Move" after the confirmation (the dialog already answered yes).
     QCoro::Task<> executeMove();

@@ -10,6 +10,7 @@
 #include "kit/kit_bottom_sheet.h"
 #include "kit/kit_busy_circle.h"
 #include "kit/kit_button.h"
+#include "kit/kit_fit_scroll_area.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_text.h"
@@ -22,7 +23,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -78,13 +78,11 @@ PathPointSheet::PathPointSheet(DeviceScope scope, Inputs inputs, QWidget* parent
     column->addLayout(header);
     connect(close, &QToolButton::clicked, this, [this] { emit closeRequested(); });
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_body = new QWidget(scroll);
+    // As tall as the paths and points need, up to the sheet's limit; beyond it scrolls.
+    m_body = new QWidget;
     m_list = new QVBoxLayout(m_body);
     m_list->setContentsMargins(0, 0, 0, 0);
-    scroll->setWidget(m_body);
+    auto* scroll = new KitFitScrollArea(m_body, this);
     column->addWidget(scroll, 1);
 
     AppLocalizer::bind(this, [this, icon, title, close] {

@@ -46,6 +46,12 @@ QHash<QString, WorkorderUserInfo> workorderUsersById(const WorkorderView& detail
             }
         }
     }
+    if (detail.creator) {
+        const QString id = detail.creator->userId.trimmed();
+        if (!id.isEmpty() && !users.contains(id)) {
+            users.insert(id, *detail.creator);
+        }
+    }
     return users;
 }
 
@@ -253,11 +259,6 @@ QString workorderTimeText(const QDateTime& time)
 
 QString workorderEventActorDisplay(const WorkorderEvent& event, const QHash<QString, WorkorderUserInfo>& users)
 {
-    const std::optional<QString> name
-        = firstNotBlank({event.actor ? std::optional<QString>(event.actor->label()) : std::nullopt, event.actorUserId});
-    if (!name) {
-        return {};
-    }
     std::optional<WorkorderUserInfo> known;
     const QString actorId = event.actorUserId.value_or(QString()).trimmed();
     if (!actorId.isEmpty()) {
@@ -265,6 +266,14 @@ QString workorderEventActorDisplay(const WorkorderEvent& event, const QHash<QStr
         if (it != users.constEnd()) {
             known = *it;
         }
+    }
+    // Where the platform sends only the actor's id, the name of that user among the
+    // work order's people stands for it.
+    const std::optional<QString> name
+        = firstNotBlank({event.actor ? std::optional<QString>(event.actor->label()) : std::nullopt,
+            known ? std::optional<QString>(known->label()) : std::nullopt, event.actorUserId});
+    if (!name) {
+        return {};
     }
     const auto field = [](const std::optional<WorkorderUserInfo>& u, auto member) -> std::optional<QString> {
         return u ? (*u).*member : std::nullopt;

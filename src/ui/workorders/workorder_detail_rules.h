@@ -30,7 +30,8 @@ using WorkorderDisplayMap = QHash<QString, WorkorderRefSelection>;
 QString workorderDisplayKey(const QString& entityType, const QString& entityId);
 
 // The detail's assignees followed by its collaborators under their trimmed ids (blank
-// ids skipped; a later entry replaces an earlier one).
+// ids skipped; a later entry replaces an earlier one), and its creator where none of
+// them has the creator's id.
 QHash<QString, brenmor_client::WorkorderUserInfo> workorderUsersById(const brenmor_client::WorkorderView& detail);
 
 // A user: display name, user name, e-mail or phone; another entity: its shown title or
@@ -92,8 +93,9 @@ inline const QString kWorkorderNoRelatedProject = QStringLiteral("未找到关�
 // "yyyy-MM-dd HH:mm", local time.
 QString workorderTimeText(const QDateTime& time);
 
-// The actor's name (label, else the actor's user id) with, in brackets, the e-mail and
-// phone ("/"-joined) of the actor or of the known user of that id; empty without a name.
+// The actor's name (its label, else the label of the known user of the actor's id, else
+// that id) with, in brackets, the e-mail and phone ("/"-joined) of the actor or of the
+// known user; empty without a name.
 QString workorderEventActorDisplay(
     const brenmor_client::WorkorderEvent& event, const QHash<QString, brenmor_client::WorkorderUserInfo>& users);
 

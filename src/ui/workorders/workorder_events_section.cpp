@@ -267,32 +267,7 @@ void WorkorderEventsSection::rebuild()
                 texts << line->fullText();
             }
             if (event.hasAttachment()) {
-                auto* row = new QFrame(panel);
-                row->setObjectName(QStringLiteral("attachmentRow"));
-                row->setStyleSheet(QStringLiteral("#attachmentRow { background: white; border: 1px solid %1; "
-                                                  "border-radius: 6px; }")
-                                       .arg(kitColor(KitColor::tableRowLine).name()));
-                auto* line = new QHBoxLayout(row);
-                line->setContentsMargins(8, 4, 4, 4);
-                auto* fileIcon = new QLabel(row);
-                fileIcon->setPixmap(kitSvgPixmap(
-                    workordersections::icons::file, kitColor(KitColor::noteText), 18, fileIcon->devicePixelRatioF()));
-                line->addWidget(fileIcon);
-                const QString name = event.attachment->fileName.trimmed().isEmpty()
-                    ? t.woSectionAttachmentFallback()
-                    : event.attachment->fileName.trimmed();
-                auto* nameLabel = new workordersections::LineLimitedLabel(name, 2, row);
-                line->addWidget(nameLabel, 1);
-                auto* download = new QToolButton(row);
-                download->setObjectName(QStringLiteral("downloadAttachment"));
-                download->setAutoRaise(true);
-                download->setIcon(kitSvgIcon(workordersections::icons::download, brand, 18));
-                download->setToolTip(t.woSectionDownload());
-                const QString eventId = event.id;
-                connect(download, &QToolButton::clicked, this, [this, eventId] { downloadAttachment(eventId); });
-                line->addWidget(download);
-                body->addWidget(row);
-                texts << QStringLiteral("[") + name + QStringLiteral("]");
+                body->addWidget(attachmentRow(event, panel, texts));
             }
             panel->setProperty("texts", texts);
             column->addWidget(panel);
@@ -324,10 +299,45 @@ void WorkorderEventsSection::rebuild()
             body->addLayout(row);
             texts << lineText;
         }
+        // An attachment given when the work order was created (or with another event).
+        if (event.hasAttachment()) {
+            body->addWidget(attachmentRow(event, panel, texts));
+        }
         panel->setProperty("texts", texts);
         column->addWidget(panel);
     }
     m_eventsLayout->addWidget(m_eventsBody);
+}
+
+QWidget* WorkorderEventsSection::attachmentRow(const WorkorderEvent& event, QWidget* parent, QStringList& texts)
+{
+    const AppL10n& t = AppL10n::current();
+    const QColor brand = kitColor(KitColor::linkText);
+    auto* row = new QFrame(parent);
+    row->setObjectName(QStringLiteral("attachmentRow"));
+    row->setStyleSheet(QStringLiteral("#attachmentRow { background: white; border: 1px solid %1; "
+                                      "border-radius: 6px; }")
+                           .arg(kitColor(KitColor::tableRowLine).name()));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(8, 4, 4, 4);
+    auto* fileIcon = new QLabel(row);
+    fileIcon->setPixmap(
+        kitSvgPixmap(workordersections::icons::file, kitColor(KitColor::noteText), 18, fileIcon->devicePixelRatioF()));
+    line->addWidget(fileIcon);
+    const QString name = event.attachment->fileName.trimmed().isEmpty() ? t.woSectionAttachmentFallback()
+                                                                        : event.attachment->fileName.trimmed();
+    auto* nameLabel = new workordersections::LineLimitedLabel(name, 2, row);
+    line->addWidget(nameLabel, 1);
+    auto* download = new QToolButton(row);
+    download->setObjectName(QStringLiteral("downloadAttachment"));
+    download->setAutoRaise(true);
+    download->setIcon(kitSvgIcon(workordersections::icons::download, brand, 18));
+    download->setToolTip(t.woSectionDownload());
+    const QString eventId = event.id;
+    connect(download, &QToolButton::clicked, this, [this, eventId] { downloadAttachment(eventId); });
+    line->addWidget(download);
+    texts << QStringLiteral("[") + name + QStringLiteral("]");
+    return row;
 }
 
 QStringList WorkorderEventsSection::shownEventTexts() const

@@ -66,6 +66,9 @@ private:
     QCoro::Task<> sendFlow();
     QCoro::Task<> downloadFlow(brenmor_client::WorkorderEvent event);
     void rebuild();
+    // The row of an event's attachment: its name and the download button; adds what
+    // tests read back to `texts`.
+    QWidget* attachmentRow(const brenmor_client::WorkorderEvent& event, QWidget* parent, QStringList& texts);
     void updateActionButtons();
 
     WorkorderSectionsEnvPtr m_env;

@@ -236,20 +236,29 @@ WorkorderUpdateOutcome workorderUpdateRequest(
     return out;
 }
 
+namespace {
+
+// Collapsed, the history shows the comments and every event that carries a file.
+bool shownCollapsed(const WorkorderEvent& e)
+{
+    return e.eventType == kComment || e.hasAttachment();
+}
+
+} // namespace
+
 std::vector<WorkorderEvent> visibleWorkorderEvents(const std::vector<WorkorderEvent>& events, bool expanded)
 {
     if (expanded) {
         return events;
     }
     std::vector<WorkorderEvent> shown;
-    std::copy_if(events.begin(), events.end(), std::back_inserter(shown),
-        [](const WorkorderEvent& e) { return e.eventType == kComment; });
+    std::copy_if(events.begin(), events.end(), std::back_inserter(shown), shownCollapsed);
     return shown;
 }
 
 bool workorderEventsCollapsible(const std::vector<WorkorderEvent>& events)
 {
-    return std::any_of(events.begin(), events.end(), [](const WorkorderEvent& e) { return e.eventType != kComment; });
+    return std::any_of(events.begin(), events.end(), [](const WorkorderEvent& e) { return !shownCollapsed(e); });
 }
 
 std::vector<bool> workorderEventRunStarts(const std::vector<WorkorderEvent>& events)

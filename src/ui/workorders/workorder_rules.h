@@ -120,10 +120,11 @@ WorkorderUpdateOutcome workorderUpdateRequest(
 // ---------------------------------------------------------------------------------------
 // Events and attachments
 
-// The events shown: all when expanded, else only the comments.
+// The events shown: all when expanded, else the comments and the events that carry an
+// attachment (one given when the work order was created, say).
 std::vector<brenmor_client::WorkorderEvent> visibleWorkorderEvents(
     const std::vector<brenmor_client::WorkorderEvent>& events, bool expanded);
-// "Expand" / "Collapse" is offered only when a non-comment event exists.
+// "Expand" / "Collapse" is offered only when an event exists that the collapsed list hides.
 bool workorderEventsCollapsible(const std::vector<brenmor_client::WorkorderEvent>& events);
 // Per shown event: whether it starts a run under its type label (comments never share
 // one; consecutive non-comment events of one type do).

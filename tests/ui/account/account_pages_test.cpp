@@ -4,9 +4,11 @@
 #include "account_fixture.h"
 #include "support/log_lines.h"
 
+#include "kit/kit_resources.h"
 #include "kit/kit_switch.h"
 #include "platform/ums_message_service.h"
 #include "ui/account/account_management_page.h"
+#include "ui/account/account_widgets.h"
 #include "ui/account/app_log_page.h"
 #include "ui/account/document_pages.h"
 #include "ui/account/notification_page.h"
@@ -16,6 +18,7 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QDir>
+#include <QImage>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -125,6 +128,50 @@ TEST_F(UserPageTest, AdvancedModeIsSwitchedOnlyWhenNeverSetAndOnlyForPlatformAdm
     }
 }
 
+// A long Russian name stays on one line where the row has room for it.
+TEST_F(UserPageTest, ALongNameTakesOneLineInAWideWindow)
+{
+    const QString viewer = QStringLiteral("6a000000-0000-4000-8000-000000000002");
+    sim.store().findUser(viewer)->merge_patch(Json {{"displayName", "Валентина Константинопольская"}});
+    signIn(viewer);
+    AppLocalizer::instance().setLanguage(Language::ru_RU);
+    window->resize(1600, 1000);
+    UserPage* page = openTab();
+    auto* name = page->findChild<QLabel*>(QStringLiteral("accountName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QStringLiteral("Валентина Константинопольская"));
+    EXPECT_TRUE(waitUntil([name] { return name->height() > 0 && name->height() < 2 * name->fontMetrics().height(); }))
+        << name->height();
+    EXPECT_GE(name->width(), name->fontMetrics().horizontalAdvance(name->text()));
+    AppLocalizer::instance().setLanguage(Language::en_US);
+}
+
+// The header's picture: the night one in the dark theme, the day one otherwise, both
+// shipped and drawn.
+TEST_F(UserPageTest, TheHeaderPictureFollowsTheTheme)
+{
+    UserPage* page = openTab();
+    page->resize(800, 600);
+    page->show();
+    auto* banner = page->findChild<QWidget*>(QStringLiteral("headerBanner"));
+    ASSERT_NE(banner, nullptr);
+    const auto skyLightness = [banner] {
+        const QImage drawn = banner->grab().toImage();
+        return drawn.pixelColor(drawn.width() / 2, 12).lightness();
+    };
+    EXPECT_EQ(banner->property("picture").toString(), QStringLiteral(":/assets/images/base_draw.webp"));
+    const int day = skyLightness();
+    KitStyle dark;
+    dark.dark = true;
+    KitResources::instance().setStyle(dark);
+    EXPECT_EQ(banner->property("picture").toString(), QStringLiteral(":/assets/images/anim_draw.webp"));
+    const int night = skyLightness();
+    KitResources::instance().setStyle(KitStyle {});
+    EXPECT_EQ(banner->property("picture").toString(), QStringLiteral(":/assets/images/base_draw.webp"));
+    EXPECT_GT(day, 70);
+    EXPECT_LT(night, 45) << "the night sky is drawn, not the surface colour";
+}
+
 TEST_F(UserPageTest, NamesFollowTheLocaleAndAnEmptyNameStaysEmpty)
 {
     signIn(QStringLiteral("viewer@example.com")); // first and last name only
@@ -226,6 +273,35 @@ TEST_F(AccountPageTest, OthersSeeNoSwitchesAndAFailedLoadFallsBackToTheToken)
     EXPECT_EQ(page->shownName(), QStringLiteral("Name not set"));
     EXPECT_EQ(page->shownUsername(), QStringLiteral("operator@example.com")) << "the token's subject";
     EXPECT_TRUE(page->otherSettingsCard()->isHidden());
+}
+
+// Roles show by their labels in the chosen language; a code without one as it comes.
+TEST_F(AccountPageTest, RolesShowTheirLabels)
+{
+    const QString viewer = QStringLiteral("6a000000-0000-4000-8000-000000000002");
+    sim.store().findUser(viewer)->merge_patch(Json {{"roles", Json::array({" QOR-Platform-Admin ", "viewer"})}});
+    signIn(viewer);
+    AccountManagementPage* page = open();
+    const auto roles = [page] {
+        QStringList texts;
+        for (account::Tag* tag : page->findChildren<account::Tag*>()) {
+            if (!tag->isHidden()) {
+                texts << tag->text();
+            }
+        }
+        return texts;
+    };
+    const struct {
+        Language language;
+        const char* role;
+    } cases[] = {{Language::en_US, "Platform administrator"}, {Language::ru_RU, "Администратор платформы"},
+        {Language::zh_HK, "平台管理員"}, {Language::zh_CN, "平台管理员"}};
+    for (const auto& c : cases) {
+        AppLocalizer::instance().setLanguage(c.language);
+        const QStringList expected {QString::fromUtf8(c.role), QStringLiteral("viewer")};
+        EXPECT_TRUE(waitUntil([&] { return roles() == expected; })) << roles().join(u',').toStdString();
+    }
+    AppLocalizer::instance().setLanguage(Language::en_US);
 }
 
 TEST_F(AccountPageTest, PasswordChangeChecksFirstThenAsksThePlatformOnce)
@@ -386,6 +462,39 @@ TEST_F(NotificationPageTest, TabsClearUnreadAndFailures)
         LogLevel::debug, QStringLiteral("NotificationPage._fetchPage failed, pageKey: 0, tab: 未读, error: ")));
     page->retry();
     ASSERT_TRUE(waitUntil([&] { return settled(page) && !page->list().error(); }));
+}
+
+// The dot beside a message's body: red, orange, amber or blue by its level and words.
+TEST_F(NotificationPageTest, TheSeverityDotsHaveTheMessageCentersColours)
+{
+    const struct {
+        const char* id;
+        const char* level;
+        const char* body;
+        QRgb colour;
+    } cases[] = {
+        {"critical", "P0", "fine", 0xFFF53F3F},
+        {"major", "p2", "a major fault", 0xFFFF7D00},
+        {"warning", "p2", "x", 0xFFFFB400},
+        {"normal", "p3", "x", 0xFF2F6BFF},
+    };
+    Json inbox = Json::array();
+    for (const auto& c : cases) {
+        inbox.push_back({{"inboxId", c.id}, {"title", c.id}, {"content", c.body}, {"level", c.level},
+            {"createdAt", 1735689600000}, {"readFlag", false}});
+    }
+    sim.store().nop()["inbox"] = inbox;
+    signIn();
+    NotificationPage* page = open();
+    ASSERT_TRUE(waitUntil([&] { return settled(page) && page->shownIds().size() == 4; }));
+    for (const auto& c : cases) {
+        auto* card = page->findChild<QWidget*>(QStringLiteral("card_") + QLatin1String(c.id));
+        ASSERT_NE(card, nullptr) << c.id;
+        auto* dot = card->findChild<QWidget*>(QStringLiteral("severityDot"));
+        ASSERT_NE(dot, nullptr) << c.id;
+        const QImage drawn = dot->grab().toImage();
+        EXPECT_EQ(drawn.pixelColor(drawn.rect().center()).rgba(), c.colour) << c.id;
+    }
 }
 
 TEST_F(NotificationPageTest, SigningOutShowsTheHintAndSigningInReloads)

@@ -105,9 +105,10 @@ TEST_F(DeviceDiscoveryPageTest, cardsFollowTheListByIdAndTheHeaderCountsMatches)
         device(QStringLiteral("WY-2"), QStringLiteral("South"), QStringLiteral("127.0.0.1"))};
     auto page = makePage();
     ASSERT_EQ(page->grid()->cards().size(), 2);
-    // While a scan runs the placeholder lies behind the grid, without its title.
-    EXPECT_TRUE(page->showsPlaceholder());
-    EXPECT_TRUE(page->placeholderTitle().isEmpty());
+    // While a scan runs over cards, the header says so; no placeholder text lies under
+    // and beside the cards.
+    EXPECT_TRUE(page->headerShowsScanning());
+    EXPECT_FALSE(page->showsPlaceholder());
     EXPECT_FALSE(page->gridIgnoresInput());
     DeviceItem* south = page->grid()->card(QStringLiteral("WY-2"));
     // A click on a card reaches the card, not the placeholder lying over the grid.

@@ -3,7 +3,9 @@
 // and the roll-out of a new firmware.
 #include "settings_fixture.h"
 
+#include "kit/kit_bottom_sheet.h"
 #include "kit/kit_button.h"
+#include "kit/kit_cell.h"
 #include "kit/kit_switch.h"
 #include "ui/device_settings/cloud_connection_settings.h"
 #include "ui/device_settings/cloud_slot_editor.h"
@@ -247,7 +249,9 @@ TEST_F(OtaPageTest, ListsAssignsFollowsTheStatesAndAsksOnceToRestart)
     ASSERT_NE(ask, nullptr);
     EXPECT_EQ(ask->message(),
         QStringLiteral("Update firmware to M4R firmware 2.0.41? Before updating, make sure scheduled tasks and "
-                       "dispatch tasks are disabled."));
+                       "dispatch tasks are disabled.\n\nNote: this version is older than the installed one "
+                       "(2.3.14); the firmware will be downgraded."))
+        << "the device runs 2.3.14";
     ask->confirmButton()->click();
     EXPECT_TRUE(toastShown(QStringLiteral("Resetting update...")));
     ASSERT_TRUE(waitUntil([&] { return !page->controller().updating(); }));
@@ -261,6 +265,8 @@ TEST_F(OtaPageTest, ListsAssignsFollowsTheStatesAndAsksOnceToRestart)
         return page->statusLine()->text() == QStringLiteral("Update status: Device downloading firmware (50%)");
     }));
     EXPECT_EQ(page->progressBar()->value(), 30);
+    EXPECT_EQ(page->progressText()->text(), QStringLiteral("30%")) << "beside the thin bar, not cut inside it";
+    EXPECT_FALSE(page->progressBar()->isTextVisible());
     ASSERT_TRUE(waitUntil([&] { return openDialog(QStringLiteral("otaRestartPrompt")) != nullptr; }));
     EXPECT_EQ(page->statusLine()->text(), QStringLiteral("Update status: Update complete"));
     EXPECT_EQ(page->progressBar()->value(), 100);
@@ -278,6 +284,62 @@ TEST_F(OtaPageTest, ListsAssignsFollowsTheStatesAndAsksOnceToRestart)
         waitUntil([&] { return again->statusLine()->text() == QStringLiteral("Update status: Update complete"); }));
     spinEventLoop(100ms);
     EXPECT_EQ(openDialog(QStringLiteral("otaRestartPrompt")), nullptr);
+}
+
+// The picker marks only the version the field shows; an older version than the one the
+// device runs is named a downgrade in the confirmation.
+TEST_F(OtaPageTest, ThePickerMarksOnlyTheChosenVersionAndADowngradeSaysSo)
+{
+    saveWithEntity(QString::fromLatin1(kEntityId));
+    signIn();
+    // The device runs 2.3.14: the newest package is made newer than that.
+    platform.seedOtaPackages(QString::fromLatin1(kProfileId), 3, QStringLiteral("M4R firmware"));
+    for (Json& package : platform.store().otaPackages()) {
+        if (package["version"] == "2.0.3") {
+            package["version"] = "2.4.0";
+        }
+    }
+    OtaUpdatePage* page = openPage();
+    ASSERT_EQ(page->controller().currentFwVersion(), QStringLiteral("2.3.14"));
+    ASSERT_TRUE(page->controller().otaAvailable());
+    const auto checkedRows = [page] {
+        page->showFirmwarePicker();
+        QList<int> rows;
+        auto* sheet = page->window()->findChild<KitBottomSheet*>();
+        if (!sheet) {
+            return QList<int> {-2};
+        }
+        const QList<KitCell*> cells = sheet->findChildren<KitCell*>();
+        for (int i = 0; i < cells.size(); ++i) {
+            if (cells[i]->isChecked()) {
+                rows << i;
+            }
+        }
+        sheet->dismiss();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return rows;
+    };
+    EXPECT_EQ(page->controller().pickerRow(), -1);
+    EXPECT_EQ(checkedRows(), QList<int> {}) << "nothing chosen, nothing marked";
+
+    const QString plain = QStringLiteral(
+        "Update firmware to M4R firmware %1? Before updating, make sure scheduled tasks and dispatch tasks are "
+        "disabled.");
+    page->controller().choose(1); // 2.0.2: older than the installed 2.3.14
+    EXPECT_EQ(checkedRows(), QList<int> {1});
+    QPointer<KitDialog> ask = page->confirmUpdate();
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(ask->message(),
+        plain.arg(QStringLiteral("2.0.2"))
+            + QStringLiteral("\n\nNote: this version is older than the installed one (2.3.14); the firmware will be "
+                             "downgraded."));
+    ask->cancelButton()->click();
+
+    page->controller().choose(0); // 2.4.0: newer
+    ask = page->confirmUpdate();
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(ask->message(), plain.arg(QStringLiteral("2.4.0")));
+    ask->cancelButton()->click();
 }
 
 TEST_F(OtaPageTest, AFailedRollOutAndAStatusError)

@@ -478,6 +478,31 @@ TEST(OtaRulesTest, StatesProgressAndRestartReplies)
     EXPECT_EQ(options[0].label(), QStringLiteral("M4R firmware 1.2.0"));
 }
 
+TEST(OtaRulesTest, ADowngradeIsAnOlderVersionByItsNumbers)
+{
+    const struct {
+        const char* candidate;
+        const char* installed;
+        bool downgrade;
+    } cases[] = {
+        {"2.0.9", "2.0.10", true}, // numbers, not text
+        {"2.0.10", "2.0.9", false},
+        {"2.0.5", "2.0.5", false}, // the same version again
+        {"v1.9", "V2.0", true},
+        {"2.0", "2.0.1", true}, // a missing part counts as 0
+        {"2.0.0", "2.0", false},
+        {"1.4.2-beta", "1.4.3", true},
+        {" 3.1 ", "3.0.7", false},
+        {"2.0.1", "", false}, // nothing installed known: no claim
+        {"nightly", "2.0.1", false},
+        {"2.0.1", "unknown", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ota::isDowngrade(QString::fromLatin1(c.candidate), QString::fromLatin1(c.installed)), c.downgrade)
+            << c.candidate << " over " << c.installed;
+    }
+}
+
 brenmor_client::SubscriptionUpdate stateUpdate(const char* state, std::int64_t ts, const char* progress = nullptr)
 {
     brenmor_client::SubscriptionUpdate update;

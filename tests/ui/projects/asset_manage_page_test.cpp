@@ -7,6 +7,7 @@
 #include "ui/projects/projects_widgets.h"
 #include "ui/projects/save_point_page.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -247,4 +248,28 @@ TEST_F(AssetManagePageTest, EditingADeviceRenamesAndMovesItAndAFailedWriteKeepsT
     EXPECT_TRUE(waitForToast(QStringLiteral("Saved successfully")));
     ASSERT_TRUE(reloaded.wait(5000));
     EXPECT_EQ(tab->shownTitles(), (QStringList {"WY-M4D-0103", "Ring camera"})) << "moved to the dam";
+}
+
+// The device editor's card heading and its note on the marked fields, in each language.
+TEST_F(AssetManagePageTest, TheDeviceEditorNamesItsCardAndItsRequiredMark)
+{
+    AssetManagePage* page = openPage();
+    cardAction(page->deviceTab(), QStringLiteral("Portal camera"), QStringLiteral("editAction"))->click();
+    auto* editor = topPage<DeviceModifyPage>();
+    ASSERT_TRUE(editor);
+    const struct {
+        Language language;
+        const char* title;
+        const char* hint;
+    } cases[] = {
+        {Language::zh_CN, "基本信息", "※为必填"},
+        {Language::zh_HK, "基本資訊", "※為必填"},
+        {Language::ru_RU, "Основная информация", "※ обязательно"},
+        {Language::en_US, "Basic Info", "※ indicates required"},
+    };
+    for (const auto& c : cases) {
+        AppLocalizer::instance().setLanguage(c.language);
+        EXPECT_EQ(editor->findChild<QLabel*>(QStringLiteral("basicInfoTitle"))->text(), QString::fromUtf8(c.title));
+        EXPECT_EQ(editor->findChild<QLabel*>(QStringLiteral("requiredHint"))->text(), QString::fromUtf8(c.hint));
+    }
 }

@@ -3,6 +3,7 @@
 // what the page says when a load or a subscription fails.
 #include "projects_pages_fixture.h"
 
+#include "kit/kit_cell.h"
 #include "kit/kit_dialog.h"
 #include "ui/projects/point_chart_view.h"
 #include "ui/projects/point_detail_page.h"
@@ -91,7 +92,7 @@ TEST_F(PointDetailPageTest, OpenedWithoutPointsItGuidesThenShowsLiveValuesOfTheP
     shaft->click();
     picker->confirmButton()->click();
     EXPECT_EQ(page->pointRowValue(), QStringLiteral("4 monitoring points selected"));
-    EXPECT_EQ(page->metricRowValue(), QStringLiteral("displacementX")) << "the first point's first metric";
+    EXPECT_EQ(page->metricRowValue(), QStringLiteral("X displacement")) << "the first point's first metric";
     ASSERT_TRUE(waitUntil([&] { return sim.wsSubscriptions().size() == 4; }));
     EXPECT_TRUE(page->chartLoading());
 
@@ -102,7 +103,7 @@ TEST_F(PointDetailPageTest, OpenedWithoutPointsItGuidesThenShowsLiveValuesOfTheP
     EXPECT_EQ(page->legendKeys(), (QStringList {"Portal East", "Portal West"})) << "the selection's order";
     EXPECT_EQ(page->chart()->lineColor(0), QColor(0xFF9800));
     EXPECT_EQ(page->chart()->timeFormat(), QStringLiteral("HH:mm"));
-    EXPECT_EQ(page->currentMetricText(), QStringLiteral("Current monitoring metric: displacementX"));
+    EXPECT_EQ(page->currentMetricText(), QStringLiteral("Current monitoring metric: X displacement"));
 
     // A narrower window filters what was received; the subscriptions stay.
     const std::size_t frames = sim.wsFrames().size();
@@ -166,10 +167,20 @@ TEST_F(PointDetailPageTest, HistoryRangesAggregationAndTheDownloadOfWhatIsShown)
     EXPECT_EQ(request.queryValue(QStringLiteral("interval")), QStringLiteral("0"));
     EXPECT_EQ(page->telemetry().settings().intervalMs, 86'400'000);
 
-    // The metric picker offers both metrics of the point.
+    // The metric picker offers both metrics of the point, by their labels.
     page->openMetricPicker();
+    const auto pickers = window->findChildren<KitOptionPicker*>();
+    ASSERT_FALSE(pickers.isEmpty());
+    QStringList offered;
+    for (KitCell* cell : pickers.last()->findChildren<KitCell*>()) {
+        offered << cell->title();
+    }
+    EXPECT_EQ(offered, (QStringList {"X displacement", "Y displacement"}));
     ASSERT_TRUE(pick(1));
-    EXPECT_EQ(page->metricRowValue(), QStringLiteral("displacementY"));
+    EXPECT_EQ(page->metricRowValue(), QStringLiteral("Y displacement"));
+    AppLocalizer::instance().setLanguage(Language::ru_RU);
+    EXPECT_EQ(page->metricRowValue(), QStringLiteral("Смещение по Y"));
+    AppLocalizer::instance().setLanguage(Language::en_US);
     ASSERT_TRUE(waitUntil([&] { return !page->telemetry().loading(); }));
     EXPECT_EQ(page->chartMessage(), QStringLiteral("No data available"));
     page->openMetricPicker();

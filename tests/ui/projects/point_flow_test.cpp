@@ -2,6 +2,7 @@
 // platform: the order of the writes, and that a failure between two writes loses nothing
 // and can be retried.
 #include "projects_fixture.h"
+#include "support/log_lines.h"
 
 #include "ui/projects/asset_device_list.h"
 #include "ui/projects/asset_point_list.h"
@@ -326,9 +327,18 @@ TEST_F(PointEditorLoadTest, anEditStartsFromTheStoredPlaceThresholdsAndBinding)
     thresholds.applyAttributeEntries(data.entries);
     EXPECT_EQ(thresholds.text("displacementX", ThresholdLevel::alert), QStringLiteral("4.5"));
 
-    const auto targets = testsupport::runTask(fetchDeviceTargets(platform(), kPortalCamera));
+    const auto targets
+        = testsupport::runTask(fetchDeviceTargets(platform(), kPortalCamera, QStringLiteral("WY-M4R-0101")));
     ASSERT_EQ(targets.size(), 2u);
     EXPECT_EQ(targets[0].targetId, QStringLiteral("T1"));
+    // A device without id, and a failed read, are logged by the device's name.
+    EXPECT_TRUE(testsupport::runTask(fetchDeviceTargets(platform(), QString(), QStringLiteral(" Gate "))).empty());
+    EXPECT_TRUE(testsupport::logged(LogLevel::debug, QStringLiteral("获取标靶失败：设备(Gate) id为空")));
+    sim.failNext(QStringLiteral("GET"),
+        QStringLiteral("/api/plugins/telemetry/DEVICE/") + kPortalCamera + QStringLiteral("/values/attributes"),
+        SimResponse::platformError(500, QStringLiteral("down"), 2));
+    EXPECT_TRUE(runTask(fetchDeviceTargets(platform(), kPortalCamera, QStringLiteral("WY-M4R-0101"))).empty());
+    EXPECT_TRUE(testsupport::logged(LogLevel::debug, QStringLiteral("获取设备(WY-M4R-0101)标靶列表失败: ")));
 
     // An unbound point has no device; a marker coordinate that is not a number fails the load.
     const PointEditData unbound = testsupport::runTask(loadPointEditData(platform(), AssetId(kShaft), {}));

@@ -3,6 +3,7 @@
 // page's controls (selection row, labels, custom range, metric picker, chart colours and
 // time format, point picker).
 #include "core/json.h"
+#include "support/log_lines.h"
 #include "ui/projects/point_detail_rules.h"
 #include "ui/projects/point_editor_rules.h"
 #include "ui/projects/point_telemetry_rules.h"
@@ -172,20 +173,30 @@ TEST(PointEditorRulesTest, markersAreClampedAndRoundedAndABadCoordinateFailsTheL
     struct Case {
         const char* json;
         std::optional<std::pair<double, double>> expected;
+        const char* logLine; // logged for a marker of another kind, else null
     };
     const Case cases[] = {
-        {R"({"x": 12.345, "y": 0.005})", std::make_pair(12.35, 0.01)},
-        {R"({"x": -3, "y": 150})", std::make_pair(0.0, 100.0)},
-        {R"({"y": 20})", std::make_pair(10.0, 20.0)},
-        {R"("{\"x\": 1, \"y\": 2}")", std::make_pair(1.0, 2.0)},
-        {R"("not json")", std::nullopt},
-        {R"([1, 2])", std::nullopt},
+        {R"({"x": 12.345, "y": 0.005})", std::make_pair(12.35, 0.01), nullptr},
+        {R"({"x": -3, "y": 150})", std::make_pair(0.0, 100.0), nullptr},
+        {R"({"y": 20})", std::make_pair(10.0, 20.0), nullptr},
+        {R"("{\"x\": 1, \"y\": 2}")", std::make_pair(1.0, 2.0), nullptr},
+        {R"("not json")", std::nullopt, "监测点(pt-1) floorPlanMarker 格式错误: string"},
+        {R"([1, 2])", std::nullopt, "监测点(pt-1) floorPlanMarker 格式错误: array"},
+        {R"(7)", std::nullopt, "监测点(pt-1) floorPlanMarker 格式错误: number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
-        EXPECT_EQ(readPointMarker(parseJson(std::string(c.json))), c.expected);
+        const int before = static_cast<int>(testsupport::logLines(LogLevel::debug).size());
+        EXPECT_EQ(readPointMarker(parseJson(std::string(c.json)), QStringLiteral("pt-1")), c.expected);
+        const QStringList lines = testsupport::logLines(LogLevel::debug).mid(before);
+        if (c.logLine) {
+            EXPECT_EQ(lines, QStringList {QString::fromUtf8(c.logLine)});
+        } else {
+            EXPECT_TRUE(lines.isEmpty()) << lines.join(u'\n').toStdString();
+        }
     }
-    EXPECT_THROW(readPointMarker(parseJson(std::string(R"({"x": "5", "y": 1})"))), JsonReadError);
+    EXPECT_THROW(
+        readPointMarker(parseJson(std::string(R"({"x": "5", "y": 1})")), QStringLiteral("pt-1")), JsonReadError);
     EXPECT_EQ(readCoordinateSystem(" Global "), "Global");
     EXPECT_EQ(readCoordinateSystem("global"), "Local");
     EXPECT_EQ(readCoordinateSystem(""), "Local");
@@ -197,19 +208,41 @@ TEST(PointEditorRulesTest, deviceTargetsInTheirThreeFormsAndTheBindingKey)
     for (const Json& value :
         {parseJson(std::string(list)), Json(list), Json {{"targets", parseJson(std::string(list))}}}) {
         SCOPED_TRACE(dumpJson(value));
-        const auto targets = readDeviceTargets(value);
+        const auto targets = readDeviceTargets(value, QStringLiteral("cam"));
         ASSERT_EQ(targets.size(), 2u) << "an element that is not an object is dropped";
         EXPECT_EQ(targets[0].targetId, " A1 ");
         EXPECT_EQ(targets[1].targetId, "b2");
     }
-    EXPECT_TRUE(readDeviceTargets(Json("{oops")).empty());
-    EXPECT_TRUE(readDeviceTargets(Json(5)).empty());
     EXPECT_TRUE(isCameraDevice(" m4r "));
     EXPECT_FALSE(isCameraDevice("GNSS"));
 
     EXPECT_EQ(bindingTargetKey(parseJson(std::string(R"({"channel": {"key": " R2 "}})"))), "R2");
     EXPECT_EQ(bindingTargetKey(parseJson(std::string(R"({"device": {"fields": ["dx"]}})"))), "");
     EXPECT_EQ(bindingTargetKey(Json()), "");
+}
+
+// What does not read is logged with the device's name, and gives no targets.
+TEST(PointEditorRulesTest, unreadableTargetsAreLoggedWithTheDeviceName)
+{
+    const struct {
+        Json value;
+        const char* logLine; // the start of the line
+    } cases[] = {
+        {Json("{oops"), "解析设备(Gate cam)标靶JSON失败: "},
+        {Json(5), "解析设备(Gate cam)标靶数据失败: targets字段格式错误(number)"},
+        {Json {{"targets", "x"}}, "解析设备(Gate cam)标靶数据失败: targets字段格式错误(string)"},
+        {Json::array({7}), "解析设备(Gate cam)标靶失败: "},
+        {Json::array({Json {{"targetId", "T1"}, {"transitionRelation", Json::array({"a"})}}}),
+            "解析设备(Gate cam)标靶失败: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(dumpJson(c.value));
+        const int before = static_cast<int>(testsupport::logLines(LogLevel::debug).size());
+        EXPECT_TRUE(readDeviceTargets(c.value, QStringLiteral("Gate cam")).empty());
+        const QStringList lines = testsupport::logLines(LogLevel::debug).mid(before);
+        ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(lines.first().startsWith(QString::fromUtf8(c.logLine))) << lines.first().toStdString();
+    }
 }
 
 TEST(PointTelemetryRulesTest, csvRowsComeByTimeThenByPointKey)

@@ -331,6 +331,26 @@ TEST_F(CruisePopupTest, DeletingAPrimaryRemovesItsFallbacksFirstAndStopsAtTheFir
         Json::parse(R"({"cruisingPath":4,"cruisingPoint":2,"targets":null})"));
 }
 
+// In a large window the popup grows to show every path at once.
+TEST_F(CruisePopupTest, ThePopupIsAsTallAsItsPathsNeed)
+{
+    window->resize(1600, 1000);
+    window->show();
+    ViewPathPopup::Inputs inputs {[] { return QStringLiteral("20"); }, {1, 2}, shortTimings()};
+    KitBottomSheet* sheet = showCruisePathPopup(window.get(), scope(), inputs);
+    auto* popup = qobject_cast<ViewPathPopup*>(sheet->content());
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !popup->loading() && !popup->paths().isEmpty(); }));
+    // As tall as the paths ask for, at most 85 % of the window.
+    const auto fitted = [&] {
+        const int asked = sheet->panel()->layout()->totalHeightForWidth(sheet->panel()->width());
+        return asked > 400 && sheet->panel()->height() == std::min(asked, 850);
+    };
+    EXPECT_TRUE(testsupport::waitUntil(fitted))
+        << "panel " << sheet->panel()->height() << ", popup asks " << popup->heightForWidth(popup->width());
+    sheet->dismiss();
+}
+
 TEST_F(CruisePopupTest, ANoPathDeviceShowsTheEmptyStateAndClosingStopsToastsAndReloads)
 {
     for (std::int64_t id : {1, 2, 3, 4, 6})

@@ -90,6 +90,19 @@ TEST_F(CruiseSelectorTest, APointKnownOnlyFromATargetIsListedButNeitherMovedToNo
     EXPECT_NE(reports.last().path, 8);
 }
 
+TEST_F(CruiseSelectorTest, TheRefreshButtonSpeaksTheChosenLanguage)
+{
+    CruisePointSelector* selector = open({});
+    const struct {
+        Language language;
+        const char* text;
+    } cases[] = {{Language::ru_RU, "Обновить"}, {Language::zh_CN, "刷新"}, {Language::en_US, "Refresh"}};
+    for (const auto& c : cases) {
+        AppLocalizer::instance().setLanguage(c.language);
+        EXPECT_EQ(selector->refreshButton()->text(), QString::fromUtf8(c.text));
+    }
+}
+
 TEST_F(CruiseSelectorTest, RefreshReportsTheNearestStoredPointAndAsksForAPicture)
 {
     struct Case {

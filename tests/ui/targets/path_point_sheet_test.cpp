@@ -3,9 +3,11 @@
 
 #include "cruise_test_support.h"
 
+#include "kit/kit_bottom_sheet.h"
 #include "ui/targets/path_point_sheet.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -70,6 +72,51 @@ TEST_F(PathPointSheetTest, ListsPathsAndPointsByIdAndFetchesOnlyOnOpeningAndRemo
         Json::parse(R"({"cruisingPath":1,"cruisingPoint":null,"targets":null})"));
     EXPECT_TRUE(testsupport::waitUntil([&] { return fetches() == 3 && sheet->view() == PathPointSheet::View::list; }));
     EXPECT_EQ(sheet->paths().size(), 4);
+}
+
+// In a large window the sheet shows every path and point at once, where it used to stay
+// about 190 high and show two or three rows.
+TEST_F(PathPointSheetTest, TheSheetIsAsTallAsItsPathsNeed)
+{
+    window->resize(1600, 1000);
+    window->show();
+    PathPointSheet::Inputs inputs;
+    inputs.timings = shortTimings();
+    KitBottomSheet* host = showPathPointSheet(window.get(), scope(), inputs);
+    auto* sheet = host->findChild<PathPointSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->view() == PathPointSheet::View::list; }));
+    auto* scroll = sheet->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    // As tall as the paths and points ask for, at most 85 % of the window.
+    const auto fitted = [&] {
+        const int asked = host->panel()->layout()->totalHeightForWidth(host->panel()->width());
+        return asked > 400 && host->panel()->height() == std::min(asked, 850);
+    };
+    EXPECT_TRUE(testsupport::waitUntil(fitted))
+        << "panel " << host->panel()->height() << ", sheet asks " << sheet->heightForWidth(sheet->width());
+
+    // The smallest window: 85 % of it, the rest scrolls. With WY_SCREENSHOT_DIR set, the
+    // sheet is drawn there in every language at both sizes.
+    window->resize(640, 320);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return host->panel()->height() == 272; })) << host->panel()->height();
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    const QString dir = qEnvironmentVariable("WY_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        for (Language language : kAllLanguages) {
+            AppLocalizer::instance().setLanguage(language);
+            for (QSize size : {QSize(640, 320), QSize(1600, 1000)}) {
+                window->resize(size);
+                testsupport::spinEventLoop(std::chrono::milliseconds(50));
+                window->grab().save(QStringLiteral("%1/j4_path_sheet_%2_%3.png")
+                                        .arg(dir, languageLocaleTag(language))
+                                        .arg(size.width()));
+            }
+        }
+        AppLocalizer::instance().setLanguage(Language::en_US);
+    }
+    host->dismiss();
 }
 
 // In the sheet's 450 width and the application's 14 px font the sheet fits in every

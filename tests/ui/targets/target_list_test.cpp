@@ -116,10 +116,28 @@ TEST(TargetListRulesTest, LastInitialisationCountsOneMoreThanWholeUnits)
         EXPECT_EQ(last.unit, c.unit) << c.elapsed;
         EXPECT_EQ(last.count, c.n) << c.elapsed;
     }
-    AppLocalizer::instance().setLanguage(Language::en_US);
-    EXPECT_EQ(lastInitText({Unit::hours, 2}), "Last initialization: 2 hours ago");
+    // Every language says how long ago ("34 months ago", never "within 34 months").
+    const struct {
+        Language language;
+        LastInit last;
+        const char* text;
+    } texts[] = {
+        {Language::en_US, {Unit::hours, 2}, "Last initialization: 2 hours ago"},
+        {Language::ru_RU, {Unit::months, 34}, "Последняя инициализация: 34 мес. назад"},
+        {Language::zh_CN, {Unit::minutes, 1}, "上次初始化: 1分钟前"},
+        {Language::zh_CN, {Unit::hours, 5}, "上次初始化: 5小时前"},
+        {Language::zh_CN, {Unit::days, 3}, "上次初始化: 3天前"},
+        {Language::zh_CN, {Unit::months, 34}, "上次初始化: 34个月前"},
+        {Language::zh_HK, {Unit::minutes, 1}, "上次初始化: 1分鐘前"},
+        {Language::zh_HK, {Unit::hours, 5}, "上次初始化: 5小時前"},
+        {Language::zh_HK, {Unit::days, 3}, "上次初始化: 3天前"},
+        {Language::zh_HK, {Unit::months, 34}, "上次初始化: 34個月前"},
+    };
+    for (const auto& t : texts) {
+        AppLocalizer::instance().setLanguage(t.language);
+        EXPECT_EQ(lastInitText(t.last), QString::fromUtf8(t.text));
+    }
     AppLocalizer::instance().setLanguage(Language::zh_CN);
-    EXPECT_EQ(lastInitText({Unit::minutes, 1}), "上次初始化: 1分钟内");
 }
 
 TEST(TargetListRulesTest, StateButtonFollowsTheDeviceThenCalibrationMode)

@@ -311,6 +311,17 @@ TEST(WorkorderEvents, collapsingRunsAndAttachmentNames)
     EXPECT_TRUE(workorderEventsCollapsible(events));
     EXPECT_FALSE(workorderEventsCollapsible({event("4", "COMMENT")}));
 
+    // A file given at creation stays in sight while the history is collapsed.
+    WorkorderEvent created = event("1", "CREATE");
+    created.attachment = WorkorderAttachmentInfo {QStringLiteral("att-1"), QStringLiteral("plan.pdf")};
+    const std::vector<WorkorderEvent> withFile {created, event("2", "ASSIGN"), event("3", "COMMENT")};
+    const auto shown = visibleWorkorderEvents(withFile, false);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].id, QStringLiteral("1"));
+    EXPECT_EQ(shown[1].id, QStringLiteral("3"));
+    EXPECT_TRUE(workorderEventsCollapsible(withFile));
+    EXPECT_FALSE(workorderEventsCollapsible({created, event("3", "COMMENT")})) << "expanding would add nothing";
+
     struct Case {
         std::optional<QString> eventName;
         std::optional<QString> downloadName;

@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
@@ -246,10 +247,17 @@ TEST(WorkorderDetailRules, titlesSubtitlesAndActorsOfReferencesAndEvents)
         EXPECT_EQ(workorderRefCellSubtitle(en(), users, displays, ref), QString::fromUtf8(c.subtitle)) << c.id;
     }
 
-    // Actors: the known user's contact fills what the actor record lacks.
+    // Actors: an actor sent only by id is named as the known user of that id, whose
+    // contact also fills what the actor record lacks; the creator is known too.
     WorkorderEvent event;
     event.actorUserId = QStringLiteral("u1");
-    EXPECT_EQ(workorderEventActorDisplay(event, users), QStringLiteral("u1(olga@example.com/+1-555)"));
+    EXPECT_EQ(workorderEventActorDisplay(event, users), QStringLiteral("Olga(olga@example.com/+1-555)"));
+    WorkorderEvent byCreator;
+    byCreator.actorUserId = QStringLiteral("u7");
+    EXPECT_EQ(workorderEventActorDisplay(byCreator, users), QStringLiteral("u7")) << "unknown: the id";
+    WorkorderView created = detail;
+    created.creator = WorkorderUserInfo {QStringLiteral("u7"), QStringLiteral("ivan"), {}, {}, {}};
+    EXPECT_EQ(workorderEventActorDisplay(byCreator, workorderUsersById(created)), QStringLiteral("ivan"));
     event.actor = WorkorderUserInfo {QStringLiteral("x"), {}, QStringLiteral("Boss"), {}, QStringLiteral("+7")};
     EXPECT_EQ(workorderEventActorDisplay(event, users), QStringLiteral("Boss(olga@example.com/+7)"));
     EXPECT_EQ(workorderEventActorDisplay(WorkorderEvent {}, users), QString());
@@ -495,7 +503,11 @@ TEST_F(WorkorderSectionsTest, eventsShowCommentsFirstThenRunsOfEveryType)
     ASSERT_EQ(shown.size(), 4) << shown.join(QStringLiteral("\n---\n")).toStdString();
     EXPECT_TRUE(shown[0].contains(QStringLiteral("Checked the mount")));
     EXPECT_TRUE(shown[0].endsWith(QStringLiteral("[report.pdf]")));
-    const QString creator = workorderCreatorId(s->detail());
+    // The platform names the actor by id only: the creator's name and e-mail stand for it.
+    ASSERT_TRUE(s->detail().creator.has_value());
+    const QString creator
+        = s->detail().creator->label() + QStringLiteral("(") + *s->detail().creator->email + QStringLiteral(")");
+    EXPECT_NE(s->detail().creator->label(), workorderCreatorId(s->detail()));
     EXPECT_TRUE(shown[2].startsWith(creator + QStringLiteral("\nComment · "))) << shown[2].toStdString();
     EXPECT_TRUE(shown[2].endsWith(QStringLiteral("\n[Attachment]"))) << "no text, a nameless attachment";
 
@@ -532,6 +544,33 @@ TEST_F(WorkorderSectionsTest, eventsShowCommentsFirstThenRunsOfEveryType)
     EXPECT_TRUE(s->shownEventTexts().isEmpty());
     EXPECT_EQ(s->findChildren<QWidget*>(QStringLiteral("noEvents")).size(), 1);
     EXPECT_EQ(s->findChildren<KitButton*>(QStringLiteral("eventsToggle")).size(), 1);
+}
+
+// A file given when the work order was created shows with its creation, also while the
+// history is collapsed, and downloads like a comment's.
+TEST_F(WorkorderSectionsTest, anAttachmentGivenAtCreationShowsAndDownloads)
+{
+    WorkorderCreateRequest request;
+    request.title = QStringLiteral("Loose bracket");
+    request.attachment = WorkorderAttachmentRequest::fromBytes(QStringLiteral("plan.pdf"), QByteArray("%PDF plan"));
+    const Workorder created = runTask(client->getWorkorderService().createWorkorder(request));
+    const WorkorderView detail = runTask(client->getWorkorderService().getWorkorderDetail(created.id));
+    auto* s = add(new WorkorderEventsSection(env, detail, adminRights()));
+    const QStringList shown = s->shownEventTexts();
+    ASSERT_EQ(shown.size(), 1) << shown.join(QStringLiteral("\n---\n")).toStdString();
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Create\n"))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral("\n[plan.pdf]"))) << shown[0].toStdString();
+    EXPECT_TRUE(s->findChildren<KitButton*>(QStringLiteral("eventsToggle")).isEmpty()) << "nothing more to expand";
+
+    QSignalSpy saved(s, &WorkorderEventsSection::attachmentSaved);
+    auto* download = s->findChild<QToolButton*>(QStringLiteral("downloadAttachment"));
+    ASSERT_NE(download, nullptr);
+    download->click();
+    ASSERT_TRUE(waitUntil([&] { return saved.size() == 1; }));
+    QFile file(saved.last()[0].toString());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QFileInfo(file).fileName(), QStringLiteral("plan.pdf"));
+    EXPECT_EQ(file.readAll(), QByteArray("%PDF plan"));
 }
 
 TEST_F(WorkorderSectionsTest, sendingACommentWithAnAttachment)
