@@ -257,6 +257,22 @@ TEST_F(MeasurementPagesTest, SyncThenExportTheSameRecordsToNewFilesEachTime)
 {
     startEngineOnce();
     const DeviceScope scope = openDevice();
+    const QString documents = dirs.documents();
+
+    // Before any sync there is nothing to export: it says so and writes no file.
+    {
+        auto* early = show(new MeasurementExport(scope));
+        early->exportButton()->click();
+        ASSERT_TRUE(waitUntil(
+            [&] { return early->progress() && early->progress()->state != ExportState::running; }, kJobDeadline));
+        EXPECT_EQ(early->doneTag()->text(),
+            QStringLiteral("No records to export: synchronize the data first, or choose another time range"));
+        EXPECT_TRUE(early->doneTag()->isVisibleTo(early));
+        EXPECT_FALSE(early->errorTag()->isVisibleTo(early));
+        EXPECT_TRUE(QDir(documents).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        delete early;
+    }
+
     auto* sync = show(new MeasurementSync(scope));
     EXPECT_EQ(sync->baseUrl(), device->baseUrl()) << "the device's own port";
     EXPECT_EQ(sync->syncButton()->text(), QStringLiteral("Synchronize data"));
@@ -277,7 +293,6 @@ TEST_F(MeasurementPagesTest, SyncThenExportTheSameRecordsToNewFilesEachTime)
     EXPECT_EQ(session->chart()->state().historyData.size(), 3000) << "the newest 3,000 of T01's 3,600 records";
 
     auto* page = show(new MeasurementExport(scope));
-    const QString documents = dirs.documents();
     for (const char* expected : {"WY-M4R-0001.csv", "WY-M4R-0001_2.csv"}) {
         const int before = page->progressUpdates();
         page->exportButton()->click();
