@@ -36,6 +36,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 using namespace std::chrono_literals;
 using testsupport::runTask;
@@ -149,6 +150,33 @@ TEST_F(MeasurementPagesTest, StartSendsBothNumbersAndTheButtonFollowsTheRunState
     ASSERT_TRUE(waitUntil([&] { return panel->actionButton()->text() == QStringLiteral("Stop"); }));
     EXPECT_FALSE(panel->syncChoice()->isEnabled()) << "the mode changes only while idle";
     EXPECT_FALSE(panel->busy());
+}
+
+TEST_F(MeasurementPagesTest, ADoubleClickOnStartDoesNotStopWhenTheButtonTurnsToStopUnderIt)
+{
+    device->device().setStatus(QStringLiteral("2")); // idle
+    auto* panel = show(new MeasurementStartPanel(openDevice()));
+    WyDeviceBloc* holder = session->attributes();
+    // The worst case: the device reports that it measures before the second click.
+    QObject::connect(panel->actionButton(), &QPushButton::clicked, panel, [holder] {
+        WyDeviceAttribute measuring = *holder->state().deviceAttribute;
+        measuring.wyDeviceStatus = WyDeviceStatus::measuring;
+        holder->updateDeviceAttributes(measuring);
+    });
+    device->clearRequests();
+    QWindow* handle = window->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    const QPoint at = panel->actionButton()->mapTo(window.get(), panel->actionButton()->rect().center());
+    QTest::mouseDClick(handle, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(toastShown(QStringLiteral("Send")));
+    EXPECT_EQ(device->rpcRequests(QStringLiteral("startMeasurement")).size(), 1);
+
+    // Once the device reports that it measures, a click of its own on "Stop" stops both
+    // cameras, and only that click did.
+    ASSERT_TRUE(waitUntil([&] { return panel->actionButton()->text() == QStringLiteral("Stop"); }));
+    QTest::mouseClick(handle, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(toastShown(QStringLiteral("Measurement has been stopped.")));
+    EXPECT_EQ(device->rpcRequests(QStringLiteral("wyStopMeasure")).size(), 2);
 }
 
 TEST_F(MeasurementPagesTest, ARefusedStartShowsTheDevicesMessage)
