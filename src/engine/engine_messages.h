@@ -143,6 +143,10 @@ struct SyncCommand {
     std::string toString() const;
 };
 
+// The error text of an export that found no records for its targets and time range;
+// such an export writes no file.
+inline constexpr const char* kExportNoRecordsError = "No records to export";
+
 struct ExportProgress {
     ExportState state = ExportState::running;
     std::int64_t total = 0; // records of the job

@@ -722,6 +722,10 @@ ExportProgress runExport(const ExportRequest& request, const std::atomic<bool>& 
             progress.total = progress.done;
             publish(true);
         }
+        if (progress.done == 0) {
+            // A file of headers only would pass for an export; the partial file goes.
+            throw ExportFailure(kExportNoRecordsError);
+        }
         writer->finish();
         writer.reset();
         fs::rename(partial, outputPath);

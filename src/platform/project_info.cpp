@@ -264,7 +264,8 @@ QCoro::Task<bool> AlarmContact::save(ThingsboardClient& client, AssetId assetId,
     co_return saved;
 }
 
-QCoro::AsyncGenerator<ProjectInfo> ProjectInfo::loadProjects(EntityQueryService& service)
+QCoro::AsyncGenerator<ProjectInfo> ProjectInfo::loadProjects(
+    EntityQueryService& service, std::shared_ptr<std::exception_ptr> failed)
 {
     for (int page = 0;; ++page) {
         std::exception_ptr failure;
@@ -288,6 +289,9 @@ QCoro::AsyncGenerator<ProjectInfo> ProjectInfo::loadProjects(EntityQueryService&
         }
         if (failure) {
             logProjectListFailure(failure);
+            if (failed) {
+                *failed = failure;
+            }
             co_return;
         }
         // The platform's own "more pages" flag is not looked at.

@@ -12,6 +12,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <exception>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -82,8 +84,10 @@ struct ProjectInfo {
 
     // The projects visible to the user, page by page (20 a page), each handed out as
     // soon as it is read. A failure is logged and ends the stream normally; projects
-    // already handed out stay handed out. Stop iterating to cancel.
-    static QCoro::AsyncGenerator<ProjectInfo> loadProjects(EntityQueryService& service);
+    // already handed out stay handed out. A caller that must tell a failed load from a
+    // short list passes `failed`, which then holds the failure. Stop iterating to cancel.
+    static QCoro::AsyncGenerator<ProjectInfo> loadProjects(
+        EntityQueryService& service, std::shared_ptr<std::exception_ptr> failed = nullptr);
     // One project from its asset and attributes; request failures and a floor plan with
     // wrongly typed fields fail the call.
     static QCoro::Task<ProjectInfo> queryById(ThingsboardClient& client, AssetId assetId);

@@ -142,6 +142,14 @@ TbClientService::TbClientService(
 {
     m_client = std::make_unique<ThingsboardClient>([this] { onUserLoaded(); }, std::move(tokenStorage),
         ThingsboardClientOptions {options.baseUrl, options.timeouts});
+    connect(m_client.get(), &ThingsboardClient::sessionEnded, this, [this] {
+        // A sign-in that came meanwhile is not ended.
+        if (!m_client->isJwtTokenValid()) {
+            setAuthenticated(false);
+            invalidateCurrentUser();
+            emit sessionEnded();
+        }
+    });
     HttpTimeouts ssoTimeouts = options.timeouts;
     ssoTimeouts.connect = std::chrono::milliseconds(15000);
     m_authHttpClient = std::make_unique<HttpPipeline>(m_authNetwork, m_client->baseUrl(), ssoTimeouts, HttpHeaders {});

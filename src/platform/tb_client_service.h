@@ -91,6 +91,9 @@ signals:
     void authenticatedChanged(bool authenticated);
     void currentUserChanged(const std::optional<brenmor_client::User>& user);
     void dictionariesChanged(const brenmor_client::SysDictionaries& dictionaries);
+    // The sign-in ended without the user's doing (the platform refused the renewal of
+    // its tokens); `authenticated` is already false.
+    void sessionEnded();
 
 private:
     void onUserLoaded();

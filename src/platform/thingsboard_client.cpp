@@ -52,13 +52,16 @@ ThingsboardError sessionExpired()
     return ThingsboardError(QStringLiteral("Session expired!"), ThingsBoardErrorCode::jwtTokenExpired);
 }
 
-// Whether the error stage renews the pair and replays the request.
-bool needsRenewal(const ThingsboardError& error, std::exception_ptr failure)
+// Whether the error stage renews the pair and replays the request: an expired token,
+// and any 401 to a request that carried the token. A platform that no longer accepts
+// the token (new signing keys, a revoked session) answers 401 without the expiry code;
+// the renewal then either restores the session or, refused, ends it.
+bool needsRenewal(const ThingsboardError& error, std::exception_ptr failure, bool carriedToken)
 {
     if (error.expiredAtSend) {
         return true;
     }
-    if (error.errorCode != ThingsBoardErrorCode::jwtTokenExpired) {
+    if (error.errorCode != ThingsBoardErrorCode::jwtTokenExpired && !carriedToken) {
         return false;
     }
     try {
@@ -215,7 +218,7 @@ QCoro::Task<HttpResponse> ThingsboardClient::handleFailure(HttpRequest request, 
         throw closedError();
     }
     const ThingsboardError error = toThingsboardError(failure);
-    if (!needsRenewal(error, failure)) {
+    if (!needsRenewal(error, failure, needsToken(request.path))) {
         throw error;
     }
     std::exception_ptr renewalFailure;
@@ -264,8 +267,12 @@ QCoro::Task<> ThingsboardClient::refreshJwtToken(
     ++m_refreshCount;
     const quint64 generation = m_sessionGeneration;
     const std::optional<QString> token = refreshToken ? refreshToken : m_refreshToken;
+    // A session that a failed renewal ends (not one the user leaves or replaces) is
+    // announced, so that the user learns why they are signed out.
+    const bool held = m_jwtToken.has_value() || token.has_value();
     std::exception_ptr failure;
     bool stale = false;
+    bool ended = false;
     if (isTokenValid(token)) {
         try {
             HttpRequest request;
@@ -292,13 +299,19 @@ QCoro::Task<> ThingsboardClient::refreshJwtToken(
             failure = std::current_exception();
         }
         if (failure && self) {
+            ended = held && m_sessionGeneration == generation;
             co_await clearJwtToken();
         }
     } else {
+        ended = held;
         co_await clearJwtToken();
         if (intercept) {
             failure = std::make_exception_ptr(sessionExpired());
         }
+    }
+    if (ended && self) {
+        // After the user-loaded step that the clearing queued.
+        QMetaObject::invokeMethod(this, &ThingsboardClient::sessionEnded, Qt::QueuedConnection);
     }
     if (stale && intercept) {
         failure = std::make_exception_ptr(sessionExpired());

@@ -54,9 +54,10 @@ struct ThingsboardClientOptions {
 //    `expiredAtSend` and goes to the error stage; otherwise "X-Authorization:
 //    Bearer <token>" is set.
 //  - error (one request at a time, in arrival order): `expiredAtSend`, or a 401 whose
-//    code is jwtTokenExpired, renews the pair on the internal pipeline and replays the
-//    request once; the replay's failure is final and does not queue again. Every other
-//    failure passes through.
+//    code is jwtTokenExpired, or any 401 to a request that carried the token, renews
+//    the pair on the internal pipeline and replays the request once; the replay's
+//    failure is final and does not queue again. Every other failure passes through. A
+//    renewal that fails clears the pair and raises sessionEnded().
 //
 // Nothing here logs a token: a token never appears in a log line or an error text.
 class ThingsboardClient : public QObject {
@@ -122,6 +123,12 @@ public:
     TelemetryWebsocketService& getTelemetryService();
     NopService& getNopService();
     WorkorderService& getWorkorderService();
+
+signals:
+    // The session ended without the user's doing: a renewal of the token pair was
+    // refused or failed, or the refresh token was no longer usable, and the pair was
+    // cleared. Delivered after the user-loaded step of that clearing.
+    void sessionEnded();
 
 private:
     bool isTokenValid(const std::optional<QString>& token) const;

@@ -20,6 +20,7 @@
 #include "kit/popup_wrap.h"
 #include "shell_harness.h"
 #include "support/fake_connectivity_watcher.h"
+#include "support/kit_probe.h"
 
 #include <QApplication>
 #include <QCoroTimer>
@@ -104,6 +105,50 @@ TEST(DeskFrameTest, railFollowsTheLoginState)
     testsupport::spinEventLoop(std::chrono::milliseconds(20));
     EXPECT_EQ(h.router.location(), QStringLiteral("/account"));
     EXPECT_EQ(cellLabels(h).size(), 3);
+}
+
+TEST(DeskFrameTest, aSignInThatThePlatformEndedIsSaidInTheUsersLanguage)
+{
+    ShellHarness h;
+    h.go(QStringLiteral("/account"));
+    ASSERT_TRUE(h.frame());
+    const struct {
+        Language language;
+        const char* text;
+    } cases[] = {
+        {Language::zh_CN, "登录已失效，请重新登录"},
+        {Language::zh_HK, "登入已失效，請重新登入"},
+        {Language::ru_RU, "Сеанс входа завершён. Войдите снова"},
+        {Language::en_US, "Your sign-in has ended. Please sign in again"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        AppLocalizer::instance().setLanguage(c.language);
+        h.login.setAuthenticated(true, QStringLiteral("operator"));
+        testsupport::takeToasts(h.window.get());
+        h.login.setAuthenticated(false);
+        testsupport::spinEventLoop(std::chrono::milliseconds(20));
+        EXPECT_TRUE(testsupport::takeToasts(h.window.get()).isEmpty()) << "a sign-out of one's own says nothing";
+        h.login.setAuthenticated(true, QStringLiteral("operator"));
+        h.login.setAuthenticated(false);
+        h.login.announceSessionEnded();
+        QStringList seen;
+        EXPECT_TRUE(testsupport::waitForToast(h.window.get(), QString::fromUtf8(c.text), &seen))
+            << seen.join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(h.login.takeSessionEnded()) << "told once";
+    }
+}
+
+TEST(DeskFrameTest, aSignInThatEndedBeforeTheFrameShowedIsToldOnceItShows)
+{
+    ShellHarness h;
+    h.go(QStringLiteral("/splash")); // no frame yet
+    ASSERT_FALSE(h.frame());
+    h.login.announceSessionEnded();
+    h.go(QStringLiteral("/account"));
+    ASSERT_TRUE(h.frame());
+    EXPECT_TRUE(
+        testsupport::waitForToast(h.window.get(), QStringLiteral("Your sign-in has ended. Please sign in again")));
 }
 
 TEST(DeskFrameTest, settingsPathsMarkNoCellAndCtrlFDoesNothing)

@@ -166,9 +166,11 @@ TEST(EngineBridgeStreams, MessagesBeforeTheFirstListenerAreHeldForIt)
     startBridgeOnce();
     testsupport::TempAppDirs dirs;
     const QString output = dirs.documents() + QStringLiteral("/dev1.csv");
-    ExportCommand(ExportCommandStart {
-                      exportRequest(dirs.appSupport() + QStringLiteral("/none"), output, ExportFormat::csv, {"T1"})})
-        .sendSignalToZolt();
+    const QString folder = dirs.appSupport() + QStringLiteral("/dev1");
+    RecordSource source;
+    source.setRecordCount("T1", 3);
+    fillTelemetry(folder, source);
+    ExportCommand(ExportCommandStart {exportRequest(folder, output, ExportFormat::csv, {"T1"})}).sendSignalToZolt();
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(output); }));
     testsupport::spinEventLoop(std::chrono::milliseconds(300)); // the last messages arrive with nobody listening
 

@@ -1,4 +1,4 @@
-// The export job run directly: sheets past their row limit, and devices without records.
+// The export job run directly: sheets past their row limit, and exports without records.
 #include "hub/export_job.h"
 #include "support/temp_app_dirs.h"
 #include "telemetry_fixture.h"
@@ -56,22 +56,49 @@ TEST(ExportJob, RowsPastTheSheetLimitContinueOnFurtherSheetsWithTheirHeader)
     EXPECT_EQ(third[500][2].get<double>(), source.record("T2", 999).sigmaY);
 }
 
-TEST(ExportJob, ADeviceWithoutRecordsGivesAHeaderOnlyFile)
+TEST(ExportJob, NoRecordsForTheTargetsAndRangeWriteNoFileAndSaySo)
 {
     testsupport::TempAppDirs dirs;
-    const QString output = dirs.documents() + QStringLiteral("/dev.csv");
-    ExportRequest request;
-    request.fields = ExportFields {true, true, true, true, true};
-    request.databasePath = (dirs.appSupport() + QStringLiteral("/never-synced")).toStdString();
-    request.outputPath = output.toStdString();
-    request.targetIds = {"T1"};
-    const ExportProgress done = exportNow(request);
-    EXPECT_EQ(done.state, ExportState::finished);
-    EXPECT_EQ(done.total, 0);
-    QFile file(output);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("\xEF\xBB\xBFTarget ID,Time,ΔX,ΔY,X,Y,R\r\n"));
-    EXPECT_FALSE(QFile::exists(dirs.appSupport() + QStringLiteral("/never-synced/telemetry.db")));
+    const QString synced = dirs.appSupport() + QStringLiteral("/dev");
+    RecordSource source; // records from 2024-01-01 on, one a second
+    source.setRecordCount("T1", 10);
+    fillTelemetry(synced, source);
+    const QString neverSynced = dirs.appSupport() + QStringLiteral("/never-synced");
+    const std::int64_t before2024 = 1704067200000 - 1;
+    const struct {
+        const char* name;
+        ExportFormat format;
+        QString database;
+        std::vector<std::string> targets;
+        std::optional<std::int64_t> end;
+    } cases[] = {
+        {"a device never synchronised, CSV", ExportFormat::csv, neverSynced, {"T1"}, std::nullopt},
+        {"a device never synchronised, XLSX", ExportFormat::xlsx, neverSynced, {"T1"}, std::nullopt},
+        {"a range before every record", ExportFormat::csv, synced, {"T1"}, before2024},
+        {"a target without records", ExportFormat::xlsx, synced, {"T9"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString output = dirs.documents()
+            + (c.format == ExportFormat::xlsx ? QStringLiteral("/dev.xlsx") : QStringLiteral("/dev.csv"));
+        ExportRequest request;
+        request.format = c.format;
+        request.fields = ExportFields {true, true, true, true, true};
+        request.databasePath = c.database.toStdString();
+        request.outputPath = output.toStdString();
+        request.targetIds = c.targets;
+        if (c.end) {
+            request.startTime = 0;
+            request.endTime = c.end;
+        }
+        const ExportProgress done = exportNow(request);
+        EXPECT_EQ(done.state, ExportState::failed);
+        EXPECT_EQ(done.error, std::optional<std::string>(kExportNoRecordsError));
+        EXPECT_EQ(done.done, 0);
+        EXPECT_TRUE(QDir(dirs.documents()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+            << "neither the file nor a part of it";
+    }
+    EXPECT_FALSE(QFile::exists(neverSynced + QStringLiteral("/telemetry.db"))) << "nothing is created for it";
 }
 
 TEST(ExportJob, CsvTargetIdsThatLookLikeFormulasAreGuardedAndNumbersAreNot)

@@ -162,6 +162,28 @@ TEST_F(LoginServiceTest, InitializeRestoresTheSessionAndLoadsUserAndDictionaries
     EXPECT_TRUE(service->isPlatformAdmin());
 }
 
+TEST_F(LoginServiceTest, AStoredSessionThatThePlatformNoLongerAcceptsSignsOutAndSaysSo)
+{
+    // The platform came back with new signing keys: the stored pair still looks valid here.
+    storePair(sim.signIn());
+    sim.renewSigningKey();
+    int ended = 0;
+    QObject scope;
+    QObject::connect(service.get(), &TbClientService::sessionEnded, &scope, [&] {
+        ++ended;
+        EXPECT_FALSE(service->authenticated()) << "signed out before it is said";
+    });
+    runTask(service->initialize());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ended > 0; }));
+    EXPECT_FALSE(service->authenticated());
+    EXPECT_FALSE(service->currentUser().has_value());
+    EXPECT_EQ(authenticatedSeen, (std::vector<bool> {true, false}));
+    EXPECT_TRUE(secrets->contents().isEmpty());
+    EXPECT_EQ(sim.requestsTo(QStringLiteral("POST"), QStringLiteral("/api/auth/token")).size(), 1u);
+    testsupport::spinEventLoop(std::chrono::milliseconds(20));
+    EXPECT_EQ(ended, 1);
+}
+
 TEST_F(LoginServiceTest, ConcurrentLoadsShareOneRequestAndASignOutDropsALoadInFlight)
 {
     const auto pair = sim.signIn();

@@ -158,16 +158,63 @@ TEST_F(SimClientTest, AFailingReplayIsFinalAndLeavesTheErrorStageFree)
     EXPECT_NO_THROW(runTask(client->get(kUser, defaultHttpOptions()), std::chrono::seconds(5)));
 }
 
-TEST_F(SimClientTest, A401WithCode10ReachesTheCallerAsIsAndKeepsTheTokens)
+TEST_F(SimClientTest, A401ToACallThatCarriedTheTokenIsRenewedOnceAndAFailingReplayIsFinal)
 {
-    const auto pair = signIn();
+    const auto old = signIn();
+    int ended = 0;
+    QObject scope;
+    QObject::connect(client.get(), &ThingsboardClient::sessionEnded, &scope, [&ended] { ++ended; });
     sim.failNext(QStringLiteral("GET"), kUser, PlatformSim::unauthorized(10));
+    runTask(client->getUserService().getUser());
+    EXPECT_EQ(sentRequests(),
+        (QStringList {
+            QStringLiteral("GET ") + kUser, QStringLiteral("POST ") + kToken, QStringLiteral("GET ") + kUser}));
+    EXPECT_NE(*client->jwtToken(), old.token);
+
+    // Refused again with the renewed token: the caller gets the refusal, the pair stays.
+    sim.clearRequests();
+    const QString renewed = *client->jwtToken();
+    sim.failNext(QStringLiteral("GET"), kUser, PlatformSim::unauthorized(10), 2);
     const ThingsboardError error = failureOf(client->get(kUser, defaultHttpOptions()));
     EXPECT_EQ(error.errorCode, ThingsBoardErrorCode::authentication);
     EXPECT_EQ(error.status, 401);
     EXPECT_EQ(error.message, QStringLiteral("Authentication failed"));
-    EXPECT_EQ(sentRequests(), QStringList {QStringLiteral("GET ") + kUser});
-    EXPECT_EQ(client->jwtToken(), pair.token);
+    EXPECT_EQ(sentRequests(),
+        (QStringList {
+            QStringLiteral("GET ") + kUser, QStringLiteral("POST ") + kToken, QStringLiteral("GET ") + kUser}));
+    EXPECT_TRUE(client->jwtToken().has_value());
+
+    // A 401 to a call that carries no token (a sign-in) is the caller's answer.
+    sim.clearRequests();
+    const QString login = QStringLiteral("/api/auth/login");
+    sim.endpoint(QStringLiteral("POST"), login, [](SimCall&) { return PlatformSim::unauthorized(10); });
+    EXPECT_EQ(failureOf(client->post(login, QByteArray("{}"))).status, 401);
+    EXPECT_EQ(sentRequests(), QStringList {QStringLiteral("POST ") + login});
+    testsupport::spinEventLoop();
+    EXPECT_EQ(ended, 0);
+}
+
+TEST_F(SimClientTest, NewSigningKeysOfThePlatformEndTheSessionOnceTheRenewalIsRefused)
+{
+    signIn();
+    int ended = 0;
+    QObject scope;
+    QObject::connect(client.get(), &ThingsboardClient::sessionEnded, &scope, [&ended] { ++ended; });
+    sim.renewSigningKey();
+    const int callbacksBefore = userLoadedCalls;
+    const ThingsboardError error = failureOf(client->get(kUser, defaultHttpOptions()));
+    EXPECT_EQ(error.status, 401);
+    EXPECT_EQ(sentRequests(), (QStringList {QStringLiteral("GET ") + kUser, QStringLiteral("POST ") + kToken}));
+    EXPECT_FALSE(client->jwtToken().has_value());
+    EXPECT_TRUE(secrets->contents().isEmpty());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ended == 1; }));
+    EXPECT_GT(userLoadedCalls, callbacksBefore) << "the user-loaded step ran before";
+
+    // Ending it oneself announces nothing.
+    signIn();
+    runTask(client->logout());
+    testsupport::spinEventLoop(std::chrono::milliseconds(20));
+    EXPECT_EQ(ended, 1);
 }
 
 TEST_F(SimClientTest, ConcurrentExpiredCallsRenewOneAfterAnotherEachWithTheLatestRefreshToken)

@@ -119,6 +119,8 @@ public:
     // The claims the platform puts into a user's access token.
     Json accessClaims(const QString& user, qint64 exp) const;
     QString mintToken(const Json& claims) const { return m_tokens.mint(claims); }
+    // As after a restart with new signing keys: every token issued so far is refused.
+    void renewSigningKey() { m_tokens = SimTokens(); }
     SimTokens::Check checkToken(const QString& token, Json* claims = nullptr) const
     {
         return m_tokens.check(token, claims);

@@ -22,6 +22,12 @@ void LoginState::setInstance(LoginState* state)
     g_instance = state;
 }
 
+void LoginState::announceSessionEnded()
+{
+    m_sessionEndedUntold = true;
+    emit sessionEnded();
+}
+
 QCoro::Task<void> SignedOutLoginState::initialize()
 {
     co_return;

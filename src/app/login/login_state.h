@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 // What the shell needs of the platform login service: the observable sign-in flag, the
 // signed-in user's name and roles, and the login restore that start-up starts without
@@ -23,6 +24,13 @@ public:
     // Restores a stored login; may change `authenticated` later. Throws on failure.
     virtual QCoro::Task<void> initialize() = 0;
 
+    // The sign-in ended without the user's doing: kept until a view that tells the
+    // user takes it (it may end before any such view exists, at start-up), and
+    // announced by sessionEnded().
+    void announceSessionEnded();
+    // Whether an ended sign-in waits to be told; clears it.
+    bool takeSessionEnded() { return std::exchange(m_sessionEndedUntold, false); }
+
     // The one instance of the application (set by the composition root; a signed-out
     // state until then).
     static LoginState& instance();
@@ -32,6 +40,12 @@ signals:
     // Emitted only when the flag changes.
     void authenticatedChanged(bool authenticated);
     void currentUserChanged();
+    // The sign-in ended without the user's doing (the platform no longer accepts it);
+    // emitted after `authenticated` turned false (see announceSessionEnded).
+    void sessionEnded();
+
+private:
+    bool m_sessionEndedUntold = false;
 };
 
 // No platform login: always signed out; the restore does nothing.

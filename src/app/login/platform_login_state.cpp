@@ -10,6 +10,7 @@ PlatformLoginState::PlatformLoginState(TbClientService& service, QObject* parent
 {
     connect(&service, &TbClientService::authenticatedChanged, this, &LoginState::authenticatedChanged);
     connect(&service, &TbClientService::currentUserChanged, this, [this] { emit currentUserChanged(); });
+    connect(&service, &TbClientService::sessionEnded, this, &LoginState::announceSessionEnded);
 }
 
 bool PlatformLoginState::authenticated() const

@@ -1,7 +1,10 @@
 #include "app/shell/desk_navigation.h"
 
+#include "app/l10n/app_l10n.h"
+#include "app/login/login_state.h"
 #include "app/shell/desk_navigation_rail.h"
 #include "app/shell/title_bar.h"
+#include "kit/kit_toast.h"
 
 #include <QHBoxLayout>
 #include <QShortcut>
@@ -28,4 +31,13 @@ AppDeskNavigation::AppDeskNavigation(Router& router, LoginState& login, AppConfi
     m_find->setContext(Qt::WindowShortcut);
     // The global find has no action yet: the binding only raises the intent.
     connect(m_find, &QShortcut::activated, this, &AppDeskNavigation::globalFind);
+    // Whatever page is open: the user learns why they are signed out, also when it
+    // ended before this frame was shown (at start-up).
+    const auto tell = [this, &login] {
+        if (login.takeSessionEnded()) {
+            KitToast::show(m_pages, AppL10n::current().signInEnded(), KitToast::Kind::info, kSessionEndedToastMs);
+        }
+    };
+    connect(&login, &LoginState::sessionEnded, this, tell);
+    QMetaObject::invokeMethod(this, tell, Qt::QueuedConnection);
 }

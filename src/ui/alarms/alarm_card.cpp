@@ -7,10 +7,12 @@
 #include "kit/kit_button.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_text.h"
+#include "kit/kit_toast.h"
 #include "model/platform_labels.h"
 #include "platform/alarm_service.h"
 #include "platform/enum_text.h"
 #include "platform/thingsboard_client.h"
+#include "platform/thingsboard_error.h"
 #include "ui/alarms/alarm_rules.h"
 
 #include <QDateTime>
@@ -239,21 +241,28 @@ void AlarmCard::acknowledge()
     if (m_alarm.id) {
         id = m_alarm.id->id();
     }
-    QCoro::Task<> running = runAcknowledge(m_actions.client, std::move(id), m_actions.onChanged);
+    QCoro::Task<> running
+        = runAcknowledge(m_actions.client, std::move(id), m_actions.onChanged, QPointer<QWidget>(window()));
     Q_UNUSED(running);
 }
 
 QCoro::Task<> AlarmCard::runAcknowledge(
-    ThingsboardClient* client, std::optional<QString> id, std::function<void()> onChanged)
+    ThingsboardClient* client, std::optional<QString> id, std::function<void()> onChanged, QPointer<QWidget> page)
 {
     // The card may be gone when the answer comes (its list reloaded meanwhile); the
-    // owner's callback guards itself.
+    // owner's callback guards itself, and a refusal shows over the card's window.
     if (id && !id->isEmpty()) {
+        std::exception_ptr failure;
         try {
             QCoro::Task<AlarmInfo> acking = client->getAlarmService().ackAlarm(*id);
             co_await std::move(acking);
         } catch (const std::exception& e) {
+            failure = std::current_exception();
             debugLog(QStringLiteral("确认告警失败: ") + QString::fromUtf8(e.what()));
+        }
+        if (failure && page) {
+            KitToast::show(page, AppL10n::current().alarmAcknowledgeFailed(toThingsboardError(failure).displayText()),
+                KitToast::Kind::failure);
         }
     }
     if (onChanged) {

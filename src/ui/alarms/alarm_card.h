@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QFrame>
+#include <QPointer>
 
 #include <cstdint>
 #include <functional>
@@ -46,12 +47,13 @@ public:
     QPushButton* acknowledgeButton() const { return m_ack; }
     QPushButton* workorderButton() const { return m_workorder; }
 
-    // Sends the acknowledgement; a second tap sends another one (no busy state).
+    // Sends the acknowledgement; a second tap sends another one (no busy state). A refusal
+    // shows "Failed to acknowledge alarm: " and the platform's text.
     void acknowledge();
 
 private:
-    static QCoro::Task<> runAcknowledge(
-        brenmor_client::ThingsboardClient* client, std::optional<QString> id, std::function<void()> onChanged);
+    static QCoro::Task<> runAcknowledge(brenmor_client::ThingsboardClient* client, std::optional<QString> id,
+        std::function<void()> onChanged, QPointer<QWidget> page);
 
     brenmor_client::AlarmInfo m_alarm;
     AlarmCardActions m_actions;

@@ -145,10 +145,33 @@ void AlarmContactEditor::openSeverityPicker()
 void AlarmContactEditor::confirm()
 {
     const AppL10n& t = AppL10n::current();
+    std::optional<AlarmContactProblem> problem
+        = alarmContactEntryProblem(m_name->text(), m_phone->text(), m_email->text(), m_severities);
     const auto built = buildAlarmContact(m_initial, m_name->text(), m_phone->text(), m_email->text(), m_severities,
         QDateTime::currentMSecsSinceEpoch() * 1000);
-    if (const auto* problem = std::get_if<AlarmContactProblem>(&built)) {
-        KitToast::show(this, *problem == AlarmContactProblem::noName ? t.enterContactName() : t.enterPhoneOrEmail());
+    if (const auto* refused = std::get_if<AlarmContactProblem>(&built); refused && !problem) {
+        problem = *refused;
+    }
+    if (problem) {
+        QString text;
+        switch (*problem) {
+        case AlarmContactProblem::noName:
+            text = t.enterContactName();
+            break;
+        case AlarmContactProblem::noPhoneOrEmail:
+            text = t.enterPhoneOrEmail();
+            break;
+        case AlarmContactProblem::invalidPhone:
+            text = t.invalidContactPhone();
+            break;
+        case AlarmContactProblem::invalidEmail:
+            text = t.invalidContactEmail();
+            break;
+        case AlarmContactProblem::noSeverity:
+            text = t.selectContactSeverity();
+            break;
+        }
+        KitToast::show(this, text);
         return;
     }
     const AlarmContact contact = std::get<AlarmContact>(built);

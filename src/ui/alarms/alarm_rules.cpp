@@ -4,6 +4,8 @@
 #include "platform/entity_relation.h"
 #include "platform/enum_text.h"
 
+#include <QRegularExpression>
+
 #include <nlohmann/json.hpp>
 
 using namespace brenmor_client;
@@ -127,6 +129,57 @@ std::vector<AlarmSeverity> confirmedContactSeverities(const std::set<AlarmSeveri
         }
     }
     return chosen;
+}
+
+namespace {
+
+bool isPhoneNumber(const QString& text)
+{
+    int digits = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isDigit() && c.unicode() < 128) {
+            ++digits;
+        } else if (c == QLatin1Char('+')) {
+            if (i != 0) {
+                return false;
+            }
+        } else if (c != QLatin1Char(' ') && c != QLatin1Char('-') && c != QLatin1Char('(') && c != QLatin1Char(')')) {
+            return false;
+        }
+    }
+    return digits >= 5 && digits <= 15;
+}
+
+bool isEmailAddress(const QString& text)
+{
+    static const QRegularExpression address(QStringLiteral(R"(^[^\s@]+@[^\s@.]+(\.[^\s@.]+)+$)"));
+    return address.match(text).hasMatch();
+}
+
+} // namespace
+
+std::optional<AlarmContactProblem> alarmContactEntryProblem(
+    const QString& name, const QString& phone, const QString& email, const std::vector<AlarmSeverity>& severities)
+{
+    const QString p = phone.trimmed();
+    const QString e = email.trimmed();
+    if (name.trimmed().isEmpty()) {
+        return AlarmContactProblem::noName;
+    }
+    if (p.isEmpty() && e.isEmpty()) {
+        return AlarmContactProblem::noPhoneOrEmail;
+    }
+    if (!p.isEmpty() && !isPhoneNumber(p)) {
+        return AlarmContactProblem::invalidPhone;
+    }
+    if (!e.isEmpty() && !isEmailAddress(e)) {
+        return AlarmContactProblem::invalidEmail;
+    }
+    if (severities.empty()) {
+        return AlarmContactProblem::noSeverity;
+    }
+    return std::nullopt;
 }
 
 std::variant<AlarmContact, AlarmContactProblem> buildAlarmContact(const std::optional<AlarmContact>& given,

@@ -58,7 +58,15 @@ const std::vector<brenmor_client::AlarmSeverity>& offeredContactSeverities();
 std::vector<brenmor_client::AlarmSeverity> confirmedContactSeverities(
     const std::set<brenmor_client::AlarmSeverity>& working);
 
-enum class AlarmContactProblem { noName, noPhoneOrEmail };
+enum class AlarmContactProblem { noName, noPhoneOrEmail, invalidPhone, invalidEmail, noSeverity };
+
+// What the editor refuses, in this order: no name, neither a phone nor an e-mail, a
+// phone that is no phone number (digits, at least 5 and at most 15, with spaces, "-",
+// "(", ")" between them and "+" only in front), an e-mail that is no address (one "@"
+// between a local part and a domain with a dot, no spaces), no severity. The texts are
+// trimmed first; an empty phone or e-mail is not checked.
+std::optional<AlarmContactProblem> alarmContactEntryProblem(const QString& name, const QString& phone,
+    const QString& email, const std::vector<brenmor_client::AlarmSeverity>& severities);
 
 // The editor's confirmation: name required, then a phone or an e-mail. The id is the
 // given contact's (trimmed, when not empty), else the clock in microseconds; the

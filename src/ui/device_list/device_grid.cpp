@@ -2,10 +2,13 @@
 
 #include "ui/device_list/device_item.h"
 
+#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QSet>
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 QList<QRect> gridTiles(int width, int count, int maxTileWidth, int tileHeight, int spacing)
 {
@@ -38,6 +41,58 @@ DeviceGrid::DeviceGrid(CardFactory factory, CardUpdate update, QWidget* parent)
 }
 
 void DeviceGrid::setDevices(const QList<DiscoveredDevice>& devices)
+{
+    // A hold whose release never came here (the pointer was taken away) ends now.
+    if (m_pressHeld && QGuiApplication::mouseButtons() == Qt::NoButton) {
+        m_pressHeld = false;
+    }
+    if (m_pressHeld) {
+        m_heldList = devices;
+        return;
+    }
+    m_heldList.reset();
+    apply(devices);
+}
+
+bool DeviceGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        m_pressHeld = true;
+        break;
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) {
+            m_pressHeld = false;
+            if (m_heldList) {
+                // After the card has taken its release (the tap), in the order it was pressed in.
+                QMetaObject::invokeMethod(this, &DeviceGrid::applyHeldList, Qt::QueuedConnection);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DeviceGrid::applyHeldList()
+{
+    if (m_heldList && !m_pressHeld) {
+        const QList<DiscoveredDevice> devices = *std::exchange(m_heldList, std::nullopt);
+        apply(devices);
+    }
+}
+
+void DeviceGrid::watchPresses(QWidget* card)
+{
+    card->installEventFilter(this);
+    for (QWidget* child : card->findChildren<QWidget*>()) {
+        child->installEventFilter(this);
+    }
+}
+
+void DeviceGrid::apply(const QList<DiscoveredDevice>& devices)
 {
     QSet<QString> keep;
     QList<QString> order;
@@ -80,6 +135,7 @@ void DeviceGrid::makePending(int limit)
             continue;
         }
         DeviceItem* made = m_factory(*pending, this);
+        watchPresses(made);
         m_cards.insert(id, made);
         m_pending.erase(pending);
         made->show();

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class DeviceItem;
 
@@ -19,6 +20,8 @@ QList<QRect> gridTiles(int width, int count, int maxTileWidth = 488, int tileHei
 // its card (and the card its state); cards follow the list's order. A long list gets
 // its new cards a few at a time, one batch per turn of the event loop, so that a list
 // of many devices does not hold up the UI thread; their tiles are kept free meanwhile.
+// While a mouse button is held on a card, a new list waits until it is released: the
+// card pressed stays under the pointer, so the tap opens the card the user pressed.
 class DeviceGrid : public QWidget {
     Q_OBJECT
 public:
@@ -42,8 +45,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void apply(const QList<DiscoveredDevice>& devices);
+    // Follows the presses on a new card and everything in it.
+    void watchPresses(QWidget* card);
+    void applyHeldList();
     void place();
     // Makes up to `limit` of the pending cards in list order; the rest in later turns.
     void makePending(int limit);
@@ -55,4 +63,6 @@ private:
     QHash<QString, DeviceItem*> m_cards;
     QHash<QString, DiscoveredDevice> m_pending;
     bool m_pendingScheduled = false;
+    bool m_pressHeld = false;
+    std::optional<QList<DiscoveredDevice>> m_heldList;
 };

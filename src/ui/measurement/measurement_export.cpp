@@ -167,8 +167,10 @@ void MeasurementExport::render()
 {
     const AppL10n& t = AppL10n::current();
     const ProgressTags tags = exportTags(m_progress);
-    showJob(tags, tags.finished ? t.exportComplete() : t.exportTerminated(),
-        tags.finished ? StatusTag::Kind::success : StatusTag::Kind::warning,
+    const QString doneText = tags.finished ? t.exportComplete()
+        : tags.noRecords                   ? t.exportNoRecords()
+                                           : t.exportTerminated();
+    showJob(tags, doneText, tags.finished ? StatusTag::Kind::success : StatusTag::Kind::warning,
         t.exportFailed(tags.error.value_or(QString())), exportRunning(m_progress));
     if (exportRunning(m_progress)) {
         progressPanel()->setProgress(t.exportingProgress(m_progress->done, m_progress->total), exportRatio(*m_progress),

@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const char* const kStepperKeys[3] = {"rotationWaitTime", "cruisePointMeasureTime", "motorVelocity"};
@@ -166,8 +168,17 @@ MeasurementStartPanel::MeasurementStartPanel(DeviceScope scope, QWidget* parent)
     m_action->setMinimumWidth(180);
     column->addSpacing(6);
     column->addWidget(m_action, 0, Qt::AlignHCenter);
+    // The button turns from start to stop under the pointer as soon as the device
+    // measures: the second click of a double-click does not act on that new meaning.
+    m_action->installEventFilter(this);
     connect(m_action, &QPushButton::clicked, this, [this] {
-        if (startPanelButton(attributesOf(m_scope)) == StartPanelButton::start) {
+        const bool starts = startPanelButton(attributesOf(m_scope)) == StartPanelButton::start;
+        const bool secondOfDouble = std::exchange(m_doubleClickPress, false);
+        if (secondOfDouble && m_lastClickStarted && *m_lastClickStarted != starts) {
+            return;
+        }
+        m_lastClickStarted = starts;
+        if (starts) {
             start();
         } else {
             stop();
@@ -184,6 +195,18 @@ MeasurementStartPanel::MeasurementStartPanel(DeviceScope scope, QWidget* parent)
         render();
     });
     AppLocalizer::bind(this, [this] { retranslate(); });
+}
+
+bool MeasurementStartPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_action) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_doubleClickPress = false;
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
+            m_doubleClickPress = true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MeasurementStartPanel::retranslate()

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class CappedNumberInput;
 class KitButton;
 class QLabel;
@@ -39,6 +41,9 @@ public:
     QSpinBox* stepper(int index) const { return m_steppers[index]; }
     QWidget* stepperRows() const { return m_stepperRows; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void render();
     void retranslate();
@@ -52,6 +57,10 @@ private:
     QString m_mode = QStringLiteral("Sync");
     bool m_busy = false;
     bool m_interacted = false;
+    // The meaning of the last click that acted (true: start), and whether the press now
+    // under way is the second of a double-click.
+    std::optional<bool> m_lastClickStarted;
+    bool m_doubleClickPress = false;
     MotorSteppers m_stepperValues;
     QWidget* m_stepperRows;
     QSpinBox* m_steppers[3] {};

@@ -106,7 +106,7 @@ void RecordJobPage::showJob(
     const ProgressTags& tags, const QString& doneText, StatusTag::Kind doneKind, const QString& errorText, bool running)
 {
     m_doneTag->setVisible(false);
-    if (tags.finished || tags.stopped) {
+    if (tags.finished || tags.stopped || tags.noRecords) {
         m_doneTag->showTag(doneKind, doneText);
     }
     m_errorTag->setVisible(false);

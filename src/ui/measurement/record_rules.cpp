@@ -107,7 +107,12 @@ QString percentText(double percent)
 
 ProgressTags exportTags(const std::optional<ExportProgress>& progress)
 {
-    return tagsOf<ExportProgress, ExportState>(progress);
+    ProgressTags tags = tagsOf<ExportProgress, ExportState>(progress);
+    if (progress && progress->error == std::optional<std::string>(kExportNoRecordsError)) {
+        tags.noRecords = true;
+        tags.error.reset();
+    }
+    return tags;
 }
 
 ProgressTags syncTags(const std::optional<SyncProgress>& progress)

@@ -75,6 +75,8 @@ QString exportOutputPath(const QString& folder, const QString& deviceId, const Q
 struct ProgressTags {
     bool finished = false;
     bool stopped = false;
+    // An export that found nothing to write (and wrote no file): a notice, not an error.
+    bool noRecords = false;
     std::optional<QString> error;
 };
 ProgressTags exportTags(const std::optional<ExportProgress>& progress);

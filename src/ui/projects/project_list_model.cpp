@@ -28,6 +28,18 @@ bool ProjectListModel::append(quint64 generation, ProjectInfo project)
     return true;
 }
 
+bool ProjectListModel::replaceAll(quint64 generation, std::vector<ProjectInfo> projects)
+{
+    if (!isCurrent(generation)) {
+        return false;
+    }
+    m_projects.clear();
+    for (ProjectInfo& p : projects) {
+        append(generation, std::move(p));
+    }
+    return true;
+}
+
 void ProjectListModel::remove(const AssetId& id)
 {
     std::erase_if(m_projects, [&id](const ProjectInfo& p) { return p.id == id; });

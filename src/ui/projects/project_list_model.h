@@ -15,7 +15,13 @@ public:
     // that an older load delivers afterwards is dropped, so that overlapping loads (a
     // refresh, or a save, during the first load) list each project once.
     quint64 beginLoad();
+    // Starts a load that replaces the list only once it is complete (a refresh): the
+    // list stays as it is meanwhile, and loads started before are superseded.
+    quint64 beginRefresh() { return ++m_generation; }
     bool isCurrent(quint64 generation) const { return generation == m_generation; }
+    // The list a refresh read, each project once; false (and nothing changes) when a
+    // newer load superseded that refresh.
+    bool replaceAll(quint64 generation, std::vector<brenmor_client::ProjectInfo> projects);
     // Appends a project of the current load; false (and nothing changes) for a project of
     // an older load or one already listed.
     bool append(quint64 generation, brenmor_client::ProjectInfo project);

@@ -278,12 +278,7 @@ QCoro::Task<> ProjectListPage::loadProjects()
 {
     QPointer<ProjectListPage> self(this);
     const quint64 generation = m_model.beginLoad();
-    for (const QPointer<ProjectCard>& card : std::as_const(m_cards)) {
-        if (card) {
-            card->deleteLater();
-        }
-    }
-    m_cards.clear();
+    removeCards();
     m_loading = true;
     applySearch();
     ProjectsEnvPtr env = m_env;
@@ -308,13 +303,54 @@ QCoro::Task<> ProjectListPage::loadProjects()
 QCoro::Task<> ProjectListPage::refresh()
 {
     QPointer<ProjectListPage> self(this);
-    QCoro::Task<> loading = loadProjects();
-    co_await std::move(loading);
+    // The cards on screen stay until the new list is complete: a refresh that fails
+    // keeps them and says so.
+    const quint64 generation = m_model.beginRefresh();
+    m_loading = true;
+    applySearch();
+    ProjectsEnvPtr env = m_env;
+    auto failed = std::make_shared<std::exception_ptr>();
+    std::vector<ProjectInfo> read;
+    auto stream = ProjectInfo::loadProjects(env->login->client().getEntityQueryService(), failed);
+    for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it) {
+        if (!self || !m_model.isCurrent(generation)) {
+            break;
+        }
+        read.push_back(*it);
+    }
     if (!self) {
         co_return;
     }
     m_list->finishRefresh();
+    if (!m_model.isCurrent(generation)) {
+        co_return; // a newer load shows its own list
+    }
+    m_loading = false;
+    if (*failed) {
+        applySearch();
+        emit loadFinished();
+        KitToast::show(
+            this, AppL10n::current().projectListRefreshFailed(projects::errorText(*failed)), KitToast::Kind::failure);
+        co_return;
+    }
+    m_model.replaceAll(generation, std::move(read));
+    removeCards();
+    for (const ProjectInfo& project : m_model.projects()) {
+        addCard(project);
+    }
+    applySearch();
+    emit loadFinished();
     KitToast::show(this, AppL10n::current().projectListRefreshed());
+}
+
+void ProjectListPage::removeCards()
+{
+    for (const QPointer<ProjectCard>& card : std::as_const(m_cards)) {
+        if (card) {
+            card->deleteLater();
+        }
+    }
+    m_cards.clear();
 }
 
 void ProjectListPage::addCard(const ProjectInfo& project)

@@ -71,7 +71,8 @@ public:
 
     // Loads the list again (what "Add" and a saved edit do).
     void reload();
-    // The pull-to-refresh action: loads, then "Project list refreshed".
+    // The pull-to-refresh action: loads the list anew and shows it once complete, then
+    // "Project list refreshed"; a failed load keeps the list shown and says why.
     QCoro::Task<> refresh();
     void openProject(const brenmor_client::ProjectInfo& project);
     void editProject(std::optional<brenmor_client::AssetId> id);
@@ -85,6 +86,7 @@ private:
     QCoro::Task<> runEdit(std::optional<brenmor_client::AssetId> id);
     QCoro::Task<> runDelete(brenmor_client::ProjectInfo project);
     void addCard(const brenmor_client::ProjectInfo& project);
+    void removeCards();
     void applySearch();
 
     ProjectsEnvPtr m_env;

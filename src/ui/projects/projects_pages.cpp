@@ -6,7 +6,7 @@
 #include "core/async/detached.h"
 #include "core/folders.h"
 #include "device/wy_api_client.h"
-#include "kit/dialog_finished.h"
+#include "kit/kit_file_dialog.h"
 #include "model/discovered_device.h"
 #include "platform/tb_client_service.h"
 #include "storage/wy_device_repository.h"
@@ -19,7 +19,6 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QProcess>
@@ -92,19 +91,10 @@ QCoro::Task<std::optional<QString>> chooseImage(QWidget* parent)
     if (start.isEmpty() || !QFileInfo(start).isDir()) {
         start = QDir::homePath();
     }
-    auto* dialog
-        = new QFileDialog(parent, AppL10n::current().projectFloorPlan(), start, AppL10n::current().imageFileFilter());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    QPointer<QFileDialog> guard(dialog);
-    dialog->open();
-    QCoro::Task<std::optional<int>> finishing = dialogFinished(QPointer<QDialog>(dialog));
-    const std::optional<int> result = co_await std::move(finishing);
-    if (!result || *result != QDialog::Accepted || !guard || guard->selectedFiles().isEmpty()) {
-        co_return std::nullopt;
-    }
-    co_return guard->selectedFiles().first();
+    const AppL10n& t = AppL10n::current();
+    QCoro::Task<std::optional<QString>> choosing
+        = kitChooseOpenFile(parent, KitOpenFileRequest {t.projectFloorPlan(), start, t.imageFileFilter()});
+    co_return co_await std::move(choosing);
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 #include "ui/workorders/workorder_attachment_picker.h"
 
 #include "app/l10n/app_l10n.h"
+#include "kit/kit_file_dialog.h"
 #include "kit/kit_toast.h"
 #include "ui/workorders/workorder_labels.h"
 
 #include <QCoroFuture>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -66,7 +66,7 @@ WorkorderAttachmentDraft readWorkorderAttachmentFile(const QString& path)
 
 WorkorderFileChooser& workorderFileChooser()
 {
-    static WorkorderFileChooser chooser = [](QWidget* parent) { return QFileDialog::getOpenFileName(parent); };
+    static WorkorderFileChooser chooser = [](QWidget* parent) { return kitChooseOpenFile(parent, {}); };
     return chooser;
 }
 
@@ -100,10 +100,12 @@ void warn(const QPointer<QWidget>& page, const QString& text)
 QCoro::Task<std::optional<WorkorderAttachmentDraft>> pickWorkorderAttachment(QWidget* page)
 {
     QPointer<QWidget> guard(page);
-    const QString path = workorderFileChooser()(page);
-    if (path.isEmpty() || !guard) {
+    QCoro::Task<std::optional<QString>> choosing = workorderFileChooser()(page);
+    const std::optional<QString> chosen = co_await std::move(choosing);
+    if (!chosen || chosen->isEmpty() || !guard) {
         co_return std::nullopt;
     }
+    const QString path = *chosen;
     const QFileInfo info(path);
     const AppL10n& t = AppL10n::current();
     switch (checkWorkorderAttachment(info.fileName(), info.size())) {

@@ -36,10 +36,10 @@ public:
 // Blocking: pickWorkorderAttachment runs it off the UI thread.
 WorkorderAttachmentDraft readWorkorderAttachmentFile(const QString& path);
 
-// The open-file dialog for one file of any type: the chosen local path, or an empty text
-// when cancelled or when the file has no local path. Replaceable (tests, automation);
-// the default is the native dialog.
-using WorkorderFileChooser = std::function<QString(QWidget* parent)>;
+// The open-file dialog for one file of any type: the chosen local path, or none when
+// cancelled or when the file has no local path. Replaceable (tests, automation); the
+// default is the kit's open-file dialog.
+using WorkorderFileChooser = std::function<QCoro::Task<std::optional<QString>>(QWidget* parent)>;
 WorkorderFileChooser& workorderFileChooser();
 
 // Lets the user pick one attachment for `page`: an unsupported type ("This attachment

@@ -196,7 +196,7 @@ TEST_F(AlarmCenterPageTest, theSearchIsDebouncedAndTrimmed)
     EXPECT_EQ(queries().size(), before + 2) << "the trimmed text did not change";
 }
 
-TEST_F(AlarmCenterPageTest, acknowledgingReloadsAfterSuccessAndAfterFailure)
+TEST_F(AlarmCenterPageTest, acknowledgingReloadsAfterSuccessAndAfterFailureWhichItSays)
 {
     open();
     ASSERT_FALSE(page->cards().isEmpty());
@@ -205,17 +205,22 @@ TEST_F(AlarmCenterPageTest, acknowledgingReloadsAfterSuccessAndAfterFailure)
     const AlarmInfo alarm = first->alarm();
     const QString ackPath = QStringLiteral("/api/alarm/") + alarm.id->id() + QStringLiteral("/ack");
     const std::size_t before = queries().size();
+    testsupport::takeToasts(window);
 
     sim.failNext(QStringLiteral("POST"), ackPath, SimResponse::platformError(500, QStringLiteral("down"), 2));
     first->acknowledgeButton()->click();
     ASSERT_TRUE(waitUntil([&] { return queries().size() == before + 1; })) << "a failure reloads too";
     settle();
     EXPECT_TRUE(cardTypes().contains(alarm.type)) << "and shows the alarm unchanged";
+    QStringList seen;
+    EXPECT_TRUE(testsupport::waitForToast(window, QStringLiteral("Failed to acknowledge alarm: down"), &seen))
+        << seen.join(QLatin1Char('|')).toStdString();
 
     page->cards().first()->acknowledgeButton()->click();
     ASSERT_TRUE(waitUntil([&] { return queries().size() == before + 2; }));
     settle();
     EXPECT_FALSE(cardTypes().contains(alarm.type)) << "acknowledged, it leaves the default filter";
+    EXPECT_TRUE(testsupport::takeToasts(window).filter(QStringLiteral("Failed")).isEmpty());
     EXPECT_EQ(sim.requestsTo(QStringLiteral("POST"), ackPath).size(), 2u);
 
     // Without the status filter the acknowledged alarm shows its new status, and only

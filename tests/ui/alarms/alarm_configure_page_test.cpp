@@ -105,6 +105,7 @@ protected:
         ASSERT_NE(sheet, nullptr);
         sheet->nameField()->setText(name);
         sheet->emailField()->setText(email);
+        sheet->setSeverities({AlarmSeverity::CRITICAL});
         sheet->confirm();
     }
 
@@ -159,6 +160,42 @@ TEST_F(AlarmConfigurePageTest, eachChangeWritesTheWholeList)
     ASSERT_TRUE(waitForToast(window, QStringLiteral("Deleted successfully")));
     EXPECT_EQ(page->shownLines(), QStringList {QStringLiteral("Alarm contact: Harbour desk")});
     EXPECT_EQ(writtenNames(writes().back()), QStringList {QStringLiteral("Harbour desk")});
+}
+
+TEST_F(AlarmConfigurePageTest, anEntryThatCannotBeRightIsRefusedWithItsReasonAndNothingIsWritten)
+{
+    open();
+    page->addContact();
+    AlarmContactEditor* sheet = editor();
+    ASSERT_NE(sheet, nullptr);
+    const struct {
+        const char* phone;
+        const char* email;
+        std::vector<AlarmSeverity> severities;
+        const char* toast;
+    } cases[] = {
+        {"abcdef", "", {AlarmSeverity::WARNING}, "Enter a valid phone number"},
+        {"", "not-an-email", {AlarmSeverity::WARNING}, "Enter a valid email address"},
+        {"+86 138-0013-8000", "", {}, "Select at least one alarm severity"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.toast);
+        sheet->nameField()->setText(QStringLiteral("Night desk"));
+        sheet->phoneField()->setText(QString::fromUtf8(c.phone));
+        sheet->emailField()->setText(QString::fromUtf8(c.email));
+        sheet->setSeverities(c.severities);
+        sheet->confirm();
+        EXPECT_TRUE(waitForToast(window, QString::fromUtf8(c.toast)));
+        EXPECT_TRUE(sheet->isVisible()) << "the sheet stays open with what was entered";
+        EXPECT_EQ(sheet->phoneField()->text(), QString::fromUtf8(c.phone));
+    }
+    // Put right, the contact is saved.
+    sheet->phoneField()->setText(QStringLiteral("+86 138-0013-8000"));
+    sheet->setSeverities({AlarmSeverity::MAJOR});
+    sheet->confirm();
+    ASSERT_TRUE(waitForToast(window, QStringLiteral("Saved successfully")));
+    ASSERT_EQ(writes().size(), 1u) << "only the entry put right";
+    EXPECT_EQ(writes()[0]["externalAlarmContacts"][0]["phone"], "+86 138-0013-8000");
 }
 
 TEST_F(AlarmConfigurePageTest, nothingIsWrittenAfterAFailedRead)

@@ -126,6 +126,41 @@ TEST(AlarmContacts, editorChecksAndTheRecordItBuilds)
         (std::vector<AlarmSeverity> {AlarmSeverity::WARNING, AlarmSeverity::CRITICAL}));
 }
 
+TEST(AlarmContacts, anEntryIsRefusedForItsFirstProblem)
+{
+    const std::vector<AlarmSeverity> one {AlarmSeverity::WARNING};
+    const struct {
+        const char* name;
+        const char* phone;
+        const char* email;
+        std::vector<AlarmSeverity> severities;
+        std::optional<AlarmContactProblem> problem;
+    } cases[] = {
+        {" ", "abcdef", "", {}, AlarmContactProblem::noName},
+        {"Ann", " ", "", one, AlarmContactProblem::noPhoneOrEmail},
+        {"Ann", "abcdef", "", one, AlarmContactProblem::invalidPhone},
+        {"Ann", "1234", "", one, AlarmContactProblem::invalidPhone}, // too short
+        {"Ann", "1234567890123456", "", one, AlarmContactProblem::invalidPhone}, // too long
+        {"Ann", "555+0100", "", one, AlarmContactProblem::invalidPhone},
+        {"Ann", "", "not-an-email", one, AlarmContactProblem::invalidEmail},
+        {"Ann", "", "a@x", one, AlarmContactProblem::invalidEmail},
+        {"Ann", "", "a b@example.com", one, AlarmContactProblem::invalidEmail},
+        {"Ann", "", "a@@example.com", one, AlarmContactProblem::invalidEmail},
+        {"Ann", "", "a@example..com", one, AlarmContactProblem::invalidEmail},
+        {"Ann", "13800138000", "", {}, AlarmContactProblem::noSeverity},
+        {"Ann", "abcdef", "not-an-email", {}, AlarmContactProblem::invalidPhone},
+        {"Ann", " +86 (755) 8888-8888 ", "", one, std::nullopt},
+        {"Ann", "", " ann@mail.example.com ", one, std::nullopt},
+        {"Ann", "+1-555-0100", "ann@example.com", one, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.phone) + " | " + c.email);
+        EXPECT_EQ(alarmContactEntryProblem(
+                      QString::fromUtf8(c.name), QString::fromUtf8(c.phone), QString::fromUtf8(c.email), c.severities),
+            c.problem);
+    }
+}
+
 TEST(AlarmContacts, searchAndDeleteName)
 {
     AlarmContact c;

@@ -12,6 +12,7 @@
 #include "storage/wy_device_repository.h"
 #include "support/hostile_peer.h"
 #include "ui/device_list/device_card_model.h"
+#include "ui/device_list/device_grid.h"
 #include "ui/device_list/device_item.h"
 #include "ui/device_list/reachability_probe.h"
 
@@ -19,6 +20,8 @@
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QTest>
+#include <QWindow>
 
 using namespace std::chrono_literals;
 
@@ -334,4 +337,41 @@ TEST_F(DeviceCardTest, anIdThatCannotNameAFolderDeletesOnlyTheSavedDevice)
         EXPECT_TRUE(QDir(databases + QStringLiteral("/other")).exists());
         EXPECT_EQ(window.findChild<KitToast*>(), nullptr);
     }
+}
+
+TEST_F(DeviceCardTest, aTapOpensTheCardPressedThoughANewListArrivesWhileThePressIsHeld)
+{
+    QWidget window;
+    window.resize(1000, 400);
+    QStringList opened;
+    DeviceItem::Handlers handlers;
+    handlers.onTap = [&opened](const DiscoveredDevice& d) { opened << d.id; };
+    auto* grid = new DeviceGrid(
+        [&](const DiscoveredDevice& d, QWidget* parent) { return new DeviceItem(d, deps(), handlers, parent); },
+        [](DeviceItem* card, const DiscoveredDevice& d) { card->setDevice(d); }, &window);
+    grid->setGeometry(0, 0, 1000, 400);
+    window.show();
+    const DiscoveredDevice fixed = device(QStringLiteral("WY-FIXED"), QStringLiteral("Fixed camera"));
+    const DiscoveredDevice gate = device(QStringLiteral("WY-GATE"), QStringLiteral("Gate camera"));
+    grid->setDevices({fixed, gate});
+    DeviceItem* fixedCard = grid->card(fixed.id);
+    ASSERT_NE(fixedCard, nullptr);
+    // Through the window, as the pointer's events come: the pressed card takes the release.
+    QWindow* handle = window.windowHandle();
+    ASSERT_NE(handle, nullptr);
+    const QPoint at = fixedCard->mapTo(&window, fixedCard->rect().center());
+    const QRect before = fixedCard->geometry();
+
+    QTest::mousePress(handle, Qt::LeftButton, {}, at);
+    grid->setDevices({gate, fixed}); // the platform's list arrives in another order
+    EXPECT_EQ(fixedCard->geometry(), before) << "the order holds while the press is held";
+    EXPECT_EQ(grid->cards().first(), fixedCard);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, at);
+    EXPECT_EQ(opened, QStringList {fixed.id});
+
+    // Released, the grid takes the new order; a tap at the same place now opens the gate.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return grid->cards().first() == grid->card(gate.id); }));
+    EXPECT_NE(fixedCard->geometry(), before);
+    QTest::mouseClick(handle, Qt::LeftButton, {}, at);
+    EXPECT_EQ(opened, (QStringList {fixed.id, gate.id}));
 }

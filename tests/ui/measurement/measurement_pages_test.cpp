@@ -36,6 +36,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 using namespace std::chrono_literals;
 using testsupport::runTask;
@@ -151,6 +152,33 @@ TEST_F(MeasurementPagesTest, StartSendsBothNumbersAndTheButtonFollowsTheRunState
     EXPECT_FALSE(panel->busy());
 }
 
+TEST_F(MeasurementPagesTest, ADoubleClickOnStartDoesNotStopWhenTheButtonTurnsToStopUnderIt)
+{
+    device->device().setStatus(QStringLiteral("2")); // idle
+    auto* panel = show(new MeasurementStartPanel(openDevice()));
+    WyDeviceBloc* holder = session->attributes();
+    // The worst case: the device reports that it measures before the second click.
+    QObject::connect(panel->actionButton(), &QPushButton::clicked, panel, [holder] {
+        WyDeviceAttribute measuring = *holder->state().deviceAttribute;
+        measuring.wyDeviceStatus = WyDeviceStatus::measuring;
+        holder->updateDeviceAttributes(measuring);
+    });
+    device->clearRequests();
+    QWindow* handle = window->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    const QPoint at = panel->actionButton()->mapTo(window.get(), panel->actionButton()->rect().center());
+    QTest::mouseDClick(handle, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(toastShown(QStringLiteral("Send")));
+    EXPECT_EQ(device->rpcRequests(QStringLiteral("startMeasurement")).size(), 1);
+
+    // Once the device reports that it measures, a click of its own on "Stop" stops both
+    // cameras, and only that click did.
+    ASSERT_TRUE(waitUntil([&] { return panel->actionButton()->text() == QStringLiteral("Stop"); }));
+    QTest::mouseClick(handle, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(toastShown(QStringLiteral("Measurement has been stopped.")));
+    EXPECT_EQ(device->rpcRequests(QStringLiteral("wyStopMeasure")).size(), 2);
+}
+
 TEST_F(MeasurementPagesTest, ARefusedStartShowsTheDevicesMessage)
 {
     device->device().setStatus(QStringLiteral("2"));
@@ -257,6 +285,22 @@ TEST_F(MeasurementPagesTest, SyncThenExportTheSameRecordsToNewFilesEachTime)
 {
     startEngineOnce();
     const DeviceScope scope = openDevice();
+    const QString documents = dirs.documents();
+
+    // Before any sync there is nothing to export: it says so and writes no file.
+    {
+        auto* early = show(new MeasurementExport(scope));
+        early->exportButton()->click();
+        ASSERT_TRUE(waitUntil(
+            [&] { return early->progress() && early->progress()->state != ExportState::running; }, kJobDeadline));
+        EXPECT_EQ(early->doneTag()->text(),
+            QStringLiteral("No records to export: synchronize the data first, or choose another time range"));
+        EXPECT_TRUE(early->doneTag()->isVisibleTo(early));
+        EXPECT_FALSE(early->errorTag()->isVisibleTo(early));
+        EXPECT_TRUE(QDir(documents).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        delete early;
+    }
+
     auto* sync = show(new MeasurementSync(scope));
     EXPECT_EQ(sync->baseUrl(), device->baseUrl()) << "the device's own port";
     EXPECT_EQ(sync->syncButton()->text(), QStringLiteral("Synchronize data"));
@@ -277,7 +321,6 @@ TEST_F(MeasurementPagesTest, SyncThenExportTheSameRecordsToNewFilesEachTime)
     EXPECT_EQ(session->chart()->state().historyData.size(), 3000) << "the newest 3,000 of T01's 3,600 records";
 
     auto* page = show(new MeasurementExport(scope));
-    const QString documents = dirs.documents();
     for (const char* expected : {"WY-M4R-0001.csv", "WY-M4R-0001_2.csv"}) {
         const int before = page->progressUpdates();
         page->exportButton()->click();

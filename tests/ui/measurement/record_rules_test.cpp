@@ -85,6 +85,11 @@ TEST(ExportProgressView, TagsBarAndPercent)
     const ProgressTags failedQuietly = exportTags(ExportProgress {ExportState::failed, 1, 1, std::nullopt});
     EXPECT_FALSE(failedQuietly.finished || failedQuietly.stopped || failedQuietly.error);
     EXPECT_TRUE(exportTags(ExportProgress {ExportState::finished, 1, 1, std::nullopt}).finished);
+    // Nothing to export is a notice, not a failure.
+    const ProgressTags nothing = exportTags(ExportProgress {ExportState::failed, 0, 0, kExportNoRecordsError});
+    EXPECT_TRUE(nothing.noRecords);
+    EXPECT_FALSE(nothing.error.has_value());
+    EXPECT_FALSE(exportTags(ExportProgress {ExportState::failed, 0, 0, "disk full"}).noRecords);
 }
 
 TEST(SyncProgressView, PercentBarAndButton)

@@ -90,19 +90,35 @@ TEST_F(ProjectListPageTest, StreamsCardsWithPicturesAndSearches)
     EXPECT_TRUE(page->showsEmptyState());
 }
 
-TEST_F(ProjectListPageTest, RefreshToastsAlsoAfterAFailedQueryAndDeleteRemovesLocally)
+TEST_F(ProjectListPageTest, AFailedRefreshSaysSoAndKeepsTheListAndDeleteRemovesLocally)
 {
     auto* page = new ProjectListPage(env);
     push(page);
     ASSERT_TRUE(waitUntil([&] { return !page->loading(); }));
+    const QStringList listed = page->shownNames();
+    ASSERT_EQ(listed.size(), 7);
 
     sim.failNext(QStringLiteral("POST"), QStringLiteral("/api/entitiesQuery/find"),
         SimResponse::platformError(500, QStringLiteral("down"), 2));
+    QStringList seen;
+    testsupport::runTask(page->refresh());
+    EXPECT_TRUE(testsupport::waitForToast(window.get(), QStringLiteral("Failed to refresh project list: down"), &seen))
+        << seen.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(seen.contains(QStringLiteral("Project list refreshed")));
+    EXPECT_EQ(page->shownNames(), listed) << "the list stays";
+    EXPECT_FALSE(page->showsEmptyState());
+    EXPECT_FALSE(page->loading());
+
+    // A refresh that succeeds shows the platform's list (here one project more) at once.
+    sim.store().assets().push_back(sim.store().assets()[0]);
+    sim.store().assets().back()["id"]["id"] = platformsim::SimStore::newUuid().toStdString();
+    sim.store().assets().back()["label"] = "Quay Wall";
     testsupport::runTask(page->refresh());
     EXPECT_TRUE(waitForToast(QStringLiteral("Project list refreshed")));
-    EXPECT_TRUE(page->showsEmptyState()) << "the stream ended quietly with nothing";
+    EXPECT_EQ(page->shownNames(), listed + QStringList {QStringLiteral("Quay Wall")});
+    sim.store().assets().erase(sim.store().assets().size() - 1);
     testsupport::runTask(page->refresh());
-    ASSERT_EQ(page->shownNames().size(), 7);
+    ASSERT_EQ(page->shownNames(), listed);
 
     // A refused delete keeps the card.
     sim.failNext(QStringLiteral("DELETE"), QStringLiteral("/api/asset/") + kSlope,

@@ -302,6 +302,15 @@ TEST_F(SaveWorkorderPageTest, anEditThePlatformRefusesShowsFailed)
 
 namespace {
 
+// What the file dialog answers: the path, or none (cancelled) for an empty one.
+QCoro::Task<std::optional<QString>> answerOfDialog(QString path)
+{
+    if (path.isEmpty()) {
+        co_return std::nullopt;
+    }
+    co_return path;
+}
+
 class AttachmentPickerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -326,7 +335,7 @@ protected:
 
     std::optional<WorkorderAttachmentDraft> pick(const QString& path)
     {
-        workorderFileChooser() = [path](QWidget*) { return path; };
+        workorderFileChooser() = [path](QWidget*) { return answerOfDialog(path); };
         return runTask(pickWorkorderAttachment(&page), std::chrono::seconds(60));
     }
 
