@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -115,8 +116,14 @@ void LoginPage::showPanel(const QString& text)
     auto* holder = new QWidget(m_body);
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(24, 24, 24, 24);
+    // Centred, at most 480 wide: a row with room on both sides, so that a long text wraps
+    // to the panel's width instead of being cut to the width of its first line.
+    auto* row = new QHBoxLayout();
+    row->addStretch(1);
+    row->addWidget(m_panel, 100);
+    row->addStretch(1);
     column->addStretch();
-    column->addWidget(m_panel, 0, Qt::AlignHCenter);
+    column->addLayout(row);
     column->addStretch();
     m_panel->setMaximumWidth(480);
     m_stack->addWidget(holder);
