@@ -1,5 +1,6 @@
-// The reference: a bare Qt Widgets program that shows one window.
-#include "app/probe.h"
+// The reference: a bare Qt Widgets program that shows one window, with the same marks as
+// the client (first frame; memory and libraries once its window shows).
+#include "app/startup/first_frame_mark.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -15,9 +16,9 @@ int main(int argc, char** argv)
     auto* label = new QLabel(QStringLiteral("卢梅塔"), &window);
     label->setAlignment(Qt::AlignCenter);
     window.setCentralWidget(label);
-    new FirstFrameProbe(&window);
+    new FirstFrameMark(&window);
     window.show();
     // Memory once the window shows, as for the client once its home page shows.
-    QTimer::singleShot(700, &app, &reportMemoryAndQuit);
+    QTimer::singleShot(700, &app, &printHomeMarksAndQuit);
     return QApplication::exec();
 }

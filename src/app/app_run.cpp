@@ -23,6 +23,7 @@
 #include "app/startup/fx_application.h"
 #include "app/startup/start_driver.h"
 #include "app/startup/start_repository.h"
+#include "app/startup/startup_marks.h"
 #include "app/theme/theme_applier.h"
 #include "app/update/file_downloader.h"
 #include "app/update/installer_launcher.h"
@@ -271,6 +272,9 @@ int runClient(QApplication& app, const AppRunOptions& options)
     auto* window = new MainWindow();
     if (options.onWindowCreated) {
         options.onWindowCreated(window);
+    }
+    if (startupMarksRequested()) {
+        installStartupMarks(window);
     }
 
     SpStorage& storage = SpStorage::instance();

@@ -15,7 +15,8 @@ namespace layers {
 //   ("ui/*": device_list, targets, measurement, ...) may use both but no other area: the areas supply their
 //   views to the device page through its neighbour-views registry.
 // - tools (the simulated peers) may include any library of src/; nothing of src/ includes tools/.
-// - src/main.cpp is the composition root and includes anything.
+// - client is the product's composition (every view area registered); src/main.cpp, the composition root,
+//   runs it and includes anything.
 // - Below kit no Qt Gui or Widgets header: those libraries build and test without a display.
 const std::vector<LayerRule>& layerRules()
 {
@@ -43,6 +44,8 @@ const std::vector<LayerRule>& layerRules()
                                        "engine", "kit", "app", "ui/roi", "ui/device_home"}},
         {"tools",          11, true,  {"core", "model", "platform", "device", "storage", "state", "discovery",
                                        "engine", "hub", "kit", "app", "ui/roi", "ui/device_home", "ui/*"}},
+        {"client",         11, true,  {"core", "model", "platform", "device", "storage", "state", "discovery",
+                                       "engine", "kit", "app", "ui/roi", "ui/device_home", "ui/*"}},
         {"main",           12, true,  {"*"}},
     };
     // clang-format on

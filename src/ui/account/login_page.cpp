@@ -1,5 +1,6 @@
 #include "ui/account/login_page.h"
 
+#include "app/l10n/app_l10n.h"
 #include "app/pages/page_parts.h"
 #include "core/log.h"
 #include "core/resident_pages.h"
@@ -7,49 +8,21 @@
 #include "platform/tb_client_service.h"
 #include "platform/thingsboard_client.h"
 #include "ui/account/account_widgets.h"
+#include "ui/account/sso_browser.h"
+#include "ui/account/sso_browser_loader.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEngineCookieStore>
-#include <QWebEngineLoadingInfo>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 using brenmor_client::TbClientService;
-
-namespace {
-
-// Asks the page before every navigation; a navigation to the callback is cancelled.
-class SsoWebPage : public QWebEnginePage {
-public:
-    SsoWebPage(QWebEngineProfile* profile, QPointer<LoginPage> owner, QObject* parent)
-        : QWebEnginePage(profile, parent)
-        , m_owner(std::move(owner))
-    {
-    }
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
-    {
-        if (url.isEmpty() || !m_owner) {
-            return true;
-        }
-        return !m_owner->handlePotentialCallback(url);
-    }
-
-private:
-    QPointer<LoginPage> m_owner;
-};
-
-} // namespace
 
 LoginPage::LoginPage(TbClientService& login, std::function<void()> close, QWidget* parent)
     : QWidget(parent)
@@ -70,6 +43,15 @@ LoginPage::LoginPage(TbClientService& login, std::function<void()> close, QWidge
     m_body->setLayout(m_stack);
     m_stack->addWidget(new QWidget(m_body)); // pending: an empty page
     s.body->addWidget(m_body, 1);
+    // The browser's module loads with the page; without it there is nothing to sign in
+    // with, and the platform is not asked.
+    QString why;
+    m_module = loadSsoBrowserModule(&why);
+    if (!m_module) {
+        debugLog(QStringLiteral("SSO browser unavailable: ") + why);
+        showPanel(AppL10n::current().ssoBrowserUnavailable());
+        return;
+    }
     QCoro::Task<> building = buildAuthUrl();
     Q_UNUSED(building);
 }
@@ -78,11 +60,8 @@ LoginPage::~LoginPage()
 {
     // The browser page must go before its profile; the profile (off the record) takes
     // the cookies and storage with it.
-    const bool hadBrowser = m_view != nullptr;
-    delete m_view;
-    m_view = nullptr;
-    delete m_profile;
-    m_profile = nullptr;
+    const bool hadBrowser = m_browser != nullptr;
+    m_browser.reset();
     // The browser frees most of its memory shortly after its page and profile went; give
     // it back to the system then, instead of keeping it for later.
     if (hadBrowser) {
@@ -98,6 +77,11 @@ qint64 LoginPage::returnBrowserMemory()
     // The engine's libraries stay loaded for the rest of the run, their code and
     // constant data resident from the page's use; a later page reads them in again.
     return dropResidentFilePages("libQt6WebEngine");
+}
+
+QWidget* LoginPage::webView() const
+{
+    return m_browser ? m_browser->widget() : nullptr;
 }
 
 QString LoginPage::errorText() const
@@ -132,8 +116,14 @@ void LoginPage::showPanel(const QString& text)
     auto* holder = new QWidget(m_body);
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(24, 24, 24, 24);
+    // Centred, at most 480 wide: a row with room on both sides, so that a long text wraps
+    // to the panel's width instead of being cut to the width of its first line.
+    auto* row = new QHBoxLayout();
+    row->addStretch(1);
+    row->addWidget(m_panel, 100);
+    row->addStretch(1);
     column->addStretch();
-    column->addWidget(m_panel, 0, Qt::AlignHCenter);
+    column->addLayout(row);
     column->addStretch();
     m_panel->setMaximumWidth(480);
     m_stack->addWidget(holder);
@@ -143,47 +133,47 @@ void LoginPage::showPanel(const QString& text)
 
 void LoginPage::showBrowser(const QString& url)
 {
-    // Off the record: no storage name, so cookies, storage and cache stay in memory.
-    m_profile = new QWebEngineProfile(this);
-    m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     auto* holder = new QWidget(m_body);
     auto* grid = new QGridLayout(holder);
     grid->setContentsMargins(0, 0, 0, 0);
-    m_view = new QWebEngineView(holder);
-    auto* page = new SsoWebPage(m_profile, this, m_view);
-    m_view->setPage(page);
-    grid->addWidget(m_view, 0, 0);
+    auto* bannerRow = new QWidget(holder);
+    QPointer<LoginPage> self(this);
+    SsoBrowser::Events events;
+    events.acceptNavigation = [self](const QUrl& url) { return !self || !self->handlePotentialCallback(url); };
+    events.loadingChanged = [self, bannerRow](SsoBrowser::Loading loading, const QUrl& url) {
+        if (!self) {
+            return;
+        }
+        switch (loading) {
+        case SsoBrowser::Loading::started:
+            // A new page clears the banner.
+            self->m_error.clear();
+            self->m_banner->clear();
+            bannerRow->hide();
+            if (!url.isEmpty()) {
+                self->handlePotentialCallback(url);
+            }
+            break;
+        case SsoBrowser::Loading::succeeded:
+        case SsoBrowser::Loading::failed:
+            if (!url.isEmpty()) {
+                self->handlePotentialCallback(url);
+            }
+            break;
+        case SsoBrowser::Loading::stopped:
+            break;
+        }
+    };
+    m_browser = m_module->createBrowser(std::move(events), holder);
+    grid->addWidget(m_browser->widget(), 0, 0);
     m_banner = new account::ErrorBox(holder);
     m_banner->hide();
-    auto* bannerRow = new QWidget(holder);
     auto* bannerLayout = new QVBoxLayout(bannerRow);
     bannerLayout->setContentsMargins(16, 0, 16, 16);
     bannerLayout->addWidget(m_banner);
     bannerRow->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     grid->addWidget(bannerRow, 0, 0, Qt::AlignBottom);
     bannerRow->hide();
-    connect(page, &QWebEnginePage::loadingChanged, this, [this, bannerRow](const QWebEngineLoadingInfo& info) {
-        switch (info.status()) {
-        case QWebEngineLoadingInfo::LoadStartedStatus:
-            // A new page clears the banner.
-            m_error.clear();
-            m_banner->clear();
-            bannerRow->hide();
-            if (!info.url().isEmpty()) {
-                handlePotentialCallback(info.url());
-            }
-            break;
-        case QWebEngineLoadingInfo::LoadSucceededStatus:
-        case QWebEngineLoadingInfo::LoadFailedStatus:
-            if (!info.url().isEmpty()) {
-                handlePotentialCallback(info.url());
-            }
-            break;
-        case QWebEngineLoadingInfo::LoadStoppedStatus:
-            break;
-        }
-    });
     connect(this, &LoginPage::errorShown, bannerRow, [this, bannerRow](const QString& text) {
         m_banner->setText(text);
         m_banner->show();
@@ -191,7 +181,7 @@ void LoginPage::showBrowser(const QString& url)
     });
     m_stack->addWidget(holder);
     m_stack->setCurrentWidget(holder);
-    m_view->load(QUrl(url));
+    m_browser->load(QUrl(url));
 }
 
 void LoginPage::showError(const QString& text)
@@ -251,16 +241,11 @@ QCoro::Task<> LoginPage::exchangeCode(QString code)
 
 void LoginPage::clearWebViewData()
 {
-    try {
-        if (m_profile) {
-            m_profile->cookieStore()->deleteAllCookies();
-            m_profile->clearHttpCache();
-        }
-        if (m_view && m_view->page()) {
-            m_view->page()->runJavaScript(
-                QStringLiteral("try { localStorage.clear(); sessionStorage.clear(); } catch (e) {}"));
-        }
-    } catch (const std::exception& e) {
-        debugLog(QStringLiteral("clear webview data failed: ") + QString::fromUtf8(e.what()));
+    if (!m_browser) {
+        return;
+    }
+    const QString failure = m_browser->clearData();
+    if (!failure.isEmpty()) {
+        debugLog(QStringLiteral("clear webview data failed: ") + failure);
     }
 }

@@ -11,8 +11,8 @@
 #include <optional>
 
 class QStackedLayout;
-class QWebEngineProfile;
-class QWebEngineView;
+class SsoBrowser;
+class SsoBrowserModule;
 
 namespace account {
 class ErrorBox;
@@ -25,9 +25,10 @@ class TbClientService;
 // The single sign-on page: asks the platform for its sign-on settings, shows the
 // identity provider's authorisation page in an embedded browser, watches every address
 // the browser goes to for the redirect to the platform's "/oauth-callback", checks the
-// state and exchanges the code for the platform's tokens. The browser is made when the
-// address is ready and keeps nothing after the page: its profile is off the record
-// (cookies and storage in memory) and goes with the page.
+// state and exchanges the code for the platform's tokens. The browser comes from the
+// browser module, which the page loads when it opens (without it the page shows its
+// error); it is made when the address is ready and keeps nothing after the page: its
+// profile is off the record (cookies and storage in memory) and goes with the page.
 class LoginPage : public QWidget {
     Q_OBJECT
 public:
@@ -42,8 +43,8 @@ public:
     // The banner's text, or the error panel's when the address could not be made.
     QString errorText() const;
     bool exchanging() const { return m_exchanging; }
-    QWebEngineView* webView() const { return m_view; }
-    QWebEngineProfile* profile() const { return m_profile; }
+    // The browser's view once it is made (a web view of the browser module).
+    QWidget* webView() const;
 
     // Gives the memory a closed browser leaves behind back to the system: the heap it
     // freed, and the pages of the browser engine's libraries held resident. Runs on its
@@ -79,6 +80,6 @@ private:
     QStackedLayout* m_stack;
     account::ErrorBox* m_panel = nullptr;
     account::ErrorBox* m_banner = nullptr;
-    QWebEngineProfile* m_profile = nullptr;
-    QWebEngineView* m_view = nullptr;
+    SsoBrowserModule* m_module = nullptr;
+    std::unique_ptr<SsoBrowser> m_browser;
 };

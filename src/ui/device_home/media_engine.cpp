@@ -1,13 +1,37 @@
 #include "ui/device_home/media_engine.h"
 
-#include <mpv/client.h>
+#include "core/client_module.h"
+#include "core/log.h"
+#include "ui/device_home/media_module.h"
+
+#include <QFileInfo>
 
 #include <atomic>
 #include <clocale>
-#include <string>
 
 namespace {
+
 std::atomic_bool g_ready {false};
+
+QString& pathOverride()
+{
+    static QString path;
+    return path;
+}
+
+} // namespace
+
+QString mediaModulePath()
+{
+    if (!pathOverride().isEmpty()) {
+        return pathOverride();
+    }
+    return clientModulePath(QStringLiteral(WY_VIDEO_MODULE_FILE));
+}
+
+void setMediaModulePath(const QString& absolutePath)
+{
+    pathOverride() = absolutePath;
 }
 
 void initMediaEngine()
@@ -15,11 +39,9 @@ void initMediaEngine()
     // The media library parses and prints numbers with the C library and refuses to
     // start under a locale whose decimal point is not ".".
     std::setlocale(LC_NUMERIC, "C");
-    const unsigned long version = mpv_client_api_version();
-    if ((version >> 16) != (MPV_CLIENT_API_VERSION >> 16)) {
-        throw MediaEngineError("media engine: libmpv client API " + std::to_string(version >> 16) + "."
-            + std::to_string(version & 0xFFFF) + " does not match the expected "
-            + std::to_string(MPV_CLIENT_API_VERSION >> 16) + ".x");
+    const QString path = mediaModulePath();
+    if (!QFileInfo(path).isAbsolute() || !QFileInfo::exists(path)) {
+        throw MediaEngineError("media engine: the video module is missing: " + path.toStdString());
     }
     g_ready = true;
 }
@@ -27,4 +49,20 @@ void initMediaEngine()
 bool mediaEngineReady()
 {
     return g_ready;
+}
+
+MediaModule& loadMediaModule()
+{
+    QString error;
+    auto* module = qobject_cast<MediaModule*>(loadClientModule(mediaModulePath(), &error));
+    if (!module) {
+        throw MediaEngineError(
+            "media engine: " + (error.isEmpty() ? QStringLiteral("not a video module") : error).toStdString());
+    }
+    static bool logging = [module] {
+        module->setLogSink([](const QString& line) { debugLog(line); });
+        return true;
+    }();
+    Q_UNUSED(logging);
+    return *module;
 }

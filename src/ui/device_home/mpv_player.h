@@ -3,19 +3,21 @@
 #include <QObject>
 #include <QString>
 
-struct mpv_handle;
+#include <memory>
 
-// One media player on the media library: opens a stream or file and plays it; its
-// pictures are drawn by an MpvVideoView bound to it. Events of the library arrive on
-// the thread the player lives in.
+class MediaModulePlayer;
+
+// One media player: opens a stream or file and plays it; its pictures are drawn by an
+// MpvVideoView bound to it. The player itself lives in the video module, which the first
+// player loads (media_engine.h). Its events arrive on the thread the player lives in.
 class MpvPlayer : public QObject {
     Q_OBJECT
 public:
-    // Throws MediaEngineError when the library cannot start a player.
+    // Throws MediaEngineError when the video module is missing or cannot start a player.
     explicit MpvPlayer(QObject* parent = nullptr);
     ~MpvPlayer() override;
 
-    mpv_handle* handle() const { return m_mpv; }
+    MediaModulePlayer& modulePlayer() const { return *m_player; }
 
     // Opens `url` in place of what plays now; playback starts at once.
     void open(const QString& url);
@@ -32,12 +34,7 @@ signals:
     void playbackFailed(const QString& reason);
 
 private:
-    void drainEvents();
-    void setPlaying(bool playing);
-
-    mpv_handle* m_mpv = nullptr;
+    std::unique_ptr<MediaModulePlayer> m_player;
     QString m_url;
-    bool m_paused = false;
-    bool m_idle = true;
     bool m_playing = false;
 };

@@ -1,21 +1,24 @@
 #pragma once
 
-#include <QOpenGLWidget>
-#include <QPointer>
+#include <QImage>
+#include <QWidget>
 
+class MediaModuleView;
 class MpvPlayer;
-struct mpv_render_context;
 
-// Draws the pictures of an MpvPlayer with OpenGL. Without a working OpenGL context (a
-// display that offers none) it draws nothing and says so once.
-class MpvVideoView : public QOpenGLWidget {
+// Draws the pictures of an MpvPlayer: holds the video module's OpenGL view, filling this
+// widget. Without a working OpenGL context (a display that offers none) it draws nothing
+// and says so once.
+class MpvVideoView : public QWidget {
     Q_OBJECT
 public:
     explicit MpvVideoView(MpvPlayer* player, QWidget* parent = nullptr);
     ~MpvVideoView() override;
 
-    int framesRendered() const { return m_frames; }
-    bool renderReady() const { return m_render != nullptr; }
+    int framesRendered() const;
+    bool renderReady() const;
+    // The picture last drawn.
+    QImage grabFramebuffer();
 
 signals:
     // The renderer exists (again: it is made anew with each new OpenGL context).
@@ -23,17 +26,6 @@ signals:
     void frameRendered();
     void renderUnavailable(const QString& why);
 
-protected:
-    void initializeGL() override;
-    void paintGL() override;
-
 private:
-    void onMpvUpdate();
-    void onContextGone();
-    void freeRenderContext();
-
-    QPointer<MpvPlayer> m_player;
-    mpv_render_context* m_render = nullptr;
-    bool m_newFrame = false;
-    int m_frames = 0;
+    MediaModuleView* m_view = nullptr;
 };

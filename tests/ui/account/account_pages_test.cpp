@@ -11,18 +11,22 @@
 #include "ui/account/account_widgets.h"
 #include "ui/account/app_log_page.h"
 #include "ui/account/document_pages.h"
+#include "ui/account/login_page.h"
 #include "ui/account/notification_page.h"
+#include "ui/account/sso_browser_loader.h"
 #include "ui/account/user_page.h"
 #include "ui/account/user_preference_page.h"
 
 #include <QClipboard>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 using accounttest::AccountTest;
 using platformsim::PlatformSim;
@@ -223,6 +227,29 @@ TEST_F(UserPageTest, MenuEntriesPushOverTheTabAndTheCountIsAskedAgainAfterTheMes
 }
 
 namespace {
+
+// The sign-in page's browser lives in a module beside the executable; without it the page
+// says so and asks the platform nothing.
+TEST_F(AccountTest, ASignInPageWithoutItsBrowserModuleShowsItsErrorAndAsksNothing)
+{
+    const QString shipped = ssoBrowserModulePath();
+    QTemporaryDir dir;
+    const QString missing = dir.path() + QStringLiteral("/no-such-folder/") + QFileInfo(shipped).fileName();
+    for (const QString& path : {missing, QStringLiteral("relative/libwy_browser.so")}) {
+        SCOPED_TRACE(path.toStdString());
+        setSsoBrowserModulePath(path);
+        auto* page = new LoginPage(*login, [this] { router->popPage(); });
+        router->pushPage(page);
+        EXPECT_EQ(page->errorText(), QStringLiteral("The sign-in page cannot be opened: its browser is not available"));
+        EXPECT_EQ(page->webView(), nullptr);
+        testsupport::spinEventLoop(std::chrono::milliseconds(100));
+        EXPECT_EQ(requestsTo(QStringLiteral("GET"), QStringLiteral("/api/auth/sso-config")), 0);
+        router->back();
+    }
+    EXPECT_TRUE(
+        testsupport::logged(LogLevel::debug, QStringLiteral("SSO browser unavailable: the module is missing: ")));
+    setSsoBrowserModulePath(shipped);
+}
 
 class AccountPageTest : public AccountTest {
 protected:

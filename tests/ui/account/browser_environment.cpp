@@ -1,6 +1,5 @@
-// The settings the account tests run the embedded browser with, made before the
-// application exists (the test binaries link the browser engine, which prepares its
-// graphics at start-up).
+// The settings the sign-in tests run the embedded browser with, made before the
+// application exists (the browser engine prepares its graphics when it is loaded).
 #include <QCoreApplication>
 
 #include <unistd.h>

@@ -20,6 +20,12 @@ using testsupport::waitUntil;
 
 namespace {
 
+// The page's browser view: a web view of the browser module.
+QWebEngineView* webViewOf(const LoginPage* page)
+{
+    return qobject_cast<QWebEngineView*>(page->webView());
+}
+
 class LoginPageTest : public AccountTest {
 protected:
     void SetUp() override
@@ -38,11 +44,11 @@ protected:
         QObject::connect(page, &LoginPage::signedIn, page, [this] { ++signedIn; });
         router->pushPage(page);
         const bool formShown = waitUntil(
-            [page] { return page->webView() && page->webView()->url().path() == QLatin1String("/sso/authorize"); },
+            [page] { return webViewOf(page) && webViewOf(page)->url().path() == QLatin1String("/sso/authorize"); },
             std::chrono::seconds(30));
         EXPECT_TRUE(formShown) << "the provider's page";
-        QSignalSpy loaded(page->webView(), &QWebEngineView::loadFinished);
-        if (page->webView()->page()->isLoading()) {
+        QSignalSpy loaded(webViewOf(page), &QWebEngineView::loadFinished);
+        if (webViewOf(page)->page()->isLoading()) {
             loaded.wait(30000);
         }
         return page;
@@ -51,7 +57,7 @@ protected:
     // Fills in the provider's form and sends it.
     static void submit(LoginPage* page, const QString& user, const QString& password)
     {
-        page->webView()->page()->runJavaScript(QStringLiteral("document.getElementById('username').value = '%1';"
+        webViewOf(page)->page()->runJavaScript(QStringLiteral("document.getElementById('username').value = '%1';"
                                                               "document.getElementById('password').value = '%2';"
                                                               "document.querySelector('form').submit();")
                                                    .arg(user, password));
@@ -86,7 +92,7 @@ TEST_F(LoginPageTest, TheProvidersRedirectSignsInOrShowsWhatWentWrong)
         ASSERT_TRUE(page);
         const QUrl auth(*page->authUrl());
         EXPECT_EQ(QUrlQuery(auth).queryItemValue(QStringLiteral("state")), page->state());
-        EXPECT_TRUE(page->profile()->isOffTheRecord());
+        EXPECT_TRUE(webViewOf(page)->page()->profile()->isOffTheRecord());
         submit(page, QStringLiteral("vendor@example.com"), QStringLiteral("demo"));
         const QString error = QString::fromUtf8(c.error);
         if (error.isEmpty()) {

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include <clocale>
 #include <cstring>
 #include <memory>
@@ -42,5 +46,44 @@ TEST(DeviceHomePagesTest, mediaEngineStartsUnderAnyNumberFormat)
     EXPECT_TRUE(mediaEngineReady());
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
     MpvPlayer player; // starts, or throws
-    EXPECT_NE(player.handle(), nullptr);
+    EXPECT_FALSE(player.isPlaying());
+}
+
+TEST(DeviceHomePagesTest, withoutItsVideoModuleThePageSaysThePlayerIsNotAvailable)
+{
+    AppLocalizer::instance().setLanguage(Language::en_US);
+    const QString shipped = mediaModulePath();
+    QTemporaryDir dir;
+    // A file of the module's name that is no library.
+    const QString broken = dir.path() + QStringLiteral("/") + QFileInfo(shipped).fileName();
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a library");
+    file.close();
+    const struct {
+        QString path;
+        bool startTells; // the start registers the module: it prints the fault and goes on
+    } cases[] = {
+        {dir.path() + QStringLiteral("/no-such-folder/") + QFileInfo(shipped).fileName(), true},
+        {QStringLiteral("relative/libwy_video.so"), true},
+        {broken, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        setMediaModulePath(c.path);
+        if (c.startTells) {
+            EXPECT_THROW(initMediaEngine(), MediaEngineError);
+        } else {
+            EXPECT_NO_THROW(initMediaEngine());
+        }
+        EXPECT_THROW(MpvPlayer {}, MediaEngineError);
+        VideoPlayer page(QStringLiteral("rtsp://127.0.0.1:9/stream"));
+        page.resize(480, 360);
+        page.show();
+        EXPECT_EQ(page.errorText(), QStringLiteral("The video player is not available"));
+        EXPECT_EQ(page.player(), nullptr);
+        page.reload();
+    }
+    setMediaModulePath(shipped);
+    AppLocalizer::instance().setLanguage(Language::zh_CN);
 }

@@ -1,24 +1,25 @@
-#include "app/probe.h"
+#include "app/startup/first_frame_mark.h"
+
+#include "core/process_figures.h"
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFile>
 #include <QWidget>
 
 #include <cstdio>
 
-FirstFrameProbe::FirstFrameProbe(QWidget* window)
+namespace {
+const QEvent::Type kReport = static_cast<QEvent::Type>(QEvent::User + 1);
+}
+
+FirstFrameMark::FirstFrameMark(QWidget* window)
     : QObject(window)
     , m_window(window)
 {
     QCoreApplication::instance()->installEventFilter(this);
 }
 
-namespace {
-const QEvent::Type kReport = static_cast<QEvent::Type>(QEvent::User + 1);
-}
-
-bool FirstFrameProbe::eventFilter(QObject* watched, QEvent* event)
+bool FirstFrameMark::eventFilter(QObject* watched, QEvent* event)
 {
     if (m_painted || event->type() != QEvent::Paint || !watched->isWidgetType()) {
         return false;
@@ -26,7 +27,7 @@ bool FirstFrameProbe::eventFilter(QObject* watched, QEvent* event)
     if (static_cast<QWidget*>(watched)->window() == m_window) {
         m_painted = true;
         QCoreApplication::instance()->removeEventFilter(this);
-        // A paint pass paints and flushes the whole window before it returns: the report
+        // A paint pass paints and flushes the whole window before it returns: the mark
         // goes out with the first event after it. High priority puts it ahead of work the
         // program queued behind its first frame, which the frame does not wait for.
         QCoreApplication::postEvent(this, new QEvent(kReport), Qt::HighEventPriority);
@@ -34,7 +35,7 @@ bool FirstFrameProbe::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-bool FirstFrameProbe::event(QEvent* event)
+bool FirstFrameMark::event(QEvent* event)
 {
     if (event->type() != kReport) {
         return QObject::event(event);
@@ -44,23 +45,9 @@ bool FirstFrameProbe::event(QEvent* event)
     return true;
 }
 
-long residentKiB()
+void printHomeMarksAndQuit()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-        }
-    }
-    return 0;
-}
-
-void reportMemoryAndQuit()
-{
-    std::printf("rss-kib %ld\n", residentKiB());
+    std::printf("rss-kib %lld\nlibraries %d\n", static_cast<long long>(residentKiB()), loadedLibraryCount());
     std::fflush(stdout);
     QCoreApplication::exit(0);
 }

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+class QObject;
+
+// Modules of the client: shared libraries built beside the executable that carry a heavy
+// library only one page needs (the sign-in page's browser, the video player). They are
+// opened by absolute path only, never through the system's library search, when their
+// page first needs them, and stay loaded for the rest of the run.
+
+// `fileName` in the executable's own folder.
+QString clientModulePath(const QString& fileName);
+
+// The module's root object, loaded once per path; null with the reason in `error` when
+// the path is not absolute, the file is missing or it does not load as a module. A failed
+// load is tried again by the next call.
+QObject* loadClientModule(const QString& absolutePath, QString* error);
