@@ -14,10 +14,13 @@
 //    it is announced or received, and fails with a text that says so;
 //  - a WebSocket message beyond its cap closes that connection (the channel then
 //    reports the error and comes back as it does after any loss);
+//  - a device's reply or push frame holds a bounded number of values, and its lists a
+//    bounded number of items;
 //  - frames held while a channel is not yet listening, and messages waiting for their
 //    turn, are bounded in number and bytes.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 namespace inputlimits {
@@ -64,6 +67,21 @@ inline constexpr std::int64_t kReplyHeaderBytes = 64 * kKiB;
 inline constexpr std::int64_t kDevicePushMessageBytes = 16 * kMiB;
 // A message of the platform's telemetry socket (latest values, pictures among them).
 inline constexpr std::int64_t kPlatformSocketMessageBytes = 16 * kMiB;
+
+// ---- values and lists of a device ---------------------------------------------------
+
+// The values (each number, text, flag, null, list and object counts one) that one reply
+// or push frame of a device may hold. A document beyond it is refused where the parse
+// reaches it, so that decoding costs a few times the text at most, whatever the text
+// holds. The largest a device sends, its target list and a frame of displacement
+// items, stay far below.
+inline constexpr std::size_t kDeviceJsonValues = 200000;
+// The targets of one device, in its target list and in a push of its targets; a longer
+// list fails with its count. The live chart keeps the series of this many targets.
+inline constexpr int kDeviceTargets = 1000;
+// The items of one displacement push frame (one per target and measurement); a frame
+// of more is refused whole, with its count.
+inline constexpr int kDisplacementItems = 10000;
 
 // ---- held frames and waiting messages ------------------------------------------------
 

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstddef>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -24,14 +26,37 @@ private:
     std::string m_reason;
 };
 
-// Parses JSON text; throws JsonReadError("<text>", reason) when it is not JSON or
-// nests arrays and objects deeper than inputlimits::kMaxJsonDepth levels. Every parse
-// of outside JSON goes through here (or parseJsonOrDiscarded), so that no parsed value
-// is deep enough for a walk over it to exhaust the stack.
+// No bound on the values a parsed document may hold (its text's size bounds them).
+inline constexpr std::size_t kAnyJsonValues = std::numeric_limits<std::size_t>::max();
+
+// Why a parse of JSON text gave no value.
+struct JsonParseError {
+    enum class Kind {
+        none,
+        syntax, // not JSON
+        tooDeep, // nested deeper than inputlimits::kMaxJsonDepth levels
+        tooManyValues, // more values than the reader allows
+    };
+    Kind kind = Kind::none;
+    std::string reason; // the parser's text, jsonTooDeepText() or jsonTooManyValuesText()
+};
+
+// Parses JSON text into `out`; false (with `out` discarded) when it is not JSON, nests
+// arrays and objects deeper than inputlimits::kMaxJsonDepth levels, or holds more than
+// `maxValues` values (each number, text, flag, null, list and object counts one). The
+// parse stops where a limit is passed, so a document refused for its values costs no
+// more than the values allowed. Objects are built in time linear in their keys (the
+// last of two equal keys gives the value, at the place of the first). Every parse of
+// outside JSON goes through here or the helpers below, so that no parsed value is deep
+// enough for a walk over it to exhaust the stack.
+bool parseJsonInto(
+    const char* begin, const char* end, Json& out, JsonParseError& error, std::size_t maxValues = kAnyJsonValues);
+
+// The same; throws JsonReadError("<text>", reason) when the text gives no value.
 Json parseJson(const QByteArray& text);
 Json parseJson(const std::string& text);
 Json parseJson(const QString& text);
-Json parseJson(const char* begin, const char* end);
+Json parseJson(const char* begin, const char* end, std::size_t maxValues = kAnyJsonValues);
 
 // The same, but a failure gives a discarded value (`is_discarded()`) instead of
 // throwing, for readers that keep an undecodable body as text.
@@ -49,6 +74,8 @@ bool jsonEndsUnfinished(const char* begin, const char* end);
 
 // The reason parseJson gives for text that nests too deeply.
 std::string jsonTooDeepText();
+// The reason parseJson gives for text that holds more than `maxValues` values.
+std::string jsonTooManyValuesText(std::size_t maxValues);
 
 // Compact JSON text of a value (UTF-8, no spaces), as a device or the platform expects it.
 std::string dumpJson(const Json& value);

@@ -7,11 +7,16 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <limits>
 #include <utility>
 
 namespace {
 
 enum class Stop { none, deadline, tooLarge };
+
+// How far beyond the size cap a reply's read buffer reaches: two of the network
+// thread's largest blocks.
+constexpr qint64 kReadBufferMargin = 256 * 1024;
 
 // Errors that say the transfer broke (as opposed to errors that only restate an HTTP
 // status of a reply that arrived whole).
@@ -55,6 +60,27 @@ ReplyGuard::ReplyGuard(QNetworkReply* reply, ReplyLimits limits)
 {
     m_state->reply = reply;
     m_state->limits = std::move(limits);
+    // The size is checked when this thread looks; meanwhile the network thread would
+    // read on for as long as the peer sends. With a read buffer a little beyond the
+    // cap, it stops taking the body from the connection once the cap is passed, and
+    // the peer waits, however long this thread is busy. (The network thread hands the
+    // body over in blocks of up to 128 KB and holds back a block that would overflow the
+    // buffer: the margin makes sure that a body beyond the cap still shows as one.)
+    //
+    // The network thread learns the size only by a signal that the reply connects when
+    // it hands the request over to that thread: at once for a request without a body,
+    // in this thread's next turn for one with a body. So the size is set now and again
+    // right after that hand-over (the hand-over was queued first, and no byte of the
+    // reply comes before it), and once more when the headers arrive.
+    if (m_state->limits.maxBytes > 0
+        && m_state->limits.maxBytes < std::numeric_limits<qint64>::max() - kReadBufferMargin) {
+        const qint64 bufferSize = m_state->limits.maxBytes + kReadBufferMargin;
+        reply->setReadBufferSize(bufferSize);
+        QMetaObject::invokeMethod(
+            reply, [reply, bufferSize] { reply->setReadBufferSize(bufferSize); }, Qt::QueuedConnection);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply,
+            [reply, bufferSize] { reply->setReadBufferSize(bufferSize); });
+    }
     const std::shared_ptr<State> state = m_state;
     auto* deadline = new QTimer(reply);
     deadline->setSingleShot(true);

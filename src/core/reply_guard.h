@@ -48,8 +48,10 @@ struct ReplyOutcome {
 
 // Watches one reply from the moment it was sent: aborts it at the deadline, and as soon
 // as its announced (Content-Length) or received body exceeds the cap, so that a peer can
-// neither hold the caller for ever nor make the client buffer more than the cap. Create
-// it right after sending, keep it until the reply has finished, then ask outcome().
+// neither hold the caller for ever nor make the client buffer more than the cap. The
+// reply's read buffer is limited to the cap and 256 KB more, so that the cap holds while
+// this thread is too busy to look. Create it right after
+// sending, keep it until the reply has finished, then ask outcome().
 // A reply that had begun and then ended with a network error, whose body fell short of
 // its announced length, or whose JSON body without announced length (chunked, or up to
 // the end of the connection) stops inside an array, object or string, is cut off, never

@@ -35,12 +35,16 @@ Json maskSecretsAt(const Json& value, int depth)
         if (depth >= inputlimits::kMaxJsonDepth) {
             return kMaskedSecret;
         }
+        // The keys of an object differ, so each is appended as it comes: looking each
+        // up among those before it would cost the square of their number.
         Json out = Json::object();
+        Json::object_t::Container& entries = out.get_ref<Json::object_t&>();
+        entries.reserve(value.size());
         for (auto it = value.begin(); it != value.end(); ++it) {
             if (isSecretKey(QString::fromStdString(it.key())) && !it.value().is_null()) {
-                out[it.key()] = kMaskedSecret;
+                entries.emplace_back(it.key(), kMaskedSecret);
             } else {
-                out[it.key()] = maskSecretsAt(it.value(), depth + 1);
+                entries.emplace_back(it.key(), maskSecretsAt(it.value(), depth + 1));
             }
         }
         return out;

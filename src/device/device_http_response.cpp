@@ -32,15 +32,19 @@ DeviceHttpResponse DeviceHttpResponse::fromReply(int statusCode, const QByteArra
     const QByteArray type = contentType.split(';').first().trimmed().toLower();
     const bool json = type == "application/json" || type.endsWith("+json") || type == "text/json";
     if (json) {
-        if (jsonNestsDeeperThan(body.constData(), body.constData() + body.size(), inputlimits::kMaxJsonDepth)) {
-            throw DeviceCallError(QStringLiteral("The device's reply is JSON %1 (HTTP %2)")
-                                      .arg(QString::fromStdString(jsonTooDeepText()))
-                                      .arg(statusCode));
-        }
-        Json decoded = parseJsonOrDiscarded(body);
-        if (!decoded.is_discarded()) {
-            response.data = JsonValue(decoded);
+        Json decoded;
+        JsonParseError error;
+        if (parseJsonInto(
+                body.constData(), body.constData() + body.size(), decoded, error, inputlimits::kDeviceJsonValues)) {
+            response.data = JsonValue(std::move(decoded));
             return response;
+        }
+        if (error.kind != JsonParseError::Kind::syntax) {
+            // "is JSON nested deeper than 256 levels", "holds more than 200000 values"
+            const QString what = error.kind == JsonParseError::Kind::tooDeep ? QStringLiteral("is JSON ") : QString();
+            throw DeviceCallError(QStringLiteral("The device's reply %1%2 (HTTP %3)")
+                                      .arg(what, QString::fromStdString(error.reason))
+                                      .arg(statusCode));
         }
     }
     response.data = JsonValue(Json(QString::fromUtf8(body).toStdString()));

@@ -23,6 +23,7 @@ struct DeviceHttpResponse {
     QString toString() const;
 
     // A reply from its status, content type and bytes (the rules above). A JSON body
-    // nested deeper than inputlimits::kMaxJsonDepth raises DeviceCallError.
+    // nested deeper than inputlimits::kMaxJsonDepth, or holding more than
+    // inputlimits::kDeviceJsonValues values, raises DeviceCallError.
     static DeviceHttpResponse fromReply(int statusCode, const QByteArray& contentType, const QByteArray& body);
 };

@@ -171,7 +171,7 @@ void PlatformWebsocket::handleUpdate(const LatestValueUpdate& update)
             Json frame = Json::object();
             frame["Telemetry"] = Json {{"ImageData", *picture}};
             try {
-                m_stream->add(parsePushFrame(frame));
+                m_stream->add(parsePushFrame(std::move(frame)));
                 handled = true;
             } catch (const PushFrameError&) {
                 // a picture of the wrong form adds nothing

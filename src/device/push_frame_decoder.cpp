@@ -10,9 +10,26 @@
 
 namespace {
 
+// The longest text of a frame that an error or a log line shows.
+constexpr qsizetype kFrameTextChars = 1000;
+
+// The frame's text (secrets masked) for an error or a log line; the start of it, with
+// "..." after, for a longer frame.
 QString frameText(const Json& frame)
 {
-    return QString::fromStdString(dumpJson(maskSecrets(frame)));
+    std::string text = dumpJson(maskSecrets(frame));
+    if (text.size() <= static_cast<std::size_t>(kFrameTextChars)) {
+        return QString::fromStdString(text);
+    }
+    text.resize(static_cast<std::size_t>(kFrameTextChars));
+    // Cut at a character boundary: a UTF-8 continuation byte never starts one.
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) {
+        text.pop_back();
+    }
+    if (!text.empty() && (static_cast<unsigned char>(text.back()) & 0x80) != 0) {
+        text.pop_back(); // the lead byte of the character cut
+    }
+    return QString::fromStdString(text) + QStringLiteral("...");
 }
 
 [[noreturn]] void fail(const QString& text)
@@ -41,6 +58,37 @@ const Json& objectOrEmpty(const Json& value, const QString& prefix, const Json& 
     return value;
 }
 
+// The list of a targets push: the list itself, or the list its text holds (parsed into
+// `parsed`). Fails when there is none, or when it holds more than a device does.
+const Json& targetList(const Json& listed, Json& parsed)
+{
+    const QString bad = QStringLiteral("targets 数据格式错误: ");
+    const Json* targets = &listed;
+    if (listed.is_string()) {
+        const std::string& text = listed.get_ref<const std::string&>();
+        JsonParseError error;
+        if (!parseJsonInto(text.data(), text.data() + text.size(), parsed, error, inputlimits::kDeviceJsonValues)
+            && error.kind == JsonParseError::Kind::tooManyValues) {
+            fail(bad + QString::fromStdString(error.reason));
+        }
+        targets = &parsed;
+    }
+    if (!targets->is_array()) {
+        QString text = jsonread::textForm(listed);
+        if (text.size() > kFrameTextChars) {
+            text = text.left(kFrameTextChars) + QStringLiteral("...");
+        }
+        fail(bad + text);
+    }
+    if (targets->size() > static_cast<std::size_t>(inputlimits::kDeviceTargets)) {
+        fail(bad
+            + QStringLiteral("%1 targets, more than the %2 a device holds")
+                  .arg(targets->size())
+                  .arg(inputlimits::kDeviceTargets));
+    }
+    return *targets;
+}
+
 WebSocketMessagePtr parseAttributes(const Json& frame)
 {
     const QString unknown = QStringLiteral("未知 Attributes 类型: ");
@@ -59,13 +107,8 @@ WebSocketMessagePtr parseAttributes(const Json& frame)
         return std::make_shared<MotorAngleMessage>(JsonValue(attributes));
     }
     if (size == 1 && attributes.contains("targets")) {
-        Json targets = attributes.at("targets");
-        if (targets.is_string()) {
-            targets = parseJsonOrDiscarded(targets.get<std::string>());
-        }
-        if (!targets.is_array()) {
-            fail(QStringLiteral("targets 数据格式错误: ") + jsonread::textForm(attributes.at("targets")));
-        }
+        Json parsed;
+        const Json& targets = targetList(attributes.at("targets"), parsed);
         debugLog(QStringLiteral("_parseMessage-TargetsUpdateMessage"));
         for (std::size_t i = 0; i < targets.size(); ++i) {
             if (targets[i].is_object()) {
@@ -85,7 +128,13 @@ WebSocketMessagePtr parseAttributes(const Json& frame)
     failWithFrame(unknown, frame);
 }
 
-WebSocketMessagePtr parseTelemetry(const Json& frame)
+// The frame's `Telemetry` object, taken out of the frame once the frame has been read.
+JsonValue takeTelemetry(Json& frame)
+{
+    return JsonValue(std::move(frame["Telemetry"]));
+}
+
+WebSocketMessagePtr parseTelemetry(Json& frame)
 {
     const QString unknown = QStringLiteral("未知 TelemetryMessage 类型: ");
     const Json& telemetry = objectOrEmpty(frame.at("Telemetry"), unknown, frame);
@@ -102,10 +151,16 @@ WebSocketMessagePtr parseTelemetry(const Json& frame)
             return std::make_shared<ImageDataMessage>(picture, cameraId);
         }
         if (telemetry.contains("Displacements")) {
-            return std::make_shared<DisplacementMessage>(JsonValue(telemetry));
+            const Json& items = telemetry.at("Displacements");
+            if (items.is_array() && items.size() > static_cast<std::size_t>(inputlimits::kDisplacementItems)) {
+                fail(QStringLiteral("接收到的实时位移测量数据格式错误 : %1 items refused, more than %2 in one frame")
+                         .arg(items.size())
+                         .arg(inputlimits::kDisplacementItems));
+            }
+            return std::make_shared<DisplacementMessage>(takeTelemetry(frame));
         }
         if (telemetry.contains("DeviceEnvStatus")) {
-            return std::make_shared<EnvironmentalMessage>(JsonValue(telemetry));
+            return std::make_shared<EnvironmentalMessage>(takeTelemetry(frame));
         }
         if (telemetry.contains("ResourceStatus")) {
             const JsonObjectReader r(telemetry.at("ResourceStatus"), "Telemetry.ResourceStatus");
@@ -139,7 +194,7 @@ PushFrameError::PushFrameError(const QString& text)
 {
 }
 
-WebSocketMessagePtr parsePushFrame(const Json& frame)
+WebSocketMessagePtr parsePushFrame(Json&& frame)
 {
     if (!frame.is_object()) {
         failWithFrame(QStringLiteral("推送消息不是 JSON 对象: "), frame);
@@ -156,21 +211,32 @@ WebSocketMessagePtr parsePushFrame(const Json& frame)
     return std::make_shared<UnknownMessage>();
 }
 
+WebSocketMessagePtr parsePushFrame(const Json& frame)
+{
+    return parsePushFrame(Json(frame));
+}
+
 WebSocketMessagePtr decodePushFrame(const QByteArray& utf8Text)
 {
-    Json frame = parseJsonOrDiscarded(utf8Text);
-    if (frame.is_discarded()) {
+    const char* begin = utf8Text.constData();
+    Json frame;
+    JsonParseError error;
+    if (!parseJsonInto(begin, begin + utf8Text.size(), frame, error, inputlimits::kDeviceJsonValues)) {
+        if (error.kind == JsonParseError::Kind::tooManyValues) {
+            fail(QStringLiteral("推送消息被拒绝: the frame of %1 bytes %2")
+                     .arg(utf8Text.size())
+                     .arg(QString::fromStdString(error.reason)));
+        }
         QString preview = QString::fromUtf8(utf8Text.left(200));
         if (utf8Text.size() > 200) {
             preview += QStringLiteral("...");
         }
-        const char* end = utf8Text.constData() + utf8Text.size();
-        if (jsonNestsDeeperThan(utf8Text.constData(), end, inputlimits::kMaxJsonDepth)) {
-            preview = QString::fromStdString(jsonTooDeepText()) + QStringLiteral(": ") + preview;
+        if (error.kind == JsonParseError::Kind::tooDeep) {
+            preview = QString::fromStdString(error.reason) + QStringLiteral(": ") + preview;
         }
         fail(QStringLiteral("推送消息不是 JSON: ") + preview);
     }
-    return parsePushFrame(frame);
+    return parsePushFrame(std::move(frame));
 }
 
 WebSocketMessagePtr decodePushFrame(const QString& text)

@@ -30,10 +30,14 @@ public:
 //     `DeviceEnvStatus`, then `ResourceStatus`; else "未知 TelemetryMessage 类型: " + frame.
 //  3. `Event`: EventMessage::parse, or "未知 Event 类型: " + frame when it gives none.
 //  4. UnknownMessage.
-// Returns nullptr for "no message"; throws PushFrameError.
+// A targets list longer than inputlimits::kDeviceTargets, or a displacement list
+// longer than inputlimits::kDisplacementItems, fails the frame with the count.
+// Returns nullptr for "no message"; throws PushFrameError. A frame passed by value is
+// taken apart into its message rather than copied.
+WebSocketMessagePtr parsePushFrame(Json&& frame);
 WebSocketMessagePtr parsePushFrame(const Json& frame);
 
-// A text frame as it arrives: decoded as JSON, which must be an object, then
-// parsePushFrame. Throws PushFrameError.
+// A text frame as it arrives: decoded as JSON, which must be an object and hold at most
+// inputlimits::kDeviceJsonValues values, then parsePushFrame. Throws PushFrameError.
 WebSocketMessagePtr decodePushFrame(const QByteArray& utf8Text);
 WebSocketMessagePtr decodePushFrame(const QString& text);

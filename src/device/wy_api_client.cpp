@@ -392,6 +392,13 @@ QCoro::Task<QList<Target>> WyApiClient::getTargets()
     }
     auto list = data->find("targets");
     if (list != data->end() && list->is_array()) {
+        if (list->size() > static_cast<std::size_t>(inputlimits::kDeviceTargets)) {
+            throw DeviceCallError(
+                QStringLiteral("getTargets: the device lists %1 targets, more than the %2 it can hold")
+                    .arg(list->size())
+                    .arg(inputlimits::kDeviceTargets));
+        }
+        targets.reserve(static_cast<qsizetype>(list->size()));
         for (const Json& element : *list) {
             if (!element.is_object()) {
                 debugLog(QStringLiteral("反序列化标靶失败:") + masked(element));

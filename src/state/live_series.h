@@ -104,6 +104,7 @@ public:
     explicit LiveDisplacement(int capacityPerTarget);
 
     bool isEmpty() const { return m_series.empty(); }
+    std::size_t targetCount() const { return m_series.size(); }
     QStringList targets() const; // in id order
     // The series of a target; null when the target has no points.
     const LiveSeries* series(const QString& targetId) const;

@@ -1,5 +1,6 @@
 #include "state/measurement_chart_bloc.h"
 
+#include "core/input_limits.h"
 #include "core/log.h"
 #include "storage/device_call_error_text.h"
 #include "storage/envstatus_repository.h"
@@ -10,32 +11,33 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace {
 
 // The range of times a date-time can hold (100,000,000 days either side of the epoch).
 constexpr std::int64_t kMaxDateTimeMs = 8'640'000'000'000'000;
 
-// An integer "ts" within the date-time range; throws otherwise.
-std::int64_t timestampOf(const Json& record)
+// An integer "ts" within the date-time range into `ts`; otherwise why it is not.
+const char* readTimestamp(const Json& record, std::int64_t& ts)
 {
-    auto ts = record.find("ts");
-    if (ts == record.end() || !ts->is_number_integer()) {
-        throw std::invalid_argument("\"ts\" is not an integer");
+    auto it = record.find("ts");
+    if (it == record.end() || !it->is_number_integer()) {
+        return "\"ts\" is not an integer";
     }
-    if (ts->is_number_unsigned()) {
-        const auto value = ts->get<std::uint64_t>();
+    if (it->is_number_unsigned()) {
+        const auto value = it->get<std::uint64_t>();
         if (value > static_cast<std::uint64_t>(kMaxDateTimeMs)) {
-            throw std::out_of_range("\"ts\" is out of the date-time range");
+            return "\"ts\" is out of the date-time range";
         }
-        return static_cast<std::int64_t>(value);
+        ts = static_cast<std::int64_t>(value);
+        return nullptr;
     }
-    const auto value = ts->get<std::int64_t>();
+    const auto value = it->get<std::int64_t>();
     if (value > kMaxDateTimeMs || value < -kMaxDateTimeMs) {
-        throw std::out_of_range("\"ts\" is out of the date-time range");
+        return "\"ts\" is out of the date-time range";
     }
-    return value;
+    ts = value;
+    return nullptr;
 }
 
 const Json& memberOrNull(const Json& item, const char* key)
@@ -43,6 +45,28 @@ const Json& memberOrNull(const Json& item, const char* key)
     static const Json none;
     auto it = item.find(key);
     return it == item.end() ? none : *it;
+}
+
+// Appends one displacement item to its target's series; otherwise says why it cannot.
+const char* appendItem(LiveDisplacement& live, const Json& item)
+{
+    if (!item.is_object()) {
+        return "the item is not a map";
+    }
+    auto target = item.find("targetId");
+    if (target == item.end() || !target->is_string()) {
+        return "\"targetId\" is not a text";
+    }
+    std::int64_t ts = 0;
+    if (const char* reason = readTimestamp(item, ts)) {
+        return reason;
+    }
+    const QString id = toQString(target->get_ref<const std::string&>());
+    if (live.targetCount() >= static_cast<std::size_t>(inputlimits::kDeviceTargets) && !live.series(id)) {
+        return "the chart holds the series of as many targets as a device has";
+    }
+    live.seriesFor(id).append(ts, memberOrNull(item, "sigmaX"), memberOrNull(item, "sigmaY"));
+    return nullptr;
 }
 
 ChartRecord recordOf(const DisplacementRow& row)
@@ -141,22 +165,22 @@ void MeasurementChartBloc::displacementUpdateData(const Json& telemetry)
         return;
     }
     bool changed = false;
+    std::size_t refused = 0;
+    const char* firstReason = nullptr;
     for (const Json& item : *list) {
-        try {
-            if (!item.is_object()) {
-                throw std::invalid_argument("the item is not a map");
-            }
-            auto target = item.find("targetId");
-            if (target == item.end() || !target->is_string()) {
-                throw std::invalid_argument("\"targetId\" is not a text");
-            }
-            const std::int64_t ts = timestampOf(item);
-            m_live->seriesFor(toQString(target->get_ref<const std::string&>()))
-                .append(ts, memberOrNull(item, "sigmaX"), memberOrNull(item, "sigmaY"));
+        if (const char* reason = appendItem(*m_live, item)) {
+            firstReason = firstReason ? firstReason : reason;
+            ++refused;
+        } else {
             changed = true;
-        } catch (const std::exception& e) {
-            debugLog(QStringLiteral("接收到的实时位移测量数据格式错误 : ") + QString::fromUtf8(e.what()));
         }
+    }
+    if (refused > 0) {
+        // One line for the frame, however many of its items were refused.
+        debugLog(QStringLiteral("接收到的实时位移测量数据格式错误 : %1 of %2 items refused, the first: %3")
+                     .arg(refused)
+                     .arg(list->size())
+                     .arg(QLatin1String(firstReason)));
     }
     if (changed) {
         ++m_state.liveRevision;
@@ -174,9 +198,7 @@ void MeasurementChartBloc::environmentalUpdateData(const Json& telemetry)
         return;
     }
     std::int64_t ts = 0;
-    try {
-        ts = timestampOf(*record);
-    } catch (const std::exception&) {
+    if (readTimestamp(*record, ts)) {
         return;
     }
     const std::int64_t oldest

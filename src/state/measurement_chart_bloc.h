@@ -48,8 +48,10 @@ public:
 
     // ---- commands ----
     // The telemetry object of a displacement push: each item of "Displacements" adds
-    // one point to its target's series (the oldest dropped at 3,000); a malformed item
-    // is skipped (logged). Published with the next frame.
+    // one point to its target's series (the oldest dropped at 3,000). A malformed item,
+    // and an item of a new target once the series of inputlimits::kDeviceTargets targets
+    // are held, is skipped; one log line tells how many of the frame's items were.
+    // Published with the next frame.
     void displacementUpdateData(const Json& telemetry);
     // The telemetry object of an environment push: its "DeviceEnvStatus" record, which
     // needs an integer "ts", is appended. Published with the next frame.

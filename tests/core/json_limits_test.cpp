@@ -42,6 +42,78 @@ TEST(JsonLimitsTest, ParsesRefuseNestingDeeperThan256Levels)
     EXPECT_TRUE(parseJsonOrDiscarded(QByteArray("{\"a\":")).is_discarded());
 }
 
+TEST(JsonLimitsTest, AValueLimitStopsTheParseWithItsReason)
+{
+    const struct {
+        const char* text;
+        std::size_t maxValues;
+        JsonParseError::Kind kind;
+        const char* reason; // the start of it
+    } cases[] = {
+        // The list and its three objects: four values.
+        {"[{},{},{}]", 4, JsonParseError::Kind::none, ""},
+        {"[{},{},{}]", 3, JsonParseError::Kind::tooManyValues, "holds more than 3 values"},
+        // Keys are no values; what they hold is.
+        {R"({"a":1,"b":[true,null]})", 5, JsonParseError::Kind::none, ""},
+        {R"({"a":1,"b":[true,null]})", 4, JsonParseError::Kind::tooManyValues, "holds more than 4 values"},
+        {"7", 1, JsonParseError::Kind::none, ""},
+        {"[1,2,", kAnyJsonValues, JsonParseError::Kind::syntax, "[json.exception.parse_error.101]"},
+        {"[1e999]", kAnyJsonValues, JsonParseError::Kind::syntax, "[json.exception.out_of_range.406]"},
+        {"", kAnyJsonValues, JsonParseError::Kind::syntax, "[json.exception.parse_error.101]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + std::to_string(c.maxValues));
+        const std::string text(c.text);
+        Json value;
+        JsonParseError error;
+        const bool parsed = parseJsonInto(text.data(), text.data() + text.size(), value, error, c.maxValues);
+        EXPECT_EQ(parsed, c.kind == JsonParseError::Kind::none);
+        EXPECT_EQ(error.kind, c.kind);
+        EXPECT_TRUE(error.reason.starts_with(c.reason)) << error.reason;
+        if (parsed) {
+            EXPECT_EQ(value, Json::parse(text));
+        } else {
+            EXPECT_TRUE(value.is_discarded());
+        }
+    }
+    // A megabyte of empty objects stops at the limit.
+    const QByteArray flood = "[" + QByteArray("{},").repeated(350000) + "{}]";
+    try {
+        parseJson(flood.constData(), flood.constData() + flood.size(), 1000);
+        FAIL() << "the flood was parsed";
+    } catch (const JsonReadError& e) {
+        EXPECT_EQ(e.reason(), "holds more than 1000 values");
+    }
+}
+
+TEST(JsonLimitsTest, ObjectsKeepTheLibrarysOrderAndTheLastOfEqualKeys)
+{
+    // Around the size from which keys are found through an index, and far beyond it:
+    // the first place of a key, the value of its last appearance.
+    for (int keys : {1, 31, 32, 33, 200}) {
+        SCOPED_TRACE(keys);
+        std::string text = "{";
+        for (int i = 0; i < keys; ++i) {
+            text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+        }
+        text += R"("k0":"again",")" + std::string(5000, 'x') + R"(":{"k0":1,"k0":[2]},"k)" + std::to_string(keys / 2)
+            + R"(":"late"})";
+        EXPECT_EQ(parseJson(text), Json::parse(text));
+    }
+    // A megabyte of distinct keys is read once each (a walk over the earlier keys for
+    // each new one took minutes here).
+    std::string text = "{";
+    for (int i = 0; i < 100000; ++i) {
+        text += "\"k" + std::to_string(i) + "\":0,";
+    }
+    text += R"("k5":"last"})";
+    const Json value = parseJson(text);
+    ASSERT_EQ(value.size(), 100000u);
+    EXPECT_EQ(value.at("k5"), "last");
+    EXPECT_EQ(std::next(value.begin(), 5).key(), "k5");
+    EXPECT_EQ(value.back(), 0);
+}
+
 TEST(JsonLimitsTest, UnfinishedDocumentsAreTold)
 {
     const struct {

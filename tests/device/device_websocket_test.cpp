@@ -384,3 +384,21 @@ TEST_F(DeviceWebsocketTest, ADeeplyNestedFrameIsDroppedWithItsReason)
     EXPECT_TRUE(uncaught.constLast().contains(QStringLiteral("nested deeper than 256 levels")))
         << uncaught.constLast().toStdString();
 }
+
+TEST_F(DeviceWebsocketTest, AFrameOfMillionsOfEmptyItemsIsRefusedInOneLineAndTheStreamGoesOn)
+{
+    DeviceWebsocket channel(savedDevice(sim->device().deviceId()), stream);
+    runTask(channel.connect());
+    sim->setPushInterval(1h);
+    // 15 MB, five million items: refused where the parse passes the value limit.
+    QByteArray flood = R"({"Telemetry":{"Displacements":[{})";
+    flood += QByteArray(",{}").repeated(5'000'000) + "]}}";
+    sim->pushText(flood);
+    sim->pushFrame(Json::parse(R"({"Attributes":{"wyDeviceStatus":"4"}})"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return last<DeviceStatusMessage>() && last<DeviceStatusMessage>()->status == QLatin1String("4"); }, 30s));
+    ASSERT_EQ(uncaught.size(), 1) << uncaught.join(QLatin1Char('\n')).left(2000).toStdString();
+    EXPECT_TRUE(uncaught[0].startsWith(
+        QStringLiteral("推送消息被拒绝: the frame of %1 bytes holds more than 200000 values").arg(flood.size())))
+        << uncaught[0].left(300).toStdString();
+}

@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <thread>
+
 using namespace std::chrono_literals;
 using testsupport::HostilePeer;
 using testsupport::Hostility;
@@ -112,6 +114,44 @@ TEST(DeviceHostileRepliesTest, APictureReplyMayBeLargerThanOtherReplies)
     try {
         runTask(client.postRpc(WyApiClient::envelope(QStringLiteral("getWifi"), Json::object())), 30s);
         FAIL() << "expected the size cap";
+    } catch (const DeviceTransportError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("larger than 4 MB"))) << e.message().toStdString();
+    }
+}
+
+TEST(DeviceHostileRepliesTest, AnEndlessReplyStopsAtTheCapWhileTheUiThreadIsBusy)
+{
+    // The peer sends from a thread of its own; this thread, the UI thread of the
+    // client, stays away from its event loop until the peer can send no more.
+    testsupport::ThreadedHostilePeer peer(Hostility::endlessChunked);
+    ASSERT_TRUE(peer.start());
+    WyApiClient client(WyApiClient::Options {60s, 4800ms});
+    client.rebase(peer.url());
+    QCoro::Task<WifiInfo> call = client.getWifi();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return peer.bytesWritten() > 0; }, 20s));
+
+    constexpr std::int64_t kCap = 4 * 1024 * 1024;
+    // Beyond the cap, only what the two ends of a loopback connection buffer (the
+    // receiving end grows to 32 MB here) and the peer's own queue.
+    constexpr std::int64_t kBound = kCap + 48 * 1024 * 1024;
+    const auto giveUp = std::chrono::steady_clock::now() + 60s;
+    std::int64_t written = peer.bytesWritten();
+    auto grew = std::chrono::steady_clock::now();
+    while (written <= kBound && std::chrono::steady_clock::now() - grew < 2s
+        && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(10ms);
+        if (const std::int64_t now = peer.bytesWritten(); now != written) {
+            written = now;
+            grew = std::chrono::steady_clock::now();
+        }
+    }
+    EXPECT_LE(written, kBound) << "the client took the body on while it was busy";
+    EXPECT_LT(std::chrono::steady_clock::now(), giveUp) << "the peer neither stalled nor passed the bound";
+
+    // Once the event loop runs, the reply fails for its size.
+    try {
+        runTask(std::move(call), 30s);
+        FAIL() << "the endless reply was taken";
     } catch (const DeviceTransportError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("larger than 4 MB"))) << e.message().toStdString();
     }

@@ -120,6 +120,70 @@ TEST(PushFrameDecoderFields, KeepTheFieldsOfTheirMessages)
     EXPECT_EQ(displacement->telemetry.json(), Json::parse(telemetry));
 }
 
+// Frames a faulty or hostile device may push: each list has its count limit and the
+// frame its value limit, and a refused frame fails once, with the count, in a text of
+// bounded length.
+TEST(PushFrameDecoderLimits, RefuseWhatIsMoreThanADeviceSends)
+{
+    const auto items = [](int n, const QByteArray& item) {
+        QByteArray list = "[";
+        for (int i = 0; i < n; ++i) {
+            list += (i ? "," : "") + item;
+        }
+        return list + "]";
+    };
+    const QByteArray point = R"({"targetId":"T1","ts":1,"sigmaX":0.5,"sigmaY":0.25})";
+    const QByteArray target = R"({"targetId":"T1","roi":{"x":1,"y":2,"width":3,"height":4}})";
+    QByteArray manyKeys = "{";
+    for (int i = 0; i < 100000; ++i) {
+        manyKeys += "\"k" + QByteArray::number(i) + "\":0,";
+    }
+    manyKeys += "\"k\":0}";
+    const QByteArray flood = "{\"Telemetry\":{\"Displacements\":" + items(5'000'000, "{}") + "}}";
+    const struct {
+        const char* name;
+        QByteArray frame;
+        const char* type; // the message, or nullptr for an error
+        QString error; // the start of the error text
+    } cases[] = {
+        // 15 MB of empty items, 5 million of them: refused where the parse passes the
+        // value limit, before the decoder holds more than that.
+        {"emptyItems", flood, nullptr,
+            QStringLiteral("推送消息被拒绝: the frame of %1 bytes holds more than 200000 values").arg(flood.size())},
+        {"itemsBeyondTheCount", "{\"Telemetry\":{\"Displacements\":" + items(10001, "1") + "}}", nullptr,
+            QStringLiteral("接收到的实时位移测量数据格式错误 : 10001 items refused, more than 10000 in one frame")},
+        {"itemsAtTheCount", "{\"Telemetry\":{\"Displacements\":" + items(10000, point) + "}}", "DisplacementMessage",
+            QString()},
+        {"targetsBeyondTheCount", "{\"Attributes\":{\"targets\":" + items(1001, "{}") + "}}", nullptr,
+            QStringLiteral("targets 数据格式错误: 1001 targets, more than the 1000 a device holds")},
+        {"targetsTextBeyondTheCount", "{\"Attributes\":{\"targets\":\"" + items(1001, "{}") + "\"}}", nullptr,
+            QStringLiteral("targets 数据格式错误: 1001 targets, more than the 1000 a device holds")},
+        {"targetsTextBeyondTheValues", "{\"Attributes\":{\"targets\":\"" + items(300000, "0") + "\"}}", nullptr,
+            QStringLiteral("targets 数据格式错误: holds more than 200000 values")},
+        {"targetsAtTheCount", "{\"Attributes\":{\"targets\":" + items(1000, target) + "}}", "TargetsUpdateMessage",
+            QString()},
+        // A megabyte of distinct keys: read at once, and shown in part.
+        {"attributesOfManyKeys", "{\"Attributes\":" + manyKeys + "}", nullptr,
+            QStringLiteral("未知 Attributes 类型: {\"Attributes\":{\"k0\":0,")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.type) {
+            const WebSocketMessagePtr message = decodePushFrame(c.frame);
+            ASSERT_NE(message, nullptr);
+            EXPECT_EQ(message->typeName().toStdString(), c.type);
+            continue;
+        }
+        try {
+            decodePushFrame(c.frame);
+            ADD_FAILURE() << "the frame was taken";
+        } catch (const PushFrameError& e) {
+            EXPECT_TRUE(e.text().startsWith(c.error)) << e.text().left(300).toStdString();
+            EXPECT_LT(e.text().size(), 1100);
+        }
+    }
+}
+
 struct EventCase {
     const char* name;
     const char* event;

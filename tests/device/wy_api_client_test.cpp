@@ -369,6 +369,41 @@ TEST_F(WyApiClientTest, GetTargetsSkipsWhatItCannotReadAndNeedsADataObject)
     EXPECT_THROW(runTask(client->getTargets()), DeviceCallError);
 }
 
+TEST_F(WyApiClientTest, GetTargetsRefusesMoreTargetsThanADeviceHolds)
+{
+    const auto reply = [](int count, const QByteArray& target) {
+        QByteArray body = R"({"code":"200","data":{"targets":[)";
+        for (int i = 0; i < count; ++i) {
+            body += (i ? "," : "") + target;
+        }
+        return body + "]}}";
+    };
+    const struct {
+        const char* name;
+        QByteArray body;
+        const char* error; // nullptr: the targets are read
+    } cases[] = {
+        // 1.4 million empty targets in 4 MB: refused where the parse passes the value
+        // limit of a device's reply.
+        {"emptyTargetsIn4MB", reply(1'398'000, "{}"), "The device's reply holds more than 200000 values (HTTP 200)"},
+        {"beyondTheCount", reply(1001, "{}"),
+            "getTargets: the device lists 1001 targets, more than the 1000 it can hold"},
+        {"atTheCount", reply(1000, R"({"targetId":"A"})"), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.body.size(), 4 * 1024 * 1024);
+        sim->setRawReply(QStringLiteral("getTargets"), c.body, "application/json");
+        try {
+            const QList<Target> targets = runTask(client->getTargets());
+            EXPECT_EQ(c.error, nullptr);
+            EXPECT_EQ(targets.size(), 1000);
+        } catch (const DeviceCallError& e) {
+            EXPECT_EQ(e.message().toStdString(), c.error ? c.error : "<read>");
+        }
+    }
+}
+
 TEST_F(WyApiClientTest, MeasurementCallsTurnFailuresIntoApiErrors)
 {
     sim->setReply(QStringLiteral("startMeasurement"), Json::parse(R"({"code":"0"})"));

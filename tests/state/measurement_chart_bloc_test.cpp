@@ -144,11 +144,31 @@ TEST_F(MeasurementChartBlocTest, MalformedItemsAreSkippedAndTheRestKept)
     ASSERT_EQ(a->size(), 1);
     EXPECT_EQ(a->sigmaX(0).json(), "n/a");
     EXPECT_TRUE(a->sigmaY(0).isNull());
-    int skipped = 0;
-    for (const LogMessage& m : AppLog::historyLogs()) {
-        skipped += m.message.startsWith(QStringLiteral("接收到的实时位移测量数据格式错误 : ")) ? 1 : 0;
+    const auto refusals = [] {
+        QStringList lines;
+        for (const LogMessage& m : AppLog::historyLogs()) {
+            if (m.message.startsWith(QStringLiteral("接收到的实时位移测量数据格式错误 : "))) {
+                lines << m.message;
+            }
+        }
+        return lines;
+    };
+    // One line for the frame, with the count and the first reason.
+    EXPECT_EQ(refusals(),
+        QStringList {QStringLiteral(
+            "接收到的实时位移测量数据格式错误 : 4 of 5 items refused, the first: \"ts\" is not an integer")});
+
+    // A frame of ten thousand bad items is one line too.
+    Json flood = Json::array();
+    for (int i = 0; i < 10000; ++i) {
+        flood.push_back(i % 2 ? Json(i) : Json {{"targetId", "A"}});
     }
-    EXPECT_EQ(skipped, 4);
+    clearLogs();
+    bloc->displacementUpdateData(displacements(flood));
+    EXPECT_EQ(refusals(),
+        QStringList {QStringLiteral(
+            "接收到的实时位移测量数据格式错误 : 10000 of 10000 items refused, the first: \"ts\" is not an integer")});
+    clearLogs();
 
     // Messages without a list of displacements, or without a good item, change nothing.
     bloc->displacementUpdateData(Json {{"Displacements", "x"}});
@@ -157,6 +177,24 @@ TEST_F(MeasurementChartBlocTest, MalformedItemsAreSkippedAndTheRestKept)
     EXPECT_FALSE(bloc->publishPending());
     spinEventLoop(50ms);
     EXPECT_EQ(recorder.states.size(), 1);
+}
+
+TEST_F(MeasurementChartBlocTest, TheChartHoldsTheSeriesOfAsManyTargetsAsADeviceHas)
+{
+    Json many = Json::array();
+    for (int i = 0; i < 1000; ++i) {
+        many.push_back(point(("T" + std::to_string(i)).c_str(), 1, 0.5));
+    }
+    bloc->displacementUpdateData(displacements(many));
+    // New targets beyond them are refused; the targets held go on.
+    bloc->displacementUpdateData(displacements(Json::array({point("new", 2, 1), point("T7", 2, 1)})));
+    const LiveDisplacement& live = *bloc->state().chartData;
+    EXPECT_EQ(live.targetCount(), 1000u);
+    EXPECT_EQ(live.series(QStringLiteral("new")), nullptr);
+    ASSERT_NE(live.series(QStringLiteral("T7")), nullptr);
+    EXPECT_EQ(live.series(QStringLiteral("T7"))->size(), 2);
+    EXPECT_TRUE(testsupport::logged(LogLevel::debug,
+        QStringLiteral("接收到的实时位移测量数据格式错误 : 1 of 2 items refused, the first: the chart holds")));
 }
 
 TEST(LiveSeriesTest, TheRingKeepsEachValueInTheFormItCameIn)

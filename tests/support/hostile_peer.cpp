@@ -211,6 +211,50 @@ void HostilePeer::answer(QTcpSocket* socket)
     }
 }
 
+ThreadedHostilePeer::ThreadedHostilePeer(Hostility hostility)
+    : m_hostility(hostility)
+{
+}
+
+ThreadedHostilePeer::~ThreadedHostilePeer()
+{
+    if (m_context) {
+        QMetaObject::invokeMethod(
+            m_context, [this] { delete m_peer; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+        delete m_context;
+    }
+}
+
+bool ThreadedHostilePeer::start()
+{
+    m_context = new QObject;
+    m_context->moveToThread(&m_thread);
+    m_thread.start();
+    bool listening = false;
+    QMetaObject::invokeMethod(
+        m_context,
+        [this, &listening] {
+            m_peer = new HostilePeer;
+            m_peer->hostility = m_hostility;
+            listening = m_peer->start();
+            m_url = m_peer->url();
+        },
+        Qt::BlockingQueuedConnection);
+    return listening;
+}
+
+int ThreadedHostilePeer::requests() const
+{
+    return m_peer ? m_peer->requests() : 0;
+}
+
+std::int64_t ThreadedHostilePeer::bytesWritten() const
+{
+    return m_peer ? m_peer->bytesWritten() : 0;
+}
+
 StallWatch::StallWatch()
     : m_last(std::chrono::steady_clock::now())
 {

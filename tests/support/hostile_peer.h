@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTcpServer>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -69,6 +70,7 @@ public:
 
     // Requests read so far (any path), and body bytes written in all: a reader that
     // stops a hostile reply in time keeps the second close to its cap.
+    // Both may be read from another thread than the peer's.
     int requests() const { return m_requests; }
     std::int64_t bytesWritten() const { return m_bytesWritten; }
 
@@ -80,8 +82,32 @@ private:
 
     QTcpServer m_server;
     QList<QPointer<QTcpSocket>> m_sockets;
-    int m_requests = 0;
-    std::int64_t m_bytesWritten = 0;
+    std::atomic<int> m_requests = 0;
+    std::atomic<std::int64_t> m_bytesWritten = 0;
+};
+
+// A hostile peer that answers from a thread of its own, so that it goes on sending
+// while the thread under test is kept from its event loop.
+class ThreadedHostilePeer {
+public:
+    explicit ThreadedHostilePeer(Hostility hostility);
+    ~ThreadedHostilePeer();
+
+    ThreadedHostilePeer(const ThreadedHostilePeer&) = delete;
+    ThreadedHostilePeer& operator=(const ThreadedHostilePeer&) = delete;
+
+    // Listens on 127.0.0.1 (a free port); false when it cannot.
+    bool start();
+    QString url() const { return m_url; }
+    int requests() const;
+    std::int64_t bytesWritten() const;
+
+private:
+    Hostility m_hostility;
+    QThread m_thread;
+    QObject* m_context = nullptr; // lives in m_thread
+    HostilePeer* m_peer = nullptr; // made, used and deleted in m_thread
+    QString m_url;
 };
 
 // What a reader did with one hostile reply: the text it failed with, how long it took,
@@ -106,10 +132,10 @@ QString guardedFailure(
 // The checks of one reader's row: the failure matches `pattern` (a regular expression),
 // it came within the deadline (with 3 s to spare), the event loop never stalled for a
 // second, and the peer sent less than `maxBytes` meanwhile. The endless chunked reply
-// is not counted: the peer pumps it from this thread's event loop while Qt's network
-// thread reads on until this thread sees the size, so on a loaded machine the count
-// measures the scheduler (hundreds of megabytes were seen with the reply still refused
-// for its size); its cap shows in the failure's text.
+// is not counted here: besides the cap, the two ends of a loopback connection buffer
+// up to tens of megabytes, as much as the kernel lets them grow; its cap shows in the
+// failure's text, and a test of its own counts it against the cap and those buffers
+// while the reader's thread is kept busy.
 void expectBoundedFailure(
     const HostileOutcome& outcome, const QString& pattern, std::chrono::milliseconds deadline, std::int64_t maxBytes);
 

@@ -16,6 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     maskSecretsInText(QString::fromUtf8(bytes));
     jsonEndsUnfinished(bytes.constData(), bytes.constData() + bytes.size());
     const Json strict = parseJsonOrDiscarded(bytes);
+    // The limited parser builds what the library's own parser builds, within the depth.
+    const char* end = bytes.constData() + bytes.size();
+    if (!jsonNestsDeeperThan(bytes.constData(), end, 256)) {
+        const Json library = Json::parse(bytes.constData(), end, nullptr, false);
+        if (library.is_discarded() != strict.is_discarded() || (!strict.is_discarded() && library != strict)) {
+            std::abort();
+        }
+    }
     try {
         if (parseJson(bytes) != strict) {
             std::abort();
