@@ -8,6 +8,17 @@
 #include <QPointer>
 #include <QTimer>
 
+namespace {
+
+// Qt takes a widget with children out of its focus chain first thing when it destroys
+// it.
+bool beingDestroyed(const QWidget* widget)
+{
+    return widget->nextInFocusChain() == nullptr;
+}
+
+} // namespace
+
 KitToast* KitToast::show(QWidget* anchor, const QString& text, Kind kind)
 {
     return show(anchor, text, kind, kShowMs);
@@ -88,7 +99,10 @@ bool KitToast::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Hide && watched == parent()) {
         watched->removeEventFilter(this);
-        if (m_fallback) {
+        // A dialog also hides while it is destroyed with its page or window: when that
+        // window is the one being destroyed the toast goes with the dialog, for moving it
+        // there would walk a focus chain already taken apart.
+        if (m_fallback && !beingDestroyed(parentWidget()) && !beingDestroyed(m_fallback)) {
             setParent(m_fallback);
             place();
             QLabel::show();
