@@ -1,5 +1,6 @@
 #include "kit/kit_toast.h"
 
+#include "core/secret_mask.h"
 #include "kit/kit_colors.h"
 #include "kit/kit_resources.h"
 
@@ -74,7 +75,8 @@ KitToast* KitToast::showFailure(QWidget* anchor, const QString& error)
 }
 
 KitToast::KitToast(QWidget* window, const QString& text, Kind kind)
-    : QLabel(text, window)
+    // An error text a peer wrote may quote a secret the user typed.
+    : QLabel(maskTypedSecrets(text), window)
     , m_kind(kind)
 {
     setTextFormat(Qt::PlainText);
