@@ -396,6 +396,24 @@ TEST_F(ProjectDetailPageTest, DeviceCardsOpenTheDevicePageAndUnbind)
     EXPECT_EQ(tab->markSet().deviceCount(), 2) << "only the project's relation is gone";
 }
 
+TEST_F(ProjectDetailPageTest, ADeviceIdThatCannotNameAFolderIsNeitherSavedNorOpened)
+{
+    for (const char* id : {"../../evil", "a\\b", "evil\u202Etxt"}) {
+        sim.store().setAttribute(QStringLiteral("DEVICE"), kPlainDevice, QStringLiteral("SERVER_SCOPE"), "deviceId",
+            Json(id), QDateTime::currentMSecsSinceEpoch());
+        ProjectDetailPage* page = openProject(kTunnel, QStringLiteral("Riverside Tunnel"));
+        DataTab* tab = page->dataTab();
+        tab->openMark(2); // the device of that id
+        MarkInfoCard* card = tab->openCard();
+        ASSERT_TRUE(card);
+        card->viewButton()->click();
+        EXPECT_TRUE(waitForToast(QStringLiteral("Unknown device UUID. Cannot connect."))) << id;
+        EXPECT_TRUE(savedRows.isEmpty()) << id;
+        EXPECT_TRUE(openedDevices.isEmpty()) << id;
+        EXPECT_TRUE(logged(QStringLiteral("Refused device id from the platform: "))) << id;
+    }
+}
+
 TEST_F(ProjectDetailPageTest, FeatureCardsAndTheAddSheetOpenTheirPages)
 {
     ProjectDetailPage* page = openProject(kTunnel, QStringLiteral("Riverside Tunnel"));
