@@ -47,8 +47,13 @@ inline constexpr std::int64_t kDeviceReplyBytes = 4 * kMiB;
 // text; a longer one still arrives whole, so that it takes the decode-failure path.
 inline constexpr std::int64_t kPictureBase64Bytes = 8 * kMiB;
 inline constexpr std::int64_t kDevicePictureReplyBytes = 16 * kMiB;
-// What decoding one picture may allocate (in MB, as QImageReader counts it).
+// What decoding one picture may allocate (in MB, as QImageReader counts it), camera
+// pictures, floor plans and project pictures alike: a picture whose claimed size would
+// take more is refused before it is decoded.
 inline constexpr int kPictureAllocationMB = 64;
+// What all picture decodes running at the same time may allocate together (in MB); a
+// decode that does not fit waits for others to finish.
+inline constexpr int kPictureDecodeBudgetMB = 2 * kPictureAllocationMB;
 // A device's identity answer ("/api/attribute"), read by the probes of discovery, of
 // the device cards and of the push channel.
 inline constexpr std::int64_t kIdentityReplyBytes = 1 * kMiB;

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 // CON, PRN, AUX, NUL, COM1..COM9, LPT1..LPT9, in any case, before any extension.
@@ -25,6 +27,22 @@ bool endsInDotOrSpace(const QString& component)
     return component.endsWith(QLatin1Char('.')) || component.endsWith(QLatin1Char(' '));
 }
 
+// The marks and embeddings that reorder the text around them ("evil\u202Efdp.exe" shows
+// as "evilexe.pdf").
+bool isBidiControl(char16_t u)
+{
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
+// A character no component holds: the separators and the others Windows refuses in a
+// file name (\ / : * ? " < > |), control characters and bidirectional controls.
+bool isRefusedCharacter(QChar c)
+{
+    static const QString kRefused = QStringLiteral("\\/:*?\"<>|");
+    const char16_t u = c.unicode();
+    return kRefused.contains(c) || u < 0x20 || u == 0x7f || c.category() == QChar::Other_Control || isBidiControl(u);
+}
+
 } // namespace
 
 bool isSafePathComponent(const QString& component)
@@ -35,13 +53,7 @@ bool isSafePathComponent(const QString& component)
     if (endsInDotOrSpace(component) || isReservedDeviceName(component)) {
         return false; // "." and ".." among them
     }
-    for (QChar c : component) {
-        const char16_t u = c.unicode();
-        if (u == u'/' || u == u'\\' || u == u':' || u < 0x20 || u == 0x7f || c.category() == QChar::Other_Control) {
-            return false;
-        }
-    }
-    return true;
+    return std::none_of(component.begin(), component.end(), isRefusedCharacter);
 }
 
 namespace {
@@ -51,7 +63,7 @@ std::string describe(const QString& component)
     // The refused text itself may be hostile: show a bounded, printable form.
     QString shown;
     for (QChar c : component.left(40)) {
-        shown.append(c.unicode() < 0x20 || c.unicode() == 0x7f ? QChar(u'?') : c);
+        shown.append(c.unicode() < 0x20 || c.unicode() == 0x7f || isBidiControl(c.unicode()) ? QChar(u'?') : c);
     }
     return "refused path component \"" + shown.toStdString() + "\"";
 }
@@ -73,11 +85,9 @@ const QString& checkPathComponent(const QString& component)
 
 QString sanitizePathComponent(const QString& text)
 {
-    static const QString kRefused = QStringLiteral("\\/:*?\"<>|");
     QString out;
     for (QChar c : text.trimmed()) {
-        const char16_t u = c.unicode();
-        out += kRefused.contains(c) || u < 0x20 || u == 0x7f || c.category() == QChar::Other_Control ? QChar(u'_') : c;
+        out += isRefusedCharacter(c) ? QChar(u'_') : c;
     }
     if (out.isEmpty()) {
         return QStringLiteral("data");

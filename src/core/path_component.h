@@ -6,7 +6,9 @@
 
 // Ids from outside (device ids, camera ids, project ids, file names chosen by the
 // platform or a device) become part of a path only after this check: not empty,
-// not "." or "..", no "/", "\", ":", NUL or control characters, at most 128
+// not "." or "..", no "/", "\", ":", no other character Windows refuses in a file name
+// (* ? " < > |), no NUL, control or bidirectional control characters (which make a
+// name show as another: "evil\u202Efdp.exe" reads "evilexe.pdf"), at most 128
 // characters, not ending in a dot or a space, and not a name that Windows reserves for
 // a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, in any case, with or
 // without an extension: "con.txt" too).
@@ -23,8 +25,8 @@ public:
 const QString& checkPathComponent(const QString& component);
 
 // A component that passes the check, made from any text the way the CSV name parts are
-// cleaned: trimmed, \ / : * ? " < > | and control characters replaced by "_", "data"
-// when empty; "." and ".." become "_" and "__"; a longer text is cut to 128 characters,
-// keeping a short extension; a dot or space at the end becomes "_", and a reserved
-// device name gets a leading "_" ("_CON.txt").
+// cleaned: trimmed, \ / : * ? " < > |, control and bidirectional control characters
+// replaced by "_", "data" when empty; "." and ".." become "_" and "__"; a longer text is
+// cut to 128 characters, keeping a short extension; a dot or space at the end becomes
+// "_", and a reserved device name gets a leading "_" ("_CON.txt").
 QString sanitizePathComponent(const QString& text);

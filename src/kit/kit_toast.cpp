@@ -1,5 +1,6 @@
 #include "kit/kit_toast.h"
 
+#include "core/secret_mask.h"
 #include "kit/kit_colors.h"
 #include "kit/kit_resources.h"
 
@@ -7,6 +8,17 @@
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
+
+namespace {
+
+// Qt takes a widget with children out of its focus chain first thing when it destroys
+// it.
+bool beingDestroyed(const QWidget* widget)
+{
+    return widget->nextInFocusChain() == nullptr;
+}
+
+} // namespace
 
 KitToast* KitToast::show(QWidget* anchor, const QString& text, Kind kind)
 {
@@ -63,7 +75,8 @@ KitToast* KitToast::showFailure(QWidget* anchor, const QString& error)
 }
 
 KitToast::KitToast(QWidget* window, const QString& text, Kind kind)
-    : QLabel(text, window)
+    // An error text a peer wrote may quote a secret the user typed.
+    : QLabel(maskTypedSecrets(text), window)
     , m_kind(kind)
 {
     setTextFormat(Qt::PlainText);
@@ -88,7 +101,10 @@ bool KitToast::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Hide && watched == parent()) {
         watched->removeEventFilter(this);
-        if (m_fallback) {
+        // A dialog also hides while it is destroyed with its page or window: when that
+        // window is the one being destroyed the toast goes with the dialog, for moving it
+        // there would walk a focus chain already taken apart.
+        if (m_fallback && !beingDestroyed(parentWidget()) && !beingDestroyed(m_fallback)) {
             setParent(m_fallback);
             place();
             QLabel::show();

@@ -12,7 +12,9 @@ int kitToastTextWidth(int oneLineWidth, int hostWidth);
 // success and failure forms show the kit's "Successful" and "Failed" unless a text is
 // given (a failure shows the error text when there is one). While a dialog is open the
 // toast shows over that dialog, so that it is seen (and moves to the window of its
-// anchor when the dialog closes first); one toast shows at a time.
+// anchor when the dialog closes first, or goes with the dialog when that window is
+// being destroyed); one toast shows at a time. A secret the user typed is shown as "***"
+// wherever the text repeats it (core/secret_mask.h).
 class KitToast : public QLabel {
     Q_OBJECT
 public:

@@ -1,13 +1,10 @@
 #include "kit/pending_picture.h"
 
-#include <QFileInfo>
-#include <QImageReader>
+#include "kit/picture_decoder.h"
 
 QImage readPicture(const QString& path)
 {
-    QImageReader reader(path, QFileInfo(path).suffix().toLower().toLatin1());
-    reader.setAutoDetectImageFormat(false);
-    QImage image = reader.read();
+    QImage image = decodePictureFile(path);
     // Pictures with transparency become pixmaps in this format: converting here keeps that
     // work off the thread that makes the pixmap.
     if (image.hasAlphaChannel()) {

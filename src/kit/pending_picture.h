@@ -8,7 +8,8 @@
 #include <optional>
 
 // Reads a picture file with the format its suffix names (so that no other image plugin
-// has to be loaded to guess it). Safe on any thread; a null image when it cannot be read.
+// has to be loaded to guess it), through the one picture decoder (kit/picture_decoder.h).
+// Safe on any thread; a null image when it cannot be read.
 QImage readPicture(const QString& path);
 
 // A picture file decoded on a worker thread from construction on, so that a page can be

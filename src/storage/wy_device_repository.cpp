@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "core/outside_addresses.h"
+#include "core/path_component.h"
 #include "core/secret_mask.h"
 #include "device/device_call_error.h"
 #include "device/wy_api_client.h"
@@ -61,6 +62,8 @@ QCoro::Task<> WyDeviceRepository::saveDevice(QString deviceId, std::optional<QSt
     const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
 
     return DeviceDatabase::run([=](SqliteDatabase& db) {
+        // The id names the device's folder of databases and pictures.
+        checkPathComponent(deviceId);
         SqliteStatement st = db.prepare(kSaveDevice);
         st.bind(1, deviceId);
         st.bind(2, name);

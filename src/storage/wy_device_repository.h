@@ -47,7 +47,8 @@ public:
     //    kept) only when non-empty, the address only when non-empty, the port only
     //    when given, and the current time as last-seen only with `updateLastSeen`;
     //    its create and pin times never change.
-    // A failure reaches the caller.
+    // A failure reaches the caller, UnsafePathComponentError for an id that cannot name
+    // a folder (core/path_component.h: nothing is stored).
     static QCoro::Task<> saveDevice(QString deviceId, std::optional<QString> entityUuid, QString name,
         bool updateLastSeen, bool updateName, SaveOptions options = {});
 

@@ -55,6 +55,16 @@ TEST(FoldersTest, OutsideIdsMustBeSafePathComponents)
         {QStringLiteral("a\nb"), false},
         {QString(QChar(0)), false},
         {QStringLiteral("a\u0085b"), false},
+        // What a Windows file name cannot hold, and text reordered by bidirectional controls.
+        {QStringLiteral("a*b"), false},
+        {QStringLiteral("a?b"), false},
+        {QStringLiteral("a\"b"), false},
+        {QStringLiteral("a<b>"), false},
+        {QStringLiteral("a|b"), false},
+        {QStringLiteral("evil\u202Efdp.exe"), false},
+        {QStringLiteral("a\u2066b\u2069"), false},
+        {QStringLiteral("a\u200Fb"), false},
+        {QStringLiteral("a\u200Db"), true}, // a joiner reorders nothing
         // Names Windows reserves for devices, with or without an extension, in any case.
         {QStringLiteral("CON"), false},
         {QStringLiteral("con.txt"), false},
@@ -99,6 +109,8 @@ TEST(PathComponentTest, SanitisedNamesPassTheCheck)
         {QStringLiteral("LPT1"), QStringLiteral("_LPT1")},
         {QStringLiteral("name..."), QStringLiteral("name.._")},
         {QStringLiteral("a/b ."), QStringLiteral("a_b _")},
+        {QStringLiteral("a*b?c\"d<e>f|g.txt"), QStringLiteral("a_b_c_d_e_f_g.txt")},
+        {QStringLiteral("evil\u202Efdp.exe"), QStringLiteral("evil_fdp.exe")},
     };
     for (const auto& c : cases) {
         const QString safe = sanitizePathComponent(c.in);

@@ -34,6 +34,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 KitTexts russian()
@@ -167,6 +169,31 @@ TEST_F(KitWidgetsTest, aToastRaisedUnderAnOpenDialogShowsOverThatDialog)
     EXPECT_EQ(after->parentWidget(), &window);
     testsupport::spinEventLoop();
     EXPECT_EQ(window.findChildren<KitToast*>().size(), 1);
+}
+
+TEST_F(KitWidgetsTest, aToastOverADialogGoesQuietlyWhenItsPageOrWindowIsDeleted)
+{
+    for (const bool wholeWindow : {true, false}) {
+        auto window = std::make_unique<QWidget>();
+        window->resize(800, 600);
+        window->show();
+        auto* page = new QLabel(window.get());
+        KitDialog* dialog = KitDialog::confirm(page, QStringLiteral("Update?"), QStringLiteral("Sure?"), {});
+        ASSERT_TRUE(testsupport::waitUntil([&] { return dialog->isVisible(); }));
+        QPointer<KitToast> toast = KitToast::show(page, QStringLiteral("Checking"));
+        ASSERT_FALSE(toast.isNull());
+        ASSERT_EQ(toast->parentWidget(), dialog);
+        // The dialog hides inside its own destructor, under the page's or the window's.
+        if (wholeWindow) {
+            window.reset();
+            EXPECT_TRUE(toast.isNull()) << "gone with its dialog";
+        } else {
+            delete page;
+            ASSERT_FALSE(toast.isNull()) << "the window is still there";
+            EXPECT_EQ(toast->parentWidget(), window.get());
+            EXPECT_TRUE(toast->isVisible());
+        }
+    }
 }
 
 TEST_F(KitWidgetsTest, toastsKeepTextsThatFitOnOneLineAndBreakLongerOnesBetweenWords)

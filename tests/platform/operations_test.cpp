@@ -345,6 +345,20 @@ TEST_F(OperationsTest, AttachmentDownloadsAreBoundedAndCarryNoCredentials)
     stored["fileName"] = "../../evil.sh";
     sim.store().nop()["workorders"][0]["events"][1]["detailJson"]["attachment"]["fileName"] = "../../evil.sh";
     EXPECT_EQ(runTask(download()).fileName, QStringLiteral(".._.._evil.sh")) << "an unsafe name is sanitised";
+    const struct {
+        const char* name;
+        QString saved;
+    } names[] = {
+        {"what?*.pdf", QStringLiteral("what__.pdf")},
+        {"\"plan\" <v2> | final.pdf", QStringLiteral("_plan_ _v2_ _ final.pdf")},
+        {"evil\u202Efdp.exe", QStringLiteral("evil_fdp.exe")}, // shown as "evilexe.pdf"
+        {"\u2067report\u2069.pdf", QStringLiteral("_report_.pdf")},
+    };
+    for (const auto& n : names) {
+        stored["fileName"] = n.name;
+        sim.store().nop()["workorders"][0]["events"][1]["detailJson"]["attachment"]["fileName"] = n.name;
+        EXPECT_EQ(runTask(download()).fileName, n.saved) << n.name;
+    }
 
     sim.clearRequests();
     for (const char* address : {"file:///etc/passwd", "ftp://127.0.0.1/f1", "/files/f1", "data:text/plain,hi"}) {

@@ -3,6 +3,7 @@
 
 #include "core/folders.h"
 #include "core/outside_addresses.h"
+#include "core/path_component.h"
 #include "storage_test_fixture.h"
 
 #include <nlohmann/json.hpp>
@@ -317,6 +318,17 @@ TEST_F(DeviceDatabaseTest, SavedDeviceReadsBackAndDeletes)
     runTask(WyDeviceRepository::deleteDevice(QStringLiteral("R1")));
     EXPECT_FALSE(runTask(WyDeviceRepository::getSavedDeviceById(QStringLiteral("R1"))).has_value());
     EXPECT_TRUE(logged(LogLevel::debug, QStringLiteral("deleteDevice R1: 1 row(s) removed")));
+}
+
+TEST_F(DeviceDatabaseTest, AnIdThatCannotNameAFolderIsNotSaved)
+{
+    for (const QString& id : {QStringLiteral("../x"), QStringLiteral("a/b"), QStringLiteral(""),
+             QStringLiteral("evil\u202Etxt"), QStringLiteral("a*b")}) {
+        EXPECT_THROW(runTask(WyDeviceRepository::saveDevice(id, QStringLiteral("ent"), id, true, true)),
+            UnsafePathComponentError)
+            << id.toStdString();
+        EXPECT_FALSE(runTask(WyDeviceRepository::getSavedDeviceById(id)).has_value()) << id.toStdString();
+    }
 }
 
 TEST_F(DeviceDatabaseTest, ListOrderPinnedFirstThenLastSeenThenCreated)

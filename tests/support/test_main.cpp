@@ -1,5 +1,7 @@
 // Test entry: every test runs inside the application's event loop, so that queued
 // signals, timers, sockets and coroutines behave as they do in the client.
+#include "core/secret_mask.h"
+
 #include <gtest/gtest.h>
 
 #include <QTimer>
@@ -12,6 +14,16 @@ using TestApplication = QApplication;
 using TestApplication = QCoreApplication;
 #endif
 
+namespace {
+
+// The secrets one test typed are masked for the rest of the run: each test starts
+// without them.
+class ForgetTypedSecrets : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { forgetTypedSecrets(); }
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
 #ifdef WY_TEST_GUI
@@ -20,6 +32,7 @@ int main(int argc, char** argv)
     }
 #endif
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ForgetTypedSecrets);
     TestApplication app(argc, argv);
     TestApplication::setApplicationName(QStringLiteral("wyclient-tests"));
     TestApplication::setOrganizationName(QStringLiteral("wyclient-tests"));

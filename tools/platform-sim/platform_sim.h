@@ -281,6 +281,8 @@ public:
     // asked for; an unknown key is 404.
     // Bytes of the pictures uploaded so far, by public key.
     const QMap<QString, QByteArray>& uploadedImages() const { return m_uploadedImages; }
+    // Serves these bytes at the public link of `key` from now on, as if uploaded.
+    void setImage(const QString& key, QByteArray bytes) { m_uploadedImages.insert(key, std::move(bytes)); }
     // A floor-plan drawing of that size as PNG.
     static QByteArray drawFloorPlan(int width, int height, const QString& key);
 

@@ -5,6 +5,7 @@
 #include "app/pages/page_parts.h"
 #include "app/settings/app_config_bloc.h"
 #include "core/log.h"
+#include "core/secret_mask.h"
 #include "kit/kit_app_bar.h"
 #include "kit/kit_button.h"
 #include "kit/kit_dialog.h"
@@ -366,6 +367,9 @@ void AccountManagementPage::changePassword()
     case PasswordProblem::none:
         break;
     }
+    // The platform's refusal may quote either password.
+    rememberTypedSecret(m_current->text());
+    rememberTypedSecret(m_new->text());
     QCoro::Task<> submitting = submitPasswordChange(m_current->text(), m_new->text());
     Q_UNUSED(submitting);
 }

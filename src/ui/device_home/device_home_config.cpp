@@ -5,11 +5,11 @@
 #include "core/log.h"
 #include "device/wy_api_client.h"
 #include "engine/engine_messages.h"
+#include "kit/picture_decoder.h"
 #include "platform/tb_client_service.h"
 #include "state/measurement_chart_bloc.h"
 #include "state/target_bloc.h"
 #include "state/wy_device_bloc.h"
-#include "ui/roi/picture_decoder.h"
 
 #include <QDateTime>
 #include <QWidget>

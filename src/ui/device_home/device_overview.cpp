@@ -3,6 +3,8 @@
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "core/async/waits.h"
+#include "core/log.h"
+#include "core/path_component.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_tabs.h"
 #include "kit/kit_toast.h"
@@ -156,6 +158,11 @@ void DeviceOverview::toPath(const QString& key)
 
 QCoro::Task<> openDeviceHomePage(DiscoveredDevice device)
 {
+    // The id names the device's folders: the page opens only for one that can.
+    if (!isSafePathComponent(device.id)) {
+        errorLog(QStringLiteral("Device page not opened, its id cannot name a folder: ") + device.id.left(64));
+        co_return;
+    }
     auto* page = new DeviceOverview(device.id);
     QPointer<DeviceOverview> guard(page);
     page->setWindowTitle(device.name.value_or(device.id));

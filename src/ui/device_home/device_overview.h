@@ -59,5 +59,6 @@ private:
 };
 
 // Pushes the page of a device over the current page and completes once it has been
-// closed. The device list opens devices through it.
+// closed. The device list opens devices through it. A device whose id cannot name a
+// folder (core/path_component.h) gets no page: that is logged and it completes at once.
 QCoro::Task<> openDeviceHomePage(DiscoveredDevice device);

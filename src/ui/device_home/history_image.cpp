@@ -6,6 +6,7 @@
 #include "kit/kit_calendar.h"
 #include "kit/kit_colors.h"
 #include "kit/kit_resources.h"
+#include "kit/picture_decoder.h"
 #include "kit/popup_wrap.h"
 #include "model/device_spec.h"
 #include "state/target_bloc.h"
@@ -15,7 +16,6 @@
 #include "ui/device_home/history_image_model.h"
 #include "ui/device_home/home_icons.h"
 #include "ui/device_home/neighbour_views.h"
-#include "ui/roi/picture_decoder.h"
 #include "ui/roi/roi_painter.h"
 
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "core/error_text.h"
 #include "core/log.h"
-#include "ui/roi/picture_decoder.h"
+#include "kit/picture_decoder.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -14,7 +14,7 @@ namespace {
 
 QImage readSample(QString path)
 {
-    return QImage(path, "JPG");
+    return decodePictureFile(path);
 }
 
 } // namespace

@@ -101,6 +101,9 @@ QCoro::Task<bool> CloudSettingsController::save()
     m_saving = true;
     emit changed();
     const CloudConnectionSettingsUpdate body {m_config->cloud1, m_config->cloud2};
+    // A broker's refusal that the device passes on may quote the password.
+    rememberTypedSecret(body.cloud1.password);
+    rememberTypedSecret(body.cloud2.password);
     std::exception_ptr failure;
     DeviceHttpResponse response;
     try {

@@ -4,6 +4,7 @@
 #include "app/l10n/app_localizer.h"
 #include "core/error_text.h"
 #include "core/log.h"
+#include "core/secret_mask.h"
 #include "device/wy_api_client.h"
 #include "kit/kit_divider.h"
 #include "kit/kit_resources.h"
@@ -244,6 +245,9 @@ QCoro::Task<> SettingWifi::confirm()
         closeWithSuccess();
         co_return;
     }
+    // The device's failure text may repeat the pass phrases.
+    rememberTypedSecret(d.clientPassword);
+    rememberTypedSecret(d.apPassword);
     QPointer<SettingWifi> self(this);
     m_saving = true;
     render();

@@ -2,26 +2,24 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "core/error_text.h"
 #include "core/folders.h"
 #include "core/log.h"
 #include "engine/engine_bridge.h"
 #include "kit/kit_button.h"
 #include "kit/kit_toast.h"
+#include "state/device_session.h"
 #include "state/web_socket_bloc.h"
 #include "state/wy_device_bloc.h"
+#include "storage/wy_device_repository.h"
 #include "ui/measurement/measurement_widgets.h"
 #include "ui/measurement/record_rules.h"
 #include "ui/measurement/record_selectors.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <exception>
-
-namespace {
-
-// The port of a real device's record service, when the device page has no saved one.
-constexpr int kDeviceRecordPort = 9999;
-
-} // namespace
 
 MeasurementSync::MeasurementSync(DeviceScope scope, SyncCommandSender send, QWidget* parent)
     : RecordJobPage(scope, parent)
@@ -32,7 +30,10 @@ MeasurementSync::MeasurementSync(DeviceScope scope, SyncCommandSender send, QWid
     if (!m_send) {
         m_send = [](const SyncCommand& command) { command.sendSignalToZolt(); };
     }
-    connect(actionButton(), &QPushButton::clicked, this, [this] { startSync(); });
+    connect(actionButton(), &QPushButton::clicked, this, [this] {
+        QCoro::Task<> starting = startSync();
+        Q_UNUSED(starting);
+    });
     connect(progressPanel()->stopButton(), &QPushButton::clicked, this, [this] { pauseSync(); });
     connect(&SyncProgress::zoltSignalStream(), &SyncProgressStream::received, this,
         [this](const SyncProgress& progress, const QByteArray&) { onProgress(progress); });
@@ -44,38 +45,58 @@ MeasurementSync::MeasurementSync(DeviceScope scope, SyncCommandSender send, QWid
     });
 }
 
-QString MeasurementSync::baseUrl() const
+QCoro::Task<QString> MeasurementSync::baseUrl() const
 {
-    // The device's own address and saved port (a real device serves its records on 9999).
+    // The device's own address and saved port (a real device serves its records on 9999):
+    // the connection manager's, else the saved device's.
     if (m_scope.connection) {
-        return m_scope.connection->directAddress();
+        co_return m_scope.connection->directAddress();
     }
-    const QString address = m_scope.attributes ? m_scope.attributes->state().ipAddress : QString();
-    return syncBaseUrl(address, kDeviceRecordPort);
+    const QString shown = m_scope.attributes ? m_scope.attributes->state().ipAddress : QString();
+    QCoro::Task<std::optional<Device>> reading = WyDeviceRepository::getSavedDeviceById(m_scope.deviceId());
+    const std::optional<Device> saved = co_await std::move(reading);
+    const auto [savedAddress, port] = deviceAddressOf(saved);
+    co_return syncBaseUrl(shown.isEmpty() ? savedAddress : shown, port);
 }
 
-void MeasurementSync::startSync()
+QCoro::Task<> MeasurementSync::startSync()
 {
     const QStringList targets = targetSelector()->selection().selected();
     if (targets.isEmpty()) {
         KitToast::show(this, AppL10n::current().recordSelectAtLeastOneTarget());
-        return;
+        co_return;
     }
+    QPointer<MeasurementSync> self(this);
+    SyncRequest request;
+    std::optional<QString> failure;
     try {
-        SyncRequest request;
-        request.baseUrl = baseUrl().toStdString();
-        request.databasePath = getDatabasePath(m_scope.deviceId()).toStdString();
-        for (const QString& id : targets) {
-            request.targetIds.push_back(id.toStdString());
-        }
-        if (const std::optional<DateRange>& range = dateRange()->range()) {
-            request.startTime = range->start;
-            request.endTime = range->end;
-        }
-        m_send(SyncCommand(SyncCommandStart {std::move(request)}));
+        QCoro::Task<QString> resolving = baseUrl();
+        const QString base = co_await std::move(resolving);
+        request.baseUrl = base.toStdString();
     } catch (const std::exception& e) {
-        errorLog(QStringLiteral("同步失败: ") + QString::fromUtf8(e.what()));
-        KitToast::show(this, AppL10n::current().syncFailed(QString::fromUtf8(e.what())), KitToast::Kind::failure);
+        failure = exceptionText(e);
+    }
+    if (!self) {
+        co_return;
+    }
+    if (!failure) {
+        try {
+            request.databasePath = getDatabasePath(m_scope.deviceId()).toStdString();
+            for (const QString& id : targets) {
+                request.targetIds.push_back(id.toStdString());
+            }
+            if (const std::optional<DateRange>& range = dateRange()->range()) {
+                request.startTime = range->start;
+                request.endTime = range->end;
+            }
+            m_send(SyncCommand(SyncCommandStart {std::move(request)}));
+        } catch (const std::exception& e) {
+            failure = exceptionText(e);
+        }
+    }
+    if (failure) {
+        errorLog(QStringLiteral("同步失败: ") + *failure);
+        KitToast::show(this, AppL10n::current().syncFailed(*failure), KitToast::Kind::failure);
     }
 }
 

@@ -3,6 +3,8 @@
 #include "engine/engine_messages.h"
 #include "ui/measurement/record_job_page.h"
 
+#include <QCoroTask>
+
 #include <functional>
 #include <optional>
 
@@ -16,13 +18,16 @@ class MeasurementSync : public RecordJobPage {
 public:
     explicit MeasurementSync(DeviceScope scope, SyncCommandSender send = {}, QWidget* parent = nullptr);
 
-    void startSync();
+    // Starts the engine's sync of the chosen targets (a toast when none is chosen or the
+    // engine cannot be used).
+    QCoro::Task<> startSync();
     void pauseSync();
 
     const std::optional<SyncProgress>& progress() const { return m_progress; }
     int progressUpdates() const { return m_updates; }
-    // The device's address the engine fetches the records from.
-    QString baseUrl() const;
+    // The device's address the engine fetches the records from: the connection manager's,
+    // else the saved device's address and port (the device gateway's when none is saved).
+    QCoro::Task<QString> baseUrl() const;
 
     KitButton* syncButton() const { return actionButton(); }
 

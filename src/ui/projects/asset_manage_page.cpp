@@ -4,6 +4,7 @@
 #include "app/l10n/app_localizer.h"
 #include "app/pages/page_parts.h"
 #include "core/log.h"
+#include "core/path_component.h"
 #include "kit/kit_app_bar.h"
 #include "kit/kit_colors.h"
 #include "kit/kit_icons.h"
@@ -353,6 +354,12 @@ QCoro::Task<> DeviceManageTab::runOpen(AssetDeviceItem item)
     QPointer<DeviceManageTab> self(this);
     const QString entityId = item.device.id ? item.device.id->id().trimmed() : QString();
     if (entityId.isEmpty()) {
+        KitToast::show(this, AppL10n::current().unknownDeviceUuid(), KitToast::Kind::failure);
+        co_return;
+    }
+    // The platform's "deviceId" becomes the device's local key and folder name.
+    if (!isSafePathComponent(item.deviceId)) {
+        debugLog(QStringLiteral("Refused device id from the platform: ") + item.deviceId.left(64));
         KitToast::show(this, AppL10n::current().unknownDeviceUuid(), KitToast::Kind::failure);
         co_return;
     }

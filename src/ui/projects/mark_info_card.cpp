@@ -3,6 +3,7 @@
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "core/log.h"
+#include "core/path_component.h"
 #include "kit/kit_bottom_sheet.h"
 #include "kit/kit_button.h"
 #include "kit/kit_colors.h"
@@ -352,6 +353,12 @@ QCoro::Task<> MarkInfoCard::runOpenDevice()
 {
     QPointer<MarkInfoCard> self(this);
     const DeviceMarkInfo device = std::get<DeviceMarkInfo>(m_mark.info);
+    // The platform's "deviceId" becomes the device's local key and folder name.
+    if (!isSafePathComponent(device.deviceId)) {
+        debugLog(QStringLiteral("Refused device id from the platform: ") + device.deviceId.left(64));
+        KitToast::show(m_tab ? m_tab.data() : this, AppL10n::current().unknownDeviceUuid(), KitToast::Kind::failure);
+        co_return;
+    }
     ProjectsEnvPtr env = m_env;
     m_busy = true;
     std::exception_ptr failure;

@@ -5,14 +5,13 @@
 #include "kit/kit_colors.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
+#include "kit/picture_decoder.h"
 #include "platform/plain_download.h"
 
-#include <QBuffer>
 #include <QCoroFuture>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QNetworkAccessManager>
 #include <QPainter>
@@ -256,20 +255,11 @@ void SplitRow::place()
 namespace {
 
 // Decodes a picture, at most kMaxSide pixels on its longer side (safe on any thread).
-QImage decodePicture(const QByteArray& bytes)
+QImage decodePlan(const QByteArray& bytes)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAllocationLimit(256);
-    const QSize size = reader.size();
-    if (size.isValid() && std::max(size.width(), size.height()) > PlanImages::kMaxSide) {
-        reader.setScaledSize(size.scaled(PlanImages::kMaxSide, PlanImages::kMaxSide, Qt::KeepAspectRatio));
-    }
-    QImage image = reader.read();
+    QImage image = decodePicture(bytes, {}, PlanImages::kMaxSide);
     if (!image.isNull()) {
-        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
     }
     return image;
 }
@@ -312,7 +302,7 @@ QCoro::Task<QImage> PlanImages::fetch(std::shared_ptr<PlanImages> images, QStrin
     limits.onProgress = std::move(progress);
     QCoro::Task<QByteArray> downloading = brenmor_client::downloadWithLimits(images->m_network, url, limits);
     const QByteArray bytes = co_await std::move(downloading);
-    QFuture<QImage> decoding = QtConcurrent::run(decodePicture, bytes);
+    QFuture<QImage> decoding = QtConcurrent::run(decodePlan, bytes);
     const QImage image = co_await decoding;
     if (image.isNull()) {
         throw std::runtime_error("The picture cannot be read");

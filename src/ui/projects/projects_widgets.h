@@ -128,8 +128,9 @@ void pickRow(Page* page, const QString& title, const QStringList& rows, int curr
 } // namespace projects
 
 // The pictures of floor plans, fetched from their public links without platform
-// credentials (at most 32 MB each), decoded off the UI thread to at most 2048 pixels on
-// their longer side, and kept in a small cache by address.
+// credentials (at most 32 MB each), decoded off the UI thread by the picture decoder
+// (kit/picture_decoder.h) to at most 2048 pixels on their longer side, and kept in a
+// small cache by address.
 class PlanImages : public QObject {
     Q_OBJECT
 public:

@@ -546,8 +546,7 @@ void MotorTargetManage::rebuildOperations()
             if (!m_scope.attributes)
                 return;
             const WyDeviceState& s = m_scope.attributes->state();
-            runCalibrationTest(this, &m_scope.settings().apiClient(), s.selectedCameraId, s.calibrationRect,
-                m_delays.afterCalibrationTest);
+            runCalibrationTest(this, m_scope, s.selectedCameraId, s.calibrationRect, m_delays.afterCalibrationTest);
         });
     } else {
         connect(state, &QPushButton::clicked, this, &MotorTargetManage::showBatchDebugDialog);

@@ -8,6 +8,8 @@
 #include "kit/kit_resources.h"
 #include "kit/kit_toast.h"
 #include "model/target.h"
+#include "state/wy_device_bloc.h"
+#include "ui/device_home/device_home_config.h"
 #include "ui/device_home/fill_lights.h"
 #include "ui/device_home/flow_layout.h"
 #include "ui/targets/target_list_rules.h"
@@ -115,9 +117,10 @@ void addLastInitBox(QVBoxLayout* column, const Target& target, QWidget* card)
     column->addWidget(box, 0, Qt::AlignLeft);
 }
 
-QCoro::Task<> runCalibrationTest(QPointer<QWidget> anchor, WyApiClient* api, std::int64_t camera, QRectF rect,
+QCoro::Task<> runCalibrationTest(QPointer<QWidget> anchor, DeviceScope scope, std::int64_t camera, QRectF rect,
     std::chrono::milliseconds pictureDelay)
 {
+    WyApiClient* api = &scope.settings().apiClient();
     Json roi = buildRoiFromReact(rect);
     Json target = Json {{"targetId", "calibration"}, {"roi", roi}};
     Json params
@@ -143,5 +146,7 @@ QCoro::Task<> runCalibrationTest(QPointer<QWidget> anchor, WyApiClient* api, std
     timer.setSingleShot(true);
     timer.start(pictureDelay);
     co_await timer;
-    getLatestPicture(camera, api);
+    // The picture belongs to the device page: none once it has closed.
+    if (scope.attributes && !scope.attributes->isClosed())
+        getLatestPicture(camera, &scope.settings().apiClient());
 }

@@ -15,7 +15,7 @@ class QComboBox;
 class QLabel;
 class QLayout;
 class QVBoxLayout;
-class WyApiClient;
+struct DeviceScope;
 struct Target;
 
 // What the target managers' cards share: the card that reports a tap outside its
@@ -49,7 +49,10 @@ QLayout* addCardButtonRow(QVBoxLayout* column, QWidget* card);
 // chosen item is cut where the row is narrow; the list shows every item whole).
 void shrinkableChoice(QComboBox* box);
 
-// The calibration test: "wyTest" of the calibration rectangle on `camera`, a toast on
-// `anchor` while it is open, and the camera's picture `pictureDelay` later.
-QCoro::Task<> runCalibrationTest(QPointer<QWidget> anchor, WyApiClient* api, std::int64_t camera, QRectF rect,
+// The calibration test: "wyTest" of the calibration rectangle on `camera` through the
+// device page's client, a toast on `anchor` while it is open, and the camera's picture
+// `pictureDelay` later. The picture belongs to the device page of `scope`: it is asked
+// for after `anchor` closed, never after that page closed (the shared device client may
+// point at another device by then).
+QCoro::Task<> runCalibrationTest(QPointer<QWidget> anchor, DeviceScope scope, std::int64_t camera, QRectF rect,
     std::chrono::milliseconds pictureDelay = std::chrono::milliseconds(200));

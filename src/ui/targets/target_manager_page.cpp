@@ -453,7 +453,7 @@ void M4RTargetManage::runCalibrationTest()
     if (!m_scope.attributes)
         return;
     const WyDeviceState& state = m_scope.attributes->state();
-    ::runCalibrationTest(this, &m_scope.settings().apiClient(), state.selectedCameraId, state.calibrationRect);
+    ::runCalibrationTest(this, m_scope, state.selectedCameraId, state.calibrationRect);
 }
 
 void M4RTargetManage::rebuildList()

@@ -353,10 +353,10 @@ TEST_F(AccountPageTest, PasswordChangeChecksFirstThenAsksThePlatformOnce)
     }
     EXPECT_EQ(requestsTo(QStringLiteral("POST"), call), 0);
 
-    type(page, "wrong", "new-pass", "new-pass");
+    type(page, "not-mine", "new-pass", "new-pass");
     page->changePassword();
     EXPECT_TRUE(waitForToast(QStringLiteral("Failed to change password: Old password is wrong")));
-    EXPECT_EQ(page->currentField()->text(), QStringLiteral("wrong")) << "the fields keep their texts";
+    EXPECT_EQ(page->currentField()->text(), QStringLiteral("not-mine")) << "the fields keep their texts";
     EXPECT_TRUE(testsupport::logged(LogLevel::debug, QStringLiteral("修改密码失败: ")));
 
     sim.delayNext(QStringLiteral("POST"), call, 300);
@@ -371,6 +371,19 @@ TEST_F(AccountPageTest, PasswordChangeChecksFirstThenAsksThePlatformOnce)
     EXPECT_TRUE(page->changeButton()->isEnabled());
     const QStringList history = testsupport::logLines(LogLevel::debug);
     EXPECT_FALSE(history.join(QLatin1Char('\n')).contains(QLatin1String("new-pass"))) << "no password in the log";
+}
+
+TEST_F(AccountPageTest, ARefusalQuotingATypedPasswordShowsItMasked)
+{
+    signIn(QStringLiteral("vendor@example.com"));
+    AccountManagementPage* page = open();
+    sim.failNext(QStringLiteral("POST"), QStringLiteral("/r/NopAuthUser__qor_changeMyPassword"),
+        PlatformSim::nopError(400, QStringLiteral("bad"), QStringLiteral("demo-9x is not your password")));
+    type(page, "demo-9x", "new-pass", "new-pass");
+    page->changePassword();
+    EXPECT_TRUE(waitForToast(QStringLiteral("Failed to change password: *** is not your password")));
+    const QStringList history = testsupport::logLines(LogLevel::debug);
+    EXPECT_FALSE(history.join(QLatin1Char('\n')).contains(QLatin1String("demo-9x")));
 }
 
 TEST_F(AccountPageTest, LogOutAsksFirstAndClosesThePage)

@@ -1,6 +1,7 @@
 // The device page as a widget against the simulated device: loading view, tabs, app bar,
 // link banners when the device goes away and comes back, sub-pages by key.
 #include "device_home_fixture.h"
+#include "support/log_lines.h"
 
 #include "kit/kit_tabs.h"
 #include "state/device_session.h"
@@ -223,4 +224,15 @@ TEST_F(DeviceOverviewTest, SubPagesOpenByKeyAndAnUnknownKeyOpensAnEmptyPage)
     pushed.clear();
     page.reset();
     EXPECT_EQ(syncStops, 1);
+}
+
+TEST_F(DeviceOverviewTest, NoPageOpensForADeviceIdThatCannotNameAFolder)
+{
+    for (const char* id : {"../x", "a\\b", "evil\u202Etxt"}) {
+        DiscoveredDevice device;
+        device.id = QString::fromUtf8(id);
+        testsupport::runTask(openDeviceHomePage(device));
+        EXPECT_TRUE(testsupport::logged(LogLevel::error, QStringLiteral("Device page not opened"))) << id;
+        clearLogs();
+    }
 }

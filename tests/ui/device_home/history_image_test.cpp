@@ -1,11 +1,11 @@
 // The browsing of stored pictures by time over the device page's picture store: the
 // history model's start, stepping, quick steps, camera switches and pushed pictures.
 #include "core/folders.h"
+#include "kit/picture_decoder.h"
 #include "storage/picture_store.h"
 #include "support/coro_test.h"
 #include "support/temp_app_dirs.h"
 #include "ui/device_home/history_image_model.h"
-#include "ui/roi/picture_decoder.h"
 
 #include <gtest/gtest.h>
 

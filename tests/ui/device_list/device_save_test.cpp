@@ -90,8 +90,8 @@ TEST_F(DeviceSaveTest, blanksEnableAddButAreRefusedWithoutClosing)
 
 TEST_F(DeviceSaveTest, idsThatCannotNameAFolderAreRefusedInTheUsersLanguage)
 {
-    const QString forbidden = QStringLiteral("Device ID/Serial Number cannot contain / \\ : or control characters, "
-                                             "nor be \".\" or \"..\"");
+    const QString forbidden = QStringLiteral(
+        "Device ID/Serial Number cannot contain / \\ : * ? \" < > | or control characters, nor be \".\" or \"..\"");
     const struct {
         QString id;
         std::optional<QString> error;
@@ -103,6 +103,8 @@ TEST_F(DeviceSaveTest, idsThatCannotNameAFolderAreRefusedInTheUsersLanguage)
         {QStringLiteral(" .. "), forbidden},
         {QStringLiteral("."), forbidden},
         {QStringLiteral("SN\t1"), forbidden},
+        {QStringLiteral("SN*1"), forbidden},
+        {QStringLiteral("SN\u202E1"), forbidden},
         {QString(129, u'x'), QStringLiteral("Device ID/Serial Number can have at most 128 characters")},
         {QString(128, u'x'), std::nullopt},
         {QStringLiteral(" SN-1.2_a "), std::nullopt},
@@ -122,7 +124,7 @@ TEST_F(DeviceSaveTest, idsThatCannotNameAFolderAreRefusedInTheUsersLanguage)
     EXPECT_TRUE(toast().isEmpty());
     AppLocalizer::instance().setLanguage(Language::zh_CN);
     EXPECT_EQ(DeviceSaveModel::identifierErrorOf(QStringLiteral("../x")),
-        QStringLiteral("设备ID/序列号不能包含 / \\ : 或控制字符，也不能是“.”或“..”"));
+        QStringLiteral("设备ID/序列号不能包含 / \\ : * ? \" < > | 或控制字符，也不能是“.”或“..”"));
 }
 
 TEST_F(DeviceSaveTest, successIsReportedOnlyAfterTheSaveCompleted)

@@ -105,6 +105,37 @@ TEST_F(CloudPageTest, AdvancedModeEditsBothSlotsAndSavesThemInOneWrite)
     }
 }
 
+TEST_F(CloudPageTest, ARefusalQuotingTheTypedPasswordShowsItMaskedEverywhere)
+{
+    CloudConnectionSettings* view = page(false);
+    view->slotSwitch(2)->click();
+    ASSERT_TRUE(waitUntil([&] { return view->slotEditor(2) && view->slotEditor(2)->field("passwordInput"); }));
+    QLineEdit* password = view->slotEditor(2)->field("passwordInput");
+    password->clear();
+    QTest::keyClicks(password, QStringLiteral("open sesame 42"));
+    const struct {
+        const char* what;
+        std::optional<QString> refusalCode;
+        int httpStatus;
+    } failures[] = {{"a refusal", QStringLiteral("500"), 0}, {"an HTTP error", std::nullopt, 502}};
+    for (const auto& f : failures) {
+        device->faults().refusalCode = f.refusalCode;
+        device->faults().httpStatus = f.httpStatus;
+        device->faults().errorText = QStringLiteral("broker refused password open sesame 42 for user sim");
+        device->faults().onlyMethods = {QStringLiteral("POST /api/config/cloud")};
+        clearLogs();
+        EXPECT_FALSE(runTask(view->controller().save())) << f.what;
+        ASSERT_TRUE(view->controller().saveError()) << f.what;
+        EXPECT_FALSE(view->controller().saveError()->contains(QStringLiteral("sesame"))) << f.what;
+        bool quoted = false;
+        for (const LogMessage& entry : AppLog::historyLogs()) {
+            EXPECT_FALSE(entry.message.contains(QStringLiteral("sesame"))) << entry.message.toStdString();
+            quoted = quoted || entry.message.contains(QStringLiteral("broker refused password *** for user sim"));
+        }
+        EXPECT_TRUE(quoted) << f.what << ": the rest of the device's text is kept";
+    }
+}
+
 TEST_F(CloudPageTest, BasicModeShowsSlotTwoAsAStandardBrokerAndKeepsSlotOne)
 {
     CloudConnectionSettings* view = page(false);

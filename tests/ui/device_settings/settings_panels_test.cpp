@@ -541,6 +541,22 @@ TEST_F(SettingWifiTest, OnlyChangesAreSentAndTheDevicesMessageShowsOnFailure)
     EXPECT_EQ(device->rpcRequests(QStringLiteral("setWifi")).last().params, (Json {{"wifi", false}}));
 }
 
+TEST_F(SettingWifiTest, AFailureQuotingTheTypedPassPhraseShowsItMasked)
+{
+    auto* panel = show(new SettingWifi(openDevice()));
+    ASSERT_TRUE(waitUntil([&] { return !panel->loading(); }));
+    panel->passwordInput(0)->setText(QStringLiteral("correct horse 77"));
+    device->faults().httpStatus = 500;
+    device->faults().errorText = QStringLiteral("cannot join home with correct horse 77");
+    device->faults().onlyMethods = {QStringLiteral("setWifi")};
+    clearLogs();
+    runTask(panel->confirm());
+    EXPECT_TRUE(toastShown(QStringLiteral("cannot join home with ***")));
+    for (const LogMessage& entry : AppLog::historyLogs()) {
+        EXPECT_FALSE(entry.message.contains(QStringLiteral("horse"))) << entry.message.toStdString();
+    }
+}
+
 // ---- Ethernet --------------------------------------------------------------------------------
 
 class SettingNetworkTest : public SettingsTest { };

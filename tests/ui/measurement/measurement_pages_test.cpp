@@ -302,7 +302,7 @@ TEST_F(MeasurementPagesTest, SyncThenExportTheSameRecordsToNewFilesEachTime)
     }
 
     auto* sync = show(new MeasurementSync(scope));
-    EXPECT_EQ(sync->baseUrl(), device->baseUrl()) << "the device's own port";
+    EXPECT_EQ(runTask(sync->baseUrl()), device->baseUrl()) << "the device's own port";
     EXPECT_EQ(sync->syncButton()->text(), QStringLiteral("Synchronize data"));
     sync->syncButton()->click();
     ASSERT_TRUE(
@@ -417,6 +417,24 @@ TEST_F(MeasurementPagesTest, ExportChecksItsChoicesAndShowsTheEnginesProgress)
     EXPECT_FALSE(page->showsProgress());
     EXPECT_EQ(page->doneTag()->text(), QStringLiteral("Export Terminated"));
     EXPECT_EQ(page->errorTag()->text(), QStringLiteral("Export Failed: cancelled"));
+}
+
+TEST_F(MeasurementPagesTest, WithoutAConnectionManagerTheSyncUsesTheSavedPort)
+{
+    // Saved with its port; the gateway is elsewhere.
+    saveDevice();
+    OutsideAddresses elsewhere = OutsideAddresses::current();
+    elsewhere.deviceGatewayPort = 9;
+    OutsideAddresses::setCurrent(elsewhere);
+    DeviceScope scope = openDevice();
+    scope.connection = nullptr; // as a sub-page finds it while the device page closes
+    std::vector<SyncCommand> sent;
+    auto* sync = show(new MeasurementSync(scope, [&sent](const SyncCommand& command) { sent.push_back(command); }));
+    EXPECT_EQ(runTask(sync->baseUrl()), device->baseUrl()) << "the saved port, not the product's 9999";
+    sync->syncButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !sent.empty(); }));
+    ASSERT_TRUE(std::holds_alternative<SyncCommandStart>(sent[0].value));
+    EXPECT_EQ(std::get<SyncCommandStart>(sent[0].value).request.baseUrl, device->baseUrl().toStdString());
 }
 
 TEST_F(MeasurementPagesTest, ADateRangeOfOneDayIsRefusedAndKeepsTheRangeBefore)

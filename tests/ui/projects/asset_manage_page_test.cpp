@@ -144,6 +144,16 @@ TEST_F(AssetManagePageTest, DevicesOpenUnbindAndStartWorkOrders)
     EXPECT_TRUE(waitForToast(QStringLiteral("Unknown device UUID. Cannot connect.")));
     EXPECT_EQ(savedRows.size(), 1) << "nothing saved";
 
+    // The platform's device id names the device's folders: one that cannot is refused.
+    for (const char* id : {"../../evil", "C:x", "a\u202Eb"}) {
+        AssetDeviceItem unsafe = ring;
+        unsafe.deviceId = QString::fromUtf8(id);
+        tab->openDevice(unsafe);
+        EXPECT_TRUE(waitForToast(QStringLiteral("Unknown device UUID. Cannot connect."))) << id;
+    }
+    EXPECT_EQ(savedRows.size(), 1) << "nothing saved";
+    EXPECT_EQ(openedDevices.size(), 1) << "nothing opened";
+
     // Unbinding asks first; cancelling sends nothing.
     sim.clearRequests();
     cardAction(tab, QStringLiteral("Ring camera"), QStringLiteral("unbindAction"))->click();

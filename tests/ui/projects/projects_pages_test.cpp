@@ -4,7 +4,9 @@
 #include "app/l10n/app_l10n.h"
 #include "kit/kit_app_bar.h"
 #include "kit/kit_bottom_sheet.h"
+#include "kit/picture_decoder.h"
 #include "platform/asset_service.h"
+#include "support/picture_bytes.h"
 #include "ui/projects/asset_manage_page.h"
 #include "ui/projects/data_center_page.h"
 #include "ui/projects/device_bind_page.h"
@@ -24,6 +26,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+
+#include <vector>
 
 using namespace brenmor_client;
 using namespace projectstest;
@@ -178,6 +182,42 @@ TEST_F(ProjectListPageTest, AddReloadsOnlyAfterASaveAndTheBellAndCardsOpenTheirP
 
     page->openProject(projectOf(kTunnel, QStringLiteral("Riverside Tunnel")));
     ASSERT_TRUE(topPage<ProjectDetailPage>());
+}
+
+class PlanPicturesTest : public ProjectsPageTest { };
+
+TEST_F(PlanPicturesTest, APictureClaimingTooManyPixelsIsRefusedAndManyAtOnceShareOneBudget)
+{
+    // 1.3 KB that claim 65000 x 65000 pixels, and a real plan that is large but fine.
+    const QByteArray bomb = testsupport::jpegClaiming(testsupport::jpegOf(QSize(64, 48)), 65000, 65000);
+    ASSERT_LT(bomb.size(), 2000);
+    sim.setImage(QStringLiteral("bomb"), bomb);
+    sim.setImage(QStringLiteral("large"), testsupport::jpegOf(QSize(4200, 3000)));
+    const auto link = [&](const char* key) { return sim.baseUrl() + QStringLiteral("/api/images/public/") + key; };
+    auto images = std::make_shared<PlanImages>();
+    PictureDecodeBudget::instance().resetHighWater();
+
+    // Eight at once, as a project list shows them.
+    std::vector<QCoro::Task<QImage>> bombs;
+    for (int i = 0; i < 8; ++i) {
+        bombs.push_back(PlanImages::fetch(images, link("bomb")));
+    }
+    for (QCoro::Task<QImage>& fetch : bombs) {
+        EXPECT_THROW(testsupport::runTask(std::move(fetch)), std::runtime_error);
+    }
+    std::vector<QCoro::Task<QImage>> plans;
+    for (int i = 0; i < 8; ++i) {
+        plans.push_back(PlanImages::fetch(images, link("large")));
+    }
+    for (QCoro::Task<QImage>& fetch : plans) {
+        EXPECT_EQ(testsupport::runTask(std::move(fetch)).size(), QSize(2048, 1462));
+    }
+    EXPECT_LE(PictureDecodeBudget::instance().highWater(), PictureDecodeBudget::instance().capacity());
+
+    // A card showing the refused picture says it failed to load.
+    RemoteImageView view(RemoteImageView::Fit::cover);
+    view.setSource(images, link("bomb"));
+    EXPECT_TRUE(waitUntil([&] { return view.state() == RemoteImageView::State::failed; }));
 }
 
 class ProjectDetailPageTest : public ProjectsPageTest {
@@ -370,6 +410,24 @@ TEST_F(ProjectDetailPageTest, DeviceCardsOpenTheDevicePageAndUnbind)
     ASSERT_TRUE(signalled(reloaded));
     EXPECT_EQ(sim.requestsTo(QStringLiteral("DELETE"), QStringLiteral("/api/relation")).size(), 1u);
     EXPECT_EQ(tab->markSet().deviceCount(), 2) << "only the project's relation is gone";
+}
+
+TEST_F(ProjectDetailPageTest, ADeviceIdThatCannotNameAFolderIsNeitherSavedNorOpened)
+{
+    for (const char* id : {"../../evil", "a\\b", "evil\u202Etxt"}) {
+        sim.store().setAttribute(QStringLiteral("DEVICE"), kPlainDevice, QStringLiteral("SERVER_SCOPE"), "deviceId",
+            Json(id), QDateTime::currentMSecsSinceEpoch());
+        ProjectDetailPage* page = openProject(kTunnel, QStringLiteral("Riverside Tunnel"));
+        DataTab* tab = page->dataTab();
+        tab->openMark(2); // the device of that id
+        MarkInfoCard* card = tab->openCard();
+        ASSERT_TRUE(card);
+        card->viewButton()->click();
+        EXPECT_TRUE(waitForToast(QStringLiteral("Unknown device UUID. Cannot connect."))) << id;
+        EXPECT_TRUE(savedRows.isEmpty()) << id;
+        EXPECT_TRUE(openedDevices.isEmpty()) << id;
+        EXPECT_TRUE(logged(QStringLiteral("Refused device id from the platform: "))) << id;
+    }
 }
 
 TEST_F(ProjectDetailPageTest, FeatureCardsAndTheAddSheetOpenTheirPages)

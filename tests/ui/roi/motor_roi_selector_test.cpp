@@ -4,13 +4,13 @@
 #include "state/state_test_fixture.h"
 
 #include "app/l10n/app_localizer.h"
+#include "kit/picture_decoder.h"
 #include "model/target.h"
 #include "state/device_session.h"
 #include "state/target_bloc.h"
 #include "state/wy_device_bloc.h"
 #include "ui/roi/motor_roi_rules.h"
 #include "ui/roi/motor_roi_selectors.h"
-#include "ui/roi/picture_decoder.h"
 
 #include <nlohmann/json.hpp>
 

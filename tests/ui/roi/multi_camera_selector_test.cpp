@@ -6,12 +6,12 @@
 
 #include "app/l10n/app_localizer.h"
 #include "kit/kit_toast.h"
+#include "kit/picture_decoder.h"
 #include "model/target.h"
 #include "state/device_session.h"
 #include "state/target_bloc.h"
 #include "state/wy_device_bloc.h"
 #include "ui/roi/multi_camera_roi_selector.h"
-#include "ui/roi/picture_decoder.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -3,10 +3,10 @@
 // placeholder, the camera choice and oversized frames.
 #include "state/state_test_fixture.h"
 
+#include "kit/picture_decoder.h"
 #include "state/device_session.h"
 #include "state/web_socket_bloc.h"
 #include "state/wy_device_bloc.h"
-#include "ui/roi/picture_decoder.h"
 #include "ui/roi/roi_selector_view_model.h"
 
 #include <QBuffer>

@@ -10,11 +10,11 @@
 #include "app/settings/language.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_toast.h"
+#include "kit/picture_decoder.h"
 #include "state/device_session.h"
 #include "state/target_bloc.h"
 #include "state/wy_device_bloc.h"
 #include "ui/device_home/device_home_config.h"
-#include "ui/roi/picture_decoder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -11,6 +11,7 @@
 #include "ui/roi/multi_camera_roi_selector.h"
 #include "ui/targets/batch_dialogs.h"
 #include "ui/targets/factory_tab.h"
+#include "ui/targets/target_card.h"
 #include "ui/targets/target_editor.h"
 #include "ui/targets/target_manager_page.h"
 
@@ -311,6 +312,39 @@ TEST_F(TargetManagerPageTest, RefusedCalibrationTestFails)
     device->faults().refusalCode.reset();
     stateButton()->click();
     EXPECT_TRUE(toastShown("Entered Testing"));
+}
+
+TEST_F(TargetManagerPageTest, TheCalibrationPictureBelongsToTheDevicePage)
+{
+    // The view closes, then also the device page, with another device opened at once on the
+    // shared device client.
+    std::unique_ptr<devicesim::DeviceSimulator> other
+        = testsupport::startQuietDevice(QStringLiteral("WY-M4R-0002"), QStringLiteral("M4R"));
+    ASSERT_NE(other, nullptr);
+    for (const bool pageCloses : {false, true}) {
+        SCOPED_TRACE(pageCloses ? "device page closed" : "view closed");
+        QPointer<QWidget> view = new QWidget(window.get());
+        device->clearRequests();
+        QCoro::Task<> test = runCalibrationTest(view, scope(), 0, QRectF(40, 40, 80, 60), 200ms);
+        ASSERT_TRUE(waitUntil([&] { return testsupport::rpcCount(device->requests(), "wyTest") == 1; }));
+        delete view.data();
+        if (pageCloses) {
+            delete page;
+            page = nullptr;
+            session.reset();
+            api.rebase(other->baseUrl());
+        }
+        runTask(std::move(test));
+        // A later call of the same client arrives after anything the test sent.
+        runTask(api.getSysTime());
+        if (pageCloses) {
+            EXPECT_EQ(testsupport::rpcCount(other->requests(), "wyGetLatestPicture"), 0);
+            EXPECT_EQ(testsupport::rpcCount(device->requests(), "wyGetLatestPicture"), 0);
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return testsupport::rpcCount(device->requests(), "wyGetLatestPicture") == 1; }))
+                << "asked for after the view closed";
+        }
+    }
 }
 
 TEST_F(TargetManagerPageTest, SettingsMenuOpensThePanelsAndAsksForPicturesAfterASave)
