@@ -19,5 +19,6 @@ QCoro::Task<void> runDetached(QCoro::Task<T> task, std::function<void(std::excep
     }
 }
 
-// Starts a task without waiting for it; a failure is logged as `what` + ": " + error.
+// Starts a task without waiting for it; a failure is logged as `what` + ": " + error
+// (an error, or a debug line when the task ended because its call scope did).
 void runInBackground(QCoro::Task<> task, const QString& what);
