@@ -113,6 +113,11 @@ void DeviceSession::markInitialized()
 
 QCoro::Task<> DeviceSession::initializeDevice()
 {
+    return m_calls.run([&] { return initializeDeviceInScope(); });
+}
+
+QCoro::Task<> DeviceSession::initializeDeviceInScope()
+{
     QPointer<DeviceSession> self(this);
     std::optional<Device> saved;
     try {
@@ -164,6 +169,11 @@ QCoro::Task<qint64> deviceClockMs(WyApiClient* api)
 } // namespace
 
 QCoro::Task<> DeviceSession::deviceTimeCheck()
+{
+    return m_calls.run([&] { return deviceTimeCheckInScope(); });
+}
+
+QCoro::Task<> DeviceSession::deviceTimeCheckInScope()
 {
     QPointer<DeviceSession> self(this);
     const std::chrono::milliseconds poll = m_options.clockCheckPoll;
@@ -224,7 +234,10 @@ void DeviceSession::close()
         m_options.stopSync();
     }
     // Started now, finished on the database worker; nobody waits for them.
-    EnvstatusRepository().closeDeviceDatabase(m_deviceId);
-    TelemetryRepository().closeDeviceDatabase(m_deviceId);
+    CallScope::Ref().run([this] {
+        EnvstatusRepository().closeDeviceDatabase(m_deviceId);
+        TelemetryRepository().closeDeviceDatabase(m_deviceId);
+    });
+    m_calls.end();
     emit closed();
 }

@@ -94,6 +94,7 @@ void MeasurementChartBloc::close()
 {
     m_closed = true;
     m_frame.stop();
+    m_calls.end();
 }
 
 void MeasurementChartBloc::publish(MeasurementChartState state)
@@ -192,6 +193,11 @@ void MeasurementChartBloc::environmentalUpdateData(const Json& telemetry)
 }
 
 QCoro::Task<> MeasurementChartBloc::updateChartQuery(ChartQueryData1 query, QString deviceId)
+{
+    return m_calls.run([&] { return updateChartQueryInScope(std::move(query), std::move(deviceId)); });
+}
+
+QCoro::Task<> MeasurementChartBloc::updateChartQueryInScope(ChartQueryData1 query, QString deviceId)
 {
     if (m_closed) {
         co_return;

@@ -43,6 +43,7 @@ WyDeviceBloc::~WyDeviceBloc() = default;
 void WyDeviceBloc::close()
 {
     m_closed = true;
+    m_calls.end();
 }
 
 WyDeviceState WyDeviceBloc::next() const
@@ -62,6 +63,11 @@ void WyDeviceBloc::publish(WyDeviceState state)
 }
 
 QCoro::Task<> WyDeviceBloc::loadDeviceAttributes()
+{
+    return m_calls.run([&] { return loadDeviceAttributesInScope(); });
+}
+
+QCoro::Task<> WyDeviceBloc::loadDeviceAttributesInScope()
 {
     if (m_closed) {
         co_return;
@@ -96,6 +102,11 @@ QCoro::Task<> WyDeviceBloc::loadDeviceAttributes()
 
 QCoro::Task<> WyDeviceBloc::loadDeviceAttributesFromCache()
 {
+    return m_calls.run([&] { return loadDeviceAttributesFromCacheInScope(); });
+}
+
+QCoro::Task<> WyDeviceBloc::loadDeviceAttributesFromCacheInScope()
+{
     if (m_closed) {
         co_return;
     }
@@ -120,7 +131,7 @@ void WyDeviceBloc::updateDeviceAttributes(WyDeviceAttribute attribute)
     loading.isLoading = true;
     publish(std::move(loading));
     // Not awaited; the write never fails (logged).
-    m_repository.cacheDeviceAttribute(attribute.wyID, attribute);
+    m_calls.run([&] { m_repository.cacheDeviceAttribute(attribute.wyID, attribute); });
     WyDeviceState state = next();
     state.deviceAttribute = std::move(attribute);
     state.isLoading = false;
@@ -175,6 +186,11 @@ void WyDeviceBloc::updateFactoryCalibration(FactoryCalibration factoryCalibratio
 }
 
 QCoro::Task<> WyDeviceBloc::startFactoryCalibration(FactoryCalibration factoryCalibration)
+{
+    return m_calls.run([&] { return startFactoryCalibrationInScope(std::move(factoryCalibration)); });
+}
+
+QCoro::Task<> WyDeviceBloc::startFactoryCalibrationInScope(FactoryCalibration factoryCalibration)
 {
     if (m_closed) {
         co_return;
