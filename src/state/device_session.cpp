@@ -1,5 +1,6 @@
 #include "state/device_session.h"
 
+#include "core/async/detached.h"
 #include "core/async/waits.h"
 #include "core/log.h"
 #include "core/outside_addresses.h"
@@ -113,7 +114,7 @@ void DeviceSession::markInitialized()
 
 QCoro::Task<> DeviceSession::initializeDevice()
 {
-    return m_calls.run([&] { return initializeDeviceInScope(); });
+    return endingQuietly(m_calls.run([&] { return initializeDeviceInScope(); }));
 }
 
 QCoro::Task<> DeviceSession::initializeDeviceInScope()
@@ -170,7 +171,7 @@ QCoro::Task<qint64> deviceClockMs(WyApiClient* api)
 
 QCoro::Task<> DeviceSession::deviceTimeCheck()
 {
-    return m_calls.run([&] { return deviceTimeCheckInScope(); });
+    return endingQuietly(m_calls.run([&] { return deviceTimeCheckInScope(); }));
 }
 
 QCoro::Task<> DeviceSession::deviceTimeCheckInScope()

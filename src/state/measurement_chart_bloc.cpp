@@ -1,5 +1,6 @@
 #include "state/measurement_chart_bloc.h"
 
+#include "core/async/detached.h"
 #include "core/log.h"
 #include "storage/device_call_error_text.h"
 #include "storage/envstatus_repository.h"
@@ -194,7 +195,7 @@ void MeasurementChartBloc::environmentalUpdateData(const Json& telemetry)
 
 QCoro::Task<> MeasurementChartBloc::updateChartQuery(ChartQueryData1 query, QString deviceId)
 {
-    return m_calls.run([&] { return updateChartQueryInScope(std::move(query), std::move(deviceId)); });
+    return endingQuietly(m_calls.run([&] { return updateChartQueryInScope(std::move(query), std::move(deviceId)); }));
 }
 
 QCoro::Task<> MeasurementChartBloc::updateChartQueryInScope(ChartQueryData1 query, QString deviceId)

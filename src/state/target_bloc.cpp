@@ -1,5 +1,6 @@
 #include "state/target_bloc.h"
 
+#include "core/async/detached.h"
 #include "core/log.h"
 #include "core/safe_parse.h"
 #include "device/device_call_error.h"
@@ -111,7 +112,7 @@ QCoro::Task<bool> TargetBloc::reload(QPointer<TargetBloc> self, TargetRepository
 
 QCoro::Task<> TargetBloc::requestTargets()
 {
-    return m_calls.run([&] { return requestTargetsInScope(); });
+    return endingQuietly(m_calls.run([&] { return requestTargetsInScope(); }));
 }
 
 QCoro::Task<> TargetBloc::requestTargetsInScope()
@@ -135,7 +136,7 @@ QCoro::Task<> TargetBloc::requestTargetsInScope()
 
 QCoro::Task<> TargetBloc::loadTargetsFromCache()
 {
-    return m_calls.run([&] { return loadTargetsFromCacheInScope(); });
+    return endingQuietly(m_calls.run([&] { return loadTargetsFromCacheInScope(); }));
 }
 
 QCoro::Task<> TargetBloc::loadTargetsFromCacheInScope()
@@ -162,8 +163,8 @@ void TargetBloc::targetSelected(std::optional<QString> id)
 
 QCoro::Task<> TargetBloc::targetCreated(Target target, TextCallback onSuccess, TextCallback onError)
 {
-    return m_calls.run(
-        [&] { return targetCreatedInScope(std::move(target), std::move(onSuccess), std::move(onError)); });
+    return endingQuietly(
+        m_calls.run([&] { return targetCreatedInScope(std::move(target), std::move(onSuccess), std::move(onError)); }));
 }
 
 QCoro::Task<> TargetBloc::targetCreatedInScope(Target target, TextCallback onSuccess, TextCallback onError)
@@ -219,8 +220,8 @@ QCoro::Task<> TargetBloc::targetCreatedInScope(Target target, TextCallback onSuc
 
 QCoro::Task<> TargetBloc::targetUpdated(Target target, std::function<void()> onSuccess, TextCallback onError)
 {
-    return m_calls.run(
-        [&] { return targetUpdatedInScope(std::move(target), std::move(onSuccess), std::move(onError)); });
+    return endingQuietly(
+        m_calls.run([&] { return targetUpdatedInScope(std::move(target), std::move(onSuccess), std::move(onError)); }));
 }
 
 QCoro::Task<> TargetBloc::targetUpdatedInScope(Target target, std::function<void()> onSuccess, TextCallback onError)
@@ -281,7 +282,8 @@ QCoro::Task<> TargetBloc::targetUpdatedInScope(Target target, std::function<void
 
 QCoro::Task<> TargetBloc::targetROIMoved(QString targetId, QRectF rect, TextCallback onError)
 {
-    return m_calls.run([&] { return targetROIMovedInScope(std::move(targetId), std::move(rect), std::move(onError)); });
+    return endingQuietly(
+        m_calls.run([&] { return targetROIMovedInScope(std::move(targetId), std::move(rect), std::move(onError)); }));
 }
 
 QCoro::Task<> TargetBloc::targetROIMovedInScope(QString targetId, QRectF rect, TextCallback onError)
@@ -335,7 +337,7 @@ QCoro::Task<> TargetBloc::targetROIMovedInScope(QString targetId, QRectF rect, T
 
 QCoro::Task<> TargetBloc::targetDeleted(QString targetId)
 {
-    return m_calls.run([&] { return targetDeletedInScope(std::move(targetId)); });
+    return endingQuietly(m_calls.run([&] { return targetDeletedInScope(std::move(targetId)); }));
 }
 
 QCoro::Task<> TargetBloc::targetDeletedInScope(QString targetId)
@@ -375,7 +377,7 @@ QCoro::Task<> TargetBloc::targetDeletedInScope(QString targetId)
 
 QCoro::Task<> TargetBloc::targetsBatchInitializeRequest(QStringList targetIds)
 {
-    return m_calls.run([&] { return targetsBatchInitializeRequestInScope(std::move(targetIds)); });
+    return endingQuietly(m_calls.run([&] { return targetsBatchInitializeRequestInScope(std::move(targetIds)); }));
 }
 
 QCoro::Task<> TargetBloc::targetsBatchInitializeRequestInScope(QStringList targetIds)
@@ -434,7 +436,7 @@ QCoro::Task<> TargetBloc::targetsBatchInitializeRequestInScope(QStringList targe
 
 QCoro::Task<> TargetBloc::targetsBatchDebugRequest(QStringList targetIds)
 {
-    return m_calls.run([&] { return targetsBatchDebugRequestInScope(std::move(targetIds)); });
+    return endingQuietly(m_calls.run([&] { return targetsBatchDebugRequestInScope(std::move(targetIds)); }));
 }
 
 QCoro::Task<> TargetBloc::targetsBatchDebugRequestInScope(QStringList targetIds)

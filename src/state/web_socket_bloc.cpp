@@ -1,6 +1,7 @@
 #include "state/web_socket_bloc.h"
 
 #include "core/async/call_scope.h"
+#include "core/async/detached.h"
 #include "core/async/waits.h"
 #include "core/log.h"
 #include "core/secret_mask.h"
@@ -201,7 +202,7 @@ QCoro::Task<> WebSocketBloc::tick()
 
 QCoro::Task<> WebSocketBloc::performHeartbeatCheck()
 {
-    return m_calls.run([&] { return performHeartbeatCheckInScope(); });
+    return endingQuietly(m_calls.run([&] { return performHeartbeatCheckInScope(); }));
 }
 
 QCoro::Task<> WebSocketBloc::performHeartbeatCheckInScope()

@@ -1,5 +1,6 @@
 #include "state/wy_device_bloc.h"
 
+#include "core/async/detached.h"
 #include "core/folders.h"
 #include "core/log.h"
 #include "model/scale_converter.h"
@@ -64,7 +65,7 @@ void WyDeviceBloc::publish(WyDeviceState state)
 
 QCoro::Task<> WyDeviceBloc::loadDeviceAttributes()
 {
-    return m_calls.run([&] { return loadDeviceAttributesInScope(); });
+    return endingQuietly(m_calls.run([&] { return loadDeviceAttributesInScope(); }));
 }
 
 QCoro::Task<> WyDeviceBloc::loadDeviceAttributesInScope()
@@ -102,7 +103,7 @@ QCoro::Task<> WyDeviceBloc::loadDeviceAttributesInScope()
 
 QCoro::Task<> WyDeviceBloc::loadDeviceAttributesFromCache()
 {
-    return m_calls.run([&] { return loadDeviceAttributesFromCacheInScope(); });
+    return endingQuietly(m_calls.run([&] { return loadDeviceAttributesFromCacheInScope(); }));
 }
 
 QCoro::Task<> WyDeviceBloc::loadDeviceAttributesFromCacheInScope()
@@ -187,7 +188,7 @@ void WyDeviceBloc::updateFactoryCalibration(FactoryCalibration factoryCalibratio
 
 QCoro::Task<> WyDeviceBloc::startFactoryCalibration(FactoryCalibration factoryCalibration)
 {
-    return m_calls.run([&] { return startFactoryCalibrationInScope(std::move(factoryCalibration)); });
+    return endingQuietly(m_calls.run([&] { return startFactoryCalibrationInScope(std::move(factoryCalibration)); }));
 }
 
 QCoro::Task<> WyDeviceBloc::startFactoryCalibrationInScope(FactoryCalibration factoryCalibration)

@@ -19,3 +19,11 @@ void runInBackground(QCoro::Task<> task, const QString& what)
     });
     Q_UNUSED(detached);
 }
+
+QCoro::Task<> endingQuietly(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (const CallCancelled&) {
+    }
+}
