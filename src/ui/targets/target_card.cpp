@@ -1,6 +1,7 @@
 #include "ui/targets/target_card.h"
 
 #include "app/l10n/app_l10n.h"
+#include "core/async/waits.h"
 #include "core/error_text.h"
 #include "core/log.h"
 #include "device/device_call_error.h"
@@ -15,12 +16,10 @@
 #include <nlohmann/json.hpp>
 
 #include <QComboBox>
-#include <QCoroTimer>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -139,9 +138,7 @@ QCoro::Task<> runCalibrationTest(QPointer<QWidget> anchor, WyApiClient* api, std
         else
             KitToast::showFailure(anchor, AppL10n::current().manageTestingFailed());
     }
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(pictureDelay);
-    co_await timer;
+    QCoro::Task<> pause = sleepAtLeast(static_cast<int>(pictureDelay.count()));
+    co_await std::move(pause);
     getLatestPicture(camera, api);
 }
