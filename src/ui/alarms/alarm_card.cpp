@@ -239,7 +239,8 @@ void AlarmCard::acknowledge()
     if (m_alarm.id) {
         id = m_alarm.id->id();
     }
-    QCoro::Task<> running = runAcknowledge(m_actions.client, std::move(id), m_actions.onChanged);
+    QCoro::Task<> running
+        = m_calls.run([&] { return runAcknowledge(m_actions.client, std::move(id), m_actions.onChanged); });
     Q_UNUSED(running);
 }
 
