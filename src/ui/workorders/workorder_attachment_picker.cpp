@@ -1,10 +1,10 @@
 #include "ui/workorders/workorder_attachment_picker.h"
 
 #include "app/l10n/app_l10n.h"
+#include "core/async/waits.h"
 #include "kit/kit_toast.h"
 #include "ui/workorders/workorder_labels.h"
 
-#include <QCoroFuture>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -116,8 +116,8 @@ QCoro::Task<std::optional<WorkorderAttachmentDraft>> pickWorkorderAttachment(QWi
     case AttachmentCheck::accepted:
         break;
     }
-    QFuture<ReadResult> reading = QtConcurrent::run(readInBackground, path);
-    ReadResult result = co_await reading;
+    QCoro::Task<ReadResult> reading = finishedFuture(QtConcurrent::run(readInBackground, path));
+    ReadResult result = co_await std::move(reading);
     if (!guard) {
         co_return std::nullopt;
     }
