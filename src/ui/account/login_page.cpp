@@ -70,7 +70,7 @@ LoginPage::LoginPage(TbClientService& login, std::function<void()> close, QWidge
     m_body->setLayout(m_stack);
     m_stack->addWidget(new QWidget(m_body)); // pending: an empty page
     s.body->addWidget(m_body, 1);
-    QCoro::Task<> building = buildAuthUrl();
+    QCoro::Task<> building = m_calls.run([&] { return buildAuthUrl(); });
     Q_UNUSED(building);
 }
 
@@ -210,7 +210,7 @@ bool LoginPage::handlePotentialCallback(const QUrl& url)
         showError(r.text);
         break;
     case sso::CallbackResult::Action::exchange: {
-        QCoro::Task<> exchange = exchangeCode(r.text);
+        QCoro::Task<> exchange = m_calls.run([&] { return exchangeCode(r.text); });
         Q_UNUSED(exchange);
         break;
     }

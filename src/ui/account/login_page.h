@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "ui/account/sso_flow.h"
 
 #include <QCoroTask>
@@ -81,4 +82,5 @@ private:
     account::ErrorBox* m_banner = nullptr;
     QWebEngineProfile* m_profile = nullptr;
     QWebEngineView* m_view = nullptr;
+    CallScope m_calls;
 };
