@@ -1,5 +1,7 @@
 #include "device/device_websocket.h"
 
+#include "core/async/call_scope.h"
+#include "core/async/once_signal.h"
 #include "core/input_limits.h"
 #include "core/log.h"
 #include "core/outside_addresses.h"
@@ -12,7 +14,6 @@
 #include <nlohmann/json.hpp>
 
 #include <QCoroNetworkReply>
-#include <QCoroWebSocket>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -146,6 +147,8 @@ WebSocketMessagePtr DeviceWebsocket::_parseMessage(const Json& frame)
 
 QCoro::Task<> DeviceWebsocket::connect()
 {
+    // The opening and the identity probe belong to the caller's call scope.
+    const CallScope::Ref scope = CallScope::current();
     disconnect();
     const std::shared_ptr<bool> alive = m_alive;
     const quint64 generation = m_generation;
@@ -177,7 +180,14 @@ QCoro::Task<> DeviceWebsocket::connect()
         [held](const QString& text) { held->hold(false, text.toUtf8()); });
     QObject::connect(socket.get(), &QWebSocket::binaryMessageReceived, socket.get(),
         [held](const QByteArray& data) { held->hold(true, data); });
-    const bool opened = co_await qCoro(socket.get()).open(QUrl(wsAddress), openTimeout);
+    std::unique_ptr<OnceSignal, LaterDeleter> opening(new OnceSignal);
+    OnceSignal* o = opening.get();
+    QObject::connect(socket.get(), &QWebSocket::connected, o, [o] { o->fire(1); });
+    QTimer::singleShot(openTimeout, o, [o] { o->fire(0); });
+    socket->open(QUrl(wsAddress));
+    QCoro::Task<int> waiting = scope.run([o] { return o->wait(); });
+    const int openResult = co_await std::move(waiting);
+    const bool opened = openResult == 1;
     if (!*alive || m_generation != generation) {
         throw ChannelClosed();
     }
@@ -190,8 +200,11 @@ QCoro::Task<> DeviceWebsocket::connect()
             DeviceTransportError::Kind::timedOut, QStringLiteral("WebSocket连接超时: ") + wsAddress);
     }
 
-    const QByteArray body = co_await directDeviceRequest(
-        probeUrl, std::nullopt, probeConnectTimeout, probeTimeout, inputlimits::kIdentityReplyBytes);
+    QCoro::Task<QByteArray> probe = scope.run([&] {
+        return directDeviceRequest(
+            probeUrl, std::nullopt, probeConnectTimeout, probeTimeout, inputlimits::kIdentityReplyBytes);
+    });
+    const QByteArray body = co_await std::move(probe);
     if (!*alive || m_generation != generation) {
         throw ChannelClosed();
     }

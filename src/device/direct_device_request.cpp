@@ -1,12 +1,13 @@
 #include "device/direct_device_request.h"
 
+#include "core/async/call_scope.h"
 #include "core/async/once_signal.h"
+#include "core/async/waits.h"
 #include "core/reply_guard.h"
 #include "device/device_call_error.h"
 
 #include <nlohmann/json.hpp>
 
-#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -18,6 +19,8 @@
 QCoro::Task<QByteArray> directDeviceRequest(QUrl url, std::optional<QByteArray> jsonBody,
     std::chrono::milliseconds connectTimeout, std::chrono::milliseconds totalTimeout, std::int64_t maxBytes)
 {
+    // Nothing is sent for a caller that has closed.
+    CallScope::current().throwIfEnded();
     // The manager, the reply and the timer go later: the reply's end resumes this
     // coroutine from inside a signal of one of them.
     std::unique_ptr<QNetworkAccessManager, LaterDeleter> network(new QNetworkAccessManager);
@@ -45,7 +48,8 @@ QCoro::Task<QByteArray> directDeviceRequest(QUrl url, std::optional<QByteArray> 
         }
     });
     connectTimer->start(connectTimeout);
-    co_await qCoro(reply.get()).waitForFinished();
+    QCoro::Task<> finished = replyFinished(reply.get());
+    co_await std::move(finished);
     connectTimer->stop();
 
     if (connectTimedOut) {

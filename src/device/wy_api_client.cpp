@@ -1,5 +1,8 @@
 #include "device/wy_api_client.h"
 
+#include "core/async/call_scope.h"
+#include "core/async/once_signal.h"
+#include "core/async/waits.h"
 #include "core/error_text.h"
 #include "core/input_limits.h"
 #include "core/log.h"
@@ -10,13 +13,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include <QCoroNetworkReply>
-#include <QCoroSignal>
 #include <QDateTime>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -111,8 +114,27 @@ struct ReadSchedule {
 };
 constexpr ReadSchedule readSchedule {};
 
-struct ReplyDeleter {
-    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+// Deletes its reply later, unless the reply's manager has deleted it already (the client
+// went while a closing caller's call was being ended).
+class ReplyOwner {
+public:
+    explicit ReplyOwner(QNetworkReply* reply)
+        : m_reply(reply)
+    {
+    }
+    ~ReplyOwner()
+    {
+        if (m_reply) {
+            m_reply->deleteLater();
+        }
+    }
+    ReplyOwner(const ReplyOwner&) = delete;
+    ReplyOwner& operator=(const ReplyOwner&) = delete;
+
+    QNetworkReply* get() const { return m_reply.data(); }
+
+private:
+    QPointer<QNetworkReply> m_reply;
 };
 
 } // namespace
@@ -168,7 +190,12 @@ QCoro::Task<> WyApiClient::tryWaitBaseUrlUpdateOnce()
     if (!m_baseUrl.isEmpty()) {
         co_return;
     }
-    co_await qCoro(this, &WyApiClient::baseChanged, m_options.baseWait);
+    std::unique_ptr<OnceSignal, LaterDeleter> done(new OnceSignal);
+    OnceSignal* d = done.get();
+    connect(this, &WyApiClient::baseChanged, d, [d] { d->fire(); });
+    QTimer::singleShot(m_options.baseWait, d, [d] { d->fire(); });
+    QCoro::Task<int> waiting = d->wait();
+    co_await std::move(waiting);
 }
 
 Json WyApiClient::envelope(const QString& method, Json params)
@@ -182,6 +209,8 @@ Json WyApiClient::envelope(const QString& method, Json params)
 QCoro::Task<DeviceHttpResponse> WyApiClient::send(
     QByteArray verb, QString url, std::optional<QByteArray> body, std::int64_t maxReplyBytes)
 {
+    // Nothing is sent for a caller that has closed.
+    CallScope::current().throwIfEnded();
     const QUrl target(url);
     if (!target.isValid() || target.host().isEmpty()) {
         throw DeviceTransportError(
@@ -196,13 +225,16 @@ QCoro::Task<DeviceHttpResponse> WyApiClient::send(
     } else {
         raw = m_network->sendCustomRequest(request, verb);
     }
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(raw);
-    ReplyGuard guard(reply.get(), ReplyLimits {maxReplyBytes, m_options.requestTimeout, QStringLiteral("the device")});
-    co_await qCoro(reply.get()).waitForFinished();
+    const ReplyOwner owner(raw);
+    ReplyGuard guard(raw, ReplyLimits {maxReplyBytes, m_options.requestTimeout, QStringLiteral("the device")});
+    QCoro::Task<> finished = replyFinished(raw);
+    co_await std::move(finished);
 
+    QNetworkReply* reply = owner.get();
     const ReplyOutcome outcome = guard.outcome();
-    if (!outcome.complete()) {
-        throw DeviceTransportError(transportKindOf(outcome, reply->error()), outcome.text);
+    if (!reply || !outcome.complete()) {
+        throw DeviceTransportError(
+            reply ? transportKindOf(outcome, reply->error()) : DeviceTransportError::Kind::other, outcome.text);
     }
     const int code = *outcome.status;
     DeviceHttpResponse response = DeviceHttpResponse::fromReply(
@@ -216,20 +248,31 @@ QCoro::Task<DeviceHttpResponse> WyApiClient::send(
 
 QCoro::Task<DeviceHttpResponse> WyApiClient::get(QString path)
 {
+    // The request belongs to the caller's call scope, also when it is sent after the wait.
+    const CallScope::Ref scope = CallScope::current();
+    scope.throwIfEnded();
     co_await tryWaitBaseUrlUpdateOnce();
-    co_return co_await send(QByteArrayLiteral("GET"), m_baseUrl + path, std::nullopt, inputlimits::kDeviceReplyBytes);
+    QCoro::Task<DeviceHttpResponse> sent = scope.run(
+        [&] { return send(QByteArrayLiteral("GET"), m_baseUrl + path, std::nullopt, inputlimits::kDeviceReplyBytes); });
+    co_return co_await std::move(sent);
 }
 
 QCoro::Task<DeviceHttpResponse> WyApiClient::post(QString path, QByteArray body, std::int64_t maxReplyBytes)
 {
+    const CallScope::Ref scope = CallScope::current();
+    scope.throwIfEnded();
     co_await tryWaitBaseUrlUpdateOnce();
-    co_return co_await send(QByteArrayLiteral("POST"), m_baseUrl + path, std::move(body), maxReplyBytes);
+    QCoro::Task<DeviceHttpResponse> sent
+        = scope.run([&] { return send(QByteArrayLiteral("POST"), m_baseUrl + path, std::move(body), maxReplyBytes); });
+    co_return co_await std::move(sent);
 }
 
 QCoro::Task<DeviceHttpResponse> WyApiClient::postRpc(Json envelope, std::int64_t maxReplyBytes)
 {
     std::exception_ptr failure;
     try {
+        // A caller that has closed sends nothing (and this client may be gone with it).
+        CallScope::current().throwIfEnded();
         const QByteArray text = dumpJsonBytes(envelope);
         if (!m_baseUrl.isEmpty()) {
             traceLog(QStringLiteral("尝试通过本地网络连接发送rpc"));

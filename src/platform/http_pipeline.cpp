@@ -1,9 +1,10 @@
 #include "platform/http_pipeline.h"
 
+#include "core/async/call_scope.h"
+#include "core/async/waits.h"
 #include "core/input_limits.h"
 #include "core/reply_guard.h"
 
-#include <QCoroNetworkReply>
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -229,6 +230,8 @@ QUrl HttpPipeline::urlFor(const HttpRequest& request) const
 
 QCoro::Task<HttpResponse> HttpPipeline::send(HttpRequest request) const
 {
+    // Nothing is sent for a caller that has closed.
+    CallScope::current().throwIfEnded();
     // Only locals are used after the reply: the pipeline may be gone by then.
     const HttpTimeouts timeouts = m_timeouts;
     QNetworkRequest networkRequest(urlFor(request));
@@ -272,7 +275,15 @@ QCoro::Task<HttpResponse> HttpPipeline::send(HttpRequest request) const
     auto connectTimedOut = std::make_shared<bool>(false);
     watchConnect(reply, timeouts.connect, connectTimedOut);
     QPointer<QNetworkReply> guard(reply);
-    co_await qCoro(reply).waitForFinished();
+    QCoro::Task<> finished = replyFinished(reply);
+    try {
+        co_await std::move(finished);
+    } catch (const CallCancelled&) {
+        if (guard) {
+            guard->deleteLater();
+        }
+        throw;
+    }
     co_return finishExchange(guard, limits, request, timeouts, *connectTimedOut);
 }
 

@@ -1,10 +1,11 @@
 #include "platform/plain_download.h"
 
+#include "core/async/call_scope.h"
+#include "core/async/waits.h"
 #include "core/reply_guard.h"
 
 #include "platform/thingsboard_error.h"
 
-#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -115,13 +116,23 @@ QCoro::Task<QByteArray> downloadWithLimits(QNetworkAccessManager* network, QStri
                                    .arg(limits.allowedSchemes.join(QStringLiteral(" or "))),
             ThingsBoardErrorCode::invalidArguments);
     }
+    // Nothing is sent for a caller that has closed.
+    CallScope::current().throwIfEnded();
     QNetworkRequest request(target);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = network->get(request);
     auto watch = std::make_shared<Watch>();
     watchReply(reply, limits, watch);
     QPointer<QNetworkReply> guard(reply);
-    co_await qCoro(reply).waitForFinished();
+    QCoro::Task<> finished = replyFinished(reply);
+    try {
+        co_await std::move(finished);
+    } catch (const CallCancelled&) {
+        if (guard) {
+            guard->deleteLater();
+        }
+        throw;
+    }
     co_return finishDownload(guard, limits, watch->reason);
 }
 

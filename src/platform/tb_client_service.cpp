@@ -1,5 +1,7 @@
 #include "platform/tb_client_service.h"
 
+#include "core/async/call_scope.h"
+#include "core/async/waits.h"
 #include "core/json_read.h"
 #include "core/log.h"
 #include "platform/entity_query_service.h"
@@ -10,7 +12,6 @@
 #include "platform/user_service.h"
 #include "platform/value_helpers.h"
 
-#include <QCoroFuture>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QStringDecoder>
@@ -242,11 +243,11 @@ QCoro::Task<std::optional<User>> TbClientService::syncCurrentUser(bool force)
         m_inFlight = std::make_shared<QPromise<std::optional<User>>>();
         m_inFlight->start();
         m_inFlightGeneration = g;
-        runUserLoad(g, m_inFlight);
+        // Shared by every caller: it runs on when the caller that started it closes.
+        CallScope::Ref().run([&] { runUserLoad(g, m_inFlight); });
     }
-    QFuture<std::optional<User>> shared = m_inFlight->future();
-    co_await shared;
-    co_return shared.result();
+    QCoro::Task<std::optional<User>> shared = finishedFuture(m_inFlight->future());
+    co_return co_await std::move(shared);
 }
 
 QCoro::Task<> TbClientService::runUserLoad(quint64 generation, std::shared_ptr<QPromise<std::optional<User>>> promise)

@@ -1,5 +1,6 @@
 #include "platform/thingsboard_client.h"
 
+#include "core/async/call_scope.h"
 #include "core/outside_addresses.h"
 #include "platform/alarm_service.h"
 #include "platform/asset_service.h"
@@ -188,6 +189,8 @@ QCoro::Task<HttpResponse> ThingsboardClient::deleteRequest(
 
 QCoro::Task<HttpResponse> ThingsboardClient::send(HttpRequest request)
 {
+    // A caller that has closed sends nothing (and this client may be gone with it).
+    CallScope::current().throwIfEnded();
     QPointer<ThingsboardClient> self(this);
     std::exception_ptr failure;
     try {
@@ -197,6 +200,9 @@ QCoro::Task<HttpResponse> ThingsboardClient::send(HttpRequest request)
         co_return response;
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (isCallCancelled(failure)) {
+        std::rethrow_exception(failure);
     }
     if (!self) {
         throw closedError();
@@ -210,6 +216,7 @@ QCoro::Task<HttpResponse> ThingsboardClient::handleFailure(HttpRequest request, 
     if (request.isRetry()) {
         throw toThingsboardError(failure);
     }
+    const CallScope::Ref scope = CallScope::current();
     QPointer<ThingsboardClient> self(this);
     std::shared_ptr<AsyncGate> gate = m_errorStage;
     co_await gate->enter();
@@ -217,13 +224,18 @@ QCoro::Task<HttpResponse> ThingsboardClient::handleFailure(HttpRequest request, 
     if (!self) {
         throw closedError();
     }
+    scope.throwIfEnded();
     const ThingsboardError error = toThingsboardError(failure);
     if (!needsRenewal(error, failure, needsToken(request.path))) {
         throw error;
     }
+    // The renewal serves every request of the session: it runs on when the caller that
+    // met the expired token closes meanwhile.
     std::exception_ptr renewalFailure;
     try {
-        co_await refreshJwtToken(std::nullopt, false, PipelineKind::internal, true);
+        QCoro::Task<> renewal
+            = CallScope::Ref().run([&] { return refreshJwtToken(std::nullopt, false, PipelineKind::internal, true); });
+        co_await std::move(renewal);
     } catch (...) {
         renewalFailure = std::current_exception();
     }
@@ -233,10 +245,12 @@ QCoro::Task<HttpResponse> ThingsboardClient::handleFailure(HttpRequest request, 
     if (!self) {
         throw closedError();
     }
+    scope.throwIfEnded();
     InterceptorConfig extra = request.options.extra.value_or(InterceptorConfig {});
     extra.isRetry = true;
     request.options.extra = extra;
-    co_return co_await send(std::move(request));
+    QCoro::Task<HttpResponse> replay = scope.run([&] { return send(std::move(request)); });
+    co_return co_await std::move(replay);
 }
 
 QCoro::Task<> ThingsboardClient::init()
@@ -298,7 +312,8 @@ QCoro::Task<> ThingsboardClient::refreshJwtToken(
         } catch (...) {
             failure = std::current_exception();
         }
-        if (failure && self) {
+        // A caller that closed ends the renewal but keeps the session.
+        if (failure && self && !isCallCancelled(failure)) {
             ended = held && m_sessionGeneration == generation;
             co_await clearJwtToken();
         }

@@ -1,5 +1,6 @@
 #include "platform/thingsboard_error.h"
 
+#include "core/async/call_scope.h"
 #include "core/json_read.h"
 #include "core/secret_mask.h"
 #include "platform/http_types.h"
@@ -248,6 +249,9 @@ ThingsboardError toThingsboardError(std::exception_ptr failure)
         result = e;
     } catch (const HttpFailure& f) {
         result = fromHttpFailure(f, text);
+    } catch (const CallCancelled&) {
+        // The caller has closed: no platform error to report, the cancellation goes on.
+        throw;
     } catch (...) {
     }
     if (result && !result->errorCode && result->status) {

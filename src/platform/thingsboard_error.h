@@ -76,7 +76,8 @@ private:
 // Turns any failure into a ThingsboardError: a ThingsboardError comes back as itself,
 // a failed HTTP exchange is read from its reply (error body, text body, status) or its
 // transport error ("Unable to connect"), anything else becomes a `general` error with
-// the failure's text. Never throws.
+// the failure's text. Raises only a CallCancelled it is given (the caller has closed;
+// that is no platform error).
 ThingsboardError toThingsboardError(std::exception_ptr failure);
 
 } // namespace brenmor_client

@@ -1,5 +1,6 @@
 #include "state/device_session.h"
 
+#include "core/async/detached.h"
 #include "core/async/waits.h"
 #include "core/log.h"
 #include "core/outside_addresses.h"
@@ -113,6 +114,11 @@ void DeviceSession::markInitialized()
 
 QCoro::Task<> DeviceSession::initializeDevice()
 {
+    return endingQuietly(m_calls.run([&] { return initializeDeviceInScope(); }));
+}
+
+QCoro::Task<> DeviceSession::initializeDeviceInScope()
+{
     QPointer<DeviceSession> self(this);
     std::optional<Device> saved;
     try {
@@ -164,6 +170,11 @@ QCoro::Task<qint64> deviceClockMs(WyApiClient* api)
 } // namespace
 
 QCoro::Task<> DeviceSession::deviceTimeCheck()
+{
+    return endingQuietly(m_calls.run([&] { return deviceTimeCheckInScope(); }));
+}
+
+QCoro::Task<> DeviceSession::deviceTimeCheckInScope()
 {
     QPointer<DeviceSession> self(this);
     const std::chrono::milliseconds poll = m_options.clockCheckPoll;
@@ -224,7 +235,10 @@ void DeviceSession::close()
         m_options.stopSync();
     }
     // Started now, finished on the database worker; nobody waits for them.
-    EnvstatusRepository().closeDeviceDatabase(m_deviceId);
-    TelemetryRepository().closeDeviceDatabase(m_deviceId);
+    CallScope::Ref().run([this] {
+        EnvstatusRepository().closeDeviceDatabase(m_deviceId);
+        TelemetryRepository().closeDeviceDatabase(m_deviceId);
+    });
+    m_calls.end();
     emit closed();
 }

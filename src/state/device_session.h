@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "model/device.h"
 #include "state/web_socket_bloc.h"
 #include "storage/picture_store.h"
@@ -67,7 +68,8 @@ struct DeviceSessionOptions {
 // writes them while a view shows pictures), and every stored picture is announced to
 // the attribute holder (DevicePictureUpdate).
 //
-// Every step after a wait ends quietly when the session has been closed meanwhile.
+// Every step after a wait ends quietly when the session has been closed meanwhile: the
+// session's calls run in its call scope, which close() ends.
 class DeviceSession : public QObject {
     Q_OBJECT
 public:
@@ -118,6 +120,9 @@ signals:
     void closed();
 
 private:
+    // The bodies of the steps above, run in the session's call scope.
+    QCoro::Task<> initializeDeviceInScope();
+    QCoro::Task<> deviceTimeCheckInScope();
     void createStack(const QString& address, int port);
     void markInitialized();
 
@@ -137,4 +142,5 @@ private:
     std::unique_ptr<MeasurementChartBloc> m_chart;
     std::unique_ptr<MeasurementWebSocketService> m_measurementService;
     std::unique_ptr<TargetWebSocketService> m_targetService;
+    CallScope m_calls;
 };

@@ -1,5 +1,6 @@
 #include "state/measurement_chart_bloc.h"
 
+#include "core/async/detached.h"
 #include "core/input_limits.h"
 #include "core/log.h"
 #include "storage/device_call_error_text.h"
@@ -118,6 +119,7 @@ void MeasurementChartBloc::close()
 {
     m_closed = true;
     m_frame.stop();
+    m_calls.end();
 }
 
 void MeasurementChartBloc::publish(MeasurementChartState state)
@@ -214,6 +216,11 @@ void MeasurementChartBloc::environmentalUpdateData(const Json& telemetry)
 }
 
 QCoro::Task<> MeasurementChartBloc::updateChartQuery(ChartQueryData1 query, QString deviceId)
+{
+    return endingQuietly(m_calls.run([&] { return updateChartQueryInScope(std::move(query), std::move(deviceId)); }));
+}
+
+QCoro::Task<> MeasurementChartBloc::updateChartQueryInScope(ChartQueryData1 query, QString deviceId)
 {
     if (m_closed) {
         co_return;

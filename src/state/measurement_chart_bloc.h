@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "core/json.h"
 #include "state/measurement_chart_state.h"
 #include "storage/telemetry_repository.h"
@@ -72,6 +73,8 @@ signals:
     void stateChanged(const MeasurementChartState& state);
 
 private:
+    // The body of updateChartQuery, run in the holder's call scope.
+    QCoro::Task<> updateChartQueryInScope(ChartQueryData1 query, QString deviceId);
     void publish(MeasurementChartState state);
     void publishCurrent();
     void liveChanged();
@@ -84,4 +87,6 @@ private:
     QElapsedTimer m_sincePublish;
     quint64 m_queryGeneration = 0;
     bool m_closed = false;
+    // The scope of the history reads; close() ends it.
+    CallScope m_calls;
 };

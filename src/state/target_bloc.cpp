@@ -1,5 +1,6 @@
 #include "state/target_bloc.h"
 
+#include "core/async/detached.h"
 #include "core/log.h"
 #include "core/safe_parse.h"
 #include "device/device_call_error.h"
@@ -64,6 +65,7 @@ TargetBloc::~TargetBloc() = default;
 void TargetBloc::close()
 {
     m_closed = true;
+    m_calls.end();
 }
 
 bool TargetBloc::stopped(const QPointer<TargetBloc>& self)
@@ -110,6 +112,11 @@ QCoro::Task<bool> TargetBloc::reload(QPointer<TargetBloc> self, TargetRepository
 
 QCoro::Task<> TargetBloc::requestTargets()
 {
+    return endingQuietly(m_calls.run([&] { return requestTargetsInScope(); }));
+}
+
+QCoro::Task<> TargetBloc::requestTargetsInScope()
+{
     if (m_closed) {
         co_return;
     }
@@ -128,6 +135,11 @@ QCoro::Task<> TargetBloc::requestTargets()
 }
 
 QCoro::Task<> TargetBloc::loadTargetsFromCache()
+{
+    return endingQuietly(m_calls.run([&] { return loadTargetsFromCacheInScope(); }));
+}
+
+QCoro::Task<> TargetBloc::loadTargetsFromCacheInScope()
 {
     if (m_closed) {
         co_return;
@@ -150,6 +162,12 @@ void TargetBloc::targetSelected(std::optional<QString> id)
 }
 
 QCoro::Task<> TargetBloc::targetCreated(Target target, TextCallback onSuccess, TextCallback onError)
+{
+    return endingQuietly(
+        m_calls.run([&] { return targetCreatedInScope(std::move(target), std::move(onSuccess), std::move(onError)); }));
+}
+
+QCoro::Task<> TargetBloc::targetCreatedInScope(Target target, TextCallback onSuccess, TextCallback onError)
 {
     if (m_closed) {
         co_return;
@@ -201,6 +219,12 @@ QCoro::Task<> TargetBloc::targetCreated(Target target, TextCallback onSuccess, T
 }
 
 QCoro::Task<> TargetBloc::targetUpdated(Target target, std::function<void()> onSuccess, TextCallback onError)
+{
+    return endingQuietly(
+        m_calls.run([&] { return targetUpdatedInScope(std::move(target), std::move(onSuccess), std::move(onError)); }));
+}
+
+QCoro::Task<> TargetBloc::targetUpdatedInScope(Target target, std::function<void()> onSuccess, TextCallback onError)
 {
     if (m_closed) {
         co_return;
@@ -258,6 +282,12 @@ QCoro::Task<> TargetBloc::targetUpdated(Target target, std::function<void()> onS
 
 QCoro::Task<> TargetBloc::targetROIMoved(QString targetId, QRectF rect, TextCallback onError)
 {
+    return endingQuietly(
+        m_calls.run([&] { return targetROIMovedInScope(std::move(targetId), std::move(rect), std::move(onError)); }));
+}
+
+QCoro::Task<> TargetBloc::targetROIMovedInScope(QString targetId, QRectF rect, TextCallback onError)
+{
     if (m_closed) {
         co_return;
     }
@@ -307,6 +337,11 @@ QCoro::Task<> TargetBloc::targetROIMoved(QString targetId, QRectF rect, TextCall
 
 QCoro::Task<> TargetBloc::targetDeleted(QString targetId)
 {
+    return endingQuietly(m_calls.run([&] { return targetDeletedInScope(std::move(targetId)); }));
+}
+
+QCoro::Task<> TargetBloc::targetDeletedInScope(QString targetId)
+{
     if (m_closed) {
         co_return;
     }
@@ -341,6 +376,11 @@ QCoro::Task<> TargetBloc::targetDeleted(QString targetId)
 }
 
 QCoro::Task<> TargetBloc::targetsBatchInitializeRequest(QStringList targetIds)
+{
+    return endingQuietly(m_calls.run([&] { return targetsBatchInitializeRequestInScope(std::move(targetIds)); }));
+}
+
+QCoro::Task<> TargetBloc::targetsBatchInitializeRequestInScope(QStringList targetIds)
 {
     if (m_closed || targetIds.isEmpty()) {
         co_return;
@@ -395,6 +435,11 @@ QCoro::Task<> TargetBloc::targetsBatchInitializeRequest(QStringList targetIds)
 }
 
 QCoro::Task<> TargetBloc::targetsBatchDebugRequest(QStringList targetIds)
+{
+    return endingQuietly(m_calls.run([&] { return targetsBatchDebugRequestInScope(std::move(targetIds)); }));
+}
+
+QCoro::Task<> TargetBloc::targetsBatchDebugRequestInScope(QStringList targetIds)
 {
     if (m_closed || targetIds.isEmpty()) {
         co_return;

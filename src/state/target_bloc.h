@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "state/target_state.h"
 #include "storage/target_repository.h"
 
@@ -23,7 +24,8 @@
 // publication starts from the state current at that moment. A state equal to the
 // current one is not published. No failure of a device call escapes a handler; the
 // callbacks get the error text. After close() events do nothing, and handlers still
-// waiting stop without publishing or calling back.
+// waiting stop without publishing or calling back: the holder's calls run in its own
+// call scope (whoever sends the event), which close() ends.
 class TargetBloc : public QObject {
     Q_OBJECT
 public:
@@ -37,6 +39,9 @@ public:
 
     void close();
     bool isClosed() const { return m_closed; }
+    // The scope of the holder's calls: it ends with close(), as the device page does, so
+    // the delayed actions of the page's views run in it too.
+    const CallScope& calls() const { return m_calls; }
 
     // ---- events ----
     // isLoading while the device's list is fetched and shown.
@@ -73,6 +78,15 @@ signals:
     void stateChanged(const TargetState& state);
 
 private:
+    // The bodies of the events above, run in the holder's call scope.
+    QCoro::Task<> requestTargetsInScope();
+    QCoro::Task<> loadTargetsFromCacheInScope();
+    QCoro::Task<> targetCreatedInScope(Target target, TextCallback onSuccess, TextCallback onError);
+    QCoro::Task<> targetUpdatedInScope(Target target, std::function<void()> onSuccess, TextCallback onError);
+    QCoro::Task<> targetROIMovedInScope(QString targetId, QRectF rect, TextCallback onError);
+    QCoro::Task<> targetDeletedInScope(QString targetId);
+    QCoro::Task<> targetsBatchInitializeRequestInScope(QStringList targetIds);
+    QCoro::Task<> targetsBatchDebugRequestInScope(QStringList targetIds);
     void publish(TargetState state);
     void publishTargets(QList<Target> targets);
     // Fetches the device's list and shows it; false (logged) when the fetch failed.
@@ -83,4 +97,5 @@ private:
     TargetRepository m_repository;
     TargetState m_state;
     bool m_closed = false;
+    CallScope m_calls;
 };

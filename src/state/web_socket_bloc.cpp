@@ -1,5 +1,8 @@
 #include "state/web_socket_bloc.h"
 
+#include "core/async/call_scope.h"
+#include "core/async/detached.h"
+#include "core/async/waits.h"
 #include "core/log.h"
 #include "core/secret_mask.h"
 #include "core/uncaught_error.h"
@@ -20,7 +23,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -80,14 +82,14 @@ void WebSocketBloc::start()
     if (m_connectivity) {
         m_connectivityListener
             = connect(m_connectivity, &ConnectivityWatcher::connectivityChanged, this, &WebSocketBloc::onConnectivity);
-        readInitialConnectivity();
+        m_calls.run([this] { readInitialConnectivity(); });
     }
     if (m_platform) {
         m_authListener = connect(
             m_platform, &TbClientService::authenticatedChanged, this, &WebSocketBloc::onAuthenticationChanged);
     }
     rebase(QString());
-    tick();
+    m_calls.run([this] { tick(); });
     m_heartbeat.setInterval(m_options.heartbeatInterval);
     connect(&m_heartbeat, &QTimer::timeout, this, &WebSocketBloc::onHeartbeat);
     m_heartbeat.start();
@@ -171,7 +173,7 @@ void WebSocketBloc::onAuthenticationChanged()
         return;
     }
     const auto* channel = static_cast<const PlatformWebsocket*>(m_channel.get());
-    openPlatformChannel(channel->deviceUuid());
+    m_calls.run([&] { openPlatformChannel(channel->deviceUuid()); });
 }
 
 // ---- the check ----
@@ -179,7 +181,7 @@ void WebSocketBloc::onAuthenticationChanged()
 void WebSocketBloc::onHeartbeat()
 {
     if (!m_checkRunning && !m_closed) {
-        tick();
+        m_calls.run([this] { tick(); });
     }
 }
 
@@ -192,20 +194,26 @@ QCoro::Task<> WebSocketBloc::tick()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
+    // A check cut short by close() is no error.
+    if (failure && !isCallCancelled(failure)) {
         reportUncaughtError(QStringLiteral("WebSocketBloc heartbeat: ") + deviceCallErrorText(failure));
     }
 }
 
 QCoro::Task<> WebSocketBloc::performHeartbeatCheck()
 {
+    return endingQuietly(m_calls.run([&] { return performHeartbeatCheckInScope(); }));
+}
+
+QCoro::Task<> WebSocketBloc::performHeartbeatCheckInScope()
+{
     if (m_closed) {
         co_return;
     }
     if (m_checkRunning) {
         if (m_checkDone) {
-            QFuture<void> running = m_checkDone->future();
-            co_await running;
+            QCoro::Task<> running = finishedFuture(m_checkDone->future());
+            co_await std::move(running);
         }
         co_return;
     }
@@ -661,4 +669,5 @@ void WebSocketBloc::close()
     rebase(QString());
     m_closed = true;
     m_messages.close();
+    m_calls.end();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "core/connectivity_watcher.h"
 #include "core/json.h"
 #include "device/base_websocket.h"
@@ -105,6 +106,8 @@ signals:
     void stateChanged(const WebSocketState& state);
 
 private:
+    // The bodies of the events above, run in the holder's call scope.
+    QCoro::Task<> performHeartbeatCheckInScope();
     enum class UpdateResult { success, idMismatch, transportFailure };
     enum class ChannelKind { device, platform };
 
@@ -154,4 +157,6 @@ private:
     WebSocketMessageStream m_messages;
     WebSocketState m_state;
     bool m_closed = false;
+    // The scope of the checks and channel openings; close() ends it.
+    CallScope m_calls;
 };

@@ -1,5 +1,6 @@
 #include "state/wy_device_bloc.h"
 
+#include "core/async/detached.h"
 #include "core/folders.h"
 #include "core/log.h"
 #include "model/scale_converter.h"
@@ -43,6 +44,7 @@ WyDeviceBloc::~WyDeviceBloc() = default;
 void WyDeviceBloc::close()
 {
     m_closed = true;
+    m_calls.end();
 }
 
 WyDeviceState WyDeviceBloc::next() const
@@ -62,6 +64,11 @@ void WyDeviceBloc::publish(WyDeviceState state)
 }
 
 QCoro::Task<> WyDeviceBloc::loadDeviceAttributes()
+{
+    return endingQuietly(m_calls.run([&] { return loadDeviceAttributesInScope(); }));
+}
+
+QCoro::Task<> WyDeviceBloc::loadDeviceAttributesInScope()
 {
     if (m_closed) {
         co_return;
@@ -96,6 +103,11 @@ QCoro::Task<> WyDeviceBloc::loadDeviceAttributes()
 
 QCoro::Task<> WyDeviceBloc::loadDeviceAttributesFromCache()
 {
+    return endingQuietly(m_calls.run([&] { return loadDeviceAttributesFromCacheInScope(); }));
+}
+
+QCoro::Task<> WyDeviceBloc::loadDeviceAttributesFromCacheInScope()
+{
     if (m_closed) {
         co_return;
     }
@@ -120,7 +132,7 @@ void WyDeviceBloc::updateDeviceAttributes(WyDeviceAttribute attribute)
     loading.isLoading = true;
     publish(std::move(loading));
     // Not awaited; the write never fails (logged).
-    m_repository.cacheDeviceAttribute(attribute.wyID, attribute);
+    m_calls.run([&] { m_repository.cacheDeviceAttribute(attribute.wyID, attribute); });
     WyDeviceState state = next();
     state.deviceAttribute = std::move(attribute);
     state.isLoading = false;
@@ -175,6 +187,11 @@ void WyDeviceBloc::updateFactoryCalibration(FactoryCalibration factoryCalibratio
 }
 
 QCoro::Task<> WyDeviceBloc::startFactoryCalibration(FactoryCalibration factoryCalibration)
+{
+    return endingQuietly(m_calls.run([&] { return startFactoryCalibrationInScope(std::move(factoryCalibration)); }));
+}
+
+QCoro::Task<> WyDeviceBloc::startFactoryCalibrationInScope(FactoryCalibration factoryCalibration)
 {
     if (m_closed) {
         co_return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "state/wy_device_state.h"
 #include "storage/open_device.h"
 #include "storage/wy_device_repository.h"
@@ -21,7 +22,8 @@
 // that moment. A state equal to the current one is not published. No failure of a
 // device call escapes: it resets `isLoading` (and, for the calibration start, sets
 // `errorMessage`). After close() events do nothing and nothing more is published; the
-// same holds for handlers still waiting when the holder closes.
+// same holds for handlers still waiting when the holder closes: the holder's calls run
+// in its own call scope (whoever sends the event), which close() ends.
 class WyDeviceBloc : public QObject, public OpenDevice {
     Q_OBJECT
 public:
@@ -69,6 +71,10 @@ signals:
     void stateChanged(const WyDeviceState& state);
 
 private:
+    // The bodies of the events above, run in the holder's call scope.
+    QCoro::Task<> loadDeviceAttributesInScope();
+    QCoro::Task<> loadDeviceAttributesFromCacheInScope();
+    QCoro::Task<> startFactoryCalibrationInScope(FactoryCalibration factoryCalibration);
     // A copy of the current state without error message, for the next publication.
     WyDeviceState next() const;
     void publish(WyDeviceState state);
@@ -76,4 +82,5 @@ private:
     WyDeviceRepository m_repository;
     WyDeviceState m_state;
     bool m_closed = false;
+    CallScope m_calls;
 };

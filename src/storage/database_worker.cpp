@@ -92,3 +92,34 @@ void DatabaseWorker::loop()
     }
     registry.closeAll();
 }
+
+namespace storage_detail {
+
+JobResumer::JobResumer(std::coroutine_handle<> awaiting, CallScope::Ref scope, bool* cancelled)
+    : m_awaiting(awaiting)
+    , m_scope(std::move(scope))
+    , m_cancelled(cancelled)
+{
+    m_ended = m_scope.onEnd(this, [this] { resume(true); });
+}
+
+void JobResumer::jobDone()
+{
+    m_ended = CallScope::Watch();
+    deleteLater();
+    resume(false);
+}
+
+void JobResumer::resume(bool cancelled)
+{
+    if (!m_awaiting) {
+        return;
+    }
+    if (cancelled) {
+        *m_cancelled = true;
+    }
+    const CallScope::Enter entered(m_scope);
+    std::exchange(m_awaiting, nullptr).resume();
+}
+
+} // namespace storage_detail

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "storage/database_registry.h"
 
 #include <QCoroTask>
@@ -22,7 +23,9 @@
 // one at a time, in the order they were submitted, each with the registry of open
 // handles; the coroutine that awaits a job resumes on its own thread (the UI
 // thread) once the job is done, with the job's result, or with the exception the
-// job threw.
+// job threw. The wait is one of the current call scope (core/async/call_scope.h): when
+// the scope ends first, the coroutine resumes with CallCancelled (the job runs on), and
+// a job awaited in an ended scope is not submitted.
 //
 //     QCoro::Task<int> task = DatabaseWorker::instance().run(
 //         [id](DatabaseRegistry& databases) { ...; return n; });
@@ -76,6 +79,24 @@ template <> struct JobOutcome<void> {
     std::exception_ptr error;
 };
 
+// Resumes the coroutine that awaits a job once, inside the call scope its wait began in:
+// when the job is done, or earlier with the cancellation when that scope ends. Lives on
+// the awaiting thread until the job is done.
+class JobResumer : public QObject {
+public:
+    JobResumer(std::coroutine_handle<> awaiting, CallScope::Ref scope, bool* cancelled);
+    // From the event loop, after the job.
+    void jobDone();
+
+private:
+    void resume(bool cancelled);
+
+    std::coroutine_handle<> m_awaiting;
+    CallScope::Ref m_scope;
+    bool* m_cancelled;
+    CallScope::Watch m_ended;
+};
+
 // Submits the job when the awaiting coroutine suspends and resumes it through a
 // queued call on the awaiting thread.
 template <typename F> class JobAwaiter {
@@ -92,8 +113,13 @@ public:
 
     bool await_suspend(std::coroutine_handle<> awaiting)
     {
+        const CallScope::Ref scope = CallScope::current();
+        if (scope.ended()) {
+            m_cancelled = true;
+            return false;
+        }
         // Made on the awaiting thread, so the resumption is queued there.
-        auto* resumer = new QObject();
+        auto* resumer = new JobResumer(awaiting, scope, &m_cancelled);
         std::shared_ptr<Shared> shared = m_shared;
         const bool queued = m_worker.post([shared, awaiting, resumer](DatabaseRegistry& registry) {
             try {
@@ -106,12 +132,7 @@ public:
                 shared->outcome.error = std::current_exception();
             }
             QMetaObject::invokeMethod(
-                resumer,
-                [awaiting, resumer] {
-                    resumer->deleteLater();
-                    awaiting.resume();
-                },
-                Qt::QueuedConnection);
+                resumer, [resumer] { resumer->jobDone(); }, Qt::QueuedConnection);
         });
         if (!queued) {
             delete resumer;
@@ -123,6 +144,9 @@ public:
 
     Result await_resume()
     {
+        if (m_cancelled) {
+            throw CallCancelled();
+        }
         if (m_shared->outcome.error) {
             std::rethrow_exception(m_shared->outcome.error);
         }
@@ -143,6 +167,7 @@ private:
 
     DatabaseWorker& m_worker;
     std::shared_ptr<Shared> m_shared;
+    bool m_cancelled = false;
 };
 
 } // namespace storage_detail

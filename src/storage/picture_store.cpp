@@ -1,11 +1,11 @@
 #include "storage/picture_store.h"
 
+#include "core/async/waits.h"
 #include "core/error_text.h"
 #include "core/folders.h"
 #include "core/input_limits.h"
 #include "core/log.h"
 
-#include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -235,7 +235,8 @@ PictureStore::Viewer::~Viewer()
 QCoro::Task<QList<qint64>> PictureStore::readTimes(std::int64_t cameraId) const
 {
     QFuture<WorkerResult<QList<qint64>>> reading = QtConcurrent::run(readTimesOf, m_deviceId, cameraId);
-    const WorkerResult<QList<qint64>> read = co_await std::move(reading);
+    QCoro::Task<WorkerResult<QList<qint64>>> waiting = finishedFuture(std::move(reading));
+    const WorkerResult<QList<qint64>> read = co_await std::move(waiting);
     if (!read.error.isEmpty()) {
         throw std::runtime_error(read.error.toStdString());
     }
@@ -245,7 +246,8 @@ QCoro::Task<QList<qint64>> PictureStore::readTimes(std::int64_t cameraId) const
 QCoro::Task<QVariant> PictureStore::readPicture(std::int64_t cameraId, qint64 timeMs) const
 {
     QFuture<WorkerResult<QVariant>> reading = QtConcurrent::run(readPictureOf, m_deviceId, cameraId, timeMs, m_decoder);
-    const WorkerResult<QVariant> read = co_await std::move(reading);
+    QCoro::Task<WorkerResult<QVariant>> waiting = finishedFuture(std::move(reading));
+    const WorkerResult<QVariant> read = co_await std::move(waiting);
     if (!read.error.isEmpty()) {
         throw std::runtime_error(read.error.toStdString());
     }
@@ -261,7 +263,8 @@ QCoro::Task<> PictureStore::storePushed(QString base64, std::int64_t cameraId)
     const qint64 receipt = m_clock();
     QFuture<WorkerResult<std::optional<StoredPicture>>> storing
         = QtConcurrent::run(storePushedOf, m_deviceId, cameraId, base64, receipt, m_decoder);
-    const WorkerResult<std::optional<StoredPicture>> stored = co_await std::move(storing);
+    QCoro::Task<WorkerResult<std::optional<StoredPicture>>> waiting = finishedFuture(std::move(storing));
+    const WorkerResult<std::optional<StoredPicture>> stored = co_await std::move(waiting);
     if (!stored.value) {
         debugLog(QStringLiteral("处理图片数据时出错: ") + stored.error);
         if (self) {

@@ -314,15 +314,23 @@ TEST_F(DeviceWebsocketTest, FramesFloodedDuringASlowIdentityCheckAreBounded)
 {
     sim->setPushInterval(1h);
     sim->setEnvironmentInterval(1h);
-    sim->faults().delay = 500ms; // the identity answer trickles in while frames flood
-    DeviceWebsocket channel(savedDevice(sim->device().deviceId()), stream);
+    // The identity answer comes only once the client has read every flooded frame (it
+    // answers a ping sent after them), however slowly the machine runs.
+    sim->holdReplies({QStringLiteral("/api/attribute")});
+    DeviceWebsocket::Options options;
+    options.probeConnectTimeout = 60s;
+    DeviceWebsocket channel(savedDevice(sim->device().deviceId()), stream, options);
     std::optional<QString> outcome;
     auto task = connectAndReport(&channel).then([&](QString text) { outcome = text; });
     ASSERT_TRUE(waitUntil([&] { return sim->pushConnectionCount() == 1; }));
     for (int i = 0; i < 300; ++i) {
         sim->pushFrame(Json {{"Attributes", {{"wyDeviceStatus", std::to_string(i % 5)}}}});
     }
-    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+    sim->pingPushConnections();
+    ASSERT_TRUE(waitUntil([&] { return sim->pongsReceived() == 1; }, 30s));
+    ASSERT_FALSE(outcome.has_value());
+    sim->releaseHeldReplies();
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 30s));
     EXPECT_EQ(*outcome, QStringLiteral("connected"));
     // The newest frames are kept, up to the bound; the log says how many went.
     EXPECT_EQ(messages.size(), 64);

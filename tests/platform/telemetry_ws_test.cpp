@@ -370,6 +370,10 @@ TEST_F(TelemetryWsTest, TheLastUnsubscribeClosesTheConnectionAfterTheIdleTime)
     auto a = subscriber();
     a->subscribe();
     ASSERT_TRUE(waitUntil([&] { return sim.wsSubscriptions().size() == 1; }));
+    // The platform's acknowledgement has come in (the client answered a ping sent after
+    // it): the next message is the one sent below, however busy the machine is.
+    sim.pingWebSockets();
+    ASSERT_TRUE(waitUntil([&] { return sim.wsPongs() == 1; }));
 
     a->unsubscribe();
     EXPECT_TRUE(seen[0]->closed);

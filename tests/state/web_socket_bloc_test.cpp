@@ -285,12 +285,13 @@ TEST_F(WebSocketBlocTest, ACheckRunningAtCloseChangesNothingAfterIt)
     device->faults().delay = 300ms;
     makeManager();
     StateRecorder<WyDeviceBloc, WyDeviceState> attributeStates(*attributes);
+    // The check is running: the device has its request and answers it late.
+    ASSERT_TRUE(waitUntil([&] { return device->rpcRequests(QStringLiteral("getAttribute")).size() == 1; }));
     manager->close();
     api.rebase(QStringLiteral("http://127.0.0.1:1")); // set by someone else after the close
 
     check(); // returns at once after the close
-    ASSERT_TRUE(waitUntil([&] { return device->rpcRequests(QStringLiteral("getAttribute")).size() == 1; }));
-    spinEventLoop(600ms); // the device has answered the running check
+    spinEventLoop(600ms); // the device has answered the running check by now
     EXPECT_EQ(api.baseUrl(), QStringLiteral("http://127.0.0.1:1"));
     EXPECT_TRUE(attributeStates.states.isEmpty());
     EXPECT_TRUE(recorder->states.isEmpty());

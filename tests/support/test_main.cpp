@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
+#include <QEvent>
 #include <QTimer>
 
 #ifdef WY_TEST_GUI
@@ -22,6 +24,25 @@ class ForgetTypedSecrets : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { forgetTypedSecrets(); }
 };
 
+// Runs what a test left queued when it ended: the aborts and resumptions of calls whose
+// pages its teardown closed, and deferred deletions. So the coroutines of a closed page
+// end within the test that closed it, and none is left suspended at exit.
+class FlushPostedWork : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        // Each round may queue the next step (an abort queues the resumption, which
+        // queues deletions); a few rounds end every chain the client makes.
+        for (int round = 0; round < 20; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+                dispatcher->processEvents(QEventLoop::AllEvents);
+            }
+        }
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -36,6 +57,8 @@ int main(int argc, char** argv)
     TestApplication app(argc, argv);
     TestApplication::setApplicationName(QStringLiteral("wyclient-tests"));
     TestApplication::setOrganizationName(QStringLiteral("wyclient-tests"));
+
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FlushPostedWork);
 
     int result = 1;
     QTimer::singleShot(0, &app, [&] {

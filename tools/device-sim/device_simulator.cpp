@@ -95,6 +95,15 @@ protected:
         const auto status = static_cast<QHttpServerResponder::StatusCode>(reply.status);
         const QByteArray body = reply.body;
         const QByteArray type = reply.contentType;
+        if (reply.held) {
+            QPointer<QTcpSocket> open(socket);
+            m_sim->m_held << [open, responder, body, type, status] {
+                if (open) {
+                    responder->write(body, type, status);
+                }
+            };
+            return true;
+        }
         if (reply.delay.count() <= 0) {
             responder->write(body, type, status);
             return true;
@@ -304,6 +313,11 @@ DeviceSimulator::Reply DeviceSimulator::handle(const QString& method, const QStr
     emit requestReceived(method, path, request.rpcMethod);
 
     Reply reply;
+    if (m_holding) {
+        DeviceSimFaults only;
+        only.onlyMethods = *m_holding;
+        reply.held = only.appliesToRequest(method, path, request.rpcMethod);
+    }
     if (m_faults.appliesToRequest(method, path, request.rpcMethod)) {
         if (m_faults.noAnswer) {
             reply.silent = true;
@@ -318,13 +332,16 @@ DeviceSimulator::Reply DeviceSimulator::handle(const QString& method, const QStr
         }
         if (m_faults.refusalCode) {
             const auto delay = reply.delay;
+            const bool held = reply.held;
             reply = jsonReply(SimDevice::failure(*m_faults.refusalCode, m_faults.errorText));
             reply.delay = delay;
+            reply.held = held;
             return reply;
         }
     }
 
     const auto delay = reply.delay;
+    const bool held = reply.held;
     const QString modelBefore = m_device.model();
     if (auto it = m_scripted.constFind(path); it != m_scripted.constEnd()) {
         reply.body = it->body;
@@ -342,7 +359,29 @@ DeviceSimulator::Reply DeviceSimulator::handle(const QString& method, const QStr
         reply.body = R"({"code":"404","msg":"not found"})";
     }
     reply.delay = delay;
+    reply.held = held;
     return reply;
+}
+
+void DeviceSimulator::holdReplies(QStringList only)
+{
+    m_holding = std::move(only);
+}
+
+void DeviceSimulator::releaseHeldReplies()
+{
+    m_holding.reset();
+    const QList<std::function<void()>> held = std::exchange(m_held, {});
+    for (const std::function<void()>& answer : held) {
+        answer();
+    }
+}
+
+void DeviceSimulator::pingPushConnections()
+{
+    for (QWebSocket* socket : std::as_const(m_sockets)) {
+        socket->ping();
+    }
 }
 
 void DeviceSimulator::setReply(const QString& rpcMethod, std::optional<Json> body)
@@ -428,6 +467,7 @@ void DeviceSimulator::acceptWebSockets()
             m_sockets.removeAll(socket);
             socket->deleteLater();
         });
+        connect(socket, &QWebSocket::pong, this, [this] { ++m_pongs; });
         const QByteArray status = QByteArray::fromStdString(m_device.statusFrame().dump());
         socket->sendTextMessage(QString::fromUtf8(status));
         ++m_framesSent;

@@ -48,6 +48,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -133,6 +134,18 @@ public:
     void pushBinary(const QByteArray& data);
     void dropPushConnections(); // closes every push socket abruptly
     int pushConnectionCount() const;
+    // A ping after the frames pushed so far, on every connection; pongsReceived() counts
+    // the answers. A client answers the ping only once it has read every frame before
+    // it, so a pong says the client has them all.
+    void pingPushConnections();
+    int pongsReceived() const { return m_pongs; }
+
+    // The answers to requests that match `only` (RPC methods or paths, as the faults'
+    // onlyMethods; empty: every request) are held until releaseHeldReplies(), for a
+    // test that must order a reply after something else. The requests are logged as
+    // they come.
+    void holdReplies(QStringList only);
+    void releaseHeldReplies();
     int framesSent() const { return m_framesSent; }
     int framesDropped() const { return m_framesDropped; }
 
@@ -154,6 +167,7 @@ private:
         QByteArray body;
         bool drop = false; // close the connection without a reply
         bool silent = false; // never answer
+        bool held = false; // answered at releaseHeldReplies()
         std::chrono::milliseconds delay {0};
         QByteArray contentType = "application/json";
     };
@@ -188,6 +202,9 @@ private:
     QTimer* m_motorTimer = nullptr;
     int m_framesSent = 0;
     int m_framesDropped = 0;
+    int m_pongs = 0;
+    std::optional<QStringList> m_holding;
+    QList<std::function<void()>> m_held;
     QList<DeviceSimRequest> m_requests;
     QMap<QString, ScriptedReply> m_scripted;
 };

@@ -237,6 +237,10 @@ public:
     void stopLivePushes();
     // Sends a text frame on every open connection.
     void pushWsText(const QString& text);
+    // A ping on every open connection after what was sent so far; wsPongs() counts the
+    // answers. A client answers only once it has read every frame before the ping.
+    void pingWebSockets();
+    int wsPongs() const { return m_wsPongs; }
     // A subscription update that reports an error.
     void pushErrorUpdate(int subscriptionId, int errorCode, const QString& message);
     // Closes every open connection with this close code.
@@ -322,6 +326,7 @@ private:
     struct WsConnection;
     std::vector<std::shared_ptr<WsConnection>> m_ws;
     std::vector<SimWsFrame> m_wsFrames;
+    int m_wsPongs = 0;
     QMap<QString, QString> m_rpcForwards; // entity id or name -> device base address
     QNetworkAccessManager* m_rpcNetwork = nullptr;
     bool m_refuseAttributeWrites = false;

@@ -41,6 +41,7 @@ void PlatformSim::acceptWebSocket()
         const int index = connection->index;
         connect(socket, &QWebSocket::textMessageReceived, this,
             [this, index](const QString& text) { onWsText(index, text); });
+        connect(socket, &QWebSocket::pong, this, [this] { ++m_wsPongs; });
         connect(socket, &QWebSocket::disconnected, this, [this, index] {
             WsConnection& c = *m_ws[static_cast<std::size_t>(index - 1)];
             c.closed = true;
@@ -261,6 +262,15 @@ void PlatformSim::notifyTelemetry(
             if (!data.empty()) {
                 sendUpdate(c->index, id, data);
             }
+        }
+    }
+}
+
+void PlatformSim::pingWebSockets()
+{
+    for (const auto& c : m_ws) {
+        if (!c->closed) {
+            c->socket->ping();
         }
     }
 }

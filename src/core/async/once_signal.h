@@ -3,9 +3,11 @@
 #include <QCoroTask>
 #include <QObject>
 
-// A signal that fires at most once, for a coroutine to wait on. Qt delivers the wait's
-// resumption as a queued call, so a second emission could resume the waiting
-// coroutine twice; this one never emits twice.
+// A signal that fires at most once, for a coroutine to wait on. The wait resumes from
+// the event loop (a second emission could otherwise resume it twice; this one never
+// emits twice), and it is a wait of the call scope current when it began (see
+// core/async/call_scope.h): it resumes inside that scope, and raises CallCancelled when
+// the scope ends first.
 class OnceSignal : public QObject {
     Q_OBJECT
 public:
@@ -22,7 +24,8 @@ public:
     bool isFired() const { return m_fired; }
     int value() const { return m_value; }
 
-    // Completes with the value once fired (at once when it already was).
+    // Completes with the value once fired (at once when it already was); raises
+    // CallCancelled when the current scope ends first or has ended.
     QCoro::Task<int> wait();
 
 signals:

@@ -271,7 +271,7 @@ AccountManagementPage::AccountManagementPage(
     account::useDangerOutline(m_logout);
     KitResources::followStyle(
         this, [this] { m_logout->setIcon(kitSvgIcon(account::icons::power, KitResources::style().danger, 16)); });
-    QCoro::Task<> loading = loadCurrentUser();
+    QCoro::Task<> loading = m_calls.run([&] { return loadCurrentUser(); });
     Q_UNUSED(loading);
 }
 
@@ -370,7 +370,7 @@ void AccountManagementPage::changePassword()
     // The platform's refusal may quote either password.
     rememberTypedSecret(m_current->text());
     rememberTypedSecret(m_new->text());
-    QCoro::Task<> submitting = submitPasswordChange(m_current->text(), m_new->text());
+    QCoro::Task<> submitting = m_calls.run([&] { return submitPasswordChange(m_current->text(), m_new->text()); });
     Q_UNUSED(submitting);
 }
 
@@ -410,7 +410,7 @@ void AccountManagementPage::logOut()
     QPointer<AccountManagementPage> self(this);
     KitDialog::confirm(this, t.confirmLogOut(), t.logOutNow(), [self](bool confirmed) {
         if (confirmed && self) {
-            QCoro::Task<> out = self->runLogout();
+            QCoro::Task<> out = self->m_calls.run([&] { return self->runLogout(); });
             Q_UNUSED(out);
         }
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "platform/user.h"
 
 #include <QCoroTask>
@@ -83,4 +84,5 @@ private:
     account::Card* m_other;
     KitSwitch* m_advanced;
     KitSwitch* m_debug;
+    CallScope m_calls;
 };

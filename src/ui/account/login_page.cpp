@@ -52,7 +52,7 @@ LoginPage::LoginPage(TbClientService& login, std::function<void()> close, QWidge
         showPanel(AppL10n::current().ssoBrowserUnavailable());
         return;
     }
-    QCoro::Task<> building = buildAuthUrl();
+    QCoro::Task<> building = m_calls.run([&] { return buildAuthUrl(); });
     Q_UNUSED(building);
 }
 
@@ -200,7 +200,7 @@ bool LoginPage::handlePotentialCallback(const QUrl& url)
         showError(r.text);
         break;
     case sso::CallbackResult::Action::exchange: {
-        QCoro::Task<> exchange = exchangeCode(r.text);
+        QCoro::Task<> exchange = m_calls.run([&] { return exchangeCode(r.text); });
         Q_UNUSED(exchange);
         break;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "ui/account/sso_flow.h"
 
 #include <QCoroTask>
@@ -82,4 +83,5 @@ private:
     account::ErrorBox* m_banner = nullptr;
     SsoBrowserModule* m_module = nullptr;
     std::unique_ptr<SsoBrowser> m_browser;
+    CallScope m_calls;
 };

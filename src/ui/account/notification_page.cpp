@@ -210,7 +210,7 @@ void NotificationPage::retry()
 
 void NotificationPage::startLoad(InboxListModel::Request request)
 {
-    QCoro::Task<> loading = load(request);
+    QCoro::Task<> loading = m_calls.run([&] { return load(request); });
     Q_UNUSED(loading);
 }
 
@@ -256,7 +256,7 @@ void NotificationPage::markRead(const QString& id)
         return;
     }
     render();
-    QCoro::Task<> marking = runMarkRead(id);
+    QCoro::Task<> marking = m_calls.run([&] { return runMarkRead(id); });
     Q_UNUSED(marking);
 }
 
@@ -295,7 +295,7 @@ void NotificationPage::clearUnread()
             return;
         }
         self->render();
-        QCoro::Task<> clearing = self->runClear();
+        QCoro::Task<> clearing = self->m_calls.run([&] { return self->runClear(); });
         Q_UNUSED(clearing);
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "ui/account/inbox_model.h"
 
 #include <QCoroTask>
@@ -67,4 +68,5 @@ private:
     QStringList m_order;
     QWidget* m_state = nullptr;
     QString m_stateText;
+    CallScope m_calls;
 };

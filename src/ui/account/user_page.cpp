@@ -349,8 +349,11 @@ UserPage::UserPage(UserPageDeps deps, QWidget* parent)
 
     // Each opening while signed out tries the stored sign-in again.
     if (!login->authenticated()) {
-        QCoro::Task<> restore = runDetached(login->initialize(),
-            [](std::exception_ptr e) { debugLog(QStringLiteral("initialize failed: ") + account::errorText(e)); });
+        // The login service's own work: it runs on when the page closes.
+        QCoro::Task<> restore = CallScope::Ref().run([&] {
+            return runDetached(login->initialize(),
+                [](std::exception_ptr e) { debugLog(QStringLiteral("initialize failed: ") + account::errorText(e)); });
+        });
         Q_UNUSED(restore);
     }
 }
@@ -397,7 +400,8 @@ void UserPage::refreshUnread()
     }
     m_unread->setText(QStringLiteral("0"));
     // Only the newest request's answer is shown.
-    QCoro::Task<> task = loadUnreadCount(this, m_inbox, m_unread, m_unreadGeneration, *m_unreadGeneration);
+    QCoro::Task<> task = m_calls.run(
+        [&] { return loadUnreadCount(this, m_inbox, m_unread, m_unreadGeneration, *m_unreadGeneration); });
     Q_UNUSED(task);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "ui/account/account_rules.h"
 
 #include <QPointer>
@@ -66,4 +67,5 @@ private:
     QList<MeMenuEntry> m_entries;
     QList<QPointer<QWidget>> m_rows; // the menu's rows (not the language row)
     std::shared_ptr<quint64> m_unreadGeneration = std::make_shared<quint64>(0);
+    CallScope m_calls;
 };

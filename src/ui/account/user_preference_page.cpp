@@ -288,7 +288,7 @@ QStringList UserPreferenceSettingPage::shownKeys() const
 
 void UserPreferenceSettingPage::reload()
 {
-    QCoro::Task<> loading = load();
+    QCoro::Task<> loading = m_calls.run([&] { return load(); });
     Q_UNUSED(loading);
 }
 
@@ -353,7 +353,7 @@ void UserPreferenceSettingPage::save(PreferenceEdit edit)
     if (m_busy) {
         return;
     }
-    QCoro::Task<> saving = runSave(std::move(edit));
+    QCoro::Task<> saving = m_calls.run([&] { return runSave(std::move(edit)); });
     Q_UNUSED(saving);
 }
 
@@ -402,7 +402,7 @@ void UserPreferenceSettingPage::remove(const QString& key)
               if (!confirmed || !self || self->m_busy) {
                   return;
               }
-              QCoro::Task<> deleting = self->runDelete(key);
+              QCoro::Task<> deleting = self->m_calls.run([&] { return self->runDelete(key); });
               Q_UNUSED(deleting);
           });
     if (KitButton* confirm = dialog->confirmButton()) {

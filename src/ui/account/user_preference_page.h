@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "ui/account/preference_rules.h"
 
 #include <QCoroTask>
@@ -102,4 +103,5 @@ private:
     QWidget* m_list;
     QVBoxLayout* m_listColumn;
     QString m_stateText;
+    CallScope m_calls;
 };

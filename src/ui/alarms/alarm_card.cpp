@@ -241,8 +241,9 @@ void AlarmCard::acknowledge()
     if (m_alarm.id) {
         id = m_alarm.id->id();
     }
-    QCoro::Task<> running
-        = runAcknowledge(m_actions.client, std::move(id), m_actions.onChanged, QPointer<QWidget>(window()));
+    QCoro::Task<> running = m_calls.run([&] {
+        return runAcknowledge(m_actions.client, std::move(id), m_actions.onChanged, QPointer<QWidget>(window()));
+    });
     Q_UNUSED(running);
 }
 

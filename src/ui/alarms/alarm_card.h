@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "platform/alarm.h"
 
 #include <QCoroTask>
@@ -62,4 +63,5 @@ private:
     QLabel* m_toggle = nullptr;
     QPushButton* m_ack = nullptr;
     QPushButton* m_workorder = nullptr;
+    CallScope m_calls;
 };

@@ -333,7 +333,7 @@ void AlarmCenterPage::setRefreshLimit(int ms)
 void AlarmCenterPage::start(AlarmCenterModel::Request request)
 {
     render();
-    QCoro::Task<> loading = fetch(std::move(request));
+    QCoro::Task<> loading = m_calls.run([&] { return fetch(std::move(request)); });
     Q_UNUSED(loading);
 }
 

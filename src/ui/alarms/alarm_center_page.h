@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "platform/project_info.h"
 #include "ui/alarms/alarm_center_model.h"
 #include "ui/alarms/alarm_pages.h"
@@ -87,4 +88,5 @@ private:
     QPushButton* m_moreFailed;
     QWidget* m_end;
     std::size_t m_shown = 0; // alarms of the model that have a card
+    CallScope m_calls;
 };

@@ -117,7 +117,7 @@ AlarmConfigurePage::AlarmConfigurePage(AlarmPagesEnvPtr env, ProjectInfo project
         m_add->setText(t.contactAddButton());
         render();
     });
-    QCoro::Task<> loading = load();
+    QCoro::Task<> loading = m_calls.run([&] { return load(); });
     Q_UNUSED(loading);
 }
 
@@ -256,7 +256,8 @@ void AlarmConfigurePage::addContact()
     QPointer<AlarmConfigurePage> self(this);
     AlarmContactEditor::open(this, std::nullopt, [self](AlarmContact contact) {
         if (self) {
-            QCoro::Task<> running = self->runChange(AlarmContactBook::add(self->m_book, std::move(contact)), false);
+            QCoro::Task<> running = self->m_calls.run(
+                [&] { return self->runChange(AlarmContactBook::add(self->m_book, std::move(contact)), false); });
             Q_UNUSED(running);
         }
     });
@@ -275,7 +276,8 @@ void AlarmConfigurePage::editContact(int index)
             return;
         }
         const int at = indexOf(self->m_book->contacts(), original);
-        QCoro::Task<> running = self->runChange(AlarmContactBook::edit(self->m_book, at, std::move(edited)), false);
+        QCoro::Task<> running = self->m_calls.run(
+            [&] { return self->runChange(AlarmContactBook::edit(self->m_book, at, std::move(edited)), false); });
         Q_UNUSED(running);
     });
 }
@@ -299,7 +301,8 @@ void AlarmConfigurePage::deleteContact(int index)
             return;
         }
         const int at = indexOf(self->m_book->contacts(), contact);
-        QCoro::Task<> running = self->runChange(AlarmContactBook::remove(self->m_book, at), true);
+        QCoro::Task<> running
+            = self->m_calls.run([&] { return self->runChange(AlarmContactBook::remove(self->m_book, at), true); });
         Q_UNUSED(running);
     });
     dialog->open();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "platform/project_info.h"
 #include "ui/alarms/alarm_contact_book.h"
 #include "ui/alarms/alarm_pages.h"
@@ -53,4 +54,5 @@ private:
     QLabel* m_state;
     QWidget* m_listHost;
     QVBoxLayout* m_list;
+    CallScope m_calls;
 };

@@ -178,7 +178,7 @@ ProjectAlarmConfigPage::ProjectAlarmConfigPage(ThingsboardClient& client, Projec
     s.body->addWidget(bottom);
 
     connect(add, &QPushButton::clicked, this, &ProjectAlarmConfigPage::addContact);
-    connect(m_save, &KitButton::clicked, this, [this] { save(); });
+    connect(m_save, &KitButton::clicked, this, [this] { m_calls.run([this] { save(); }); });
     // Every text follows the language, the contacts' rows and the load errors too.
     AppLocalizer::bind(this, [this, bar = s.bar, thresholdHeading, note, noMetrics, contactsHeading, add] {
         const AppL10n& t = AppL10n::current();
@@ -196,7 +196,7 @@ ProjectAlarmConfigPage::ProjectAlarmConfigPage(ThingsboardClient& client, Projec
         rebuildContacts();
     });
     updateSaveButton();
-    load();
+    m_calls.run([this] { load(); });
 }
 
 QString ProjectAlarmConfigPage::thresholdError() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "platform/project_info.h"
 #include "platform/sys_dict_option.h"
 #include "ui/alarms/project_alarm_config.h"
@@ -66,6 +67,7 @@ private:
     QVBoxLayout* m_contactRows = nullptr;
     std::vector<QWidget*> m_contactWidgets;
     KitButton* m_save = nullptr;
+    CallScope m_calls;
 };
 
 // The page for the application: the signed-in platform client and its dictionaries;

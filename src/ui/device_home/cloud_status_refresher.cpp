@@ -57,6 +57,11 @@ void CloudStatusRefresher::setFields(const CloudFields& fields)
 
 QCoro::Task<> CloudStatusRefresher::refresh()
 {
+    return m_calls.run([&] { return refreshInScope(); });
+}
+
+QCoro::Task<> CloudStatusRefresher::refreshInScope()
+{
     if (m_fields.loading || !m_reader) {
         co_return;
     }

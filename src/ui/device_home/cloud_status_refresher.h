@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "core/json.h"
 #include "ui/device_home/home_indicators.h"
 
@@ -50,10 +51,13 @@ signals:
     void fieldsChanged(const CloudFields& fields);
 
 private:
+    // The body of refresh(), run in the refresher's call scope: the reads end with it.
+    QCoro::Task<> refreshInScope();
     void setFields(const CloudFields& fields);
 
     Reader m_reader;
     QTimer m_timer;
     CloudFields m_fields;
     int m_reads = 0;
+    CallScope m_calls;
 };

@@ -112,3 +112,8 @@ QString DeviceScope::deviceId() const
 {
     return attributes ? attributes->state().deviceId : QString();
 }
+
+CallScope::Ref DeviceScope::pageCalls() const
+{
+    return targets && !targets->isClosed() ? targets->calls().ref() : CallScope::endedRef();
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "state/device_session.h"
 #include "state/web_socket_bloc.h"
 #include "storage/picture_store.h"
@@ -96,4 +97,8 @@ struct DeviceScope {
     DeviceScope forSubPage() const;
     const DeviceHomeConfig& settings() const;
     QString deviceId() const;
+    // The scope of the device page's own calls (its target holder's): a delayed action
+    // of a view runs in it, so that it runs on when the view closes and ends with the
+    // device page. Ended when the page is gone.
+    CallScope::Ref pageCalls() const;
 };

@@ -172,7 +172,7 @@ HistoryImage::HistoryImage(DeviceScope scope, QWidget* parent)
     connect(m_boxes, &QToolButton::clicked, this, [this] { m_model->toggleBoxes(); });
     connect(m_stamp, &QToolButton::clicked, this, [this] { m_model->toggleTimeStamp(); });
     connect(m_request, &QToolButton::clicked, this, [this] {
-        getLatestPicture(selectedCamera(), &m_scope.settings().apiClient());
+        m_calls.run([this] { getLatestPicture(selectedCamera(), &m_scope.settings().apiClient()); });
         debugLog(QStringLiteral("成功请求获取最新图片"));
     });
 

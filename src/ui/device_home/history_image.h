@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "model/cruise_filter.h"
 #include "storage/picture_store.h"
 #include "ui/device_home/device_home_config.h"
@@ -70,4 +71,6 @@ private:
     QToolButton* m_stamp;
     QToolButton* m_request;
     QWidget* m_cruiseSelector = nullptr;
+    // The view's picture requests: they end with it.
+    CallScope m_calls;
 };

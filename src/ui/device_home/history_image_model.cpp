@@ -1,10 +1,10 @@
 #include "ui/device_home/history_image_model.h"
 
+#include "core/async/waits.h"
 #include "core/error_text.h"
 #include "core/log.h"
 #include "kit/picture_decoder.h"
 
-#include <QCoroFuture>
 #include <QPointer>
 #include <QtConcurrent>
 
@@ -53,13 +53,18 @@ void HistoryImageModel::addTime(std::int64_t cameraId, qint64 time)
 
 QCoro::Task<> HistoryImageModel::start(QString samplePath)
 {
+    return m_calls.run([&] { return startInScope(std::move(samplePath)); });
+}
+
+QCoro::Task<> HistoryImageModel::startInScope(QString samplePath)
+{
     QPointer<HistoryImageModel> self(this);
     QCoro::Task<> shown = showForSelectedTime();
     co_await std::move(shown);
     if (!self || !m_picture.isNull()) {
         co_return;
     }
-    QFuture<QImage> reading = QtConcurrent::run(readSample, samplePath);
+    QCoro::Task<QImage> reading = finishedFuture(QtConcurrent::run(readSample, samplePath));
     const QImage sample = co_await std::move(reading);
     if (!self || !m_picture.isNull()) {
         co_return;
@@ -101,6 +106,11 @@ QCoro::Task<QList<qint64>> HistoryImageModel::pictureTimes(std::int64_t cameraId
 }
 
 QCoro::Task<> HistoryImageModel::showForSelectedTime()
+{
+    return m_calls.run([&] { return showForSelectedTimeInScope(); });
+}
+
+QCoro::Task<> HistoryImageModel::showForSelectedTimeInScope()
 {
     QPointer<HistoryImageModel> self(this);
     const std::int64_t camera = m_camera();
@@ -164,12 +174,12 @@ QCoro::Task<> HistoryImageModel::step(int direction)
 
 QCoro::Task<> HistoryImageModel::previous()
 {
-    return step(-1);
+    return m_calls.run([this] { return step(-1); });
 }
 
 QCoro::Task<> HistoryImageModel::next()
 {
-    return step(+1);
+    return m_calls.run([this] { return step(+1); });
 }
 
 QCoro::Task<> HistoryImageModel::chooseDay(QDate day)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "storage/picture_store.h"
 
 #include <QCoroTask>
@@ -60,6 +61,9 @@ signals:
     void changed();
 
 private:
+    // The bodies of the reads above, run in the model's call scope: they end with it.
+    QCoro::Task<> startInScope(QString samplePath);
+    QCoro::Task<> showForSelectedTimeInScope();
     QCoro::Task<> step(int direction);
     void addTime(std::int64_t cameraId, qint64 time);
     // A picture the store has written: added to its camera's times and shown when it is
@@ -76,4 +80,5 @@ private:
     bool m_showTimeStamp = true;
     QMap<std::int64_t, QList<qint64>> m_times;
     QSet<std::int64_t> m_listed;
+    CallScope m_calls;
 };

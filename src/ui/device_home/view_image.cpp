@@ -85,7 +85,7 @@ ViewImage::ViewImage(DeviceScope scope, QWidget* parent)
         pal.setColor(QPalette::Window, KitResources::style().background);
         setPalette(pal);
     });
-    loadLights();
+    m_calls.run([this] { loadLights(); });
 }
 
 QWidget* ViewImage::optionRow(QWidget* label, QWidget* controls)
@@ -155,7 +155,8 @@ void ViewImage::renderCameras()
             settings->setIcon(homeIcon(HomeIcon::settings, KitResources::style().secondaryText, 20));
             connect(settings, &QToolButton::clicked, this, [this, i] {
                 WyApiClient* api = &m_scope.settings().apiClient();
-                openSettingCamera(this, m_scope, i, [api, i] { getLatestPicture(i, api); });
+                openSettingCamera(this, m_scope, i,
+                    [api, i, pageCalls = m_scope.pageCalls()] { pageCalls.run([&] { getLatestPicture(i, api); }); });
             });
             row->addWidget(choice);
             row->addWidget(settings);
@@ -203,7 +204,8 @@ void ViewImage::renderLights()
                 m_lights[k] = m_lights.at(k).copyWith(v);
             }
         });
-        connect(send, &QPushButton::clicked, this, [this, k] { sendLight(k); });
+        // With the picture under the new light, the send belongs to the device page.
+        connect(send, &QPushButton::clicked, this, [this, k] { m_scope.pageCalls().run([&] { sendLight(k); }); });
         QWidget* line = optionRow(label, controls);
         line->setParent(m_lightRows);
         m_lightColumn->addWidget(line);
@@ -222,19 +224,24 @@ QCoro::Task<> ViewImage::sendLight(int index)
     const LightItem light = m_lights.at(index);
     const std::int64_t camera = m_scope.attributes ? m_scope.attributes->state().selectedCameraId : 0;
     const std::chrono::milliseconds delay = m_scope.settings().timings.pictureAfterLight;
+    const CallScope::Ref pageCalls = m_scope.pageCalls();
     try {
         const Json envelope = WyApiClient::envelope(QStringLiteral("setInfraRedPWM"), lightParams(light));
         QCoro::Task<DeviceHttpResponse> request = api->postRpc(envelope);
         co_await std::move(request);
     } catch (...) {
-        reportUncaughtError(QStringLiteral("setInfraRedPWM: ") + deviceCallErrorText(std::current_exception()));
+        // (Not when the device page closed meanwhile.)
+        if (!isCallCancelled(std::current_exception())) {
+            reportUncaughtError(QStringLiteral("setInfraRedPWM: ") + deviceCallErrorText(std::current_exception()));
+        }
         co_return;
     }
-    // The picture under the new light is asked for even when the view has closed meanwhile.
+    // The picture under the new light is asked for even when the view has closed
+    // meanwhile, but not once the device page has.
     if (api) {
-        QTimer::singleShot(delay, api.data(), [api, camera] {
-            if (api) {
-                getLatestPicture(camera, api.data());
+        QTimer::singleShot(delay, api.data(), [api, camera, pageCalls] {
+            if (api && !pageCalls.ended()) {
+                pageCalls.run([&] { getLatestPicture(camera, api.data()); });
             }
         });
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "model/light_item.h"
 #include "ui/device_home/device_home_config.h"
 
@@ -50,4 +51,6 @@ private:
     QList<QSlider*> m_sliders;
     QList<QPushButton*> m_sends;
     int m_cameraCount = -1;
+    // The view's calls: they end with it.
+    CallScope m_calls;
 };

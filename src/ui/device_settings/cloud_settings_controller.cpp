@@ -45,6 +45,11 @@ QList<int> CloudSettingsController::shownSlots() const
 
 QCoro::Task<> CloudSettingsController::load()
 {
+    return m_calls.run([&] { return loadInScope(); });
+}
+
+QCoro::Task<> CloudSettingsController::loadInScope()
+{
     QPointer<CloudSettingsController> self(this);
     m_loading = true;
     std::exception_ptr failure;
@@ -94,6 +99,11 @@ void CloudSettingsController::update(
 
 QCoro::Task<bool> CloudSettingsController::save()
 {
+    return m_calls.run([&] { return saveInScope(); });
+}
+
+QCoro::Task<bool> CloudSettingsController::saveInScope()
+{
     if (!canSave()) {
         co_return false;
     }
@@ -140,6 +150,11 @@ void CloudSettingsController::startPoll()
 }
 
 QCoro::Task<> CloudSettingsController::poll()
+{
+    return m_calls.run([&] { return pollInScope(); });
+}
+
+QCoro::Task<> CloudSettingsController::pollInScope()
 {
     QPointer<CloudSettingsController> self(this);
     try {

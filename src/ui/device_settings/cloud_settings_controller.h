@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "model/cloud_connection_settings_model.h"
 
 #include <QCoroTask>
@@ -65,6 +66,11 @@ signals:
     void loadFailedNotice();
 
 private:
+    // The bodies of the flows above, run in the controller's call scope: they end with
+    // it (with its page).
+    QCoro::Task<> loadInScope();
+    QCoro::Task<bool> saveInScope();
+    QCoro::Task<> pollInScope();
     void startPoll();
     QCoro::Task<> poll();
 
@@ -80,4 +86,5 @@ private:
     bool m_saving = false;
     bool m_hasChanges = false;
     std::optional<QString> m_saveError;
+    CallScope m_calls;
 };

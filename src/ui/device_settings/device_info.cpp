@@ -133,6 +133,7 @@ KitDialog* DeviceInfo::openRename()
                     dialog->accept();
                 }
             };
+            const CallScope::Enter inView(self->m_calls);
             done(guarded, self->rename(text));
         });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "model/wy_device_attribute.h"
 #include "ui/device_home/device_home_config.h"
 
@@ -41,4 +42,6 @@ private:
     QToolButton* m_edit;
     QToolButton* m_qr;
     QToolButton* m_copy;
+    // The view's calls: they end with it.
+    CallScope m_calls;
 };

@@ -46,6 +46,11 @@ void OtaController::say(Notice notice, NoticeKind kind, const QString& detail)
 
 QCoro::Task<> OtaController::start()
 {
+    return m_calls.run([&] { return startInScope(); });
+}
+
+QCoro::Task<> OtaController::startInScope()
+{
     QPointer<OtaController> self(this);
     const QPointer<TbClientService> platform = m_links.platform;
     try {
@@ -207,6 +212,12 @@ void OtaController::choose(int row)
 
 QCoro::Task<> OtaController::startUpdate()
 {
+    // Outside the page's scope: the assignment runs to its end (see below).
+    return CallScope::Ref().run([&] { return startUpdateInScope(); });
+}
+
+QCoro::Task<> OtaController::startUpdateInScope()
+{
     if (m_updating || !m_cloudDeviceId || m_cloudDeviceId->isEmpty() || !m_selectedId) {
         co_return;
     }
@@ -257,6 +268,11 @@ QCoro::Task<> OtaController::startUpdate()
 }
 
 QCoro::Task<> OtaController::sendRestart()
+{
+    return m_calls.run([&] { return sendRestartInScope(); });
+}
+
+QCoro::Task<> OtaController::sendRestartInScope()
 {
     QPointer<OtaController> self(this);
     Json params = Json::object();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "platform/telemetry_ws_messages.h"
 #include "ui/device_settings/ota_rules.h"
 
@@ -97,6 +98,11 @@ signals:
     void restartPrompt();
 
 private:
+    // The bodies of the flows above; the reads and the restart run in the controller's
+    // call scope and end with it (with its page), the update runs on.
+    QCoro::Task<> startInScope();
+    QCoro::Task<> startUpdateInScope();
+    QCoro::Task<> sendRestartInScope();
     QCoro::Task<> loadFirmwareList();
     void subscribe();
     void say(Notice notice, NoticeKind kind, const QString& detail = {});
@@ -112,4 +118,5 @@ private:
     QString m_selectedLabel;
     ota::StatusTracker m_status;
     std::shared_ptr<brenmor_client::TelemetrySubscriber> m_subscription;
+    CallScope m_calls;
 };

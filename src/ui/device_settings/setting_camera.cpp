@@ -61,7 +61,7 @@ SettingCamera::SettingCamera(DeviceScope scope, int cameraId, std::function<void
     column->addStretch(1);
     AppLocalizer::bind(this, [this] { retranslate(); });
     render();
-    loadIsp();
+    m_calls.run([this] { loadIsp(); });
 }
 
 void SettingCamera::retranslate()

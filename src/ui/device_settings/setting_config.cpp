@@ -36,7 +36,7 @@ SettingConfig::SettingConfig(DeviceScope scope, QWidget* parent)
         m_choice->setPlaceholderText(AppL10n::current().factorySelectModel());
     });
     render();
-    loadProfile();
+    m_calls.run([this] { loadProfile(); });
 }
 
 void SettingConfig::render()

@@ -50,7 +50,7 @@ SettingNetwork::SettingNetwork(DeviceScope scope, QWidget* parent)
     connect(m_static, &QPushButton::clicked, this, [this] { chooseMode(NetConfigMode::staticMode); });
     KitResources::followStyle(this, [this] { render(); });
     AppLocalizer::bind(this, [this] { retranslate(); });
-    loadNetConfig();
+    m_calls.run([this] { loadNetConfig(); });
 }
 
 QString SettingNetwork::label(NetworkField field) const

@@ -92,7 +92,7 @@ SettingPwm::SettingPwm(DeviceScope scope, std::function<void()> onSaved, QWidget
             this, [](const AppConfig& c) { return c.advancedModeOn(); }, [this](const AppConfig&) { render(); });
     }
     AppLocalizer::bind(this, [this] { retranslate(); });
-    loadPwmValues();
+    m_calls.run([this] { loadPwmValues(); });
 }
 
 bool SettingPwm::advancedMode() const

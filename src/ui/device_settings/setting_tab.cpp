@@ -496,6 +496,7 @@ KitDialog* SettingTab::askRestart()
                 dialog->accept();
             }
         };
+        const CallScope::Enter inTab(self->m_calls);
         run(guarded, self->restart());
     });
     dialog->setWindowModality(Qt::WindowModal);
@@ -518,6 +519,7 @@ KitDialog* SettingTab::askShutdown()
                     dialog->accept();
                 }
             };
+            const CallScope::Enter inTab(self->m_calls);
             run(QPointer<KitDialog>(dialog), self->shutdown(text));
         });
     dialog->setObjectName(QStringLiteral("shutdownDialog"));

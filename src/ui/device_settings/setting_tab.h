@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "ui/device_home/device_home_config.h"
 #include "ui/device_settings/settings_rules.h"
 
@@ -58,6 +59,8 @@ private:
     QLabel* m_chevron;
     DeviceInfo* m_info;
     SettingEntryGrid* m_grid;
+    // The tab's calls: they end with it.
+    CallScope m_calls;
 };
 
 // The tab as the device page builds it.

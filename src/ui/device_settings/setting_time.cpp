@@ -80,14 +80,15 @@ SettingTime::SettingTime(DeviceScope scope, QWidget* parent)
         = m_scope.attributes ? m_scope.attributes->state().deviceAttribute : std::nullopt;
     m_ntp->setText(attributes ? attributes->ntpServer.value_or(QString()) : QString());
 
-    connect(m_refresh, &QToolButton::clicked, this, [this] { refreshTime(); });
-    connect(m_ntpSave, &QPushButton::clicked, this, [this] { saveNtpServer(); });
-    connect(m_sync, &QPushButton::clicked, this, [this] { syncLocalTime(); });
-    connect(m_zone, &QComboBox::activated, this, [this](int index) { onTimezoneSelected(m_zone->itemText(index)); });
+    connect(m_refresh, &QToolButton::clicked, this, [this] { m_calls.run([this] { refreshTime(); }); });
+    connect(m_ntpSave, &QPushButton::clicked, this, [this] { m_calls.run([this] { saveNtpServer(); }); });
+    connect(m_sync, &QPushButton::clicked, this, [this] { m_calls.run([this] { syncLocalTime(); }); });
+    connect(m_zone, &QComboBox::activated, this,
+        [this](int index) { m_calls.run([&] { onTimezoneSelected(m_zone->itemText(index)); }); });
     KitResources::followStyle(
         this, [this] { m_refresh->setIcon(settingsIcon(SettingsIcon::refresh, KitResources::style().primary)); });
     AppLocalizer::bind(this, [this] { retranslate(); });
-    loadInitialData();
+    m_calls.run([this] { loadInitialData(); });
 }
 
 void SettingTime::retranslate()

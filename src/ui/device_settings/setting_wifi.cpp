@@ -57,7 +57,7 @@ SettingWifi::SettingWifi(DeviceScope scope, QWidget* parent)
         render();
     });
     AppLocalizer::bind(this, [this] { retranslate(); });
-    loadWifi();
+    m_calls.run([this] { loadWifi(); });
 }
 
 QWidget* SettingWifi::buildSection(int index)

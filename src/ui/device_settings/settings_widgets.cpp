@@ -58,7 +58,7 @@ PopupWrap* openSettingsPanel(
     if (buttons) {
         onConfirm = [guarded] {
             if (guarded) {
-                guarded->confirm();
+                guarded->calls().run([&] { guarded->confirm(); });
             }
         };
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "kit/kit_toast.h"
 
 #include <QCoroTask>
@@ -19,7 +20,8 @@ class QLineEdit;
 
 // A setting panel: the body of a centred popup that closes it itself (after a
 // successful save), and whose "Confirm" runs confirm(). Its toasts show over the panel,
-// and once it has closed over the window beneath it.
+// and once it has closed over the window beneath it. Its calls (confirm() and what the
+// panel starts in its scope) end with it.
 class SettingsPanel : public QWidget {
     Q_OBJECT
 public:
@@ -38,9 +40,13 @@ public:
     void toastNext(const QString& text, KitToast::Kind kind = KitToast::Kind::info);
     // Where the toasts go once the panel has closed.
     void setToastHost(QWidget* host) { m_toastHost = host; }
+    const CallScope& calls() const { return m_calls; }
 
 signals:
     void closeRequested();
+
+protected:
+    CallScope m_calls;
 
 private:
     bool m_closed = false;

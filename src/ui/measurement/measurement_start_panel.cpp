@@ -61,11 +61,12 @@ void requestPictureLater(const DeviceScope& scope, int cameraId)
     }
     QPointer<WyDeviceBloc> page = scope.attributes;
     QPointer<WyApiClient> api = &scope.settings().apiClient();
-    QTimer::singleShot(scope.settings().timings.pictureAfterStop, page.data(), [page, api, cameraId] {
-        if (page && !page->isClosed() && api) {
-            getLatestPicture(cameraId, api.data());
-        }
-    });
+    QTimer::singleShot(
+        scope.settings().timings.pictureAfterStop, page.data(), [page, api, cameraId, pageCalls = scope.pageCalls()] {
+            if (page && !page->isClosed() && api) {
+                pageCalls.run([&] { getLatestPicture(cameraId, api.data()); });
+            }
+        });
 }
 
 } // namespace
@@ -308,6 +309,11 @@ void MeasurementStartPanel::toast(const QString& text)
 
 QCoro::Task<> MeasurementStartPanel::start()
 {
+    return m_scope.pageCalls().run([&] { return startInScope(); });
+}
+
+QCoro::Task<> MeasurementStartPanel::startInScope()
+{
     if (m_busy || !validateShownInput()) {
         co_return;
     }
@@ -339,6 +345,11 @@ QCoro::Task<> MeasurementStartPanel::start()
 
 QCoro::Task<> MeasurementStartPanel::stop()
 {
+    return m_scope.pageCalls().run([&] { return stopInScope(); });
+}
+
+QCoro::Task<> MeasurementStartPanel::stopInScope()
+{
     QPointer<MeasurementStartPanel> self(this);
     QPointer<QWidget> page = window()->parentWidget() ? window()->parentWidget()->window() : nullptr;
     const std::optional<WyDeviceAttribute> attributes = attributesOf(m_scope);
@@ -357,6 +368,11 @@ void MeasurementStartPanel::onStepper(int index, int value)
 }
 
 QCoro::Task<> MeasurementStartPanel::saveStepper(QString key, int value)
+{
+    return m_scope.pageCalls().run([&] { return saveStepperInScope(std::move(key), value); });
+}
+
+QCoro::Task<> MeasurementStartPanel::saveStepperInScope(QString key, int value)
 {
     QPointer<WyDeviceBloc> holder = m_scope.attributes;
     Json attributes = Json::object();
@@ -412,7 +428,9 @@ QWidget* openStopMeasuringDialog(QWidget* anchor, const DeviceScope& scope, bool
         }
     });
     dialog->addButton(static_cast<int>(KitButton::Kind::primary), t.confirm(), [guard, page, scope, model] {
-        // The dialog stays open while the cameras are stopped.
+        // The dialog stays open while the cameras are stopped; the stop belongs to the
+        // device page.
+        const CallScope::Enter inDevicePage(scope.pageCalls());
         [](QPointer<KitDialog> dialog, QPointer<QWidget> page, DeviceScope scope, QString model) -> QCoro::Task<> {
             QCoro::Task<bool> run = stopMeasurementInTurn(scope, model);
             const bool stopped = co_await std::move(run);

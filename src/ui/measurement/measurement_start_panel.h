@@ -45,6 +45,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The bodies of the steps above, run in the device page's call scope: they go on when
+    // the popup closes and report on the page.
+    QCoro::Task<> startInScope();
+    QCoro::Task<> stopInScope();
+    QCoro::Task<> saveStepperInScope(QString key, int value);
     void render();
     void retranslate();
     // Shows the shown input's message; true when it is valid.

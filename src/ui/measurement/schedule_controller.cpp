@@ -78,6 +78,11 @@ void ScheduleController::setBusy(bool busy)
 
 QCoro::Task<> ScheduleController::loadSchedule()
 {
+    return m_calls.run([&] { return loadScheduleInScope(); });
+}
+
+QCoro::Task<> ScheduleController::loadScheduleInScope()
+{
     QPointer<ScheduleController> self(this);
     m_loading = true;
     emit changed();
@@ -170,6 +175,11 @@ QCoro::Task<> ScheduleController::loadSleepTelemetry()
 
 QCoro::Task<> ScheduleController::saveSchedule()
 {
+    return m_calls.run([&] { return saveScheduleInScope(); });
+}
+
+QCoro::Task<> ScheduleController::saveScheduleInScope()
+{
     if (m_busy) {
         co_return;
     }
@@ -244,6 +254,11 @@ QCoro::Task<bool> ScheduleController::saveSnapshotToPlatform(MeasureSchedule sch
 
 QCoro::Task<> ScheduleController::clearSchedule()
 {
+    return m_calls.run([&] { return clearScheduleInScope(); });
+}
+
+QCoro::Task<> ScheduleController::clearScheduleInScope()
+{
     if (m_busy) {
         co_return;
     }
@@ -268,6 +283,11 @@ QCoro::Task<> ScheduleController::clearSchedule()
 }
 
 QCoro::Task<> ScheduleController::stopMeasurement()
+{
+    return m_calls.run([&] { return stopMeasurementInScope(); });
+}
+
+QCoro::Task<> ScheduleController::stopMeasurementInScope()
 {
     if (m_busy) {
         co_return;
@@ -294,6 +314,11 @@ QCoro::Task<> ScheduleController::stopMeasurement()
 }
 
 QCoro::Task<> ScheduleController::wakeDevice()
+{
+    return m_calls.run([&] { return wakeDeviceInScope(); });
+}
+
+QCoro::Task<> ScheduleController::wakeDeviceInScope()
 {
     if (m_busy) {
         co_return;

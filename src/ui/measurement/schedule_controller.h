@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "model/measure_schedule.h"
 #include "ui/measurement/schedule_phase.h"
 #include "ui/measurement/schedule_rules.h"
@@ -80,6 +81,13 @@ signals:
     void notice(ScheduleNotice notice);
 
 private:
+    // The bodies of the flows above, run in the controller's call scope: they end with
+    // it (with its panel).
+    QCoro::Task<> loadScheduleInScope();
+    QCoro::Task<> saveScheduleInScope();
+    QCoro::Task<> clearScheduleInScope();
+    QCoro::Task<> stopMeasurementInScope();
+    QCoro::Task<> wakeDeviceInScope();
     struct LoadRun {
         bool loaded = false;
         bool deviceAnswered = false;
@@ -102,4 +110,5 @@ private:
     bool m_loading = true;
     bool m_busy = false;
     std::optional<SleepTelemetry> m_sleepTelemetry;
+    CallScope m_calls;
 };

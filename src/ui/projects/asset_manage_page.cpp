@@ -171,7 +171,7 @@ void AssetListTab::setReloadCounter(int counter)
 
 void AssetListTab::reload()
 {
-    QCoro::Task<> loading = load();
+    QCoro::Task<> loading = m_calls.run([&] { return load(); });
     Q_UNUSED(loading);
 }
 
@@ -345,7 +345,7 @@ QWidget* DeviceManageTab::makeCard(const AssetDeviceItem& item)
 
 void DeviceManageTab::openDevice(const AssetDeviceItem& item)
 {
-    QCoro::Task<> opening = runOpen(item);
+    QCoro::Task<> opening = m_calls.run([&] { return runOpen(item); });
     Q_UNUSED(opening);
 }
 
@@ -388,7 +388,7 @@ QCoro::Task<> DeviceManageTab::runOpen(AssetDeviceItem item)
 
 void DeviceManageTab::unbind(const AssetDeviceItem& item)
 {
-    QCoro::Task<> unbinding = runUnbind(item);
+    QCoro::Task<> unbinding = m_calls.run([&] { return runUnbind(item); });
     Q_UNUSED(unbinding);
 }
 
@@ -427,7 +427,7 @@ QCoro::Task<> DeviceManageTab::runUnbind(AssetDeviceItem item)
 
 void DeviceManageTab::edit(const AssetDeviceItem& item)
 {
-    QCoro::Task<> editing = runEdit(item);
+    QCoro::Task<> editing = m_calls.run([&] { return runEdit(item); });
     Q_UNUSED(editing);
 }
 
@@ -546,7 +546,7 @@ QWidget* PointManageTab::makeCard(const AssetPointItem& item)
 
 void PointManageTab::edit(const AssetPointItem& item)
 {
-    QCoro::Task<> editing = runEdit(item);
+    QCoro::Task<> editing = m_calls.run([&] { return runEdit(item); });
     Q_UNUSED(editing);
 }
 
@@ -564,7 +564,7 @@ QCoro::Task<> PointManageTab::runEdit(AssetPointItem item)
 
 void PointManageTab::remove(const AssetPointItem& item)
 {
-    QCoro::Task<> removing = runRemove(item);
+    QCoro::Task<> removing = m_calls.run([&] { return runRemove(item); });
     Q_UNUSED(removing);
 }
 
@@ -698,7 +698,7 @@ void AssetManagePage::updateTexts()
 
 void AssetManagePage::create()
 {
-    QCoro::Task<> creating = runCreate(m_tab);
+    QCoro::Task<> creating = m_calls.run([&] { return runCreate(m_tab); });
     Q_UNUSED(creating);
 }
 

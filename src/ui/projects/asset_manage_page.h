@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "ui/projects/asset_device_list.h"
 #include "ui/projects/asset_point_list.h"
 #include "ui/projects/projects_env.h"
@@ -63,6 +64,8 @@ protected:
     LoadSequence m_sequence;
     bool m_loading = true;
     QWidget* m_cards; // the column of cards
+    // The tab's calls: they end with it.
+    CallScope m_calls;
 
 private:
     KitPagedList* m_list;
@@ -156,4 +159,5 @@ private:
     QStackedWidget* m_stack;
     DeviceManageTab* m_devices;
     PointManageTab* m_points;
+    CallScope m_calls;
 };

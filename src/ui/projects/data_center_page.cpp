@@ -3,6 +3,7 @@
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "app/settings/language.h"
+#include "core/async/waits.h"
 #include "core/log.h"
 #include "kit/kit_button.h"
 #include "kit/kit_colors.h"
@@ -12,7 +13,6 @@
 #include "kit/kit_toast.h"
 #include "ui/projects/projects_widgets.h"
 
-#include <QCoroFuture>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -136,7 +136,7 @@ DataCenterPage::DataCenterPage(ProjectsEnvPtr env, bool showBack, std::optional<
     connect(m_back, &QToolButton::clicked, this, [this] { m_env->back(); });
     connect(m_refresh, &QToolButton::clicked, m_list, &KitPagedList::refresh);
     connect(m_list, &KitPagedList::refreshRequested, this, [this] {
-        QCoro::Task<> loading = loadFiles();
+        QCoro::Task<> loading = m_calls.run([&] { return loadFiles(); });
         Q_UNUSED(loading);
     });
     connect(m_deleteAll, &QPushButton::clicked, this, &DataCenterPage::deleteAllFiles);
@@ -149,7 +149,7 @@ DataCenterPage::DataCenterPage(ProjectsEnvPtr env, bool showBack, std::optional<
         m_empty->setText(t.noDataFiles());
         render();
     });
-    QCoro::Task<> loading = loadFiles();
+    QCoro::Task<> loading = m_calls.run([&] { return loadFiles(); });
     Q_UNUSED(loading);
 }
 
@@ -165,8 +165,9 @@ QCoro::Task<> DataCenterPage::loadFiles()
     } catch (const std::exception& e) {
         saveDirectoryError = QString::fromUtf8(e.what());
     }
-    QFuture<Listing> listing = QtConcurrent::run(listOffThread, saveDirectoryError, saveDirectory, m_projectId);
-    const Listing result = co_await listing;
+    QCoro::Task<Listing> listing
+        = finishedFuture(QtConcurrent::run(listOffThread, saveDirectoryError, saveDirectory, m_projectId));
+    const Listing result = co_await std::move(listing);
     if (!self) {
         co_return;
     }
@@ -298,7 +299,7 @@ void DataCenterPage::deleteFile(const QString& path)
     if (m_busy) {
         return;
     }
-    QCoro::Task<> deleting = runDelete(path);
+    QCoro::Task<> deleting = m_calls.run([&] { return runDelete(path); });
     Q_UNUSED(deleting);
 }
 
@@ -323,8 +324,8 @@ QCoro::Task<> DataCenterPage::runDelete(QString path)
     if (!self || !confirmed) {
         co_return;
     }
-    QFuture<QStringList> deleting = QtConcurrent::run(deleteOffThread, QStringList {path});
-    const QStringList failed = co_await deleting;
+    QCoro::Task<QStringList> deleting = finishedFuture(QtConcurrent::run(deleteOffThread, QStringList {path}));
+    const QStringList failed = co_await std::move(deleting);
     if (!self) {
         co_return;
     }
@@ -344,7 +345,7 @@ void DataCenterPage::deleteAllFiles()
     if (m_busy || m_files.empty()) {
         return;
     }
-    QCoro::Task<> deleting = runDeleteAll();
+    QCoro::Task<> deleting = m_calls.run([&] { return runDeleteAll(); });
     Q_UNUSED(deleting);
 }
 
@@ -362,8 +363,8 @@ QCoro::Task<> DataCenterPage::runDeleteAll()
     if (!self || !confirmed) {
         co_return;
     }
-    QFuture<QStringList> deleting = QtConcurrent::run(deleteOffThread, paths);
-    const QStringList failed = co_await deleting;
+    QCoro::Task<QStringList> deleting = finishedFuture(QtConcurrent::run(deleteOffThread, paths));
+    const QStringList failed = co_await std::move(deleting);
     if (!self) {
         co_return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "ui/projects/data_center_model.h"
 #include "ui/projects/projects_env.h"
 
@@ -64,4 +65,5 @@ private:
     QWidget* m_cards;
     QVBoxLayout* m_cardColumn;
     QLabel* m_empty;
+    CallScope m_calls;
 };

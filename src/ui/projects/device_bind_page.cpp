@@ -251,7 +251,7 @@ void DeviceBindPage::chooseType(int index)
     m_selectedType = type;
     m_selectedDevice.reset();
     const quint64 generation = m_loads.begin(type);
-    QCoro::Task<> loading = loadDevices(type, generation);
+    QCoro::Task<> loading = m_calls.run([&] { return loadDevices(type, generation); });
     Q_UNUSED(loading);
 }
 
@@ -323,7 +323,7 @@ void DeviceBindPage::chooseDevice(int index)
 
 void DeviceBindPage::bind()
 {
-    QCoro::Task<> binding = runBind();
+    QCoro::Task<> binding = m_calls.run([&] { return runBind(); });
     Q_UNUSED(binding);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "ui/projects/device_bind_model.h"
 #include "ui/projects/floor_plan_view.h"
 #include "ui/projects/projects_env.h"
@@ -102,4 +103,5 @@ private:
     MarkerPickerView* m_picker;
     QLabel* m_heading;
     KitButton* m_bind;
+    CallScope m_calls;
 };

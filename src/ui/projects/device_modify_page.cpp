@@ -120,7 +120,7 @@ DeviceModifyPage::DeviceModifyPage(ProjectsEnvPtr env, Device device, QString pr
         m_wait->setText(t.loading());
         render();
     });
-    QCoro::Task<> loading = load();
+    QCoro::Task<> loading = m_calls.run([&] { return load(); });
     Q_UNUSED(loading);
 }
 
@@ -253,7 +253,7 @@ void DeviceModifyPage::save()
         KitToast::show(this, text);
         return;
     }
-    QCoro::Task<> saving = runSave(std::move(form));
+    QCoro::Task<> saving = m_calls.run([&] { return runSave(std::move(form)); });
     Q_UNUSED(saving);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "ui/projects/device_modify_model.h"
 #include "ui/projects/projects_env.h"
 
@@ -66,4 +67,5 @@ private:
     projects::SelectorRow* m_departmentRow;
     QWidget* m_departmentDivider;
     KitButton* m_save;
+    CallScope m_calls;
 };

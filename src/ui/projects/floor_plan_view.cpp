@@ -59,7 +59,7 @@ void PlanPicture::setPlan(std::shared_ptr<PlanImages> images, const QString& url
     if (m_hasPlan && images) {
         m_picture = images->cached(url);
         if (m_picture.isNull()) {
-            QCoro::Task<> loading = load(std::move(images), url, generation);
+            QCoro::Task<> loading = m_calls.run([&] { return load(std::move(images), url, generation); });
             Q_UNUSED(loading);
         }
     }

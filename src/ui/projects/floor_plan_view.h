@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "ui/projects/floor_plan_geometry.h"
 #include "ui/projects/plan_marks.h"
 
@@ -52,6 +53,7 @@ private:
     QImage m_picture;
     QPixmap m_scaled;
     quint64 m_generation = 0;
+    CallScope m_calls;
 };
 
 // A project's floor plan with its marks: the plan fitted into the view, each shown mark

@@ -208,7 +208,7 @@ FusionManagePage::FusionManagePage(FusionLinks links, QWidget* parent)
     connect(m_asMaster, &QPushButton::clicked, this, [this] { setRole(fusion::Role::master); });
     connect(m_asSlave, &QPushButton::clicked, this, [this] { setRole(fusion::Role::slave); });
     connect(m_add, &QPushButton::clicked, this, [this] {
-        QCoro::Task<> adding = edit(std::nullopt);
+        QCoro::Task<> adding = m_calls.run([&] { return edit(std::nullopt); });
         Q_UNUSED(adding);
     });
     if (m_links.attributes) {
@@ -224,7 +224,7 @@ FusionManagePage::FusionManagePage(FusionLinks links, QWidget* parent)
         m_device->setText(QStringLiteral("▣ ") + ownName());
         rebuild();
     });
-    QCoro::Task<> loading = load();
+    QCoro::Task<> loading = m_calls.run([&] { return load(); });
     Q_UNUSED(loading);
 }
 
@@ -349,15 +349,15 @@ QWidget* FusionManagePage::card(const FusionItem& item)
     actions->addWidget(deleteButton);
     frame->body()->addLayout(actions);
     connect(calibrateButton, &QPushButton::clicked, this, [this, item] {
-        QCoro::Task<> running = calibrate(item);
+        QCoro::Task<> running = m_calls.run([&] { return calibrate(item); });
         Q_UNUSED(running);
     });
     connect(editButton, &QPushButton::clicked, this, [this, item] {
-        QCoro::Task<> running = edit(item.data);
+        QCoro::Task<> running = m_calls.run([&] { return edit(item.data); });
         Q_UNUSED(running);
     });
     connect(deleteButton, &QPushButton::clicked, this, [this, item] {
-        QCoro::Task<> running = remove(item);
+        QCoro::Task<> running = m_calls.run([&] { return remove(item); });
         Q_UNUSED(running);
     });
     return frame;
@@ -546,11 +546,11 @@ FusionSavePage::FusionSavePage(
     connect(m_master, &projects::SelectorRow::clicked, this, [this] { pickDevice(true); });
     connect(m_slave, &projects::SelectorRow::clicked, this, [this] { pickDevice(false); });
     connect(m_save, &QPushButton::clicked, this, [this] {
-        QCoro::Task<> saving = save();
+        QCoro::Task<> saving = m_calls.run([&] { return save(); });
         Q_UNUSED(saving);
     });
     rebuild();
-    QCoro::Task<> loading = loadDevices();
+    QCoro::Task<> loading = m_calls.run([&] { return loadDevices(); });
     Q_UNUSED(loading);
 }
 
@@ -711,7 +711,7 @@ void FusionSavePage::chooseDevice(bool master, const QString& id)
     m_slaveTargets.clear();
     m_pairs.clear();
     syncAngles();
-    QCoro::Task<> loading = loadTargets(false);
+    QCoro::Task<> loading = m_calls.run([&] { return loadTargets(false); });
     Q_UNUSED(loading);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "ui/projects/fusion_rules.h"
 
 #include <QCoroTask>
@@ -72,6 +73,7 @@ private:
     std::vector<FusionItem> m_items;
     QString m_currentId;
     fusion::Role m_role = fusion::Role::master;
+    CallScope m_calls;
 };
 
 // Adds a pairing (no initial data) or edits one; calls `onSaved` and closes after a
@@ -135,6 +137,7 @@ private:
     bool m_loadingDevices = false;
     bool m_loadingTargets = false;
     bool m_saving = false;
+    CallScope m_calls;
 };
 
 // Supplies the device page's "fusionManage" sub-page.

@@ -195,7 +195,7 @@ MarkInfoCard::MarkInfoCard(
     column->addLayout(buttons);
 
     if (point) {
-        QCoro::Task<> loading = loadValues();
+        QCoro::Task<> loading = m_calls.run([&] { return loadValues(); });
         Q_UNUSED(loading);
     }
 }
@@ -322,7 +322,7 @@ void MarkInfoCard::viewData()
         return;
     }
     if (!m_busy) {
-        QCoro::Task<> opening = runOpenDevice();
+        QCoro::Task<> opening = m_calls.run([&] { return runOpenDevice(); });
         Q_UNUSED(opening);
     }
 }
@@ -341,10 +341,10 @@ void MarkInfoCard::remove()
         return;
     }
     if (std::holds_alternative<PointMarkInfo>(m_mark.info)) {
-        QCoro::Task<> deleting = runDelete();
+        QCoro::Task<> deleting = m_calls.run([&] { return runDelete(); });
         Q_UNUSED(deleting);
     } else if (std::holds_alternative<DeviceMarkInfo>(m_mark.info)) {
-        QCoro::Task<> unbinding = runUnbind();
+        QCoro::Task<> unbinding = m_calls.run([&] { return runUnbind(); });
         Q_UNUSED(unbinding);
     }
 }

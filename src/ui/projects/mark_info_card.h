@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "ui/projects/plan_marks.h"
 #include "ui/projects/projects_env.h"
 
@@ -91,4 +92,5 @@ private:
     QPushButton* m_delete = nullptr;
     QPushButton* m_unbind = nullptr;
     QStringList m_rowTexts;
+    CallScope m_calls;
 };

@@ -290,7 +290,7 @@ PointDetailPage::PointDetailPage(ProjectsEnvPtr env, ProjectInfo project, QStrin
         retranslate();
     });
     render();
-    QCoro::Task<> loading = loadPoints();
+    QCoro::Task<> loading = m_calls.run([&] { return loadPoints(); });
     Q_UNUSED(loading);
 }
 
@@ -936,7 +936,7 @@ void PointDetailPage::openAggregation()
 
 void PointDetailPage::download()
 {
-    QCoro::Task<> running = runDownload();
+    QCoro::Task<> running = m_calls.run([&] { return runDownload(); });
     Q_UNUSED(running);
 }
 

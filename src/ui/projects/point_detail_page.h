@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "ui/projects/point_telemetry.h"
 #include "ui/projects/projects_env.h"
 
@@ -117,4 +118,5 @@ private:
     QRadioButton* m_customRadio = nullptr;
     QPushButton* m_startButton = nullptr;
     QPushButton* m_endButton = nullptr;
+    CallScope m_calls;
 };

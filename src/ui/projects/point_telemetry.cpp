@@ -81,7 +81,7 @@ void PointTelemetry::reload()
         subscribe(*metric);
     } else {
         // Runs on by itself; it checks its generation after every wait.
-        runInBackground(loadHistory(*metric), QStringLiteral("Point history"));
+        m_calls.run([&] { runInBackground(loadHistory(*metric), QStringLiteral("Point history")); });
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "platform/monitoring_point.h"
 #include "ui/projects/point_telemetry_rules.h"
 
@@ -101,4 +102,5 @@ private:
     QTimer m_flushTimer;
     bool m_flushPending = false;
     std::uint64_t m_flushGeneration = 0;
+    CallScope m_calls;
 };

@@ -311,7 +311,8 @@ DataTab::DataTab(ProjectsEnvPtr env, QWidget* parent)
             m_plan->markMoved(index, dropped);
             break;
         case PlanMarkSet::DragEnd::store: {
-            QCoro::Task<> saving = saveMark(m_set.marks()[static_cast<std::size_t>(index)]);
+            QCoro::Task<> saving
+                = m_calls.run([&] { return saveMark(m_set.marks()[static_cast<std::size_t>(index)]); });
             Q_UNUSED(saving);
             break;
         }
@@ -376,7 +377,7 @@ void DataTab::setInputs(const ProjectInfo& project, int alarmCount, int reloadCo
 
 void DataTab::startMarkLoad()
 {
-    QCoro::Task<> loading = loadMarks();
+    QCoro::Task<> loading = m_calls.run([&] { return loadMarks(); });
     Q_UNUSED(loading);
 }
 
@@ -445,12 +446,14 @@ void DataTab::openMark(int index)
     }
     MarkInfoCard::Actions actions;
     QPointer<DataTab> self(this);
-    actions.reload = [self] { return reloadMarksOf(self); };
+    // The tab's reload: it runs on when the card closes after its change.
+    actions.reload
+        = [self] { return self ? self->m_calls.run([&] { return reloadMarksOf(self); }) : reloadMarksOf(self); };
     if (mark.isPoint()) {
         const EntityId point = mark.entity;
         actions.edit = [self, point] {
             if (self) {
-                QCoro::Task<> editing = self->runEditPoint(point);
+                QCoro::Task<> editing = self->m_calls.run([&] { return self->runEditPoint(point); });
                 Q_UNUSED(editing);
             }
         };
@@ -493,10 +496,10 @@ void DataTab::showAddSheet()
                 return;
             }
             if (index == 0) {
-                QCoro::Task<> binding = self->runBind();
+                QCoro::Task<> binding = self->m_calls.run([&] { return self->runBind(); });
                 Q_UNUSED(binding);
             } else if (index == 1) {
-                QCoro::Task<> adding = self->runAddPoint();
+                QCoro::Task<> adding = self->m_calls.run([&] { return self->runAddPoint(); });
                 Q_UNUSED(adding);
             } else if (index == 2) {
                 ProjectWorkorderDraft draft;
@@ -570,7 +573,7 @@ ProjectDetailPage::ProjectDetailPage(ProjectsEnvPtr env, ProjectInfo project, QW
     s.body->addWidget(scroll, 1);
     m_bar->setTitle(m_project.name);
     pushInputs();
-    QCoro::Task<> loading = loadProject();
+    QCoro::Task<> loading = m_calls.run([&] { return loadProject(); });
     Q_UNUSED(loading);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "kit/kit_colors.h"
 #include "ui/projects/floor_plan_view.h"
 #include "ui/projects/plan_marks.h"
@@ -127,6 +128,7 @@ private:
     QPushButton* m_add;
     QList<FeatureCard*> m_cards;
     QPointer<MarkInfoCard> m_openCard;
+    CallScope m_calls;
 };
 
 // The page of one project: its name as title and the data tab. It reads the project
@@ -158,4 +160,5 @@ private:
     int m_reloadCounter = 0;
     KitAppBar* m_bar;
     DataTab* m_tab;
+    CallScope m_calls;
 };

@@ -251,7 +251,7 @@ ProjectListPage::ProjectListPage(ProjectsEnvPtr env, QWidget* parent)
     });
     connect(m_refresh, &QToolButton::clicked, m_list, &KitPagedList::refresh);
     connect(m_list, &KitPagedList::refreshRequested, this, [this] {
-        QCoro::Task<> refreshing = refresh();
+        QCoro::Task<> refreshing = m_calls.run([&] { return refresh(); });
         Q_UNUSED(refreshing);
     });
     connect(add, &QPushButton::clicked, this, [this] { editProject(std::nullopt); });
@@ -270,7 +270,7 @@ ProjectListPage::~ProjectListPage() = default;
 
 void ProjectListPage::reload()
 {
-    QCoro::Task<> loading = loadProjects();
+    QCoro::Task<> loading = m_calls.run([&] { return loadProjects(); });
     Q_UNUSED(loading);
 }
 
@@ -412,7 +412,7 @@ void ProjectListPage::openProject(const ProjectInfo& project)
 
 void ProjectListPage::editProject(std::optional<AssetId> id)
 {
-    QCoro::Task<> editing = runEdit(std::move(id));
+    QCoro::Task<> editing = m_calls.run([&] { return runEdit(std::move(id)); });
     Q_UNUSED(editing);
 }
 
@@ -433,7 +433,7 @@ void ProjectListPage::deleteProject(const ProjectInfo& project)
     if (m_deleting) {
         return;
     }
-    QCoro::Task<> deleting = runDelete(project);
+    QCoro::Task<> deleting = m_calls.run([&] { return runDelete(project); });
     Q_UNUSED(deleting);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "ui/projects/project_list_model.h"
 #include "ui/projects/projects_env.h"
 
@@ -102,4 +103,5 @@ private:
     ProjectGrid* m_grid;
     QLabel* m_empty;
     QHash<QString, QPointer<ProjectCard>> m_cards;
+    CallScope m_calls;
 };

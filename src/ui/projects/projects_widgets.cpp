@@ -2,6 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "core/async/waits.h"
 #include "kit/kit_colors.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
@@ -302,8 +303,8 @@ QCoro::Task<QImage> PlanImages::fetch(std::shared_ptr<PlanImages> images, QStrin
     limits.onProgress = std::move(progress);
     QCoro::Task<QByteArray> downloading = brenmor_client::downloadWithLimits(images->m_network, url, limits);
     const QByteArray bytes = co_await std::move(downloading);
-    QFuture<QImage> decoding = QtConcurrent::run(decodePlan, bytes);
-    const QImage image = co_await decoding;
+    QCoro::Task<QImage> decoding = finishedFuture(QtConcurrent::run(decodePlan, bytes));
+    const QImage image = co_await std::move(decoding);
     if (image.isNull()) {
         throw std::runtime_error("The picture cannot be read");
     }
@@ -336,7 +337,7 @@ void RemoteImageView::setSource(std::shared_ptr<PlanImages> images, const QStrin
         return;
     }
     setState(State::loading);
-    QCoro::Task<> loading = load(std::move(images), url, generation);
+    QCoro::Task<> loading = m_calls.run([&] { return load(std::move(images), url, generation); });
     Q_UNUSED(loading);
 }
 

@@ -3,6 +3,7 @@
 // Pieces the projects area's pages share: its line icons, cards, labels, the picture
 // loader of floor plans and the view that shows one.
 
+#include "core/async/call_scope.h"
 #include "kit/kit_card.h"
 #include "kit/kit_option_picker.h"
 #include "kit/kit_text.h"
@@ -194,4 +195,5 @@ private:
     int m_timer = 0;
     int m_radius = 0;
     bool m_showsNoImage = false;
+    CallScope m_calls;
 };

@@ -212,10 +212,10 @@ SaveMonitoringPointPage::SaveMonitoringPointPage(ProjectsEnvPtr env, ProjectInfo
     if (m_point) {
         m_name->setText(m_point->label);
     }
-    QCoro::Task<> devices = loadDevices();
+    QCoro::Task<> devices = m_calls.run([&] { return loadDevices(); });
     Q_UNUSED(devices);
     if (m_point) {
-        QCoro::Task<> edit = loadEditData();
+        QCoro::Task<> edit = m_calls.run([&] { return loadEditData(); });
         Q_UNUSED(edit);
     }
 }
@@ -447,7 +447,7 @@ void SaveMonitoringPointPage::chooseDevice(int index)
     rebuildMetricBoxes();
     render();
     if (m_targetsLoading) {
-        QCoro::Task<> targets = loadTargets(deviceIdOf(choice.device), choice.device.name);
+        QCoro::Task<> targets = m_calls.run([&] { return loadTargets(deviceIdOf(choice.device), choice.device.name); });
         Q_UNUSED(targets);
     }
 }
@@ -553,7 +553,7 @@ void SaveMonitoringPointPage::save()
         return;
     }
     form.changedThresholds = m_thresholds->changedAttributes();
-    QCoro::Task<> saving = runSave(std::move(form));
+    QCoro::Task<> saving = m_calls.run([&] { return runSave(std::move(form)); });
     Q_UNUSED(saving);
 }
 

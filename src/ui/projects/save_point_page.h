@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "ui/projects/point_editor_rules.h"
 #include "ui/projects/point_save_model.h"
 #include "ui/projects/projects_env.h"
@@ -112,4 +113,5 @@ private:
     QWidget* m_thresholdCard = nullptr;
     ThresholdSetting* m_table = nullptr;
     KitButton* m_save;
+    CallScope m_calls;
 };

@@ -238,7 +238,7 @@ SaveProjectPage::SaveProjectPage(
             render();
         });
     renderPlan();
-    QCoro::Task<> loading = load();
+    QCoro::Task<> loading = m_calls.run([&] { return load(); });
     Q_UNUSED(loading);
 }
 
@@ -402,7 +402,7 @@ void SaveProjectPage::uploadFloorPlan()
     if (m_uploading) {
         return;
     }
-    QCoro::Task<> uploading = runUpload();
+    QCoro::Task<> uploading = m_calls.run([&] { return runUpload(); });
     Q_UNUSED(uploading);
 }
 
@@ -475,7 +475,7 @@ void SaveProjectPage::save()
         KitToast::show(this, text);
         return;
     }
-    QCoro::Task<> saving = runSave();
+    QCoro::Task<> saving = m_calls.run([&] { return runSave(); });
     Q_UNUSED(saving);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "ui/projects/project_editor_model.h"
 #include "ui/projects/projects_env.h"
 
@@ -92,4 +93,5 @@ private:
     projects::SelectorRow* m_typeRow;
     projects::SelectorRow* m_customerRow;
     QWidget* m_customerDivider;
+    CallScope m_calls;
 };

@@ -132,6 +132,11 @@ void ROISelectorViewModel::onUndecodable(std::int64_t)
 
 QCoro::Task<> ROISelectorViewModel::getLatestPicture()
 {
+    return m_calls.run([&] { return getLatestPictureInScope(); });
+}
+
+QCoro::Task<> ROISelectorViewModel::getLatestPictureInScope()
+{
     QPointer<ROISelectorViewModel> self(this);
     if (!m_hasPicture)
         loadBackupImage();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "storage/picture_store.h"
 
 #include <QCoroTask>
@@ -71,6 +72,8 @@ signals:
     void cameraChanged(std::int64_t cameraId);
 
 private:
+    // The body of getLatestPicture(), run in the model's call scope.
+    QCoro::Task<> getLatestPictureInScope();
     void publish(const ImageData& data);
     void onDeviceState(const WyDeviceState& state);
     void onDecoded(const StoredPicture& picture);
@@ -88,4 +91,6 @@ private:
     bool m_disposed = false;
     QMap<std::int64_t, QStringList> m_history;
     QList<QMetaObject::Connection> m_connections;
+    // The model's picture requests: they end with it.
+    CallScope m_calls;
 };

@@ -72,7 +72,7 @@ void cruisePictureLater(const DeviceScope& scope, std::int64_t camera, std::chro
 {
     if (!scope.config)
         return;
-    pictureAfter(scope.targets, &scope.settings().apiClient(), camera, delay);
+    scope.pageCalls().run([&] { pictureAfter(scope.targets, &scope.settings().apiClient(), camera, delay); });
 }
 
 QWidget* createCruiseManagementCard(QWidget* parent, std::function<void()> onTap)

@@ -115,7 +115,7 @@ ViewPathPopup::ViewPathPopup(DeviceScope scope, Inputs inputs, QWidget* parent)
     auto* create = new KitButton(KitButton::Kind::primary, {}, this);
     create->setObjectName(QStringLiteral("createPath"));
     column->addWidget(create);
-    connect(create, &QPushButton::clicked, this, [this] { createPath(); });
+    connect(create, &QPushButton::clicked, this, [this] { m_calls.run([this] { createPath(); }); });
 
     // As tall as the paths need, up to the sheet's limit; beyond it scrolls.
     m_body = new QWidget;
@@ -132,7 +132,7 @@ ViewPathPopup::ViewPathPopup(DeviceScope scope, Inputs inputs, QWidget* parent)
         create->setText(l10n().cruisePopupCreate());
         rebuild();
     });
-    loadData();
+    m_calls.run([this] { loadData(); });
 }
 
 ViewPathPopup::~ViewPathPopup() = default;
@@ -454,7 +454,7 @@ QWidget* ViewPathPopup::showDeletePathDialog(std::int64_t pathId)
     QPointer<ViewPathPopup> self(this);
     KitDialog* dialog = deleteDialog(this, dialogPath(pathId), [self, pathId] {
         if (self)
-            self->deletePath(pathId);
+            self->m_calls.run([&] { self->deletePath(pathId); });
     });
     dialog->setObjectName(QStringLiteral("deletePathDialog"));
     return dialog;
@@ -465,7 +465,7 @@ QWidget* ViewPathPopup::showDeletePointDialog(std::int64_t pathId, std::int64_t 
     QPointer<ViewPathPopup> self(this);
     KitDialog* dialog = deleteDialog(this, dialogPoint(pathId, pointId), [self, pathId, pointId] {
         if (self)
-            self->deletePoint(pathId, pointId);
+            self->m_calls.run([&] { self->deletePoint(pathId, pointId); });
     });
     dialog->setObjectName(QStringLiteral("deletePointDialog"));
     return dialog;
@@ -482,7 +482,7 @@ QWidget* ViewPathPopup::moveToPoint(std::int64_t pathId, CruisePoint point)
     dialog->addButton(int(KitButton::Kind::primary), l10n().cruisePopupConfirm(), [dialog, self, point] {
         dialog->close();
         if (self)
-            self->executeMoveToPoint(point);
+            self->m_calls.run([&] { self->executeMoveToPoint(point); });
     });
     dialog->open();
     return dialog;
@@ -576,12 +576,13 @@ QWidget* ViewPathPopup::buildPathCard(const CruisePath& path, const QList<Cruise
         const std::int64_t id = path.id;
         if (hasUp) {
             const std::int64_t other = group[index - 1].id;
-            connect(up, &QToolButton::clicked, this, [this, id, other, groupOf] { swapPathOrder(id, other, groupOf); });
+            connect(up, &QToolButton::clicked, this,
+                [this, id, other, groupOf] { m_calls.run([&] { swapPathOrder(id, other, groupOf); }); });
         }
         if (hasDown) {
             const std::int64_t other = group[index + 1].id;
-            connect(
-                down, &QToolButton::clicked, this, [this, id, other, groupOf] { swapPathOrder(id, other, groupOf); });
+            connect(down, &QToolButton::clicked, this,
+                [this, id, other, groupOf] { m_calls.run([&] { swapPathOrder(id, other, groupOf); }); });
         }
         top->addWidget(up);
         top->addWidget(down);
@@ -596,7 +597,7 @@ QWidget* ViewPathPopup::buildPathCard(const CruisePath& path, const QList<Cruise
         connect(toggle, &QAbstractButton::clicked, this, [this, toggle, id, stored] {
             // The switch shows the stored flag until the device has taken the change.
             toggle->setChecked(stored);
-            switchPath(id, !stored);
+            m_calls.run([&] { switchPath(id, !stored); });
         });
     }
     top->addWidget(toggle);
@@ -620,10 +621,10 @@ QWidget* ViewPathPopup::buildPathCard(const CruisePath& path, const QList<Cruise
         connect(fallback, &QPushButton::clicked, this, [this, self, id = path.id] {
             showFallbackForDialog(id, [self](std::optional<FallbackForRef> ref) {
                 if (ref && self)
-                    self->addFallbackPath(*ref);
+                    self->m_calls.run([&] { self->addFallbackPath(*ref); });
             });
         });
-        connect(point, &QPushButton::clicked, this, [this, id = path.id] { addPoint(id); });
+        connect(point, &QPushButton::clicked, this, [this, id = path.id] { m_calls.run([&] { addPoint(id); }); });
         buttons->addWidget(fallback);
         buttons->addWidget(point);
         column->addWidget(buttonRow);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "model/cruise_path.h"
 #include "model/fallback_for_ref.h"
 #include "ui/targets/cruise_common.h"
@@ -69,6 +70,8 @@ private:
     bool m_loading = false;
     QVBoxLayout* m_list = nullptr;
     QWidget* m_body = nullptr;
+    // The popup's calls: they end with it.
+    CallScope m_calls;
 };
 
 // Opens the popup in a sheet rising from the bottom of `anchor`'s window (at most 85 %

@@ -118,7 +118,7 @@ CruisePointSelector::CruisePointSelector(DeviceScope scope, Inputs inputs, QWidg
         report(CruiseSelectionValue {
             shown().path, data.isValid() ? std::optional<std::int64_t>(data.toLongLong()) : std::nullopt});
     });
-    connect(m_refresh, &QPushButton::clicked, this, [this] { refresh(); });
+    connect(m_refresh, &QPushButton::clicked, this, [this] { m_calls.run([this] { refresh(); }); });
     connect(m_move, &QPushButton::clicked, this, [this] { move(); });
 
     AppLocalizer::bind(this, [this, routeIcon, pathLabel, pointIcon, pointLabel] {
@@ -131,7 +131,7 @@ CruisePointSelector::CruisePointSelector(DeviceScope scope, Inputs inputs, QWidg
         m_refresh->setText(l10n().cruiseSelRefresh());
         render();
     });
-    loadPaths();
+    m_calls.run([this] { loadPaths(); });
 }
 
 CruisePointSelector::~CruisePointSelector() = default;
@@ -290,7 +290,7 @@ QWidget* CruisePointSelector::move()
     dialog->addButton(int(KitButton::Kind::primary), QStringLiteral("确定"), [dialog, self] {
         dialog->close();
         if (self)
-            self->executeMove();
+            self->m_calls.run([&] { self->executeMove(); });
     });
     dialog->open();
     return dialog;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "ui/targets/cruise_common.h"
 #include "ui/targets/motor_target_rules.h"
 
@@ -65,6 +66,8 @@ private:
     QComboBox* m_pointBox = nullptr;
     QPushButton* m_refresh = nullptr;
     QPushButton* m_move = nullptr;
+    // The selector's calls: they end with it.
+    CallScope m_calls;
 };
 
 // The selector of the history image view: the device page's own choice, the model's

@@ -2,6 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "core/async/waits.h"
 #include "core/error_text.h"
 #include "device/wy_api_client.h"
 #include "kit/kit_button.h"
@@ -19,7 +20,6 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QCoroTimer>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,10 +42,8 @@ const char* const kErrorCircleIcon = R"(<circle cx="12" cy="12" r="9" fill="none
 
 QCoro::Task<> waitFor(std::chrono::milliseconds duration)
 {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(duration);
-    co_await timer;
+    QCoro::Task<> sleep = sleepAtLeast(static_cast<int>(duration.count()));
+    co_await std::move(sleep);
 }
 
 bool deviceIdle(const QPointer<WyDeviceBloc>& attributes)
@@ -146,7 +144,7 @@ struct FactoryTabFlow {
         KitDialog* dialog = KitDialog::confirm(
             tab, t.factoryDeviceBusy(), t.factoryDeviceBusyQuestion(), [tab, scope, waits](bool agreed) {
                 if (agreed && tab)
-                    finishStart(tab, scope, waits);
+                    tab->m_calls.run([&] { finishStart(tab, scope, waits); });
             });
         dialog->setObjectName(QStringLiteral("factoryDeviceBusy"));
         if (dialog->confirmButton())
@@ -174,7 +172,8 @@ struct FactoryTabFlow {
         // The holder reports a failed start through its error message, which the page shows.
         scope.attributes->startFactoryCalibration(calibration);
         tab->showProgress();
-        QCoro::Task<> wait = waitFor(waits.picture);
+        // The picture belongs to the device page: it comes also when the tab has closed.
+        QCoro::Task<> wait = scope.pageCalls().run([&] { return waitFor(waits.picture); });
         co_await std::move(wait);
         // The picture belongs to the device page: none once it has closed.
         if (scope.attributes && !scope.attributes->isClosed())
@@ -432,7 +431,7 @@ void FactoryTab::toggleCalibrationMode()
         m_scope.attributes->updateFactoryCalibrationMode(false);
         return;
     }
-    FactoryTabFlow::enterMode(this, m_scope);
+    m_calls.run([this] { FactoryTabFlow::enterMode(this, m_scope); });
 }
 
 void FactoryTab::startCalibration()
@@ -441,7 +440,7 @@ void FactoryTab::startCalibration()
     QPointer<FactoryTab> self(this);
     KitDialog* dialog = KitDialog::confirm(this, t.factoryStart(), t.factoryStartQuestion(), [self](bool confirmed) {
         if (confirmed && self)
-            FactoryTabFlow::prepareStart(self, self->m_scope, self->m_waits);
+            self->m_calls.run([&] { FactoryTabFlow::prepareStart(self, self->m_scope, self->m_waits); });
     });
     dialog->setObjectName(QStringLiteral("factoryStartDialog"));
     if (dialog->confirmButton())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "device/web_socket_message.h"
 #include "model/factory_calibration.h"
 #include "ui/device_home/device_home_config.h"
@@ -89,4 +90,6 @@ private:
     QLineEdit* m_focal = nullptr;
     KitButton* m_start = nullptr;
     QWidget* m_progress = nullptr;
+    // The tab's calls: they end with it.
+    CallScope m_calls;
 };

@@ -374,6 +374,11 @@ void Init720Dialog::dismiss()
 
 QCoro::Task<> Init720Dialog::start()
 {
+    return m_scope.pageCalls().run([&] { return startInScope(); });
+}
+
+QCoro::Task<> Init720Dialog::startInScope()
+{
     std::shared_ptr<Init720Inputs> inputs = m_config.inputs;
     if (inputs->initialising)
         co_return;

@@ -67,6 +67,9 @@ public:
     static Init720Dialog* open(QWidget* page, const DeviceScope& scope, Config config);
 
 private:
+    // The body of start(), run in the device page's call scope: the start runs on when
+    // the dialog closes and reports on the page.
+    QCoro::Task<> startInScope();
     Init720Dialog(QWidget* page, DeviceScope scope, Config config);
     void renderCruise();
     void renderBusy();

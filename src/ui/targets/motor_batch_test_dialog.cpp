@@ -375,6 +375,11 @@ void MotorBatchDebugDialog::test()
 
 QCoro::Task<> MotorBatchDebugDialog::answer(Answer answer)
 {
+    return m_scope.pageCalls().run([&] { return answerInScope(std::move(answer)); });
+}
+
+QCoro::Task<> MotorBatchDebugDialog::answerInScope(Answer answer)
+{
     if (answer == Answer::cancel)
         co_return;
     QPointer<MotorBatchDebugDialog> self(this);

@@ -60,6 +60,9 @@ public:
     std::function<void(std::function<void(Answer)>)> ask;
 
 private:
+    // The body of answer(), run in the device page's call scope: after a move the
+    // dialog closes and the test follows on the device page.
+    QCoro::Task<> answerInScope(Answer answer);
     MotorBatchDebugDialog(QWidget* page, DeviceScope scope, Config config);
     void render();
     void renderRows();

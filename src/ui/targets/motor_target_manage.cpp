@@ -172,12 +172,13 @@ struct MotorPageTasks {
         // The follow-up belongs to the device page: it runs after this page closed.
         if (!scope.targets)
             co_return;
-        QTimer::singleShot(followUp, scope.targets.data(), [page, api, config = scope.config] {
+        TargetBloc* targets = scope.targets.data();
+        QTimer::singleShot(followUp, targets, [targets, page, api, config = scope.config] {
             if (page) {
                 page->ptzTab()->updateMotorAngle();
                 page->fetchCruisePaths();
             }
-            getLatestPicture(0, api);
+            targets->calls().run([&] { getLatestPicture(0, api); });
         });
     }
 };
@@ -546,7 +547,10 @@ void MotorTargetManage::rebuildOperations()
             if (!m_scope.attributes)
                 return;
             const WyDeviceState& s = m_scope.attributes->state();
-            runCalibrationTest(this, m_scope, s.selectedCameraId, s.calibrationRect, m_delays.afterCalibrationTest);
+            // With the picture after it, the test belongs to the device page.
+            m_scope.pageCalls().run([&] {
+                runCalibrationTest(this, m_scope, s.selectedCameraId, s.calibrationRect, m_delays.afterCalibrationTest);
+            });
         });
     } else {
         connect(state, &QPushButton::clicked, this, &MotorTargetManage::showBatchDebugDialog);
@@ -591,9 +595,10 @@ void MotorTargetManage::picturesLater(QList<int> cameras, std::chrono::milliseco
     if (!m_scope.targets)
         return;
     WyApiClient* api = &m_scope.settings().apiClient();
-    QTimer::singleShot(delay, m_scope.targets.data(), [api, cameras, config = m_scope.config] {
+    TargetBloc* targets = m_scope.targets.data();
+    QTimer::singleShot(delay, targets, [targets, api, cameras, config = m_scope.config] {
         for (int c : cameras)
-            getLatestPicture(c, api);
+            targets->calls().run([&] { getLatestPicture(c, api); });
     });
 }
 
@@ -721,7 +726,7 @@ void MotorTargetManage::fetchCruisePaths()
     m_cruisePaths.reset();
     if (m_moveButton)
         m_moveButton->setEnabled(false);
-    MotorPageTasks::fetchPaths(this, &m_scope.settings().apiClient(), m_fetchGeneration);
+    m_calls.run([this] { MotorPageTasks::fetchPaths(this, &m_scope.settings().apiClient(), m_fetchGeneration); });
 }
 
 bool MotorTargetManage::canMoveToPoint() const
@@ -748,8 +753,10 @@ void MotorTargetManage::moveToCruisePoint()
             continue;
         for (const CruisePoint& point : path.cruisePoints) {
             if (point.id == *m_point) {
-                MotorPageTasks::moveToPoint(
-                    this, m_scope, point, motortargets::moveSpeed(m_ptz->speedText()), m_delays.afterCruiseMove);
+                m_calls.run([&] {
+                    MotorPageTasks::moveToPoint(
+                        this, m_scope, point, motortargets::moveSpeed(m_ptz->speedText()), m_delays.afterCruiseMove);
+                });
                 return;
             }
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "model/cruise_path.h"
 #include "ui/device_home/device_home_config.h"
 #include "ui/targets/factory_tab.h"
@@ -165,6 +166,8 @@ private:
     // The J4 card's latest cruise paths (none while a fetch runs or after it failed).
     std::optional<QList<CruisePath>> m_cruisePaths;
     int m_fetchGeneration = 0;
+    // The page's calls: they end with it.
+    CallScope m_calls;
 };
 
 // The page of the motorised single-camera family (J3, Z5).

@@ -91,7 +91,7 @@ PathPointSheet::PathPointSheet(DeviceScope scope, Inputs inputs, QWidget* parent
         close->setIcon(kitIcon(KitIcon::close, palette().text().color(), 20));
         render();
     });
-    fetch();
+    m_calls.run([this] { fetch(); });
 }
 
 PathPointSheet::~PathPointSheet() = default;
@@ -169,8 +169,11 @@ QCoro::Task<> PathPointSheet::moveToPoint(CruisePoint point)
                 KitToast::show(this, l10n().pathSheetMoveSent(), KitToast::Kind::success);
             co_return;
         }
-        co_await sleepAtLeast(int(inputs.timings.moveFollowUp.count()));
-        // The follow-up belongs to the device page: nothing after it closed.
+        // The follow-up belongs to the device page: it runs on when the sheet closes,
+        // and nothing of it after the page closed.
+        QCoro::Task<> pause
+            = scope.pageCalls().run([&] { return sleepAtLeast(int(inputs.timings.moveFollowUp.count())); });
+        co_await std::move(pause);
         if (!scope.targets || scope.targets->isClosed())
             co_return;
         if (inputs.updateMotorAngle)
@@ -237,7 +240,8 @@ void PathPointSheet::render()
             auto* remove = new KitButton(KitButton::Kind::text, l10n().pathSheetDeletePath(), card);
             remove->setObjectName(QStringLiteral("deletePath"));
             remove->setStyleSheet(QStringLiteral("color: %1;").arg(style.danger.name()));
-            connect(remove, &QPushButton::clicked, this, [this, id = path.id] { deletePath(id); });
+            connect(
+                remove, &QPushButton::clicked, this, [this, id = path.id] { m_calls.run([&] { deletePath(id); }); });
             row->addWidget(remove);
             m_list->addWidget(card);
             if (path.cruisePoints.isEmpty()) {
@@ -256,12 +260,12 @@ void PathPointSheet::render()
                     new QLabel(l10n().pathSheetPoint() + QLatin1Char(' ') + QString::number(point.id), pointCard), 1);
                 auto* move = new KitButton(KitButton::Kind::light, l10n().pathSheetMove(), pointCard);
                 move->setObjectName(QStringLiteral("move"));
-                connect(move, &QPushButton::clicked, this, [this, point] { moveToPoint(point); });
+                connect(move, &QPushButton::clicked, this, [this, point] { m_calls.run([&] { moveToPoint(point); }); });
                 auto* del = new KitButton(KitButton::Kind::text, l10n().pathSheetDeletePoint(), pointCard);
                 del->setObjectName(QStringLiteral("deletePoint"));
                 del->setStyleSheet(QStringLiteral("color: %1;").arg(style.danger.name()));
                 connect(del, &QPushButton::clicked, this,
-                    [this, id = path.id, pointId = point.id] { deletePoint(id, pointId); });
+                    [this, id = path.id, pointId = point.id] { m_calls.run([&] { deletePoint(id, pointId); }); });
                 // The two stack at the right where the row is too narrow for both.
                 auto* actions = new QWidget(pointCard);
                 auto* actionRow = new FlowLayout(actions, 6, 4);

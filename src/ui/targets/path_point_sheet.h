@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "model/cruise_path.h"
 #include "ui/targets/cruise_common.h"
 
@@ -55,6 +56,8 @@ private:
     quint64 m_generation = 0;
     QVBoxLayout* m_list = nullptr;
     QWidget* m_body = nullptr;
+    // The sheet's calls: they end with it.
+    CallScope m_calls;
 };
 
 // Opens the sheet from the bottom of `anchor`'s window (at most 85 % of its height).

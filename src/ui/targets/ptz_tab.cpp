@@ -80,8 +80,9 @@ struct PtzTabTasks {
         if (!scope.targets)
             return;
         WyApiClient* api = &scope.settings().apiClient();
-        QTimer::singleShot(delay, scope.targets.data(), [tab, api, config = scope.config] {
-            getLatestPicture(0, api);
+        TargetBloc* targets = scope.targets.data();
+        QTimer::singleShot(delay, targets, [targets, tab, api, config = scope.config] {
+            targets->calls().run([&] { getLatestPicture(0, api); });
             if (tab)
                 tab->updateMotorAngle();
         });
@@ -380,7 +381,7 @@ void PtzTab::updateMotorAngle()
     if (m_angleBusy || !m_current)
         return;
     m_angleBusy = true;
-    PtzTabTasks::readAngles(this, &m_scope.settings().apiClient());
+    m_calls.run([this] { PtzTabTasks::readAngles(this, &m_scope.settings().apiClient()); });
 }
 
 void PtzTab::showAngles(std::optional<double> vertical, std::optional<double> horizontal)
@@ -422,7 +423,7 @@ void PtzTab::onDirectionPressed(const QString& name)
         KitToast::showFailure(this, t.ptzNotSupported());
         return;
     }
-    PtzTabTasks::direction(this, m_scope, m_delays, step.motorId, step.delta, step.speed);
+    m_calls.run([&] { PtzTabTasks::direction(this, m_scope, m_delays, step.motorId, step.delta, step.speed); });
 }
 
 void PtzTab::onCenterPressed()
@@ -431,7 +432,7 @@ void PtzTab::onCenterPressed()
     if (m_family == Family::j4) {
         // Both motors at 5 degrees per second, whatever the model.
         KitToast::show(this, t.ptzReturning());
-        PtzTabTasks::center(this, m_scope, {1, 2}, 5.0, false);
+        m_calls.run([this] { PtzTabTasks::center(this, m_scope, {1, 2}, 5.0, false); });
         return;
     }
     KitToast::show(this, t.ptzReturning());
@@ -440,7 +441,7 @@ void PtzTab::onCenterPressed()
         KitToast::showFailure(this, t.ptzSpeedError());
         return;
     }
-    PtzTabTasks::center(this, m_scope, availableMotors(), *speed, true);
+    m_calls.run([&] { PtzTabTasks::center(this, m_scope, availableMotors(), *speed, true); });
 }
 
 void PtzTab::sendZeroPoint(QList<int> motorIds)
@@ -448,7 +449,7 @@ void PtzTab::sendZeroPoint(QList<int> motorIds)
     if (motorIds.isEmpty())
         return;
     std::sort(motorIds.begin(), motorIds.end());
-    PtzTabTasks::zeroPoint(this, &m_scope.settings().apiClient(), motorIds);
+    m_calls.run([&] { PtzTabTasks::zeroPoint(this, &m_scope.settings().apiClient(), motorIds); });
 }
 
 void PtzTab::onSetPoint0Tap()
@@ -506,5 +507,5 @@ void PtzTab::onRestartTap()
     if (m_restartBusy)
         return;
     m_restartBusy = true;
-    PtzTabTasks::restart(this, &m_scope.settings().apiClient());
+    m_calls.run([this] { PtzTabTasks::restart(this, &m_scope.settings().apiClient()); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "kit/kit_dialog.h"
 #include "ui/device_home/device_home_config.h"
 
@@ -102,4 +103,6 @@ private:
     QLineEdit* m_horizontal = nullptr;
     QPointer<KitDialog> m_zeroDialog;
     std::function<void()> m_retranslate;
+    // The tab's calls: they end with it.
+    CallScope m_calls;
 };

@@ -1,6 +1,7 @@
 #include "ui/targets/target_card.h"
 
 #include "app/l10n/app_l10n.h"
+#include "core/async/waits.h"
 #include "core/error_text.h"
 #include "core/log.h"
 #include "device/device_call_error.h"
@@ -17,12 +18,10 @@
 #include <nlohmann/json.hpp>
 
 #include <QComboBox>
-#include <QCoroTimer>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -142,10 +141,8 @@ QCoro::Task<> runCalibrationTest(QPointer<QWidget> anchor, DeviceScope scope, st
         else
             KitToast::showFailure(anchor, AppL10n::current().manageTestingFailed());
     }
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(pictureDelay);
-    co_await timer;
+    QCoro::Task<> pause = sleepAtLeast(static_cast<int>(pictureDelay.count()));
+    co_await std::move(pause);
     // The picture belongs to the device page: none once it has closed.
     if (scope.attributes && !scope.attributes->isClosed())
         getLatestPicture(camera, &scope.settings().apiClient());

@@ -1,12 +1,12 @@
 #include "ui/targets/target_list_view_model.h"
 
+#include "core/async/waits.h"
 #include "core/error_text.h"
 #include "core/log.h"
 #include "device/wy_api_client.h"
 #include "state/target_bloc.h"
 
 #include <QCoroTask>
-#include <QCoroTimer>
 #include <QDateTime>
 #include <QSet>
 #include <QTimer>
@@ -17,11 +17,8 @@ namespace {
 
 QCoro::Task<> waitFor(std::chrono::milliseconds duration)
 {
-    QTimer timer;
-    timer.setTimerType(Qt::PreciseTimer);
-    timer.setSingleShot(true);
-    timer.start(duration);
-    co_await timer;
+    QCoro::Task<> sleep = sleepAtLeast(static_cast<int>(duration.count()));
+    co_await std::move(sleep);
 }
 
 QCoro::Task<> askForPicture(WyApiClient* api, int cameraId)
@@ -99,7 +96,8 @@ void TargetListViewModel::initializeTargets(const QStringList& ids)
         return;
     const qint64 requestMs = QDateTime::currentMSecsSinceEpoch();
     m_targets->targetsBatchInitializeRequest(ids);
-    checkInitialization(m_targets, ids, requestMs, m_delays.check);
+    // The check belongs to the device page (the holder's scope), not to the view.
+    m_targets->calls().run([&] { checkInitialization(m_targets, ids, requestMs, m_delays.check); });
 }
 
 void TargetListViewModel::debugTargets(const QStringList& ids)
@@ -117,5 +115,6 @@ void TargetListViewModel::debugTargets(const QStringList& ids)
 
 void TargetListViewModel::picturesLater(const QList<int>& cameras)
 {
-    picturesAfter(m_targets, &m_api, cameras, m_delays.pictures);
+    if (m_targets)
+        m_targets->calls().run([&] { picturesAfter(m_targets, &m_api, cameras, m_delays.pictures); });
 }

@@ -453,7 +453,9 @@ void M4RTargetManage::runCalibrationTest()
     if (!m_scope.attributes)
         return;
     const WyDeviceState& state = m_scope.attributes->state();
-    ::runCalibrationTest(this, m_scope, state.selectedCameraId, state.calibrationRect);
+    // With the picture after it, the test belongs to the device page.
+    m_scope.pageCalls().run(
+        [&] { ::runCalibrationTest(this, m_scope, state.selectedCameraId, state.calibrationRect); });
 }
 
 void M4RTargetManage::rebuildList()

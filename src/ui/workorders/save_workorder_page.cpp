@@ -265,7 +265,7 @@ void SaveWorkorderPage::buildForm()
         add->setAutoRaise(true);
         add->setCursor(Qt::PointingHandCursor);
         add->setStyleSheet(QStringLiteral("color: %1;").arg(style.primary.name()));
-        connect(add, &QToolButton::clicked, this, [this] { addReference(); });
+        connect(add, &QToolButton::clicked, this, [this] { m_calls.run([this] { addReference(); }); });
         relatedHeader->addWidget(add);
     }
     related->insertLayout(0, relatedHeader);
@@ -297,7 +297,7 @@ void SaveWorkorderPage::buildForm()
         row->addWidget(m_clearAttachment);
         upload = iconButton(kUploadSvg, style.primary, t.saveWorkorderAttachment(), body);
         upload->setObjectName(QStringLiteral("chooseAttachment"));
-        connect(upload, &QToolButton::clicked, this, [this] { chooseAttachment(); });
+        connect(upload, &QToolButton::clicked, this, [this] { m_calls.run([this] { chooseAttachment(); }); });
         row->addWidget(upload);
         attachmentBody->addLayout(row);
     }
@@ -315,7 +315,7 @@ void SaveWorkorderPage::buildForm()
     bottomRow->setContentsMargins(16, 10, 16, 10);
     m_submit = new KitButton(KitButton::Kind::primary, QString(), bottom);
     m_submit->setMinimumHeight(44);
-    connect(m_submit, &QPushButton::clicked, this, [this] { submit(); });
+    connect(m_submit, &QPushButton::clicked, this, [this] { m_calls.run([this] { submit(); }); });
     bottomRow->addWidget(m_submit);
     s.body->addWidget(bottom);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "ui/workorders/workorder_attachment_picker.h"
 #include "ui/workorders/workorder_pickers.h"
 #include "ui/workorders/workorder_rules.h"
@@ -99,6 +100,7 @@ private:
     QLabel* m_attachmentValue = nullptr;
     QToolButton* m_clearAttachment = nullptr;
     KitButton* m_submit = nullptr;
+    CallScope m_calls;
 };
 
 // The editor for the application, with the signed-in platform client: creating (no id;

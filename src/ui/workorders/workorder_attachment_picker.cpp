@@ -1,11 +1,11 @@
 #include "ui/workorders/workorder_attachment_picker.h"
 
 #include "app/l10n/app_l10n.h"
+#include "core/async/waits.h"
 #include "kit/kit_file_dialog.h"
 #include "kit/kit_toast.h"
 #include "ui/workorders/workorder_labels.h"
 
-#include <QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -118,8 +118,8 @@ QCoro::Task<std::optional<WorkorderAttachmentDraft>> pickWorkorderAttachment(QWi
     case AttachmentCheck::accepted:
         break;
     }
-    QFuture<ReadResult> reading = QtConcurrent::run(readInBackground, path);
-    ReadResult result = co_await reading;
+    QCoro::Task<ReadResult> reading = finishedFuture(QtConcurrent::run(readInBackground, path));
+    ReadResult result = co_await std::move(reading);
     if (!guard) {
         co_return std::nullopt;
     }

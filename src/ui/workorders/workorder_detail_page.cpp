@@ -267,8 +267,8 @@ WorkorderDetailPage::WorkorderDetailPage(WorkorderEnvPtr env, Workorder workorde
         render();
     });
 
-    runInBackground(loadCurrentUser(), QStringLiteral("WorkorderDetailPage user"));
-    runInBackground(load(), QStringLiteral("WorkorderDetailPage load"));
+    m_calls.run([&] { runInBackground(loadCurrentUser(), QStringLiteral("WorkorderDetailPage user")); });
+    m_calls.run([&] { runInBackground(load(), QStringLiteral("WorkorderDetailPage load")); });
 }
 
 WorkorderDetailPage::~WorkorderDetailPage() = default;
@@ -279,7 +279,7 @@ void WorkorderDetailPage::makeSections()
     QPointer<WorkorderDetailPage> self(this);
     auto reload = [self] {
         if (self) {
-            runInBackground(self->load(), QStringLiteral("WorkorderDetailPage reload"));
+            self->m_calls.run([&] { runInBackground(self->load(), QStringLiteral("WorkorderDetailPage reload")); });
         }
     };
     if (m_env->detailSections) {
@@ -511,7 +511,7 @@ void WorkorderDetailPage::chooseStatus(const QString& code)
     if (!statusOptionEnabled(code) || !showsStatusDropdown()) {
         return;
     }
-    runInBackground(confirmStatusChange(code), QStringLiteral("WorkorderDetailPage status"));
+    m_calls.run([&] { runInBackground(confirmStatusChange(code), QStringLiteral("WorkorderDetailPage status")); });
 }
 
 QCoro::Task<> WorkorderDetailPage::confirmStatusChange(QString target)
@@ -592,7 +592,7 @@ void WorkorderDetailPage::openEditor()
     if (!rights().edit()) {
         return;
     }
-    runInBackground(runOpenEditor(), QStringLiteral("WorkorderDetailPage editor"));
+    m_calls.run([&] { runInBackground(runOpenEditor(), QStringLiteral("WorkorderDetailPage editor")); });
 }
 
 QCoro::Task<> WorkorderDetailPage::runOpenEditor()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "platform/user.h"
 #include "platform/workorder.h"
 #include "ui/workorders/workorder_env.h"
@@ -114,4 +115,5 @@ private:
     QVBoxLayout* m_header;
     QVBoxLayout* m_column;
     WorkorderDetailSections m_sections;
+    CallScope m_calls;
 };

@@ -381,7 +381,7 @@ QString WorkorderEventsSection::commentText() const
 
 void WorkorderEventsSection::pickAttachment()
 {
-    runInBackground(pickFlow(), QStringLiteral("Pick a work-order attachment"));
+    m_calls.run([&] { runInBackground(pickFlow(), QStringLiteral("Pick a work-order attachment")); });
 }
 
 void WorkorderEventsSection::clearAttachment()
@@ -419,7 +419,7 @@ void WorkorderEventsSection::send()
     if (m_submitting) {
         return;
     }
-    runInBackground(sendFlow(), QStringLiteral("Send a work-order comment"));
+    m_calls.run([&] { runInBackground(sendFlow(), QStringLiteral("Send a work-order comment")); });
 }
 
 QCoro::Task<> WorkorderEventsSection::sendFlow()
@@ -474,7 +474,8 @@ void WorkorderEventsSection::downloadAttachment(const QString& eventId)
 {
     for (const WorkorderEvent& event : m_detail.events) {
         if (event.id == eventId && event.hasAttachment()) {
-            runInBackground(downloadFlow(event), QStringLiteral("Download a work-order attachment"));
+            m_calls.run(
+                [&] { runInBackground(downloadFlow(event), QStringLiteral("Download a work-order attachment")); });
             return;
         }
     }

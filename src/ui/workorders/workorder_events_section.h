@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "platform/workorder.h"
 #include "ui/workorders/workorder_rules.h"
 #include "ui/workorders/workorder_sections_env.h"
@@ -85,4 +86,5 @@ private:
     KitButton* m_attachButton = nullptr;
     QToolButton* m_clearButton = nullptr;
     KitButton* m_sendButton = nullptr;
+    CallScope m_calls;
 };

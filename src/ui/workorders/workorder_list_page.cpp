@@ -667,7 +667,7 @@ WorkorderListPage::WorkorderListPage(WorkorderEnvPtr env, QWidget* parent)
         updateIndicator();
     });
 
-    runInBackground(loadCurrentUser(), QStringLiteral("WorkorderListPage user"));
+    m_calls.run([&] { runInBackground(loadCurrentUser(), QStringLiteral("WorkorderListPage user")); });
     startFetch(first);
 }
 
@@ -801,7 +801,7 @@ bool WorkorderListPage::eventFilter(QObject* watched, QEvent* event)
             const bool start = m_pull.release();
             updateIndicator();
             if (start) {
-                runInBackground(refreshWorkorders(), QStringLiteral("WorkorderListPage refresh"));
+                m_calls.run([&] { runInBackground(refreshWorkorders(), QStringLiteral("WorkorderListPage refresh")); });
             }
         }
         break;
@@ -815,7 +815,7 @@ bool WorkorderListPage::eventFilter(QObject* watched, QEvent* event)
                 m_wheelPull = 0;
                 m_pull.release();
                 updateIndicator();
-                runInBackground(refreshWorkorders(), QStringLiteral("WorkorderListPage refresh"));
+                m_calls.run([&] { runInBackground(refreshWorkorders(), QStringLiteral("WorkorderListPage refresh")); });
             }
             return true;
         }
@@ -915,7 +915,7 @@ void WorkorderListPage::loadMore()
 void WorkorderListPage::startFetch(WorkorderListModel::Request request)
 {
     render();
-    runInBackground(fetchPage(std::move(request)), QStringLiteral("WorkorderListPage fetch"));
+    m_calls.run([&] { runInBackground(fetchPage(std::move(request)), QStringLiteral("WorkorderListPage fetch")); });
 }
 
 QCoro::Task<> WorkorderListPage::fetchPage(WorkorderListModel::Request request)
@@ -982,7 +982,7 @@ QCoro::Task<> WorkorderListPage::refreshWorkorders()
 
 void WorkorderListPage::openDetail(const Workorder& workorder)
 {
-    runInBackground(runOpenDetail(workorder), QStringLiteral("WorkorderListPage detail"));
+    m_calls.run([&] { runInBackground(runOpenDetail(workorder), QStringLiteral("WorkorderListPage detail")); });
 }
 
 QCoro::Task<> WorkorderListPage::runOpenDetail(Workorder workorder)
@@ -997,7 +997,7 @@ QCoro::Task<> WorkorderListPage::runOpenDetail(Workorder workorder)
 
 void WorkorderListPage::openCreatePage()
 {
-    runInBackground(runOpenCreate(), QStringLiteral("WorkorderListPage create"));
+    m_calls.run([&] { runInBackground(runOpenCreate(), QStringLiteral("WorkorderListPage create")); });
 }
 
 QCoro::Task<> WorkorderListPage::runOpenCreate()
@@ -1018,7 +1018,7 @@ void WorkorderListPage::deleteWorkorder(const WorkorderView& view)
         return;
     }
     m_deleting = true;
-    runInBackground(runDelete(view), QStringLiteral("WorkorderListPage delete"));
+    m_calls.run([&] { runInBackground(runDelete(view), QStringLiteral("WorkorderListPage delete")); });
 }
 
 QCoro::Task<> WorkorderListPage::runDelete(WorkorderView view)

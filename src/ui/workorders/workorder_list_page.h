@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "kit/kit_paged_list.h"
 #include "ui/workorders/workorder_env.h"
 #include "ui/workorders/workorder_list_model.h"
@@ -114,4 +115,5 @@ private:
     QWidget* m_state = nullptr;
     QString m_stateText;
     bool m_refreshing = false;
+    CallScope m_calls;
 };

@@ -367,7 +367,7 @@ void WorkorderRefSelectorSheet::showEvent(QShowEvent* event)
 void WorkorderRefSelectorSheet::load()
 {
     m_debounce->stop();
-    runLoad();
+    m_calls.run([this] { runLoad(); });
 }
 
 QCoro::Task<> WorkorderRefSelectorSheet::runLoad()

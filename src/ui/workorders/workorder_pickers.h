@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "ui/workorders/workorder_labels.h"
 
 #include <QCoroTask>
@@ -111,6 +112,7 @@ private:
     QTimer* m_debounce = nullptr;
     QStackedWidget* m_stack = nullptr;
     QListWidget* m_list = nullptr;
+    CallScope m_calls;
 };
 
 // Shows the reference selector for `entityType` in a sheet titled by the type's label

@@ -92,7 +92,9 @@ void WorkorderReferencesSection::setDetail(WorkorderView detail, WorkorderRights
     if (!sameDetail) {
         const int generation = ++m_generation;
         m_displaysLoaded = false;
-        runInBackground(loadDisplays(generation, m_detail), QStringLiteral("Work-order reference titles"));
+        m_calls.run([&] {
+            runInBackground(loadDisplays(generation, m_detail), QStringLiteral("Work-order reference titles"));
+        });
     }
     rebuild();
 }
@@ -342,29 +344,33 @@ void WorkorderReferencesSection::setCollaboratorsExpanded(bool expanded)
 
 void WorkorderReferencesSection::addAssignee()
 {
-    runInBackground(
-        addRefFlow(kUser, workorderRefIds(m_detail, kAssignee, kUser), kAssignee), QStringLiteral("Add an assignee"));
+    m_calls.run([&] {
+        runInBackground(addRefFlow(kUser, workorderRefIds(m_detail, kAssignee, kUser), kAssignee),
+            QStringLiteral("Add an assignee"));
+    });
 }
 
 void WorkorderReferencesSection::addCollaborator()
 {
-    runInBackground(addRefFlow(kUser, workorderExcludedCollaboratorIds(m_detail), kCollaborator),
-        QStringLiteral("Add a collaborator"));
+    m_calls.run([&] {
+        runInBackground(addRefFlow(kUser, workorderExcludedCollaboratorIds(m_detail), kCollaborator),
+            QStringLiteral("Add a collaborator"));
+    });
 }
 
 void WorkorderReferencesSection::addRelation()
 {
-    runInBackground(addRelationFlow(), QStringLiteral("Add a relation"));
+    m_calls.run([&] { runInBackground(addRelationFlow(), QStringLiteral("Add a relation")); });
 }
 
 void WorkorderReferencesSection::removeRef(const WorkorderEntityRef& ref)
 {
-    runInBackground(removeFlow(ref), QStringLiteral("Remove a relation"));
+    m_calls.run([&] { runInBackground(removeFlow(ref), QStringLiteral("Remove a relation")); });
 }
 
 void WorkorderReferencesSection::openRef(const WorkorderEntityRef& ref)
 {
-    runInBackground(openFlow(ref), QStringLiteral("Open a relation"));
+    m_calls.run([&] { runInBackground(openFlow(ref), QStringLiteral("Open a relation")); });
 }
 
 QCoro::Task<> WorkorderReferencesSection::addRefFlow(QString entityType, QStringList excluded, QString role)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/call_scope.h"
 #include "platform/workorder.h"
 #include "ui/workorders/workorder_rules.h"
 #include "ui/workorders/workorder_sections_env.h"
@@ -89,4 +90,5 @@ private:
     std::optional<QString> m_expandedAlarmId;
     QVBoxLayout* m_layout = nullptr;
     QWidget* m_body = nullptr;
+    CallScope m_calls;
 };

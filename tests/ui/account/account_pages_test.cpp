@@ -3,6 +3,7 @@
 // the document pages.
 #include "account_fixture.h"
 #include "support/log_lines.h"
+#include "support/page_close.h"
 
 #include "kit/kit_resources.h"
 #include "kit/kit_switch.h"
@@ -748,5 +749,34 @@ TEST_F(AccountTest, ScreenshotsOfThePagesInEnglishAndChinese)
             }
             router->popPage();
         }
+    }
+}
+
+// Each account page that closes while the platform has not answered its calls ends
+// them: the replies are aborted, the coroutines resumed and freed. (The account page
+// reads the user through the login service, whose read is shared and runs on.)
+TEST_F(AccountTest, APageThatClosesEndsThePlatformCallsItWaitsFor)
+{
+    signIn(QStringLiteral("vendor@example.com"));
+    const struct {
+        const char* name;
+        std::function<QWidget*()> make;
+    } pages[] = {
+        {"messages", [this] { return new NotificationPage(*login); }},
+        {"preferences", [this] { return new UserPreferenceSettingPage(*login); }},
+    };
+    ASSERT_TRUE(testsupport::repliesEnd(&login->client()));
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.name);
+        sim.http().setRequestDelay(3'600'000);
+        sim.clearRequests();
+        router->pushPage(p.make());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !sim.requests().empty(); }));
+        EXPECT_GT(testsupport::repliesOf(&login->client()), 0);
+        router->popPage();
+        flushDeletes();
+        EXPECT_TRUE(testsupport::repliesEnd(&login->client()))
+            << testsupport::repliesOf(&login->client()) << " replies left";
+        sim.http().setRequestDelay(0);
     }
 }

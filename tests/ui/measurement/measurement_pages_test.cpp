@@ -11,11 +11,13 @@
 #include "kit/kit_dialog.h"
 #include "kit/kit_switch.h"
 #include "kit/kit_toast.h"
+#include "platform/thingsboard_client.h"
 #include "state/device_session.h"
 #include "state/measurement_chart_bloc.h"
 #include "state/target_bloc.h"
 #include "state/wy_device_bloc.h"
 #include "support/log_lines.h"
+#include "support/page_close.h"
 #include "ui/device_home/neighbour_views.h"
 #include "ui/measurement/measurement_export.h"
 #include "ui/measurement/measurement_start_panel.h"
@@ -612,4 +614,46 @@ TEST_F(MeasurementPagesTest, ARotatableModelMeasuresInCruiseModeOnly)
     spinEventLoop(50ms);
     EXPECT_EQ(panel->controller()->editor().measureMode, MeasureScheduleMode::cruise);
     EXPECT_FALSE(panel->cards()->numberField(ScheduleField::pollingInterval)->isVisibleTo(panel));
+}
+
+// ---- closing with calls in flight -----------------------------------------------------
+
+TEST_F(MeasurementPagesTest, TheSchedulePanelThatClosesEndsItsDeviceAndPlatformCalls)
+{
+    signIn();
+    const DeviceScope scope = openDevice();
+    ASSERT_TRUE(testsupport::repliesEnd(&api));
+    ASSERT_TRUE(testsupport::repliesEnd(&service->client()));
+    devicesim::DeviceSimFaults silent;
+    silent.noAnswer = true;
+    silent.onlyMethods = {QStringLiteral("getMeasureSchedule")};
+    device->faults() = silent;
+    platform.http().clearRequests();
+    platform.http().setRequestDelay(3'600'000);
+    QPointer<QWidget> panel = show(new MeasurementSchedulePanel(scope, QStringLiteral("M4R")));
+    ASSERT_TRUE(waitUntil([&] { return device->rpcRequests(QStringLiteral("getMeasureSchedule")).size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !platform.http().requests().empty(); }));
+    delete panel.data();
+    EXPECT_TRUE(testsupport::repliesEnd(&api)) << testsupport::repliesOf(&api) << " device replies left";
+    EXPECT_TRUE(testsupport::repliesEnd(&service->client()))
+        << testsupport::repliesOf(&service->client()) << " platform replies left";
+    platform.http().setRequestDelay(0);
+}
+
+TEST_F(MeasurementPagesTest, AStartThatRunsOnAfterItsPanelEndsWithTheDevicePage)
+{
+    const DeviceScope scope = openDevice();
+    ASSERT_TRUE(testsupport::repliesEnd(&api));
+    devicesim::DeviceSimFaults silent;
+    silent.noAnswer = true;
+    silent.onlyMethods = {QStringLiteral("startMeasurement")};
+    device->faults() = silent;
+    auto* panel = show(new MeasurementStartPanel(scope));
+    panel->start();
+    ASSERT_TRUE(waitUntil([&] { return device->rpcRequests(QStringLiteral("startMeasurement")).size() == 1; }));
+    delete panel;
+    spinEventLoop(50ms);
+    EXPECT_EQ(testsupport::repliesOf(&api), 1) << "the start goes on when its panel closes";
+    session->close();
+    EXPECT_TRUE(testsupport::repliesEnd(&api)) << testsupport::repliesOf(&api) << " replies left";
 }

@@ -6,6 +6,7 @@
 #include "kit/kit_bottom_sheet.h"
 #include "kit/picture_decoder.h"
 #include "platform/asset_service.h"
+#include "support/page_close.h"
 #include "support/picture_bytes.h"
 #include "ui/projects/asset_manage_page.h"
 #include "ui/projects/data_center_page.h"
@@ -859,4 +860,30 @@ TEST_F(ProjectPagesShownTest, EveryPageFitsTheSmallestWindow)
         }
     }
     AppLocalizer::instance().setLanguage(Language::en_US);
+}
+
+// Each page of the area that closes while the platform has not answered its calls ends
+// them: the replies are aborted, the coroutines resumed and freed.
+TEST_F(ProjectPagesShownTest, APageThatClosesEndsThePlatformCallsItWaitsFor)
+{
+    const std::vector<ShownPage> pages = shownPages();
+    ASSERT_TRUE(testsupport::repliesEnd(&platform()));
+    for (const ShownPage& p : pages) {
+        if (QLatin1String(p.name) == QLatin1String("files")) {
+            continue; // only local files
+        }
+        SCOPED_TRACE(p.name);
+        sim.http().setRequestDelay(3'600'000);
+        sim.clearRequests();
+        QWidget* page = p.make();
+        router->pushPage(page);
+        if (auto* bind = qobject_cast<DeviceBindPage*>(page)) {
+            bind->chooseType(0);
+        }
+        ASSERT_TRUE(waitUntil([&] { return !sim.requests().empty(); }));
+        EXPECT_GT(testsupport::repliesOf(&platform()), 0);
+        back();
+        EXPECT_TRUE(testsupport::repliesEnd(&platform())) << testsupport::repliesOf(&platform()) << " replies left";
+        sim.http().setRequestDelay(0);
+    }
 }

@@ -14,6 +14,7 @@
 #include "state/device_session.h"
 #include "state/target_bloc.h"
 #include "state/wy_device_bloc.h"
+#include "support/settled_layout.h"
 #include "ui/device_home/device_home_config.h"
 
 #include <QApplication>
@@ -160,7 +161,7 @@ template <typename Page> void expectTabsFitNarrowPage(Page* page, std::initializ
             page->selectTab(tab);
             window->resize(500, 270);
             page->resize(500, 270);
-            testsupport::spinEventLoop(std::chrono::milliseconds(200));
+            ASSERT_TRUE(testsupport::waitForSettledLayout(window));
             for (QScrollArea* scroll : page->template findChildren<QScrollArea*>()) {
                 // Rows made to scroll sideways (the operation row, the pictures' tool bar) may.
                 if (!scroll->isVisible() || scroll->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)

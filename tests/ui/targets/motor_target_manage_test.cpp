@@ -466,14 +466,14 @@ TEST_F(J3PageTest, ALowWindowScrollsThePageInsteadOfOverlapping)
         for (const QSize size : {QSize(1280, 900), QSize(640, 320)}) {
             window->resize(size);
             page->resize(size);
-            spinEventLoop(100ms);
+            ASSERT_TRUE(testsupport::waitForSettledLayout(window.get()));
             SCOPED_TRACE(testing::Message() << "tab " << tab << " at " << size.width() << "x" << size.height());
             expectColumnWithoutOverlap(page);
             EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, size.height() < 500);
         }
     }
     page->setFullScreen(true);
-    spinEventLoop(100ms);
+    ASSERT_TRUE(testsupport::waitForSettledLayout(window.get()));
     EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(page->roiSelector()->parentWidget()->height(), scroll->viewport()->height());
     page->setFullScreen(false);
@@ -489,7 +489,7 @@ TEST_F(J4PageTest, ALowWindowScrollsThePageInsteadOfOverlapping)
         page->selectTab(tab);
         window->resize(640, 320);
         page->resize(640, 320);
-        spinEventLoop(100ms);
+        ASSERT_TRUE(testsupport::waitForSettledLayout(window.get()));
         SCOPED_TRACE(testing::Message() << "tab " << tab);
         expectColumnWithoutOverlap(page);
         EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);

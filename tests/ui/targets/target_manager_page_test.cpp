@@ -438,7 +438,7 @@ TEST_F(TargetManagerPageTest, ALowWindowScrollsThePageAndTheFloatingButtonsFollo
         for (const QSize size : {QSize(1280, 900), QSize(640, 320), QSize(900, 760)}) {
             window->resize(size);
             page->resize(size);
-            spinEventLoop(100ms);
+            ASSERT_TRUE(testsupport::waitForSettledLayout(window.get()));
             SCOPED_TRACE(testing::Message() << "tab " << tab << " at " << size.width() << "x" << size.height());
             expectColumnWithoutOverlap(page);
             EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, size.height() < 500);

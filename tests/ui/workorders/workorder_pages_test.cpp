@@ -12,7 +12,9 @@
 #include "platform/tb_client_service.h"
 #include "support/coro_test.h"
 #include "support/kit_probe.h"
+#include "support/page_close.h"
 #include "support/test_shell.h"
+#include "ui/workorders/save_workorder_page.h"
 #include "ui/workorders/workorder_detail_page.h"
 #include "ui/workorders/workorder_labels.h"
 #include "ui/workorders/workorder_list_page.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -764,4 +767,51 @@ TEST_F(WorkorderPagesTest, AFullyReferencedWorkOrderFollowsTheWindowDownToTheSma
         closeTop();
     }
     AppLocalizer::instance().setLanguage(Language::en_US);
+}
+
+// Each work-order page that closes while the platform has not answered its calls ends
+// them: the replies are aborted, the coroutines resumed and freed. (The current user is
+// read through the login service, whose read is shared and runs on: it is answered.)
+TEST_F(WorkorderPagesTest, APageThatClosesEndsThePlatformCallsItWaitsFor)
+{
+    signInAs(QStringLiteral("operator@example.com"));
+    struct Page {
+        const char* name;
+        QString path; // the page's own call, held by the platform
+        std::function<QWidget*()> open;
+    };
+    const QList<Page> pages = {
+        {"list", kFind, [&] { return new WorkorderListPage(env); }},
+        {"detail", kDetail,
+            [&] {
+                Workorder w;
+                w.id = QStringLiteral("WO-0001");
+                return new WorkorderDetailPage(env, w);
+            }},
+        {"editor", QStringLiteral("/r/QorWorkorder__createWorkorder"),
+            [&] {
+                auto* editor = new SaveWorkorderPage(login->client(), std::nullopt, std::nullopt, {});
+                editor->titleBox()->setText(QStringLiteral("Tilt on P-3"));
+                editor->descriptionBox()->setPlainText(QStringLiteral("Readings jump by 4 mm"));
+                editor->setWorkorderType(QStringLiteral("DEVICE_MAINTENANCE"));
+                return editor;
+            }},
+    };
+    ASSERT_TRUE(testsupport::repliesEnd(&login->client()));
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.name);
+        sim.delayNext({}, page.path, 3'600'000, -1);
+        sim.clearRequests();
+        QWidget* open = page.open();
+        router->pushPage(open);
+        if (auto* editor = qobject_cast<SaveWorkorderPage*>(open)) {
+            editor->submitButton()->click();
+        }
+        ASSERT_TRUE(waitUntil([&] { return !sim.requestsTo(QStringLiteral("POST"), page.path).empty(); }));
+        router->popPage();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(testsupport::repliesEnd(&login->client()))
+            << testsupport::repliesOf(&login->client()) << " replies left";
+        sim.http().clearFailures();
+    }
 }
