@@ -37,7 +37,7 @@ endif()
 # sanitizer test programs several times faster than the system linker and with far less
 # memory. Links run in a job pool of their own, sized to the machine's memory, so that
 # a build with many jobs (or two builds side by side) never runs out of memory while the
-# large programs link; compiles keep every job.
+# large programs link. Compiles have a pool of their own too: at most half the memory.
 set(WY_LINKER "auto" CACHE STRING "auto: mold where installed; default: the toolchain's own linker")
 if(NOT MSVC AND NOT WY_LINKER STREQUAL "default")
   find_program(WY_MOLD mold)
@@ -54,6 +54,14 @@ if(CMAKE_GENERATOR MATCHES "Ninja")
   if(wy_link_jobs LESS 1)
     set(wy_link_jobs 1)
   endif()
-  set_property(GLOBAL APPEND PROPERTY JOB_POOLS wy_link=${wy_link_jobs})
+  # The largest sources of the sanitizer build compile in about WY_COMPILE_MIB at their
+  # peak; compiles take at most half the memory, so that two builds fit side by side.
+  set(WY_COMPILE_MIB 1200 CACHE STRING "Peak memory of one compile, in MiB")
+  math(EXPR wy_compile_jobs "${wy_total_mib} / 2 / ${WY_COMPILE_MIB}")
+  if(wy_compile_jobs LESS 1)
+    set(wy_compile_jobs 1)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY JOB_POOLS wy_link=${wy_link_jobs} wy_compile=${wy_compile_jobs})
   set(CMAKE_JOB_POOL_LINK wy_link)
+  set(CMAKE_JOB_POOL_COMPILE wy_compile)
 endif()

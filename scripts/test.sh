@@ -15,7 +15,11 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_EXE_LINKER_FLAGS="-Wl,--compress-debug-sections=zlib" >/dev/null
 cmake --build "$build" -j "$jobs"
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0:${ASAN_OPTIONS:-}"
+# intercept_tls_get_addr=0: the runtime of GCC 12 takes a thread-local block that happens to
+# sit at a certain offset in its page for one with an old C library's header, and reads
+# two words before it as an address; the leak check at exit then crashes now and then
+# ("Tracer caught signal 11") after a test that passed.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0:intercept_tls_get_addr=0:${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 export QTWEBENGINE_DISABLE_SANDBOX=1
