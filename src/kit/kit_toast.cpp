@@ -86,6 +86,8 @@ KitToast::KitToast(QWidget* window, const QString& text, Kind kind)
     KitColor accent = KitColor::toastBackground;
     if (kind == Kind::success) {
         accent = KitColor::toastSuccess;
+    } else if (kind == Kind::warning) {
+        accent = KitColor::toastWarning;
     } else if (kind == Kind::failure) {
         accent = KitColor::toastFailure;
     }

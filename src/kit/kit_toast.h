@@ -8,7 +8,8 @@
 // a word only when that word alone is wider).
 int kitToastTextWidth(int oneLineWidth, int hostWidth);
 
-// A short message in the middle of the window that goes away by itself after 2 s. The
+// A short message in the middle of the window that goes away by itself after 2 s, in the
+// colour of its kind (a warning: what the user asked for cannot be done as given). The
 // success and failure forms show the kit's "Successful" and "Failed" unless a text is
 // given (a failure shows the error text when there is one). While a dialog is open the
 // toast shows over that dialog, so that it is seen (and moves to the window of its
@@ -18,7 +19,7 @@ int kitToastTextWidth(int oneLineWidth, int hostWidth);
 class KitToast : public QLabel {
     Q_OBJECT
 public:
-    enum class Kind { info, success, failure };
+    enum class Kind { info, success, warning, failure };
 
     static constexpr int kShowMs = 2000;
 

@@ -7,6 +7,7 @@
 #include "core/path_component.h"
 #include "kit/kit_app_bar.h"
 #include "kit/kit_colors.h"
+#include "kit/kit_confirm.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_paged_list.h"
 #include "kit/kit_resources.h"
@@ -396,7 +397,7 @@ QCoro::Task<> DeviceManageTab::runUnbind(AssetDeviceItem item)
 {
     QPointer<DeviceManageTab> self(this);
     const AppL10n& t = AppL10n::current();
-    QCoro::Task<bool> asking = projects::confirm(
+    QCoro::Task<bool> asking = kitConfirm(
         this, t.assetConfirmUnbind(), t.assetUnbindText(item.displayName()), AppL10n::current().confirm(), false);
     const bool confirmed = co_await std::move(asking);
     if (!self || !confirmed || !item.device.id) {
@@ -572,8 +573,8 @@ QCoro::Task<> PointManageTab::runRemove(AssetPointItem item)
 {
     QPointer<PointManageTab> self(this);
     const AppL10n& t = AppL10n::current();
-    QCoro::Task<bool> asking = projects::confirm(
-        this, t.deletePointTitle(), t.deletePointConfirmText(item.point.label), t.deleteAction(), true);
+    QCoro::Task<bool> asking
+        = kitConfirm(this, t.deletePointTitle(), t.deletePointConfirmText(item.point.label), t.deleteAction(), true);
     const bool confirmed = co_await std::move(asking);
     if (!self || !confirmed) {
         co_return;

@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "kit/kit_button.h"
 #include "kit/kit_colors.h"
+#include "kit/kit_confirm.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_paged_list.h"
 #include "kit/kit_resources.h"
@@ -307,7 +308,7 @@ QCoro::Task<bool> DataCenterPage::askToDelete(QString title, QString text)
 {
     QPointer<DataCenterPage> self(this);
     m_busy = true;
-    QCoro::Task<bool> asking = projects::confirm(this, title, text, AppL10n::current().deleteAction(), true);
+    QCoro::Task<bool> asking = kitConfirm(this, title, text, AppL10n::current().deleteAction(), true);
     const bool confirmed = co_await std::move(asking);
     if (self && !confirmed) {
         m_busy = false; // the page stays busy only while a confirmed delete runs

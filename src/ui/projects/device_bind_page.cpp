@@ -7,6 +7,7 @@
 #include "kit/kit_app_bar.h"
 #include "kit/kit_button.h"
 #include "kit/kit_colors.h"
+#include "kit/kit_confirm.h"
 #include "kit/kit_divider.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_option_picker.h"
@@ -342,7 +343,7 @@ QCoro::Task<> DeviceBindPage::runBind()
     const BindChoice device = *m_selectedDevice;
     const MarkPosition at = m_picker->position();
     QCoro::Task<bool> asking
-        = projects::confirm(this, t.confirmBind(), t.bindDeviceText(device.name, m_project.name), t.confirm(), false);
+        = kitConfirm(this, t.confirmBind(), t.bindDeviceText(device.name, m_project.name), t.confirm(), false);
     const bool confirmed = co_await std::move(asking);
     if (!self || !confirmed) {
         co_return;

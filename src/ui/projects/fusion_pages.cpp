@@ -4,6 +4,7 @@
 #include "app/l10n/app_localizer.h"
 #include "core/log.h"
 #include "kit/kit_button.h"
+#include "kit/kit_confirm.h"
 #include "kit/kit_option_picker.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_switch.h"
@@ -371,7 +372,7 @@ QCoro::Task<> FusionManagePage::calibrate(FusionItem item)
         KitToast::show(this, AppL10n::current().fusionMasterIdEmpty(), KitToast::Kind::failure);
         co_return;
     }
-    QCoro::Task<bool> asking = projects::confirm(this, AppL10n::current().fusionCalibrateTitle(),
+    QCoro::Task<bool> asking = kitConfirm(this, AppL10n::current().fusionCalibrateTitle(),
         AppL10n::current().fusionCalibrateText(), AppL10n::current().confirm(), false);
     const bool yes = co_await std::move(asking);
     if (!self || !yes || !m_links.platform) {
@@ -402,7 +403,7 @@ QCoro::Task<> FusionManagePage::remove(FusionItem item)
 {
     QPointer<FusionManagePage> self(this);
     const AppL10n& t = AppL10n::current();
-    QCoro::Task<bool> asking = projects::confirm(
+    QCoro::Task<bool> asking = kitConfirm(
         this, t.fusionDeleteTitle(), t.fusionDeleteText(item.masterName, item.slaveName), t.fusionDelete(), true);
     const bool yes = co_await std::move(asking);
     if (!self || !yes) {
@@ -961,7 +962,7 @@ QCoro::Task<> FusionSavePage::save()
     }
     const bool editing = editMode();
     const AppL10n& t = AppL10n::current();
-    QCoro::Task<bool> asking = projects::confirm(this, editing ? t.fusionConfirmUpdate() : t.fusionConfirmSave(),
+    QCoro::Task<bool> asking = kitConfirm(this, editing ? t.fusionConfirmUpdate() : t.fusionConfirmSave(),
         editing ? t.fusionConfirmUpdateText() : t.fusionConfirmSaveText(), t.confirm(), false);
     const bool yes = co_await std::move(asking);
     if (!self || !yes || !m_links.platform) {

@@ -7,6 +7,7 @@
 #include "kit/kit_bottom_sheet.h"
 #include "kit/kit_button.h"
 #include "kit/kit_colors.h"
+#include "kit/kit_confirm.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_toast.h"
 #include "platform/asset_service.h"
@@ -448,7 +449,7 @@ QCoro::Task<> MarkInfoCard::runChange(Change change)
         co_return;
     }
     m_busy = true;
-    QCoro::Task<bool> asking = projects::confirm(tab, change.title, change.text, change.confirmText, change.danger);
+    QCoro::Task<bool> asking = kitConfirm(tab, change.title, change.text, change.confirmText, change.danger);
     const bool confirmed = co_await std::move(asking);
     if (!self) {
         co_return;

@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "kit/kit_button.h"
 #include "kit/kit_colors.h"
+#include "kit/kit_confirm.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_paged_list.h"
 #include "kit/kit_resources.h"
@@ -443,7 +444,7 @@ QCoro::Task<> ProjectListPage::runDelete(ProjectInfo project)
     m_deleting = true;
     const AppL10n& t = AppL10n::current();
     QCoro::Task<bool> asking
-        = projects::confirm(this, t.deleteProjectTitle(), t.deleteProjectText(project.name), t.deleteAction(), true);
+        = kitConfirm(this, t.deleteProjectTitle(), t.deleteProjectText(project.name), t.deleteAction(), true);
     const bool confirmed = co_await std::move(asking);
     if (!self) {
         co_return;

@@ -85,18 +85,4 @@ QCoro::Task<bool> pushForResult(ProjectsEnvPtr env, QWidget* page, std::shared_p
     co_return *saved;
 }
 
-QCoro::Task<bool> confirm(QWidget* parent, QString title, QString text, QString confirmText, bool danger)
-{
-    KitDialog* dialog = KitDialog::confirm(parent, title, text, {});
-    if (KitButton* button = dialog->confirmButton()) {
-        button->setText(confirmText);
-        if (danger) {
-            button->setKind(KitButton::Kind::danger);
-        }
-    }
-    QCoro::Task<std::optional<int>> finishing = dialogFinished(QPointer<QDialog>(dialog));
-    const std::optional<int> result = co_await std::move(finishing);
-    co_return result&&* result == QDialog::Accepted;
-}
-
 } // namespace projects

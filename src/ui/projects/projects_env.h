@@ -94,8 +94,4 @@ QString errorText(std::exception_ptr error);
 // (the page's editor calls the function handed to it when it saved).
 QCoro::Task<bool> pushForResult(ProjectsEnvPtr env, QWidget* page, std::shared_ptr<bool> saved);
 
-// A confirmation: "Cancel" first (false), the confirming button second (true); any other
-// close counts as cancelling. None when the parent went away meanwhile.
-QCoro::Task<bool> confirm(QWidget* parent, QString title, QString text, QString confirmText, bool danger);
-
 } // namespace projects

@@ -424,7 +424,7 @@ QCoro::Task<> SaveProjectPage::runUpload()
     const QFileInfo info(*path);
     if (info.size() > kMaxFloorPlanBytes) {
         m_uploading = false;
-        KitToast::show(this, AppL10n::current().imageTooLarge(), KitToast::Kind::info);
+        KitToast::show(this, AppL10n::current().imageTooLarge(), KitToast::Kind::warning);
         emit uploadFinished();
         co_return;
     }

@@ -524,7 +524,7 @@ QCoro::Task<> SaveWorkorderPage::submit()
         co_return;
     }
     if (m_title->text().trimmed().isEmpty() || m_description->toPlainText().trimmed().isEmpty()) {
-        KitToast::show(this, AppL10n::current().saveWorkorderMissingFields(), KitToast::Kind::info);
+        KitToast::show(this, AppL10n::current().saveWorkorderMissingFields(), KitToast::Kind::warning);
         co_return;
     }
     QCoro::Task<> saving = m_editMode ? update() : create();
@@ -541,7 +541,7 @@ QCoro::Task<> SaveWorkorderPage::create()
     WorkorderCreateOutcome outcome
         = workorderCreateRequest(m_title->text(), m_description->toPlainText(), m_type, m_refs, std::move(attachment));
     if (outcome.problem != WorkorderSubmitProblem::none) {
-        KitToast::show(this, AppL10n::current().saveWorkorderMissingFields(), KitToast::Kind::info);
+        KitToast::show(this, AppL10n::current().saveWorkorderMissingFields(), KitToast::Kind::warning);
         co_return;
     }
     m_submitting = true;
@@ -580,7 +580,7 @@ QCoro::Task<> SaveWorkorderPage::update()
     WorkorderUpdateOutcome outcome
         = workorderUpdateRequest(m_initial, m_title->text(), m_description->toPlainText(), m_type);
     if (outcome.problem == WorkorderSubmitProblem::missingTitleOrDescription) {
-        KitToast::show(this, AppL10n::current().saveWorkorderMissingFields(), KitToast::Kind::info);
+        KitToast::show(this, AppL10n::current().saveWorkorderMissingFields(), KitToast::Kind::warning);
         co_return;
     }
     if (outcome.problem == WorkorderSubmitProblem::noChanges) {

@@ -8,6 +8,7 @@
 #include "kit/kit_app_bar.h"
 #include "kit/kit_button.h"
 #include "kit/kit_card.h"
+#include "kit/kit_confirm.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_toast.h"
@@ -524,7 +525,7 @@ QCoro::Task<> WorkorderDetailPage::confirmStatusChange(QString target)
     const QString from = QLatin1Char('"') + workorderStatusLabel(t, m_detail.workorder.status) + QLatin1Char('"');
     const QString to = QLatin1Char('"') + workorderStatusLabel(t, target) + QLatin1Char('"');
     QCoro::Task<bool> asking
-        = workorders::confirm(this, t.woChangeStatusTitle(), t.woChangeStatusText(from, to), t.confirm(), false);
+        = kitConfirm(this, t.woChangeStatusTitle(), t.woChangeStatusText(from, to), t.confirm(), false);
     const bool yes = co_await std::move(asking);
     if (!self) {
         co_return;

@@ -37,18 +37,6 @@ QCoro::Task<> pushAndWait(WorkorderEnvPtr env, QWidget* page)
     }
 }
 
-QCoro::Task<bool> confirm(QWidget* parent, QString title, QString text, QString confirmText, bool danger)
-{
-    KitDialog* dialog = KitDialog::confirm(parent, title, text, {});
-    if (KitButton* button = dialog->confirmButton()) {
-        button->setText(confirmText);
-        button->setKind(danger ? KitButton::Kind::danger : KitButton::Kind::primary);
-    }
-    QCoro::Task<std::optional<int>> finishing = dialogFinished(QPointer<QDialog>(dialog));
-    const std::optional<int> result = co_await std::move(finishing);
-    co_return result&&* result == QDialog::Accepted;
-}
-
 QString errorText(std::exception_ptr error)
 {
     return brenmor_client::toThingsboardError(std::move(error)).displayText();

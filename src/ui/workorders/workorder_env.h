@@ -63,10 +63,6 @@ QWidget* makeEditorPage(const WorkorderEnv& env, std::optional<QString> id, std:
 // Pushes `page` and completes once it has gone (at once when it went already).
 QCoro::Task<> pushAndWait(WorkorderEnvPtr env, QWidget* page);
 
-// A confirmation: "Cancel" first (false), the confirming button second (true); any other
-// close counts as cancelling.
-QCoro::Task<bool> confirm(QWidget* parent, QString title, QString text, QString confirmText, bool danger);
-
 // The text of a failure for the log: a platform error's text, else the exception's.
 QString errorText(std::exception_ptr error);
 

@@ -9,6 +9,7 @@
 #include "kit/kit_app_bar.h"
 #include "kit/kit_button.h"
 #include "kit/kit_card.h"
+#include "kit/kit_confirm.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_toast.h"
@@ -1025,7 +1026,7 @@ QCoro::Task<> WorkorderListPage::runDelete(WorkorderView view)
 {
     QPointer<WorkorderListPage> self(this);
     const AppL10n& t = AppL10n::current();
-    QCoro::Task<bool> asking = workorders::confirm(this, t.woDeleteTitle(),
+    QCoro::Task<bool> asking = kitConfirm(this, t.woDeleteTitle(),
         t.woDeleteText(QLatin1Char('"') + view.workorder.title + QLatin1Char('"')), t.woDelete(), true);
     const bool yes = co_await std::move(asking);
     if (!self) {

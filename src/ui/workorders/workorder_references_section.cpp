@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "kit/kit_button.h"
 #include "kit/kit_colors.h"
+#include "kit/kit_confirm.h"
 #include "kit/kit_divider.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_toast.h"
@@ -453,7 +454,7 @@ QCoro::Task<bool> WorkorderReferencesSection::confirmAdd(WorkorderRefSelection s
     const AppL10n& t = AppL10n::current();
     const QString name = selection.title.trimmed().isEmpty() ? selection.id : selection.title.trimmed();
     const QString text = workorderEntityTypeLabel(t, selection.entityType) + QStringLiteral(": ") + name;
-    QCoro::Task<bool> asking = workordersections::confirm(this, title, text, t.confirm(), false);
+    QCoro::Task<bool> asking = kitConfirm(this, title, text, t.confirm(), false);
     co_return co_await std::move(asking);
 }
 
@@ -461,7 +462,7 @@ QCoro::Task<> WorkorderReferencesSection::removeFlow(WorkorderEntityRef ref)
 {
     QPointer<WorkorderReferencesSection> self(this);
     const AppL10n& t = AppL10n::current();
-    QCoro::Task<bool> asking = workordersections::confirm(
+    QCoro::Task<bool> asking = kitConfirm(
         this, t.woSectionRemoveRelationTitle(), t.woSectionRemoveRelationText(), t.woSectionRemove(), true);
     const bool confirmed = co_await std::move(asking);
     if (!self || !confirmed) {

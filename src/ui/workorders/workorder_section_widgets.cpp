@@ -121,20 +121,6 @@ QIcon entityIcon(const QString& entityType, const QColor& color, int size)
     return workorderEntityIcon(entityType, color, size);
 }
 
-QCoro::Task<bool> confirm(QWidget* parent, QString title, QString text, QString confirmText, bool danger)
-{
-    KitDialog* dialog = KitDialog::confirm(parent, title, text, {});
-    if (KitButton* button = dialog->confirmButton()) {
-        button->setText(confirmText);
-        if (danger) {
-            button->setKind(KitButton::Kind::danger);
-        }
-    }
-    QCoro::Task<std::optional<int>> finishing = dialogFinished(QPointer<QDialog>(dialog));
-    const std::optional<int> result = co_await std::move(finishing);
-    co_return result&&* result == QDialog::Accepted;
-}
-
 QString errorText(std::exception_ptr error)
 {
     return brenmor_client::toThingsboardError(std::move(error)).displayText();

@@ -70,10 +70,6 @@ protected:
 // The icon of a reference's entity type.
 QIcon entityIcon(const QString& entityType, const QColor& color, int size);
 
-// A confirmation: "Cancel" first (false), the confirming button second (true); any other
-// close counts as cancelling.
-QCoro::Task<bool> confirm(QWidget* parent, QString title, QString text, QString confirmText, bool danger);
-
 // The text of a failure for the user: a platform error's message, else its text.
 QString errorText(std::exception_ptr error);
 

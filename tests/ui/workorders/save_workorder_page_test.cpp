@@ -29,6 +29,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <vector>
+
 using namespace brenmor_client;
 using platformsim::PlatformSim;
 using testsupport::runTask;
@@ -44,6 +46,18 @@ template <typename T> QCoro::Task<T> ready(T value)
 void useEnglish()
 {
     AppLocalizer::instance().setLanguage(Language::en_US);
+}
+
+// The kinds of the toasts showing `text` under the window of `anchor`.
+std::vector<KitToast::Kind> toastKinds(QWidget* anchor, const QString& text)
+{
+    std::vector<KitToast::Kind> out;
+    for (const KitToast* toast : anchor->window()->findChildren<KitToast*>()) {
+        if (toast->text() == text) {
+            out.push_back(toast->kind());
+        }
+    }
+    return out;
 }
 
 QStringList toastTexts(QWidget* anchor)
@@ -186,7 +200,8 @@ TEST_F(SaveWorkorderPageTest, createRefusalsAndMissingFieldsKeepTheForm)
     page->descriptionBox()->setPlainText(QStringLiteral("text"));
     runTask(page->submit());
     EXPECT_EQ(operationCount(kCreate), 0);
-    EXPECT_TRUE(toastTexts(page.get()).contains(QStringLiteral("Enter a title and description")));
+    EXPECT_EQ(toastKinds(page.get(), QStringLiteral("Enter a title and description")),
+        std::vector<KitToast::Kind> {KitToast::Kind::warning});
 
     // The platform refuses: the failure toast, the form and the attachment kept, the
     // button usable again, no result.
