@@ -87,3 +87,38 @@ function(wy_fuzz name)
     set_property(GLOBAL APPEND PROPERTY WY_FUZZERS "${name}|${ARG_CORPUS}")
   endif()
 endfunction()
+
+# wy_compact_relocations(<target>)
+# Links the target with its relative relocations packed, where the linker and the C
+# library support it: the loader then reads a few kilobytes instead of the whole
+# relocation table at every start. The programs are started once to make sure (a linker
+# that packs them without marking the C library's support makes a program that does not
+# start); when mold cannot, the toolchain's own linker links these few targets. Sanitizer
+# builds keep their linker.
+include(CheckCXXSourceRuns)
+set(WY_RELR_LINK_OPTIONS "")
+if(NOT MSVC AND NOT WY_SANITIZE)
+  set(wy_relr -Wl,-z,pack-relative-relocs)
+  set(CMAKE_REQUIRED_QUIET ON)
+  if(WY_MOLD)
+    set(CMAKE_REQUIRED_LINK_OPTIONS -fuse-ld=mold ${wy_relr})
+    check_cxx_source_runs("int v; int* p = &v; int main() { return *p; }" WY_RELR_WITH_MOLD)
+  endif()
+  if(WY_RELR_WITH_MOLD OR NOT WY_MOLD)
+    set(wy_relr_linker "")
+  else()
+    set(wy_relr_linker -fuse-ld=bfd)
+  endif()
+  set(CMAKE_REQUIRED_LINK_OPTIONS ${wy_relr_linker} ${wy_relr})
+  check_cxx_source_runs("int v; int* p = &v; int main() { return *p; }" WY_RELR_RUNS)
+  if(WY_RELR_RUNS)
+    set(WY_RELR_LINK_OPTIONS ${wy_relr_linker} ${wy_relr})
+  endif()
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
+  unset(CMAKE_REQUIRED_QUIET)
+endif()
+function(wy_compact_relocations name)
+  if(WY_RELR_LINK_OPTIONS)
+    target_link_options(${name} PRIVATE ${WY_RELR_LINK_OPTIONS})
+  endif()
+endfunction()

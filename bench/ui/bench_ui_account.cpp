@@ -24,6 +24,7 @@
 #include "platform_sim.h"
 #include "ui/account/app_log_page.h"
 #include "ui/account/login_page.h"
+#include "ui/account/sso_browser_loader.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -138,8 +139,8 @@ bool openAndCloseSignIn(brenmor_client::TbClientService& login)
     page->show();
     const bool shown = spinUntil(
         [page] {
-            return page->webView() && page->webView()->url().path() == QLatin1String("/sso/authorize")
-                && !page->webView()->page()->isLoading();
+            const auto* view = qobject_cast<QWebEngineView*>(page->webView());
+            return view && view->url().path() == QLatin1String("/sso/authorize") && !view->page()->isLoading();
         },
         30000);
     delete page;
@@ -162,6 +163,7 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     AppLocalizer::instance().setLanguage(Language::en_US);
+    setSsoBrowserModulePath(QStringLiteral(WY_BROWSER_MODULE_PATH));
 
     std::vector<double> stalls;
     for (int run = 1; run <= kMinRounds; ++run) {

@@ -31,6 +31,12 @@
 
 namespace {
 
+// The file dialog's answer: the given file.
+QCoro::Task<std::optional<QString>> chosenFile(QString file)
+{
+    co_return file;
+}
+
 constexpr qint64 kFileBytes = 200LL * 1024 * 1024;
 
 // A field of /proc/self/status in KiB (-1 when missing).
@@ -72,7 +78,7 @@ int runRound(int argc, char** argv)
     brenmor_client::ThingsboardClient client([] {}, storage, {url, timeouts});
     runToEnd(client.setUserFromJwtToken(token, refresh));
 
-    workorderFileChooser() = [file](QWidget*) { return file; };
+    workorderFileChooser() = [file](QWidget*) { return chosenFile(file); };
     int saved = 0;
     auto* page = new SaveWorkorderPage(client, std::nullopt, std::nullopt, [&saved] { ++saved; });
     page->resize(800, 900);

@@ -4,10 +4,12 @@
 
 #include "core/log.h"
 
-#include <QCoroDBusPendingCall>
+#include <QCoroSignal>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusVariant>
 
 #include <stdexcept>
@@ -38,7 +40,13 @@ QCoro::Task<QDBusMessage> call(
 {
     QDBusMessage message = QDBusMessage::createMethodCall(kService, path, interface, method);
     message.setArguments(arguments);
-    const QDBusMessage reply = co_await bus.asyncCall(message);
+    // Waited for through the watcher's signal: the client needs no D-Bus coroutine library
+    // of its own for the few calls of a scan.
+    QDBusPendingCallWatcher watcher(bus.asyncCall(message));
+    if (!watcher.isFinished()) {
+        co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+    }
+    const QDBusMessage reply = watcher.reply();
     if (reply.type() != QDBusMessage::ReplyMessage) {
         throw DBusCallError(reply.errorName(), reply.errorMessage());
     }

@@ -2,9 +2,34 @@
 
 #include "kit/kit_colors.h"
 
+#include "core/client_module.h"
+#include "core/log.h"
+#include "kit/qr_encoder_module.h"
+
 #include <QPainter>
 
-#include <qrencode.h>
+namespace {
+
+QString& pathOverride()
+{
+    static QString path;
+    return path;
+}
+
+} // namespace
+
+QString qrModulePath()
+{
+    if (!pathOverride().isEmpty()) {
+        return pathOverride();
+    }
+    return clientModulePath(QStringLiteral(WY_QR_MODULE_FILE));
+}
+
+void setQrModulePath(const QString& absolutePath)
+{
+    pathOverride() = absolutePath;
+}
 
 QrMatrix encodeQr(const QByteArray& text)
 {
@@ -12,17 +37,20 @@ QrMatrix encodeQr(const QByteArray& text)
     if (text.isEmpty()) {
         return m;
     }
-    QRcode* code = QRcode_encodeData(
-        static_cast<int>(text.size()), reinterpret_cast<const unsigned char*>(text.constData()), 0, QR_ECLEVEL_M);
-    if (!code) {
+    QString error;
+    auto* module = qobject_cast<QrEncoderModule*>(loadClientModule(qrModulePath(), &error));
+    if (!module) {
+        errorLog(QStringLiteral("QR code cannot be made: ")
+            + (error.isEmpty() ? QStringLiteral("not a QR module: ") + qrModulePath() : error));
         return m;
     }
-    m.size = code->width;
-    m.modules.resize(m.size * m.size);
-    for (int i = 0; i < m.size * m.size; ++i) {
-        m.modules[i] = (code->data[i] & 1) != 0;
+    int size = 0;
+    QVector<bool> modules = module->encode(text, &size);
+    if (size <= 0 || modules.size() != size * size) {
+        return m;
     }
-    QRcode_free(code);
+    m.size = size;
+    m.modules = std::move(modules);
     return m;
 }
 

@@ -14,8 +14,13 @@ struct QrMatrix {
 };
 
 // Encodes bytes as a QR code (error correction level M); an empty matrix when the text
-// does not fit.
+// does not fit, or when the QR module cannot be loaded (the reason is logged once per
+// attempt). The module is loaded with the first code.
 QrMatrix encodeQr(const QByteArray& text);
+
+// The QR module's absolute path: beside the executable unless set (tests).
+QString qrModulePath();
+void setQrModulePath(const QString& absolutePath);
 
 // Shows a QR code on white with a quiet zone of four modules, as large as fits.
 class QrCodeView : public QWidget {

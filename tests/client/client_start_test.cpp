@@ -1,6 +1,7 @@
 // The shipped composition, started to the device list in this process: the sign-in page's
-// browser engine and the video player's media library are not loaded there; opening the
-// sign-in page loads the first, opening the video page the second.
+// browser engine and the video player's media library are not loaded there, nor what only
+// later pages use (the WebP decoder, the QR encoder, the D-Bus coroutines of the Wi-Fi
+// scan); opening the sign-in page loads the first, opening the video page the second.
 #include "app/app_run.h"
 #include "app/router/route_table.h"
 #include "app/router/router.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -47,6 +49,25 @@ struct Loaded {
 Loaded loadedNow()
 {
     return Loaded {mapped("libQt6WebEngine"), mapped("libmpv")};
+}
+
+// Libraries the device list does not need: they load with the page that uses them.
+constexpr const char* kNotAtTheDeviceList[] = {
+    "libwebp", // the WebP decoder: the rail's logo is shown from its PNG form
+    "libqwebp", // and its image-format plugin
+    "libqrencode", // the QR encoder: the QR module, with the first code
+    "libQCoro6DBus", // the Wi-Fi scan waits for D-Bus replies through their signals
+};
+
+QStringList mappedLaterLibraries()
+{
+    QStringList found;
+    for (const char* prefix : kNotAtTheDeviceList) {
+        if (mapped(prefix)) {
+            found << QString::fromLatin1(prefix);
+        }
+    }
+    return found;
 }
 
 // Runs `step` every few milliseconds until it answers true.
@@ -109,6 +130,7 @@ TEST(ClientStartTest, TheBrowserEngineAndTheMediaLibraryLoadOnlyWithTheirPages)
     EXPECT_FALSE(loadedNow().browser) << "before the start";
 
     std::optional<Loaded> atHome;
+    QStringList laterLibrariesAtHome;
     std::optional<Loaded> withSignIn;
     std::optional<Loaded> withVideo;
     AppRunOptions options = productRunOptions();
@@ -123,6 +145,7 @@ TEST(ClientStartTest, TheBrowserEngineAndTheMediaLibraryLoadOnlyWithTheirPages)
                 return false;
             }
             atHome = loadedNow();
+            laterLibrariesAtHome = mappedLaterLibraries();
             Router::instance()->go(QStringLiteral("/account"));
             whenReady(window, [&, window] {
                 UserPage* tab = shownPage<UserPage>();
@@ -156,6 +179,7 @@ TEST(ClientStartTest, TheBrowserEngineAndTheMediaLibraryLoadOnlyWithTheirPages)
     ASSERT_TRUE(atHome);
     EXPECT_FALSE(atHome->browser) << "the browser engine at the device list";
     EXPECT_FALSE(atHome->player) << "the media library at the device list";
+    EXPECT_EQ(laterLibrariesAtHome, QStringList()) << "libraries of later pages at the device list";
     ASSERT_TRUE(withSignIn);
     EXPECT_TRUE(withSignIn->browser);
     EXPECT_FALSE(withSignIn->player);

@@ -173,3 +173,18 @@ TEST(QrCodeTest, encodesWithFinderPatterns)
     EXPECT_TRUE(encodeQr(QByteArray()).isNull());
     EXPECT_TRUE(encodeQr(QByteArray(8000, 'x')).isNull()) << "too long for any version";
 }
+
+TEST(QrCodeTest, withoutItsModuleNoCodeIsMadeAndTheViewStaysBlank)
+{
+    const QString shipped = qrModulePath();
+    for (const QString& path : {QStringLiteral("/nonexistent/libwy_qr.so"), QStringLiteral("relative/libwy_qr.so")}) {
+        SCOPED_TRACE(path.toStdString());
+        setQrModulePath(path);
+        EXPECT_TRUE(encodeQr(QByteArrayLiteral("WY-1")).isNull());
+        QrCodeView view;
+        view.setText(QStringLiteral("WY-1"));
+        EXPECT_TRUE(view.matrix().isNull());
+    }
+    setQrModulePath(shipped);
+    EXPECT_FALSE(encodeQr(QByteArrayLiteral("WY-1")).isNull()) << "the module loads once it is there";
+}

@@ -302,7 +302,7 @@ AboutMePage::AboutMePage(QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new AboutHeader(148, QStringLiteral(":/assets/images/favicon.webp"), false, this));
+    column->addWidget(new AboutHeader(148, QStringLiteral(":/assets/images/favicon.png"), false, this));
 
     auto* body = new QVBoxLayout();
     body->setContentsMargins(24, 4, 24, 4);

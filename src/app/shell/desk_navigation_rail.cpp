@@ -57,7 +57,7 @@ DeskNavigationRail::DeskNavigationRail(Router& router, LoginState& login, AppCon
     : QWidget(parent)
     , m_router(router)
     , m_login(login)
-    , m_logo(new RailLogo(QStringLiteral(":/assets/images/favicon.webp"), 60))
+    , m_logo(new RailLogo(QStringLiteral(":/assets/images/favicon.png"), 60))
     , m_cellArea(new QScrollArea(this))
     , m_cellHolder(new QWidget())
     , m_cellLayout(new QVBoxLayout(m_cellHolder))
