@@ -15,6 +15,7 @@
 #include <utility>
 
 class ConnectivityWatcher;
+class DatabaseWorker;
 class MeasurementChartBloc;
 class MeasurementWebSocketService;
 class TargetBloc;
@@ -73,8 +74,10 @@ class DeviceSession : public QObject {
 public:
     using Options = DeviceSessionOptions;
 
-    // `api` must outlive the session.
-    DeviceSession(QString deviceId, WyApiClient& api, Options options, QObject* parent = nullptr);
+    // `api` and `worker` (the database worker of the device's stores) must outlive the
+    // session.
+    DeviceSession(
+        QString deviceId, WyApiClient& api, DatabaseWorker& worker, Options options, QObject* parent = nullptr);
     // Closes the session when still open, then deletes the stack.
     ~DeviceSession() override;
 
@@ -123,6 +126,7 @@ private:
 
     QString m_deviceId;
     WyApiClient* m_api;
+    DatabaseWorker* m_worker;
     Options m_options;
     qint64 m_openedAtMs;
     bool m_initialized = false;

@@ -52,7 +52,8 @@ protected:
         WyDeviceRepository::SaveOptions at;
         at.ipAddress = QStringLiteral("127.0.0.1");
         at.port = device->port();
-        runTask(WyDeviceRepository::saveDevice(deviceId(), entity, QStringLiteral("Bridge"), true, true, at));
+        runTask(WyDeviceRepository(DatabaseWorker::instance())
+                    .saveDevice(deviceId(), entity, QStringLiteral("Bridge"), true, true, at));
     }
 
     void setAdvancedMode(bool on) { appConfig->switchAdvancedMode(on); }
@@ -68,7 +69,7 @@ protected:
             cfg->api = &quickApi;
         }
         holder = std::make_unique<WyDeviceBloc>(
-            deviceId(), QStringLiteral("127.0.0.1"), WyDeviceRepository(cfg->apiClient()));
+            deviceId(), QStringLiteral("127.0.0.1"), WyDeviceRepository(DatabaseWorker::instance(), cfg->apiClient()));
         if (readAttributes) {
             runTask(holder->loadDeviceAttributes());
             EXPECT_TRUE(holder->state().deviceAttribute.has_value());
