@@ -183,7 +183,7 @@ volatile double g_sink = 0;
 // A history query of the store against the plain scan of the rows its buckets cover.
 void benchHistoryQuery(const QString& telemetryFile, FilterMethod method, const char* name, const char* goal)
 {
-    TelemetryRepository repo;
+    TelemetryRepository repo {DatabaseWorker::instance()};
     const char* target = "T2";
     const std::int64_t start = kFirstTs;
     const std::int64_t end = kFirstTs + (kRecordsPerTarget - 1) * kStepMs;
@@ -228,7 +228,7 @@ Json environmentObject(std::int64_t ts, std::mt19937_64& rng)
 void benchEnvironmentInsert(const QString& folder)
 {
     constexpr int kRows = 2000;
-    EnvstatusRepository repo;
+    EnvstatusRepository repo {DatabaseWorker::instance()};
     std::mt19937_64 rng(1);
     std::int64_t ts = kFirstTs;
     auto ours = [&] {
@@ -293,7 +293,7 @@ void benchCacheReplacement(const QString& folder)
     for (int i = 0; i < kTargetCount; ++i) {
         targets.append(benchTarget(i));
     }
-    TargetCacheStore store;
+    TargetCacheStore store {DatabaseWorker::instance()};
     auto ours = [&] {
         if (!await(store.replaceTargets(kDevice, targets))) {
             std::fprintf(stderr, "cache replacement failed\n");

@@ -132,7 +132,7 @@ double drive(int count, const std::function<void()>& onMessage, const std::funct
 double runOurs(int count, int* renders)
 {
     Feeder feeder;
-    MeasurementChartBloc chart([&feeder] { return feeder.now(); });
+    MeasurementChartBloc chart(DatabaseWorker::instance(), [&feeder] { return feeder.now(); });
     // The holder starts with every target's 3,000 points, as after a while of pushes.
     for (int i = 0; i < kPoints; ++i) {
         // Replays the same series point by point.

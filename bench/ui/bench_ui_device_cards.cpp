@@ -189,7 +189,7 @@ int runBench(int argc, char** argv)
         const QString id = i < 40 ? devices[i].id : QStringLiteral("WY-BENCH-%1").arg(i);
         const quint16 port = i < 40 ? ports[i] : closedPort();
         WyDeviceRepository::SaveOptions options {QStringLiteral("127.0.0.1"), QStringLiteral("M4R"), port};
-        runToEnd(WyDeviceRepository::saveDevice(id, std::nullopt, id, true, true, options));
+        runToEnd(WyDeviceRepository(DatabaseWorker::instance()).saveDevice(id, std::nullopt, id, true, true, options));
     }
 
     MemoryPreferenceStore store;
@@ -198,8 +198,8 @@ int runBench(int argc, char** argv)
     DeviceListPageDeps deps;
     // The saved devices only: the probes are what is measured.
     deps.makeDiscovery = [](const ScanSources&) -> std::shared_ptr<DeviceListDiscovery> {
-        return std::make_shared<DiscoveryServiceAdapter>(
-            std::make_unique<DeviceDiscoveryService>(DiscoverySources {}, NoConnectivityChanges::instance()));
+        return std::make_shared<DiscoveryServiceAdapter>(std::make_unique<DeviceDiscoveryService>(
+            DiscoverySources {}, NoConnectivityChanges::instance(), DatabaseWorker::instance()));
     };
     deps.preferences = &store;
 

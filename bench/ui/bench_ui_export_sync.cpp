@@ -106,7 +106,8 @@ int runBench(int argc, char** argv)
 
     auto config = std::make_shared<DeviceHomeConfig>();
     config->sendSyncStop = [] {};
-    DeviceSession session(QString::fromLatin1(kDeviceId), config->apiClient(), sessionOptionsOf(config));
+    DeviceSession session(
+        QString::fromLatin1(kDeviceId), config->apiClient(), DatabaseWorker::instance(), sessionOptionsOf(config));
     runToEnd(session.initializeDevice());
     while (!session.targets() || session.targets()->state().targets.size() < 4) {
         spinEventLoop(10);

@@ -133,7 +133,8 @@ int runBench(int argc, char** argv)
     OutsideAddresses::setCurrent(addresses);
 
     WyDeviceRepository::SaveOptions at {QStringLiteral("127.0.0.1"), QStringLiteral("M4R"), port};
-    runToEnd(WyDeviceRepository::saveDevice(kDeviceId, std::nullopt, QStringLiteral("Flood"), true, true, at));
+    runToEnd(WyDeviceRepository(DatabaseWorker::instance())
+                 .saveDevice(kDeviceId, std::nullopt, QStringLiteral("Flood"), true, true, at));
 
     WyApiClient api;
     auto config = std::make_shared<DeviceHomeConfig>();

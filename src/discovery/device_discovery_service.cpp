@@ -35,8 +35,11 @@ DiscoverySources systemDiscoverySources(const DeviceDiscoveryOptions& options, b
     return sources;
 }
 
-DeviceDiscoveryService::DeviceDiscoveryService(Sources sources, ConnectivityWatcher& connectivity, QObject* parent)
+DeviceDiscoveryService::DeviceDiscoveryService(
+    Sources sources, ConnectivityWatcher& connectivity, DatabaseWorker& worker, QObject* parent)
     : QObject(parent)
+    , m_database(worker)
+    , m_devices(worker)
     , m_connectivity(&connectivity)
 {
     qRegisterMetaType<DiscoveredDevice>();
@@ -80,8 +83,11 @@ QCoro::Task<> DeviceDiscoveryService::loadSavedDevices()
 
 QCoro::Task<> DeviceDiscoveryService::load(Self self)
 {
+    if (!self) {
+        co_return; // nobody left to publish to
+    }
     try {
-        auto query = DeviceDatabase::listSavedDevices();
+        auto query = self->m_database.listSavedDevices();
         const QList<DiscoveredDevice> devices = co_await std::move(query);
         if (self) {
             self->publishDevices(devices);
@@ -262,7 +268,7 @@ QCoro::Task<> DeviceDiscoveryService::merge(Self self, QList<DiscoveredDevice> b
             if (entry.port) {
                 options.port = *entry.port;
             }
-            auto save = WyDeviceRepository::saveDevice(id, entry.entityUuid, name, updateLastSeen, name != id, options);
+            auto save = self->m_devices.saveDevice(id, entry.entityUuid, name, updateLastSeen, name != id, options);
             co_await std::move(save);
             saved = true;
         }
@@ -288,12 +294,12 @@ QCoro::Task<> DeviceDiscoveryService::publishAfter(Self self, QCoro::Task<> edit
 
 QCoro::Task<> DeviceDiscoveryService::updateDevicePin(QString deviceId, bool pinned)
 {
-    return publishAfter(Self(this), DeviceDatabase::updateDevicePin(deviceId, pinned));
+    return publishAfter(Self(this), m_database.updateDevicePin(deviceId, pinned));
 }
 
 QCoro::Task<> DeviceDiscoveryService::updateDeviceName(QString deviceId, QString name)
 {
-    return publishAfter(Self(this), DeviceDatabase::updateDeviceName(deviceId, name));
+    return publishAfter(Self(this), m_database.updateDeviceName(deviceId, name));
 }
 
 QCoro::Task<> DeviceDiscoveryService::saveDeviceAndUpdate(
@@ -307,14 +313,14 @@ QCoro::Task<> DeviceDiscoveryService::saveDeviceAndUpdate(
     m_seen.insert(deviceId);
     WyDeviceRepository::SaveOptions options;
     options.ipAddress = std::move(ipAddress);
-    auto save = WyDeviceRepository::saveDevice(deviceId, std::nullopt, name, updateLastSeen, updateName, options);
+    auto save = m_devices.saveDevice(deviceId, std::nullopt, name, updateLastSeen, updateName, options);
     auto edit = publishAfter(Self(this), std::move(save));
     co_await std::move(edit);
 }
 
 QCoro::Task<> DeviceDiscoveryService::removeDevice(QString deviceId)
 {
-    return publishAfter(Self(this), WyDeviceRepository::deleteDevice(deviceId));
+    return publishAfter(Self(this), m_devices.deleteDevice(deviceId));
 }
 
 // The platform source

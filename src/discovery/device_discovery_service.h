@@ -3,6 +3,8 @@
 #include "core/connectivity_watcher.h"
 #include "discovery/discovery_service.h"
 #include "model/discovered_device.h"
+#include "storage/device_database.h"
+#include "storage/wy_device_repository.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -54,9 +56,11 @@ public:
     using Options = DeviceDiscoveryOptions;
     using Sources = DiscoverySources;
 
-    // Drives the sources (systemDiscoverySources for the system's) and follows
-    // `connectivity`, which must outlive the service. Nothing starts yet.
-    DeviceDiscoveryService(Sources sources, ConnectivityWatcher& connectivity, QObject* parent = nullptr);
+    // Drives the sources (systemDiscoverySources for the system's), follows
+    // `connectivity` and keeps the table on `worker` (the database worker); both must
+    // outlive the service. Nothing starts yet.
+    DeviceDiscoveryService(
+        Sources sources, ConnectivityWatcher& connectivity, DatabaseWorker& worker, QObject* parent = nullptr);
     ~DeviceDiscoveryService() override;
 
     bool isRunning() const { return m_running; }
@@ -119,6 +123,8 @@ private:
     static QCoro::Task<> startLogged(QPointer<DiscoveryService> source, QString failure);
     static QCoro::Task<> publishAfter(Self self, QCoro::Task<> edit);
 
+    DeviceDatabase m_database;
+    WyDeviceRepository m_devices;
     QSet<QString> m_seen; // ids saved since discovery was last started
     QPointer<ConnectivityWatcher> m_connectivity;
     std::array<std::unique_ptr<DiscoveryService>, 4> m_sources;

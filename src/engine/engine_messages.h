@@ -3,7 +3,9 @@
 // The commands the client sends to the measurement engine and the messages the
 // engine posts back, with their byte form (bincode.h). Both sides use these
 // types: the client encodes commands and decodes messages, the engine does the
-// reverse. Plain C++: the engine library links this file too.
+// reverse. Plain C++ (library wy_engine_codec): the engine library links it too.
+// The members that reach the engine from the client (sendSignalToZolt,
+// zoltSignalStream) are defined by the bridge (engine_bridge.cpp, wy_engine).
 
 #include "engine/bincode.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/csv_cell.h"
 #include "core/file_sync.h"
-#include "core/number_text.h"
+#include "core/number_chars.h"
 #include "core/telemetry_schema.h"
 #include "hub/local_time.h"
 #include "hub/sqlite_util.h"

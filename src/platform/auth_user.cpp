@@ -1,7 +1,7 @@
 #include "platform/auth_user.h"
 
 #include "platform/jwt.h"
-#include "platform/record_json.h"
+#include "platform/platform_record_json.h"
 
 namespace brenmor_client {
 

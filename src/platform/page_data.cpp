@@ -1,6 +1,6 @@
 #include "platform/page_data.h"
 
-#include "platform/record_json.h"
+#include "platform/platform_record_json.h"
 
 namespace brenmor_client {
 

@@ -5,7 +5,7 @@
 #include "platform/asset_service.h"
 #include "platform/attribute_service.h"
 #include "platform/entity_query_service.h"
-#include "platform/record_json.h"
+#include "platform/platform_record_json.h"
 #include "platform/thingsboard_client.h"
 #include "platform/value_helpers.h"
 

@@ -1,6 +1,6 @@
 #include "platform/push_notification.h"
 
-#include "platform/record_json.h"
+#include "platform/platform_record_json.h"
 
 namespace brenmor_client {
 

@@ -1,6 +1,6 @@
 #include "platform/telemetry_values.h"
 
-#include "platform/record_json.h"
+#include "platform/platform_record_json.h"
 #include "platform/thingsboard_error.h"
 
 namespace brenmor_client {

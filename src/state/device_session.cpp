@@ -44,10 +44,12 @@ bool clockDriftAcceptable(qint64 deviceMs, qint64 computerMs)
     return drift >= -kClockToleranceMs && drift <= kClockToleranceMs;
 }
 
-DeviceSession::DeviceSession(QString deviceId, WyApiClient& api, Options options, QObject* parent)
+DeviceSession::DeviceSession(
+    QString deviceId, WyApiClient& api, DatabaseWorker& worker, Options options, QObject* parent)
     : QObject(parent)
     , m_deviceId(std::move(deviceId))
     , m_api(&api)
+    , m_worker(&worker)
     , m_options(std::move(options))
     , m_openedAtMs(nowMs())
     , m_pictures(std::make_unique<PictureStore>(m_deviceId, m_options.decodePicture, [this] { return nowMs(); }))
@@ -82,12 +84,13 @@ void DeviceSession::createStack(const QString& address, int port)
     m_address = address;
     m_port = port;
     WyApiClient& api = *m_api;
-    m_attributes = std::make_unique<WyDeviceBloc>(m_deviceId, address, WyDeviceRepository(api));
-    m_targets = std::make_unique<TargetBloc>(TargetRepository(*m_attributes, api));
+    m_attributes = std::make_unique<WyDeviceBloc>(m_deviceId, address, WyDeviceRepository(*m_worker, api));
+    m_targets = std::make_unique<TargetBloc>(TargetRepository(*m_attributes, api, *m_worker));
     m_connection = std::make_unique<WebSocketBloc>(*m_attributes, address, port,
         WebSocketBloc::Links {api, m_options.platform, m_options.connectivity}, m_options.connection);
-    m_chart = std::make_unique<MeasurementChartBloc>([this] { return nowMs(); });
-    m_measurementService = std::make_unique<MeasurementWebSocketService>(*m_chart, *m_connection);
+    m_chart = std::make_unique<MeasurementChartBloc>(*m_worker, [this] { return nowMs(); });
+    m_measurementService
+        = std::make_unique<MeasurementWebSocketService>(*m_chart, *m_connection, EnvstatusRepository(*m_worker));
     m_targetService = std::make_unique<TargetWebSocketService>(*m_targets, *m_connection);
 
     // Pushed pictures go to the page's one store; each one written is announced.
@@ -122,7 +125,7 @@ QCoro::Task<> DeviceSession::initializeDeviceInScope()
     QPointer<DeviceSession> self(this);
     std::optional<Device> saved;
     try {
-        QCoro::Task<std::optional<Device>> read = WyDeviceRepository::getSavedDeviceById(m_deviceId);
+        QCoro::Task<std::optional<Device>> read = WyDeviceRepository(*m_worker).getSavedDeviceById(m_deviceId);
         saved = co_await std::move(read);
     } catch (...) {
         debugLog(QStringLiteral("获取设备信息失败: ") + deviceCallErrorText(std::current_exception()));
@@ -236,8 +239,8 @@ void DeviceSession::close()
     }
     // Started now, finished on the database worker; nobody waits for them.
     CallScope::Ref().run([this] {
-        EnvstatusRepository().closeDeviceDatabase(m_deviceId);
-        TelemetryRepository().closeDeviceDatabase(m_deviceId);
+        EnvstatusRepository(*m_worker).closeDeviceDatabase(m_deviceId);
+        TelemetryRepository(*m_worker).closeDeviceDatabase(m_deviceId);
     });
     m_calls.end();
     emit closed();

@@ -16,6 +16,7 @@
 #include <utility>
 
 class ConnectivityWatcher;
+class DatabaseWorker;
 class MeasurementChartBloc;
 class MeasurementWebSocketService;
 class TargetBloc;
@@ -75,8 +76,10 @@ class DeviceSession : public QObject {
 public:
     using Options = DeviceSessionOptions;
 
-    // `api` must outlive the session.
-    DeviceSession(QString deviceId, WyApiClient& api, Options options, QObject* parent = nullptr);
+    // `api` and `worker` (the database worker of the device's stores) must outlive the
+    // session.
+    DeviceSession(
+        QString deviceId, WyApiClient& api, DatabaseWorker& worker, Options options, QObject* parent = nullptr);
     // Closes the session when still open, then deletes the stack.
     ~DeviceSession() override;
 
@@ -128,6 +131,7 @@ private:
 
     QString m_deviceId;
     WyApiClient* m_api;
+    DatabaseWorker* m_worker;
     Options m_options;
     qint64 m_openedAtMs;
     bool m_initialized = false;

@@ -96,14 +96,17 @@ ChartRecord recordOf(const EnvstatusRow& row)
 
 } // namespace
 
-MeasurementChartBloc::MeasurementChartBloc(QObject* parent)
-    : MeasurementChartBloc([] { return QDateTime::currentMSecsSinceEpoch(); }, parent)
+MeasurementChartBloc::MeasurementChartBloc(DatabaseWorker& worker, QObject* parent)
+    : MeasurementChartBloc(
+        worker, [] { return QDateTime::currentMSecsSinceEpoch(); }, parent)
 {
 }
 
-MeasurementChartBloc::MeasurementChartBloc(std::function<std::int64_t()> clock, QObject* parent)
+MeasurementChartBloc::MeasurementChartBloc(DatabaseWorker& worker, std::function<std::int64_t()> clock, QObject* parent)
     : QObject(parent)
     , m_clock(std::move(clock))
+    , m_telemetry(worker)
+    , m_environment(worker)
     , m_live(std::make_shared<LiveDisplacement>(MeasurementChartState::kMaxPointsPerTarget))
 {
     qRegisterMetaType<MeasurementChartState>();
@@ -250,7 +253,7 @@ QCoro::Task<> MeasurementChartBloc::updateChartQueryInScope(ChartQueryData1 quer
                 rows.append(recordOf(row));
             }
         } else {
-            EnvstatusRepository environment;
+            EnvstatusRepository environment = m_environment;
             QCoro::Task<QList<EnvstatusRow>> load
                 = environment.query(deviceId, start, end, query.filterMethod, query.groupTime, query.maxDataCount);
             const QList<EnvstatusRow> found = co_await std::move(load);

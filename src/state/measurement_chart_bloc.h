@@ -3,6 +3,7 @@
 #include "core/async/call_scope.h"
 #include "core/json.h"
 #include "state/measurement_chart_state.h"
+#include "storage/envstatus_repository.h"
 #include "storage/telemetry_repository.h"
 
 #include <QCoroTask>
@@ -37,9 +38,10 @@ public:
     // Live environment records older than the largest live window are dropped.
     static constexpr std::chrono::hours kEnvironmentWindow {12};
 
+    // `worker`: the database worker of the history loads, which must outlive the holder;
     // `clock`: the current time in ms since the epoch (the live environment window).
-    explicit MeasurementChartBloc(QObject* parent = nullptr);
-    MeasurementChartBloc(std::function<std::int64_t()> clock, QObject* parent = nullptr);
+    explicit MeasurementChartBloc(DatabaseWorker& worker, QObject* parent = nullptr);
+    MeasurementChartBloc(DatabaseWorker& worker, std::function<std::int64_t()> clock, QObject* parent = nullptr);
     ~MeasurementChartBloc() override;
 
     const MeasurementChartState& state() const { return m_state; }
@@ -81,6 +83,7 @@ private:
 
     std::function<std::int64_t()> m_clock;
     TelemetryRepository m_telemetry;
+    EnvstatusRepository m_environment;
     std::shared_ptr<LiveDisplacement> m_live;
     MeasurementChartState m_state;
     QTimer m_frame;

@@ -7,9 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
-MeasurementWebSocketService::MeasurementWebSocketService(MeasurementChartBloc& chart, WebSocketBloc& connection)
+MeasurementWebSocketService::MeasurementWebSocketService(
+    MeasurementChartBloc& chart, WebSocketBloc& connection, EnvstatusRepository environment)
     : m_connection(&connection)
     , m_chart(&chart)
+    , m_environment(environment)
 {
     if (connection.messages().isClosed()) {
         errorLog(QStringLiteral("无法监听websocket事件: the connection manager has closed"));
@@ -39,7 +41,7 @@ void MeasurementWebSocketService::onMessage(const WebSocketMessagePtr& message)
     } else if (auto environment = messageAs<EnvironmentalMessage>(message)) {
         if (m_connection) {
             // Not awaited; the store logs its own failures.
-            EnvstatusRepository().insertRecord(m_connection->deviceId(), environment->telemetry.json());
+            m_environment.insertRecord(m_connection->deviceId(), environment->telemetry.json());
         }
         if (m_chart) {
             m_chart->environmentalUpdateData(environment->telemetry.json());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/web_socket_message.h"
+#include "storage/envstatus_repository.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -14,7 +15,9 @@ class WebSocketBloc;
 // back). Decides nothing. The device page disposes it when it closes.
 class MeasurementWebSocketService {
 public:
-    MeasurementWebSocketService(MeasurementChartBloc& chart, WebSocketBloc& connection);
+    // `environment`: the environment store the records are written to.
+    MeasurementWebSocketService(
+        MeasurementChartBloc& chart, WebSocketBloc& connection, EnvstatusRepository environment);
     ~MeasurementWebSocketService();
 
     MeasurementWebSocketService(const MeasurementWebSocketService&) = delete;
@@ -28,5 +31,6 @@ private:
 
     QPointer<WebSocketBloc> m_connection;
     QPointer<MeasurementChartBloc> m_chart;
+    EnvstatusRepository m_environment;
     QMetaObject::Connection m_listener;
 };

@@ -27,12 +27,15 @@
 // the scope ends first, the coroutine resumes with CallCancelled (the job runs on), and
 // a job awaited in an ended scope is not submitted.
 //
-//     QCoro::Task<int> task = DatabaseWorker::instance().run(
+//     QCoro::Task<int> task = worker.run(
 //         [id](DatabaseRegistry& databases) { ...; return n; });
 //     const int count = co_await std::move(task);
 //
 // (The task is made in a statement of its own: GCC 12 destroys a capturing
 // lambda written inside a co_await expression twice.)
+//
+// The client has one: the composition root and the views reach it through instance()
+// and hand it to the stores, which take it in their constructors.
 class DatabaseWorker {
 public:
     using Job = std::function<void(DatabaseRegistry&)>;

@@ -81,7 +81,7 @@ SqliteDatabase& DeviceDatabase::database(DatabaseRegistry& registry)
     return registry.open(spec());
 }
 
-QCoro::Task<QList<DiscoveredDevice>> DeviceDatabase::listSavedDevices()
+QCoro::Task<QList<DiscoveredDevice>> DeviceDatabase::listSavedDevices() const
 {
     return run([](SqliteDatabase& db) {
         QList<DiscoveredDevice> devices;
@@ -116,7 +116,7 @@ QCoro::Task<QList<DiscoveredDevice>> DeviceDatabase::listSavedDevices()
     });
 }
 
-QCoro::Task<> DeviceDatabase::updateDevicePin(QString deviceId, bool pinned)
+QCoro::Task<> DeviceDatabase::updateDevicePin(QString deviceId, bool pinned) const
 {
     const std::optional<std::int64_t> pinTime
         = pinned ? std::optional<std::int64_t>(QDateTime::currentMSecsSinceEpoch()) : std::nullopt;
@@ -128,7 +128,7 @@ QCoro::Task<> DeviceDatabase::updateDevicePin(QString deviceId, bool pinned)
     });
 }
 
-QCoro::Task<> DeviceDatabase::updateDeviceName(QString deviceId, QString name)
+QCoro::Task<> DeviceDatabase::updateDeviceName(QString deviceId, QString name) const
 {
     return run([deviceId, name](SqliteDatabase& db) {
         SqliteStatement st = db.prepare("UPDATE devices SET name = ? WHERE device_id = ?");

@@ -13,6 +13,9 @@
 // "main.db", the global database of saved devices with its one table `devices`,
 // in the global databases folder. Its handle is opened on first use and then
 // shared by every caller; it stays open while the application runs.
+//
+// Holds only the database worker it runs on (which must outlive it), read before an
+// operation's first wait: any number may be made, and a temporary one serves.
 class DeviceDatabase {
 public:
     static constexpr const char* kFileName = "main.db";
@@ -24,10 +27,15 @@ public:
     // The shared handle (on the database worker thread, inside a job).
     static SqliteDatabase& database(DatabaseRegistry& registry);
 
-    // Runs `job(database)` on the shared handle, on the database worker.
-    template <typename F> static auto run(F job) -> QCoro::Task<std::invoke_result_t<F&, SqliteDatabase&>>
+    explicit DeviceDatabase(DatabaseWorker& worker)
+        : m_worker(&worker)
     {
-        return DatabaseWorker::instance().run(
+    }
+
+    // Runs `job(database)` on the shared handle, on the database worker.
+    template <typename F> auto run(F job) const -> QCoro::Task<std::invoke_result_t<F&, SqliteDatabase&>>
+    {
+        return m_worker->run(
             [job = std::move(job)](DatabaseRegistry& registry) mutable { return job(database(registry)); });
     }
 
@@ -36,9 +44,12 @@ public:
     // Rows with an empty id are left out, and so are (with a log line) rows whose id
     // could not name the device's folder. A failure (database, or a column of the
     // wrong type) reaches the caller.
-    static QCoro::Task<QList<DiscoveredDevice>> listSavedDevices();
+    QCoro::Task<QList<DiscoveredDevice>> listSavedDevices() const;
 
     // Pins the device now, or unpins it.
-    static QCoro::Task<> updateDevicePin(QString deviceId, bool pinned);
-    static QCoro::Task<> updateDeviceName(QString deviceId, QString name);
+    QCoro::Task<> updateDevicePin(QString deviceId, bool pinned) const;
+    QCoro::Task<> updateDeviceName(QString deviceId, QString name) const;
+
+private:
+    DatabaseWorker* m_worker;
 };

@@ -6,9 +6,9 @@
 
 #include <QDir>
 
-QCoro::Task<> DeviceLocalData::deleteDatabases(QString deviceId)
+QCoro::Task<> DeviceLocalData::deleteDatabases(QString deviceId) const
 {
-    return DatabaseWorker::instance().run([deviceId](DatabaseRegistry& registry) {
+    return m_worker->run([deviceId](DatabaseRegistry& registry) {
         const QString folder = getDatabasePath(deviceId);
         // Removing files that are still open would fail on some systems and leave
         // handles writing into deleted files on others.

@@ -173,15 +173,14 @@ QCoro::Task<bool> EnvstatusRepository::insertRecord(QString deviceId, Json telem
         const std::int64_t time
             = ts->is_number_integer() ? ts->get<std::int64_t>() : static_cast<std::int64_t>(ts->get<double>());
         const QByteArray text = dumpJsonBytes(*env);
-        QCoro::Task<std::int64_t> task
-            = DatabaseWorker::instance().run([deviceId, time, text](DatabaseRegistry& registry) {
-                  SqliteDatabase& db = registry.open(spec(deviceId));
-                  SqliteStatement st = db.prepare(kInsert);
-                  st.bind(1, time);
-                  st.bindText(2, text);
-                  st.run();
-                  return db.lastInsertRowId();
-              });
+        QCoro::Task<std::int64_t> task = m_worker->run([deviceId, time, text](DatabaseRegistry& registry) {
+            SqliteDatabase& db = registry.open(spec(deviceId));
+            SqliteStatement st = db.prepare(kInsert);
+            st.bind(1, time);
+            st.bindText(2, text);
+            st.run();
+            return db.lastInsertRowId();
+        });
         const std::int64_t rowId = co_await std::move(task);
         co_return rowId > 0;
     } catch (const std::exception& e) {
@@ -197,7 +196,7 @@ QCoro::Task<QList<EnvstatusRow>> EnvstatusRepository::query(QString deviceId, st
     const HistoryQuery q {
         deviceId, startTime, endTime, filterMethod, groupTime, std::max<std::int64_t>(maxDataCount, 0)};
     try {
-        QCoro::Task<QList<EnvstatusRow>> task = DatabaseWorker::instance().run([q](DatabaseRegistry& registry) {
+        QCoro::Task<QList<EnvstatusRow>> task = m_worker->run([q](DatabaseRegistry& registry) {
             QList<EnvstatusRow> rows;
             try {
                 runQuery(registry.open(spec(q.deviceId)), q, rows);
@@ -215,7 +214,7 @@ QCoro::Task<QList<EnvstatusRow>> EnvstatusRepository::query(QString deviceId, st
 
 QCoro::Task<> EnvstatusRepository::closeDeviceDatabase(QString deviceId)
 {
-    return DatabaseWorker::instance().run([deviceId](DatabaseRegistry& registry) {
+    return m_worker->run([deviceId](DatabaseRegistry& registry) {
         try {
             registry.close(spec(deviceId).path);
         } catch (const std::exception&) {

@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "storage/database_registry.h"
+#include "storage/database_worker.h"
 #include "storage/envstatus_row.h"
 #include "storage/filter_method.h"
 
@@ -14,11 +15,18 @@
 // The environment readings of a device in its "envstatus.db": one row per
 // environment push message, read back for the history charts. The file stays
 // open (shared by every instance) until closeDeviceDatabase; a later use opens
-// it again. Holds no state of its own.
+// it again. Holds no state of its own but the database worker it runs on (read
+// before an operation's first wait, so a temporary serves).
 class EnvstatusRepository {
 public:
     static constexpr const char* kFileName = "envstatus.db";
     static constexpr int kVersion = 1;
+
+    // `worker` must outlive the repository.
+    explicit EnvstatusRepository(DatabaseWorker& worker)
+        : m_worker(&worker)
+    {
+    }
 
     // The device's file. Throws UnsafePathComponentError or FolderError.
     static DatabaseSpec spec(const QString& deviceId);
@@ -41,4 +49,7 @@ public:
         FilterMethod filterMethod, std::int64_t groupTime, std::int64_t maxDataCount);
 
     QCoro::Task<> closeDeviceDatabase(QString deviceId);
+
+private:
+    DatabaseWorker* m_worker;
 };

@@ -278,10 +278,10 @@ ROI defaultRoi()
 }
 
 // Writes the target's row, stamped now, with `sql` on the database worker thread.
-QCoro::Task<> writeTargetRow(const QString& deviceId, const Target& target, const char* sql)
+QCoro::Task<> writeTargetRow(DatabaseWorker& worker, const QString& deviceId, const Target& target, const char* sql)
 {
     const TargetRow row = rowOf(target, QDateTime::currentMSecsSinceEpoch());
-    return DatabaseWorker::instance().run([deviceId, row, sql](DatabaseRegistry& registry) {
+    return worker.run([deviceId, row, sql](DatabaseRegistry& registry) {
         SqliteStatement st = registry.open(TargetCacheStore::spec(deviceId)).prepare(sql);
         bindRow(st, row);
         st.run();
@@ -313,7 +313,7 @@ QCoro::Task<std::optional<QList<Target>>> TargetCacheStore::getTargetsCache(QStr
     const ROI fallbackRoi = defaultRoi();
     try {
         QCoro::Task<std::optional<QList<Target>>> task
-            = DatabaseWorker::instance().run([deviceId, fallbackRoi](DatabaseRegistry& registry) {
+            = m_worker->run([deviceId, fallbackRoi](DatabaseRegistry& registry) {
                   SqliteDatabase& db = registry.open(spec(deviceId));
                   SqliteStatement st = db.prepare(kSelectTargets);
                   QList<Target> targets;
@@ -333,7 +333,7 @@ QCoro::Task<bool> TargetCacheStore::replaceTargets(QString deviceId, QList<Targe
 {
     try {
         const QList<TargetRow> rows = rowsOf(targets);
-        QCoro::Task<> task = DatabaseWorker::instance().run([deviceId, rows](DatabaseRegistry& registry) {
+        QCoro::Task<> task = m_worker->run([deviceId, rows](DatabaseRegistry& registry) {
             SqliteDatabase& db = registry.open(spec(deviceId));
             db.transaction([&] {
                 db.exec("DELETE FROM target");
@@ -357,7 +357,7 @@ QCoro::Task<bool> TargetCacheStore::replaceTargets(QString deviceId, QList<Targe
 QCoro::Task<bool> TargetCacheStore::saveTarget(QString deviceId, Target target)
 {
     try {
-        QCoro::Task<> task = writeTargetRow(deviceId, target, kInsertOrReplaceTarget);
+        QCoro::Task<> task = writeTargetRow(*m_worker, deviceId, target, kInsertOrReplaceTarget);
         co_await std::move(task);
         co_return true;
     } catch (const std::exception& e) {
@@ -369,7 +369,7 @@ QCoro::Task<bool> TargetCacheStore::saveTarget(QString deviceId, Target target)
 QCoro::Task<bool> TargetCacheStore::updateTarget(QString deviceId, Target target)
 {
     try {
-        QCoro::Task<> task = writeTargetRow(deviceId, target, kUpdateTarget);
+        QCoro::Task<> task = writeTargetRow(*m_worker, deviceId, target, kUpdateTarget);
         co_await std::move(task);
         co_return true;
     } catch (const std::exception& e) {
@@ -382,7 +382,7 @@ QCoro::Task<bool> TargetCacheStore::updateTarget(QString deviceId, Target target
 QCoro::Task<bool> TargetCacheStore::deleteTargets(QString deviceId, QStringList targetIds)
 {
     try {
-        QCoro::Task<> task = DatabaseWorker::instance().run([deviceId, targetIds](DatabaseRegistry& registry) {
+        QCoro::Task<> task = m_worker->run([deviceId, targetIds](DatabaseRegistry& registry) {
             SqliteDatabase& db = registry.open(spec(deviceId));
             db.transaction([&] {
                 SqliteStatement st = db.prepare("DELETE FROM target WHERE target_id = ?");

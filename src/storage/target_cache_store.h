@@ -2,6 +2,7 @@
 
 #include "model/target.h"
 #include "storage/database_registry.h"
+#include "storage/database_worker.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -15,7 +16,9 @@
 // target store that talks to the device writes it after each device call.
 //
 // The file is opened on first use and stays open; every operation is keyed by the
-// device id (which must be able to name the device's folder). Holds no state.
+// device id (which must be able to name the device's folder). Holds no state but the
+// database worker it runs on (read before an operation's first wait, so a temporary
+// serves).
 //
 // The reading keeps each target's ROI exactly as stored; a stored ROI that cannot
 // be read gives the default square at the current device picture size. A cached
@@ -24,6 +27,12 @@ class TargetCacheStore {
 public:
     static constexpr const char* kFileName = "target.db";
     static constexpr int kVersion = 5;
+
+    // `worker` must outlive the store.
+    explicit TargetCacheStore(DatabaseWorker& worker)
+        : m_worker(&worker)
+    {
+    }
 
     // The device's file. Throws UnsafePathComponentError or FolderError.
     static DatabaseSpec spec(const QString& deviceId);
@@ -48,4 +57,7 @@ public:
 
     // Deletes the rows with those ids. False (logged) on failure.
     QCoro::Task<bool> deleteTargets(QString deviceId, QStringList targetIds);
+
+private:
+    DatabaseWorker* m_worker;
 };

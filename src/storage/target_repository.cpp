@@ -51,9 +51,10 @@ QString freeTargetId(const QList<Target>& targets)
 
 } // namespace
 
-TargetRepository::TargetRepository(OpenDevice& device, WyApiClient& api)
+TargetRepository::TargetRepository(OpenDevice& device, WyApiClient& api, DatabaseWorker& worker)
     : m_device(&device)
     , m_api(&api)
+    , m_store(worker)
 {
 }
 

@@ -25,10 +25,11 @@ class WyApiClient;
 // operation. Cache writes never fail an operation (they are logged).
 class TargetRepository {
 public:
-    // `device` and `api` (the device API client) must outlive the repository. The device
+    // `device`, `api` (the device API client) and `worker` (the database worker of the
+    // target cache) must outlive the repository. The device
     // is read only before an operation's first device call, so its page may close while
     // a call is in flight.
-    TargetRepository(OpenDevice& device, WyApiClient& api);
+    TargetRepository(OpenDevice& device, WyApiClient& api, DatabaseWorker& worker);
 
     WyApiClient& api() const { return *m_api; }
     OpenDevice& device() const { return *m_device; }

@@ -362,12 +362,12 @@ QCoro::Task<QList<DisplacementRow>> TelemetryRepository::queryTargetDisplacement
     const Query q {
         {deviceId, startTime, endTime, filterMethod, groupTime, std::max<std::int64_t>(maxDataCount, 0)}, targetId};
     if (!q.targetId || q.method == FilterMethod::none) {
-        return DatabaseWorker::instance().run([q](DatabaseRegistry& registry) {
+        return m_worker->run([q](DatabaseRegistry& registry) {
             SqliteDatabase& db = registry.open(spec(q.deviceId));
             return q.targetId ? plainOfTarget(db, q) : plainOfAllTargets(db, q);
         });
     }
-    return DatabaseWorker::instance().run([q](DatabaseRegistry& registry) {
+    return m_worker->run([q](DatabaseRegistry& registry) {
         QList<DisplacementRow> rows;
         try {
             grouped(registry.open(spec(q.deviceId)), q, rows);
@@ -380,7 +380,7 @@ QCoro::Task<QList<DisplacementRow>> TelemetryRepository::queryTargetDisplacement
 
 QCoro::Task<> TelemetryRepository::closeDeviceDatabase(QString deviceId)
 {
-    return DatabaseWorker::instance().run([deviceId](DatabaseRegistry& registry) {
+    return m_worker->run([deviceId](DatabaseRegistry& registry) {
         try {
             registry.close(spec(deviceId).path);
         } catch (const std::exception&) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/database_registry.h"
+#include "storage/database_worker.h"
 #include "storage/displacement_row.h"
 #include "storage/filter_method.h"
 
@@ -14,9 +15,16 @@
 // Reads the displacement records of a device's "telemetry.db" for the history
 // charts. The measurement engine writes the records; this side creates the
 // tables when it opens the file first. The file stays open (shared by every
-// instance) until closeDeviceDatabase. Holds no state of its own.
+// instance) until closeDeviceDatabase. Holds no state of its own but the database
+// worker it runs on (read before an operation's first wait, so a temporary serves).
 class TelemetryRepository {
 public:
+    // `worker` must outlive the repository.
+    explicit TelemetryRepository(DatabaseWorker& worker)
+        : m_worker(&worker)
+    {
+    }
+
     // The device's file. Throws UnsafePathComponentError or FolderError.
     static DatabaseSpec spec(const QString& deviceId);
 
@@ -38,4 +46,7 @@ public:
 
     // Closes the device's handle when one is open; a later use opens it again.
     QCoro::Task<> closeDeviceDatabase(QString deviceId);
+
+private:
+    DatabaseWorker* m_worker;
 };

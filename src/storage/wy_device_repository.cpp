@@ -45,7 +45,7 @@ std::optional<QString> nonEmpty(const std::optional<QString>& text)
 } // namespace
 
 QCoro::Task<> WyDeviceRepository::saveDevice(QString deviceId, std::optional<QString> entityUuid, QString name,
-    bool updateLastSeen, bool updateName, SaveOptions options)
+    bool updateLastSeen, bool updateName, SaveOptions options) const
 {
     const OutsideAddresses gateway = OutsideAddresses::current();
     const QString insertAddress = options.ipAddress.value_or(gateway.deviceGatewayHost);
@@ -61,7 +61,7 @@ QCoro::Task<> WyDeviceRepository::saveDevice(QString deviceId, std::optional<QSt
     const std::optional<std::int64_t> newPort = options.port;
     const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
 
-    return DeviceDatabase::run([=](SqliteDatabase& db) {
+    return DeviceDatabase(*m_worker).run([=](SqliteDatabase& db) {
         // The id names the device's folder of databases and pictures.
         checkPathComponent(deviceId);
         SqliteStatement st = db.prepare(kSaveDevice);
@@ -86,9 +86,9 @@ QCoro::Task<> WyDeviceRepository::saveDevice(QString deviceId, std::optional<QSt
     });
 }
 
-QCoro::Task<std::optional<Device>> WyDeviceRepository::getSavedDeviceById(QString deviceId)
+QCoro::Task<std::optional<Device>> WyDeviceRepository::getSavedDeviceById(QString deviceId) const
 {
-    return DeviceDatabase::run([deviceId](SqliteDatabase& db) -> std::optional<Device> {
+    return DeviceDatabase(*m_worker).run([deviceId](SqliteDatabase& db) -> std::optional<Device> {
         SqliteStatement st = db.prepare("SELECT * FROM devices WHERE device_id = ? LIMIT 1");
         st.bind(1, deviceId);
         if (!st.step()) {
@@ -98,9 +98,9 @@ QCoro::Task<std::optional<Device>> WyDeviceRepository::getSavedDeviceById(QStrin
     });
 }
 
-QCoro::Task<> WyDeviceRepository::deleteDevice(QString deviceId)
+QCoro::Task<> WyDeviceRepository::deleteDevice(QString deviceId) const
 {
-    QCoro::Task<std::int64_t> task = DeviceDatabase::run([deviceId](SqliteDatabase& db) {
+    QCoro::Task<std::int64_t> task = DeviceDatabase(*m_worker).run([deviceId](SqliteDatabase& db) {
         SqliteStatement st = db.prepare("DELETE FROM devices WHERE device_id = ?");
         st.bind(1, deviceId);
         st.run();
@@ -110,12 +110,12 @@ QCoro::Task<> WyDeviceRepository::deleteDevice(QString deviceId)
     debugLog(QStringLiteral("deleteDevice %1: %2 row(s) removed").arg(deviceId).arg(removed));
 }
 
-QCoro::Task<> WyDeviceRepository::cacheDeviceAttribute(QString deviceId, WyDeviceAttribute attribute)
+QCoro::Task<> WyDeviceRepository::cacheDeviceAttribute(QString deviceId, WyDeviceAttribute attribute) const
 {
     try {
         const QByteArray text = dumpJsonBytes(attribute.toJson());
         const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
-        QCoro::Task<std::int64_t> task = DeviceDatabase::run([deviceId, text, now](SqliteDatabase& db) {
+        QCoro::Task<std::int64_t> task = DeviceDatabase(*m_worker).run([deviceId, text, now](SqliteDatabase& db) {
             SqliteStatement st
                 = db.prepare("UPDATE devices SET attributes = ?, attributes_update_time = ? WHERE device_id = ?");
             st.bindText(1, text);
@@ -133,11 +133,11 @@ QCoro::Task<> WyDeviceRepository::cacheDeviceAttribute(QString deviceId, WyDevic
     }
 }
 
-QCoro::Task<std::optional<WyDeviceAttribute>> WyDeviceRepository::getCachedDeviceAttribute(QString deviceId)
+QCoro::Task<std::optional<WyDeviceAttribute>> WyDeviceRepository::getCachedDeviceAttribute(QString deviceId) const
 {
     try {
         QCoro::Task<std::optional<WyDeviceAttribute>> task
-            = DeviceDatabase::run([deviceId](SqliteDatabase& db) -> std::optional<WyDeviceAttribute> {
+            = DeviceDatabase(*m_worker).run([deviceId](SqliteDatabase& db) -> std::optional<WyDeviceAttribute> {
                   SqliteStatement st = db.prepare("SELECT attributes FROM devices WHERE device_id = ? LIMIT 1");
                   st.bind(1, deviceId);
                   if (!st.step() || st.isNull(0)) {

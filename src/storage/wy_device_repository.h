@@ -5,9 +5,11 @@
 #include "model/factory_calibration.h"
 #include "model/json_value.h"
 #include "model/wy_device_attribute.h"
+#include "storage/database_worker.h"
 
 #include <QCoroTask>
 #include <QString>
+#include <QtGlobal>
 
 #include <cstdint>
 #include <optional>
@@ -21,21 +23,37 @@ struct SaveDeviceOptions {
 
 class WyApiClient;
 
-// Saves, finds, deletes and caches devices in the table `devices` of "main.db" (static:
-// these need no device), and makes the few device calls that belong to the stored
-// attribute set through the device API client it is given. Holds no state of its own:
-// any number may be made, all reach the one shared handle.
+// Saves, finds, deletes and caches devices in the table `devices` of "main.db" (these
+// need no device), and makes the few device calls that belong to the stored attribute
+// set through the device API client it is given. Holds no state of its own but its
+// collaborators: any number may be made, all reach the one shared handle. The worker is
+// read before an operation's first wait, so a temporary repository serves for the
+// saved devices.
 class WyDeviceRepository {
 public:
     using SaveOptions = SaveDeviceOptions;
 
-    // `api`: the device API client of the device calls; it must outlive the repository.
-    explicit WyDeviceRepository(WyApiClient& api)
-        : m_api(&api)
+    // For the saved devices only (no device calls). `worker`, the database worker, must
+    // outlive the repository.
+    explicit WyDeviceRepository(DatabaseWorker& worker)
+        : m_worker(&worker)
     {
     }
 
-    WyApiClient& api() const { return *m_api; }
+    // `api`: the device API client of the device calls; it must outlive the repository,
+    // and so must the database worker.
+    WyDeviceRepository(DatabaseWorker& worker, WyApiClient& api)
+        : m_worker(&worker)
+        , m_api(&api)
+    {
+    }
+
+    // Only of a repository made with a device API client.
+    WyApiClient& api() const
+    {
+        Q_ASSERT(m_api);
+        return *m_api;
+    }
 
     // Inserts the device, or merges into its row (one statement):
     //  - a new row takes the name, the entity id (NULL when none), the address (the
@@ -49,23 +67,23 @@ public:
     //    its create and pin times never change.
     // A failure reaches the caller, UnsafePathComponentError for an id that cannot name
     // a folder (core/path_component.h: nothing is stored).
-    static QCoro::Task<> saveDevice(QString deviceId, std::optional<QString> entityUuid, QString name,
-        bool updateLastSeen, bool updateName, SaveOptions options = {});
+    QCoro::Task<> saveDevice(QString deviceId, std::optional<QString> entityUuid, QString name, bool updateLastSeen,
+        bool updateName, SaveOptions options = {}) const;
 
     // The saved device, or none. A failure (database, or a column that cannot be
     // read) reaches the caller; unreadable cached attributes read as none.
-    static QCoro::Task<std::optional<Device>> getSavedDeviceById(QString deviceId);
+    QCoro::Task<std::optional<Device>> getSavedDeviceById(QString deviceId) const;
 
     // Deletes the row (the device's folder of databases is not touched here).
-    static QCoro::Task<> deleteDevice(QString deviceId);
+    QCoro::Task<> deleteDevice(QString deviceId) const;
 
     // Replaces the cached attributes of a saved device with the whole set and
     // stamps the time. An unknown id stores nothing. Never fails: errors are logged.
-    static QCoro::Task<> cacheDeviceAttribute(QString deviceId, WyDeviceAttribute attribute);
+    QCoro::Task<> cacheDeviceAttribute(QString deviceId, WyDeviceAttribute attribute) const;
 
     // The cached attributes, or none (no row, nothing cached, or unreadable: the
     // last is logged). Never fails.
-    static QCoro::Task<std::optional<WyDeviceAttribute>> getCachedDeviceAttribute(QString deviceId);
+    QCoro::Task<std::optional<WyDeviceAttribute>> getCachedDeviceAttribute(QString deviceId) const;
 
     // Asks the device for its attributes, caches the attribute set under `deviceId`
     // (waiting for the write) and returns it. Any failure is logged and raised as a
@@ -83,5 +101,6 @@ public:
     QCoro::Task<JsonValue> startFactoryCalibration(FactoryCalibration calibration);
 
 private:
-    WyApiClient* m_api;
+    DatabaseWorker* m_worker;
+    WyApiClient* m_api = nullptr;
 };

@@ -23,7 +23,7 @@ protected:
         sources.httpConnect = std::make_unique<ScriptedSource>(QStringLiteral("gateway"), &events);
         sources.wifiHotspot = std::make_unique<ScriptedSource>(QStringLiteral("hotspot"), &events);
         sources.cloudPlatform = std::make_unique<ScriptedSource>(QStringLiteral("cloud"), &events);
-        service = std::make_unique<DeviceDiscoveryService>(std::move(sources), watcher);
+        service = std::make_unique<DeviceDiscoveryService>(std::move(sources), watcher, DatabaseWorker::instance());
         QObject::connect(service.get(), &DeviceDiscoveryService::devicesStream,
             [this](const QList<DiscoveredDevice>& list) { published.append(list); });
     }
@@ -362,8 +362,8 @@ TEST(DeviceDiscoveryServiceSources, TheChosenSourcesAreBuilt)
         std::make_shared<brenmor_client::TokenStorage>(std::make_shared<brenmor_client::MemorySecretStore>()),
         brenmor_client::TbClientServiceOptions {QStringLiteral("http://127.0.0.1:9"), {}});
     FakeConnectivityWatcher watcher;
-    DeviceDiscoveryService defaults(
-        systemDiscoverySources(DeviceDiscoveryOptions {false, true, false}, login), watcher);
+    DeviceDiscoveryService defaults(systemDiscoverySources(DeviceDiscoveryOptions {false, true, false}, login), watcher,
+        DatabaseWorker::instance());
     EXPECT_TRUE(defaults.mdnsLookup() && defaults.httpConnect());
     EXPECT_FALSE(defaults.wifiHotspot() || defaults.cloudPlatform());
     const DiscoverySources platformOnly = systemDiscoverySources(DeviceDiscoveryOptions {true, false, false}, login);

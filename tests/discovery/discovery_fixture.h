@@ -127,13 +127,14 @@ protected:
     static void exec(const QString& sql)
     {
         const std::string text = sql.toStdString();
-        testsupport::runTask(DeviceDatabase::run([text](SqliteDatabase& db) { db.exec(text.c_str()); }));
+        testsupport::runTask(
+            DeviceDatabase(DatabaseWorker::instance()).run([text](SqliteDatabase& db) { db.exec(text.c_str()); }));
     }
 
     // The saved rows by id.
     static QMap<QString, SavedRow> rows()
     {
-        return testsupport::runTask(DeviceDatabase::run([](SqliteDatabase& db) {
+        return testsupport::runTask(DeviceDatabase(DatabaseWorker::instance()).run([](SqliteDatabase& db) {
             QMap<QString, SavedRow> out;
             SqliteStatement st
                 = db.prepare("SELECT device_id, name, ip_address, port, json_extract(attributes, '$.model'), "

@@ -78,7 +78,7 @@ protected:
 
     std::unique_ptr<DeviceDiscoveryService> service(DiscoverySources sources)
     {
-        auto s = std::make_unique<DeviceDiscoveryService>(std::move(sources), watcher);
+        auto s = std::make_unique<DeviceDiscoveryService>(std::move(sources), watcher, DatabaseWorker::instance());
         QObject::connect(s.get(), &DeviceDiscoveryService::devicesStream,
             [this](const QList<DiscoveredDevice>& list) { published.append(list); });
         return s;

@@ -9,8 +9,9 @@ namespace layers {
 //
 // - state, discovery and engine are peers above storage: none includes another today (discovery reads the
 //   saved devices of storage; engine needs only its own codec).
-// - hub, the measurement engine library, uses core only, plus the three engine files it shares with the
-//   client-side bridge: the message codec and the C ABI (see fileAllowances()).
+// - hub, the measurement engine library, uses core only (its plain part, wy_core_plain: the build gives hub
+//   no Qt), plus the three engine files it shares with the client-side bridge: the message codec and the C
+//   ABI, library wy_engine_codec (see fileAllowances()).
 // - View areas: ui/roi (the painter) is the lowest, ui/device_home may use it, and every other area
 //   ("ui/*": device_list, targets, measurement, ...) may use both but no other area: the areas supply their
 //   views to the device page through its neighbour-views registry.

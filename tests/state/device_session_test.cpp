@@ -111,7 +111,7 @@ TEST_F(DeviceSessionTest, FreshTargetsAndAttributesAreAskedForOnceTheFirstCheckH
 {
     // Never saved: the page opens at the gateway address (the simulated device here).
     device->faults().delay = 150ms; // the manager's first check is still running when the page asks
-    DeviceSession session(deviceId(), api, options());
+    DeviceSession session(deviceId(), api, DatabaseWorker::instance(), options());
     QSignalSpy initialized(&session, &DeviceSession::initialized);
     runTask(session.initializeDevice());
     EXPECT_EQ(initialized.count(), 1);
@@ -135,7 +135,7 @@ TEST_F(DeviceSessionTest, FreshTargetsAndAttributesAreAskedForOnceTheFirstCheckH
 TEST_F(DeviceSessionTest, ClosingDisposesTheStackInOrderThenStopsTheSyncAndClosesTheHistoryDatabases)
 {
     saveDevice();
-    DeviceSession session(deviceId(), api, options());
+    DeviceSession session(deviceId(), api, DatabaseWorker::instance(), options());
     runTask(session.initializeDevice());
     ASSERT_TRUE(session.isReady());
     // Both history files are open, as after a history query and an environment push.
@@ -162,7 +162,7 @@ TEST_F(DeviceSessionTest, ClosingDisposesTheStackInOrderThenStopsTheSyncAndClose
 TEST_F(DeviceSessionTest, ClosingWhileTheSavedDeviceIsReadCreatesNothingAndStillStopsTheSync)
 {
     saveDevice();
-    DeviceSession session(deviceId(), api, options());
+    DeviceSession session(deviceId(), api, DatabaseWorker::instance(), options());
     QSignalSpy initialized(&session, &DeviceSession::initialized);
     QCoro::Task<> start = session.initializeDevice();
     session.close();
@@ -189,7 +189,7 @@ TEST_F(DeviceSessionTest, ClockCheckStopsForGoodOnceTheClockIsGoodAndWarnsAtMost
     for (const Case c : {Case {120'000, 0, 1}, Case {-120'000, 0, 1}, Case {120'001, 3, 3}}) {
         device->device().setClockDriftMs(c.drift);
         device->clearRequests();
-        DeviceSession session(deviceId(), api, options());
+        DeviceSession session(deviceId(), api, DatabaseWorker::instance(), options());
         QSignalSpy warnings(&session, &DeviceSession::clockDriftTooLarge);
         QCoro::Task<> start = session.initializeDevice();
         runTask(session.deviceTimeCheck()); // waits for the start, ends by itself
@@ -203,7 +203,7 @@ TEST_F(DeviceSessionTest, ClockCheckStopsForGoodOnceTheClockIsGoodAndWarnsAtMost
 TEST_F(DeviceSessionTest, AClockThatCannotBeReadIsAskedAgainAndNeverCountsAsAWarning)
 {
     saveDevice();
-    DeviceSession session(deviceId(), api, options());
+    DeviceSession session(deviceId(), api, DatabaseWorker::instance(), options());
     runTask(session.initializeDevice());
     device->faults().onlyMethods = {QStringLiteral("getSysTime")};
     device->faults().httpStatus = 500;
@@ -219,7 +219,7 @@ TEST_F(DeviceSessionTest, AClockThatCannotBeReadIsAskedAgainAndNeverCountsAsAWar
 TEST_F(DeviceSessionTest, PushedPicturesAreWrittenOnceWhileShownAndAnnouncedToTheAttributes)
 {
     saveDevice();
-    DeviceSession session(deviceId(), api, options());
+    DeviceSession session(deviceId(), api, DatabaseWorker::instance(), options());
     runTask(session.initializeDevice());
     ASSERT_TRUE(waitUntil([&] { return session.connection()->getStatus() != WebsocketConnectStatus::disconnected; }));
     const QString folder = getCameraImagePath(deviceId(), 0);

@@ -72,7 +72,8 @@ protected:
     }
 
     std::int64_t now = kNow;
-    std::unique_ptr<MeasurementChartBloc> bloc = std::make_unique<MeasurementChartBloc>([this] { return now; });
+    std::unique_ptr<MeasurementChartBloc> bloc
+        = std::make_unique<MeasurementChartBloc>(DatabaseWorker::instance(), [this] { return now; });
 };
 
 TEST_F(MeasurementChartBlocTest, StartsWithALiveDisplacementQueryOfTenMinutes)
@@ -302,8 +303,8 @@ TEST_F(MeasurementChartBlocTest, HistoryQueriesLoadTheStoresRowsAndLiveQueriesLo
     EXPECT_TRUE(recorder.states[0].historyData.isEmpty());
 
     // Environment history comes from the environment store; metrics it lacks are null.
-    ASSERT_TRUE(
-        runTask(EnvstatusRepository().insertRecord(deviceId(), environment(Json {{"ts", 5000}, {"wyBat", 3.9}}))));
+    ASSERT_TRUE(runTask(EnvstatusRepository(DatabaseWorker::instance())
+                            .insertRecord(deviceId(), environment(Json {{"ts", 5000}, {"wyBat", 3.9}}))));
     runTask(bloc->updateChartQuery(history(MeasurementType::deviceStatus, 0, 10000), deviceId()));
     ASSERT_EQ(bloc->state().historyData.size(), 1);
     EXPECT_EQ(bloc->state().historyData[0].values.json()["wyBat"], 3.9);

@@ -94,8 +94,8 @@ protected:
         WyDeviceRepository::SaveOptions at;
         at.ipAddress = QStringLiteral("127.0.0.1");
         at.port = device->port();
-        testsupport::runTask(
-            WyDeviceRepository::saveDevice(deviceId(), entityId, QStringLiteral("Bridge"), true, true, at));
+        testsupport::runTask(WyDeviceRepository(DatabaseWorker::instance())
+                                 .saveDevice(deviceId(), entityId, QStringLiteral("Bridge"), true, true, at));
     }
 
     // Points the device gateway at the simulator, saves the device and opens its
@@ -106,7 +106,7 @@ protected:
         loopback.deviceGatewayPort = device->port();
         OutsideAddresses::setCurrent(loopback);
         saveDevice();
-        auto session = std::make_unique<DeviceSession>(deviceId(), api, options);
+        auto session = std::make_unique<DeviceSession>(deviceId(), api, DatabaseWorker::instance(), options);
         testsupport::runTask(session->initializeDevice());
         return session;
     }

@@ -61,12 +61,13 @@ protected:
     {
         StateTest::SetUp();
         api.rebase(device->baseUrl());
-        attributes = std::make_unique<WyDeviceBloc>(deviceId(), QStringLiteral("127.0.0.1"), WyDeviceRepository(api));
+        attributes = std::make_unique<WyDeviceBloc>(
+            deviceId(), QStringLiteral("127.0.0.1"), WyDeviceRepository(DatabaseWorker::instance(), api));
         WyDeviceAttribute attribute;
         attribute.wyID = deviceId();
         attribute.model = model();
         attributes->updateDeviceAttributes(attribute);
-        bloc = std::make_unique<TargetBloc>(TargetRepository(*attributes, api));
+        bloc = std::make_unique<TargetBloc>(TargetRepository(*attributes, api, DatabaseWorker::instance()));
     }
 
     void TearDown() override
@@ -131,8 +132,10 @@ TEST_F(TargetBlocTest, EventsAreHandledAsTheyArriveNotQueued)
 TEST_F(TargetBlocTest, TheCacheIsShownFirstAnEmptyOneToo)
 {
     runTask(bloc->requestTargets());
-    ASSERT_TRUE(waitUntil([&] { return runTask(TargetCacheStore().getTargetsCache(deviceId()))->size() == 4; }));
-    TargetBloc reopened(TargetRepository(*attributes, api));
+    ASSERT_TRUE(waitUntil([&] {
+        return runTask(TargetCacheStore(DatabaseWorker::instance()).getTargetsCache(deviceId()))->size() == 4;
+    }));
+    TargetBloc reopened(TargetRepository(*attributes, api, DatabaseWorker::instance()));
     runTask(reopened.loadTargetsFromCache());
     EXPECT_EQ(reopened.state().targets.size(), 4);
 

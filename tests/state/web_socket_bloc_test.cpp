@@ -58,7 +58,8 @@ protected:
         service = std::make_unique<TbClientService>(tokens, TbClientServiceOptions {platform.baseUrl(), {}});
         platform.setRpcForward(kEntityId, device->baseUrl());
         saveDevice();
-        attributes = std::make_unique<WyDeviceBloc>(deviceId(), QStringLiteral("127.0.0.1"), WyDeviceRepository(api));
+        attributes = std::make_unique<WyDeviceBloc>(
+            deviceId(), QStringLiteral("127.0.0.1"), WyDeviceRepository(DatabaseWorker::instance(), api));
         options.heartbeatInterval = 1h; // the tests run the checks themselves
         options.localConnectTimeout = 2s;
         options.deviceChannel.openTimeout = 2s;
@@ -89,7 +90,10 @@ protected:
 
     void check() { runTask(manager->performHeartbeatCheck()); }
 
-    std::optional<Device> saved() { return runTask(WyDeviceRepository::getSavedDeviceById(deviceId())); }
+    std::optional<Device> saved()
+    {
+        return runTask(WyDeviceRepository(DatabaseWorker::instance()).getSavedDeviceById(deviceId()));
+    }
 
     bool subscribedOnThePlatform() const
     {
@@ -204,7 +208,8 @@ TEST_F(WebSocketBlocTest, ReturnsToTheDeviceAfterTwoFailedPlatformChecksInARow)
     const quint16 nowhere = testsupport::freeLoopbackPort();
     WyDeviceRepository::SaveOptions at;
     at.port = nowhere;
-    runTask(WyDeviceRepository::saveDevice(deviceId(), kEntityId, QString(), false, false, at));
+    runTask(
+        WyDeviceRepository(DatabaseWorker::instance()).saveDevice(deviceId(), kEntityId, QString(), false, false, at));
     signIn();
     makeManager(nowhere);
     check();
@@ -383,10 +388,10 @@ TEST_F(WebSocketBlocTest, PushRoutingFeedsTheTargetAndChartHolders)
 {
     makeManager();
     check();
-    TargetBloc targets(TargetRepository(*attributes, api));
-    MeasurementChartBloc chart;
+    TargetBloc targets(TargetRepository(*attributes, api, DatabaseWorker::instance()));
+    MeasurementChartBloc chart {DatabaseWorker::instance()};
     TargetWebSocketService targetRouting(targets, *manager);
-    MeasurementWebSocketService measurementRouting(chart, *manager);
+    MeasurementWebSocketService measurementRouting(chart, *manager, EnvstatusRepository(DatabaseWorker::instance()));
     runTask(targets.requestTargets());
 
     // Initialisation results arrive as events of the device.
@@ -408,7 +413,9 @@ TEST_F(WebSocketBlocTest, PushRoutingFeedsTheTargetAndChartHolders)
     device->pushFrame(device->device().environmentFrame(now));
     ASSERT_TRUE(waitUntil([&] { return chart.state().envChartData.size() == 1; }));
     EXPECT_TRUE(waitUntil([&] {
-        return runTask(EnvstatusRepository().query(deviceId(), now - 1, now + 1, FilterMethod::none, 60000, 10)).size()
+        return runTask(EnvstatusRepository(DatabaseWorker::instance())
+                           .query(deviceId(), now - 1, now + 1, FilterMethod::none, 60000, 10))
+                   .size()
             == 1;
     }));
 

@@ -22,7 +22,8 @@ protected:
     {
         StateTest::SetUp();
         api.rebase(device->baseUrl());
-        bloc = std::make_unique<WyDeviceBloc>(deviceId(), QStringLiteral("127.0.0.1"), WyDeviceRepository(api));
+        bloc = std::make_unique<WyDeviceBloc>(
+            deviceId(), QStringLiteral("127.0.0.1"), WyDeviceRepository(DatabaseWorker::instance(), api));
     }
 
     void TearDown() override
@@ -78,7 +79,7 @@ TEST_F(WyDeviceBlocTest, LoadingAttributesPublishesTheSetWithTheSelectedCamerasC
     EXPECT_EQ(loaded.factoryCalibration.cameraId, 1);
     EXPECT_EQ(loaded.factoryCalibration.actualMeasureDistance, 10.0); // the device's own, not a default
     // Cached in "main.db".
-    EXPECT_TRUE(runTask(WyDeviceRepository::getCachedDeviceAttribute(deviceId())));
+    EXPECT_TRUE(runTask(WyDeviceRepository(DatabaseWorker::instance()).getCachedDeviceAttribute(deviceId())));
 
     // A failed load only resets the loading flag.
     device->setRefuseConnections(true);
@@ -102,8 +103,9 @@ TEST_F(WyDeviceBlocTest, CachedAttributesStatusPushesAndDirectUpdates)
     ASSERT_EQ(recorder.states.size(), 2);
     EXPECT_TRUE(recorder.states[0].isLoading);
     EXPECT_FALSE(recorder.states[1].isLoading);
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return runTask(WyDeviceRepository::getCachedDeviceAttribute(deviceId())).has_value(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return runTask(WyDeviceRepository(DatabaseWorker::instance()).getCachedDeviceAttribute(deviceId())).has_value();
+    }));
 
     bloc->receivedWyDeviceStatusUpdate(QStringLiteral("1"));
     EXPECT_EQ(bloc->state().deviceAttribute->wyDeviceStatus, WyDeviceStatus::measuring);
@@ -111,7 +113,7 @@ TEST_F(WyDeviceBlocTest, CachedAttributesStatusPushesAndDirectUpdates)
     EXPECT_EQ(bloc->state().deviceAttribute->wyDeviceStatus, WyDeviceStatus::idle);
 
     // A new page shows the cached set at once.
-    WyDeviceBloc reopened(deviceId(), QStringLiteral("127.0.0.1"), WyDeviceRepository(api));
+    WyDeviceBloc reopened(deviceId(), QStringLiteral("127.0.0.1"), WyDeviceRepository(DatabaseWorker::instance(), api));
     runTask(reopened.loadDeviceAttributesFromCache());
     ASSERT_TRUE(reopened.state().deviceAttribute);
     EXPECT_EQ(reopened.state().deviceAttribute->model, QStringLiteral("M4R"));
@@ -123,13 +125,14 @@ TEST_F(WyDeviceBlocTest, CachedAttributesStatusPushesAndDirectUpdates)
     EXPECT_EQ(bloc->state().deviceAttribute->wyID, QStringLiteral("NOT-SAVED"));
     ASSERT_TRUE(testsupport::waitUntil(
         [] { return logged(LogLevel::debug, QStringLiteral("Skip caching device attribute")); }));
-    EXPECT_FALSE(runTask(WyDeviceRepository::getCachedDeviceAttribute(QStringLiteral("NOT-SAVED"))));
+    EXPECT_FALSE(
+        runTask(WyDeviceRepository(DatabaseWorker::instance()).getCachedDeviceAttribute(QStringLiteral("NOT-SAVED"))));
 }
 
 TEST_F(WyDeviceBlocTest, UnreadableCachedAttributesShowNothing)
 {
     saveDevice();
-    runTask(DeviceDatabase::run([id = deviceId()](SqliteDatabase& db) {
+    runTask(DeviceDatabase(DatabaseWorker::instance()).run([id = deviceId()](SqliteDatabase& db) {
         SqliteStatement st = db.prepare("UPDATE devices SET attributes = ? WHERE device_id = ?");
         st.bindText(1, QByteArrayLiteral(R"({"captureNum": "three"})"));
         st.bind(2, id);
@@ -214,7 +217,7 @@ TEST_F(WyDeviceBlocTest, TheModelComesFromTheProfileWhileNoAttributeSetIsKnown)
     bloc->updateDeviceAttributes(j3);
     EXPECT_EQ(runTask(bloc->getDeviceModel()), QStringLiteral("J3"));
 
-    WyDeviceBloc unknown(deviceId(), QString(), WyDeviceRepository(api));
+    WyDeviceBloc unknown(deviceId(), QString(), WyDeviceRepository(DatabaseWorker::instance(), api));
     device->setRefuseConnections(true);
     EXPECT_EQ(runTask(unknown.getDeviceModel()), QString());
     EXPECT_TRUE(logged(LogLevel::debug, QStringLiteral("getDeviceModel-failed: ")));
@@ -231,7 +234,7 @@ TEST_F(WyDeviceBlocTest, HistoryImagesOfAnIdThatCannotNameAFolderAreAnError)
     EXPECT_FALSE(bloc->state().isLoading);
     EXPECT_FALSE(bloc->state().errorMessage);
 
-    WyDeviceBloc unsafe(QStringLiteral("../elsewhere"), QString(), WyDeviceRepository(api));
+    WyDeviceBloc unsafe(QStringLiteral("../elsewhere"), QString(), WyDeviceRepository(DatabaseWorker::instance(), api));
     unsafe.loadHistoryImage();
     ASSERT_TRUE(unsafe.state().errorMessage);
     EXPECT_TRUE(unsafe.state().errorMessage->startsWith(QStringLiteral("加载历史图像失败: ")));

@@ -96,7 +96,11 @@ protected:
         StorageTest::TearDown();
     }
 
-    QList<Target> cached() { return runTask(TargetCacheStore().getTargetsCache(device.id)).value_or(QList<Target>()); }
+    QList<Target> cached()
+    {
+        return runTask(TargetCacheStore(DatabaseWorker::instance()).getTargetsCache(device.id))
+            .value_or(QList<Target>());
+    }
 
     // Fills the cache with the device's list and waits for the write.
     void cacheDeviceList()
@@ -115,7 +119,7 @@ protected:
     std::unique_ptr<devicesim::DeviceSimulator> sim;
     WyApiClient api;
     FakeOpenDevice device;
-    TargetRepository repository {device, api};
+    TargetRepository repository {device, api, DatabaseWorker::instance()};
 };
 
 TEST_F(DeviceCallsTest, TheDevicesListReplacesTheCacheOnlyWhenItCanBeStored)
@@ -228,7 +232,7 @@ TEST_F(DeviceCallsTest, AnUpdateInFlightOutlivesTheOpenDevice)
     auto closing = std::make_unique<FakeOpenDevice>();
     closing->id = device.id;
     closing->model = device.model;
-    TargetRepository inFlight(*closing, api);
+    TargetRepository inFlight(*closing, api, DatabaseWorker::instance());
     sim->faults().delay = 300ms;
     Target changed = Target::fromJson(deviceTarget(QStringLiteral("1")));
     changed.role = QStringLiteral("CP");
@@ -291,7 +295,7 @@ TEST_F(DeviceCallsTest, InitialisationAndTestCallsSendTheBodyUnchanged)
 
 TEST_F(DeviceCallsTest, AttributeCallsOfTheSavedDeviceRepository)
 {
-    WyDeviceRepository devices(api);
+    WyDeviceRepository devices(DatabaseWorker::instance(), api);
     runTask(devices.saveDevice(device.id, std::nullopt, QStringLiteral("J3"), true, false));
 
     const WyDeviceAttribute attribute = runTask(devices.getDeviceAttributes(device.id));

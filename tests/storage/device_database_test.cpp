@@ -24,7 +24,7 @@ QString mainDbPath()
 // Runs SQL with its values bound on the shared handle of main.db.
 void execMain(const char* sql, QVariantList values = {})
 {
-    runTask(DeviceDatabase::run([sql, values](SqliteDatabase& db) {
+    runTask(DeviceDatabase(DatabaseWorker::instance()).run([sql, values](SqliteDatabase& db) {
         SqliteStatement st = db.prepare(sql);
         for (int i = 0; i < values.size(); ++i) {
             const QVariant& v = values.at(i);
@@ -42,7 +42,7 @@ void execMain(const char* sql, QVariantList values = {})
 
 QVariantMap rowOf(const QString& id)
 {
-    return runTask(DeviceDatabase::run([id](SqliteDatabase& db) {
+    return runTask(DeviceDatabase(DatabaseWorker::instance()).run([id](SqliteDatabase& db) {
         SqliteStatement st = db.prepare("SELECT * FROM devices WHERE device_id = ?");
         st.bind(1, id);
         return st.step() ? st.rowMap() : QVariantMap();
@@ -94,8 +94,9 @@ protected:
     void save(const char* id, std::optional<QString> entity, const char* name, bool updateLastSeen, bool updateName,
         SaveDeviceOptions options = {})
     {
-        runTask(WyDeviceRepository::saveDevice(QString::fromUtf8(id), std::move(entity), QString::fromUtf8(name),
-            updateLastSeen, updateName, std::move(options)));
+        runTask(WyDeviceRepository(DatabaseWorker::instance())
+                    .saveDevice(QString::fromUtf8(id), std::move(entity), QString::fromUtf8(name), updateLastSeen,
+                        updateName, std::move(options)));
     }
 
     OutsideAddresses saved;
@@ -105,8 +106,8 @@ protected:
 
 TEST_F(DeviceDatabaseTest, MainDbIsCreatedAtVersion4AndOlderFilesKeepTheirTable)
 {
-    runTask(WyDeviceRepository::getSavedDeviceById(QStringLiteral("none")));
-    const auto created = runTask(DeviceDatabase::run([](SqliteDatabase& db) {
+    runTask(WyDeviceRepository(DatabaseWorker::instance()).getSavedDeviceById(QStringLiteral("none")));
+    const auto created = runTask(DeviceDatabase(DatabaseWorker::instance()).run([](SqliteDatabase& db) {
         SqliteStatement cols = db.prepare("SELECT group_concat(name, ',') FROM pragma_table_info('devices')");
         cols.step();
         return std::make_pair(db.userVersion(), cols.text(0));
@@ -133,7 +134,7 @@ TEST_F(DeviceDatabaseTest, MainDbIsCreatedAtVersion4AndOlderFilesKeepTheirTable)
             db.exec("INSERT INTO devices VALUES ('old', 'Old', 5)");
             db.setUserVersion(old);
         }
-        const auto upgraded = runTask(DeviceDatabase::run([](SqliteDatabase& db) {
+        const auto upgraded = runTask(DeviceDatabase(DatabaseWorker::instance()).run([](SqliteDatabase& db) {
             SqliteStatement cols = db.prepare("SELECT group_concat(name, ',') FROM pragma_table_info('devices')");
             cols.step();
             return std::make_pair(db.userVersion(), cols.text(0));
@@ -148,7 +149,7 @@ TEST_F(DeviceDatabaseTest, MainDbIsCreatedAtVersion4AndOlderFilesKeepTheirTable)
 
 TEST_F(DeviceDatabaseTest, MainDbCommitsWithFullSynchronousInTheWriteAheadLog)
 {
-    const auto modes = runTask(DeviceDatabase::run([](SqliteDatabase& db) {
+    const auto modes = runTask(DeviceDatabase(DatabaseWorker::instance()).run([](SqliteDatabase& db) {
         SqliteStatement journal = db.prepare("PRAGMA journal_mode");
         journal.step();
         SqliteStatement sync = db.prepare("PRAGMA synchronous");
@@ -177,7 +178,7 @@ TEST_F(DeviceDatabaseTest, UpsertSequence)
 
     // Markers that later saves must leave alone unless told otherwise.
     execMain("UPDATE devices SET last_seen_time = 11, create_time = 22 WHERE device_id = ?", {id});
-    runTask(DeviceDatabase::updateDevicePin(id, true));
+    runTask(DeviceDatabase(DatabaseWorker::instance()).updateDevicePin(id, true));
     const QVariant pinTime = rowOf(id).value(QStringLiteral("pin_time"));
     ASSERT_FALSE(pinTime.isNull());
 
@@ -242,7 +243,7 @@ TEST_F(DeviceDatabaseTest, ModelIsMergedIntoTheCachedAttributesAndCachingReplace
     save("M1", std::nullopt, "Cam", true, false, {{}, QStringLiteral("M4R8Q"), {}});
     EXPECT_EQ(attributesOf(id), Json::parse(R"({"model":"M4R8Q"})"));
 
-    runTask(WyDeviceRepository::cacheDeviceAttribute(id, attributeSet("J4R", "M1")));
+    runTask(WyDeviceRepository(DatabaseWorker::instance()).cacheDeviceAttribute(id, attributeSet("J4R", "M1")));
     const Json cached = attributesOf(id);
     EXPECT_EQ(cached["model"], "J4R");
     EXPECT_EQ(cached["pwm"], 3100);
@@ -257,23 +258,26 @@ TEST_F(DeviceDatabaseTest, ModelIsMergedIntoTheCachedAttributesAndCachingReplace
     save("M1", std::nullopt, "Cam", false, false, {{}, QString(), {}});
     EXPECT_EQ(attributesOf(id), expected);
 
-    const auto read = runTask(WyDeviceRepository::getCachedDeviceAttribute(id));
+    const auto read = runTask(WyDeviceRepository(DatabaseWorker::instance()).getCachedDeviceAttribute(id));
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->model, QStringLiteral("Z5"));
     EXPECT_EQ(read->signalQuality, QStringLiteral("67"));
 
     // Caching replaces the whole set, dropping a model written by a save.
     WyDeviceAttribute withoutModel = attributeSet("", "M1");
-    runTask(WyDeviceRepository::cacheDeviceAttribute(id, withoutModel));
+    runTask(WyDeviceRepository(DatabaseWorker::instance()).cacheDeviceAttribute(id, withoutModel));
     EXPECT_EQ(attributesOf(id), withoutModel.toJson());
 }
 
 TEST_F(DeviceDatabaseTest, CachingForAnUnknownDeviceStoresNothing)
 {
-    runTask(WyDeviceRepository::cacheDeviceAttribute(QStringLiteral("ghost"), attributeSet("J3", "ghost")));
+    runTask(WyDeviceRepository(DatabaseWorker::instance())
+                .cacheDeviceAttribute(QStringLiteral("ghost"), attributeSet("J3", "ghost")));
     EXPECT_TRUE(logged(LogLevel::debug, QStringLiteral("Skip caching device attribute, device not found: ghost")));
     EXPECT_TRUE(rowOf(QStringLiteral("ghost")).isEmpty());
-    EXPECT_FALSE(runTask(WyDeviceRepository::getCachedDeviceAttribute(QStringLiteral("ghost"))).has_value());
+    EXPECT_FALSE(
+        runTask(WyDeviceRepository(DatabaseWorker::instance()).getCachedDeviceAttribute(QStringLiteral("ghost")))
+            .has_value());
 }
 
 TEST_F(DeviceDatabaseTest, UnreadableCachedAttributesReadAsNoneAndAModelStillSaves)
@@ -286,9 +290,12 @@ TEST_F(DeviceDatabaseTest, UnreadableCachedAttributesReadAsNoneAndAModelStillSav
     for (const char* id : {"U1", "U2"}) {
         SCOPED_TRACE(id);
         clearLogs();
-        EXPECT_FALSE(runTask(WyDeviceRepository::getCachedDeviceAttribute(QString::fromUtf8(id))).has_value());
+        EXPECT_FALSE(
+            runTask(WyDeviceRepository(DatabaseWorker::instance()).getCachedDeviceAttribute(QString::fromUtf8(id)))
+                .has_value());
         EXPECT_FALSE(logLines(LogLevel::error).isEmpty());
-        const auto device = runTask(WyDeviceRepository::getSavedDeviceById(QString::fromUtf8(id)));
+        const auto device
+            = runTask(WyDeviceRepository(DatabaseWorker::instance()).getSavedDeviceById(QString::fromUtf8(id)));
         ASSERT_TRUE(device.has_value());
         EXPECT_FALSE(device->attributes.has_value());
     }
@@ -305,7 +312,8 @@ TEST_F(DeviceDatabaseTest, UnreadableCachedAttributesReadAsNoneAndAModelStillSav
 TEST_F(DeviceDatabaseTest, SavedDeviceReadsBackAndDeletes)
 {
     save("R1", QStringLiteral("ent"), "Read", true, false, {QStringLiteral("127.0.0.3"), QStringLiteral("J3"), 81});
-    const auto device = runTask(WyDeviceRepository::getSavedDeviceById(QStringLiteral("R1")));
+    const auto device
+        = runTask(WyDeviceRepository(DatabaseWorker::instance()).getSavedDeviceById(QStringLiteral("R1")));
     ASSERT_TRUE(device.has_value());
     EXPECT_EQ(device->name, QStringLiteral("Read"));
     EXPECT_EQ(device->entityUuid, QStringLiteral("ent"));
@@ -315,8 +323,9 @@ TEST_F(DeviceDatabaseTest, SavedDeviceReadsBackAndDeletes)
     EXPECT_EQ(device->attributes->model, QStringLiteral("J3"));
     EXPECT_FALSE(device->pinTime.has_value());
 
-    runTask(WyDeviceRepository::deleteDevice(QStringLiteral("R1")));
-    EXPECT_FALSE(runTask(WyDeviceRepository::getSavedDeviceById(QStringLiteral("R1"))).has_value());
+    runTask(WyDeviceRepository(DatabaseWorker::instance()).deleteDevice(QStringLiteral("R1")));
+    EXPECT_FALSE(
+        runTask(WyDeviceRepository(DatabaseWorker::instance()).getSavedDeviceById(QStringLiteral("R1"))).has_value());
     EXPECT_TRUE(logged(LogLevel::debug, QStringLiteral("deleteDevice R1: 1 row(s) removed")));
 }
 
@@ -324,10 +333,13 @@ TEST_F(DeviceDatabaseTest, AnIdThatCannotNameAFolderIsNotSaved)
 {
     for (const QString& id : {QStringLiteral("../x"), QStringLiteral("a/b"), QStringLiteral(""),
              QStringLiteral("evil\u202Etxt"), QStringLiteral("a*b")}) {
-        EXPECT_THROW(runTask(WyDeviceRepository::saveDevice(id, QStringLiteral("ent"), id, true, true)),
+        EXPECT_THROW(
+            runTask(
+                WyDeviceRepository(DatabaseWorker::instance()).saveDevice(id, QStringLiteral("ent"), id, true, true)),
             UnsafePathComponentError)
             << id.toStdString();
-        EXPECT_FALSE(runTask(WyDeviceRepository::getSavedDeviceById(id)).has_value()) << id.toStdString();
+        EXPECT_FALSE(runTask(WyDeviceRepository(DatabaseWorker::instance()).getSavedDeviceById(id)).has_value())
+            << id.toStdString();
     }
 }
 
@@ -355,7 +367,7 @@ TEST_F(DeviceDatabaseTest, ListOrderPinnedFirstThenLastSeenThenCreated)
                  "VALUES (?, 'n', ?, ?, ?, ?, 9999)",
             {QString::fromUtf8(r.id), r.pin, r.lastSeen, r.created, r.attributes});
     }
-    const QList<DiscoveredDevice> list = runTask(DeviceDatabase::listSavedDevices());
+    const QList<DiscoveredDevice> list = runTask(DeviceDatabase(DatabaseWorker::instance()).listSavedDevices());
     EXPECT_EQ(ids(list),
         (QStringList {QStringLiteral("pinned-late"), QStringLiteral("pinned-early"), QStringLiteral("seen-new"),
             QStringLiteral("tie-newer"), QStringLiteral("tie-older"), QStringLiteral("seen-old")}));
@@ -373,10 +385,11 @@ TEST_F(DeviceDatabaseTest, ListOrderPinnedFirstThenLastSeenThenCreated)
     EXPECT_EQ(list[2].name, QStringLiteral("n"));
 
     // Pinning, unpinning and renaming reorder and rename the list.
-    runTask(DeviceDatabase::updateDevicePin(QStringLiteral("seen-old"), true));
-    runTask(DeviceDatabase::updateDevicePin(QStringLiteral("pinned-late"), false));
-    runTask(DeviceDatabase::updateDeviceName(QStringLiteral("seen-old"), QStringLiteral("Top")));
-    const QList<DiscoveredDevice> after = runTask(DeviceDatabase::listSavedDevices());
+    runTask(DeviceDatabase(DatabaseWorker::instance()).updateDevicePin(QStringLiteral("seen-old"), true));
+    runTask(DeviceDatabase(DatabaseWorker::instance()).updateDevicePin(QStringLiteral("pinned-late"), false));
+    runTask(
+        DeviceDatabase(DatabaseWorker::instance()).updateDeviceName(QStringLiteral("seen-old"), QStringLiteral("Top")));
+    const QList<DiscoveredDevice> after = runTask(DeviceDatabase(DatabaseWorker::instance()).listSavedDevices());
     EXPECT_EQ(ids(after).mid(0, 3),
         (QStringList {QStringLiteral("seen-old"), QStringLiteral("pinned-early"), QStringLiteral("seen-new")}));
     EXPECT_EQ(after[0].name, QStringLiteral("Top"));
@@ -385,5 +398,5 @@ TEST_F(DeviceDatabaseTest, ListOrderPinnedFirstThenLastSeenThenCreated)
 TEST_F(DeviceDatabaseTest, AColumnOfTheWrongTypeFailsTheList)
 {
     execMain("INSERT INTO devices (device_id, name, port, last_seen_time) VALUES ('p', 'n', 'eighty', 1)");
-    EXPECT_THROW(runTask(DeviceDatabase::listSavedDevices()), DatabaseError);
+    EXPECT_THROW(runTask(DeviceDatabase(DatabaseWorker::instance()).listSavedDevices()), DatabaseError);
 }

@@ -31,10 +31,11 @@ QStringList openFilesOf(const QString& device)
 
 void openAll(const QString& device)
 {
-    runTask(TargetCacheStore().getTargetsCache(device));
-    runTask(TelemetryRepository().queryTargetDisplacement(device, 0, 1, FilterMethod::none, 60000, 1, std::nullopt));
+    runTask(TargetCacheStore(DatabaseWorker::instance()).getTargetsCache(device));
+    runTask(TelemetryRepository(DatabaseWorker::instance())
+                .queryTargetDisplacement(device, 0, 1, FilterMethod::none, 60000, 1, std::nullopt));
     Json telemetry = Json::parse(R"({"DeviceEnvStatus": {"ts": 1}})");
-    runTask(EnvstatusRepository().insertRecord(device, telemetry));
+    runTask(EnvstatusRepository(DatabaseWorker::instance()).insertRecord(device, telemetry));
 }
 
 } // namespace
@@ -49,18 +50,19 @@ TEST_F(DeviceLocalDataTest, ClosesTheDevicesHandlesBeforeRemovingItsFolder)
     openAll(kept);
     EXPECT_EQ(openFilesOf(gone).size(), 3);
 
-    runTask(DeviceLocalData::deleteDatabases(gone));
+    runTask(DeviceLocalData(DatabaseWorker::instance()).deleteDatabases(gone));
     EXPECT_TRUE(openFilesOf(gone).isEmpty());
     EXPECT_FALSE(QDir(getDatabasePath(gone)).exists());
     EXPECT_EQ(openFilesOf(kept).size(), 3); // a device whose id starts the same is untouched
     EXPECT_TRUE(QDir(getDatabasePath(kept)).exists());
 
     // A later use starts from an empty cache.
-    const auto targets = runTask(TargetCacheStore().getTargetsCache(gone));
+    const auto targets = runTask(TargetCacheStore(DatabaseWorker::instance()).getTargetsCache(gone));
     ASSERT_TRUE(targets.has_value());
     EXPECT_TRUE(targets->isEmpty());
 
-    runTask(DeviceLocalData::deleteDatabases(QStringLiteral("never-saved")));
-    EXPECT_THROW(runTask(DeviceLocalData::deleteDatabases(QStringLiteral(".."))), UnsafePathComponentError);
+    runTask(DeviceLocalData(DatabaseWorker::instance()).deleteDatabases(QStringLiteral("never-saved")));
+    EXPECT_THROW(runTask(DeviceLocalData(DatabaseWorker::instance()).deleteDatabases(QStringLiteral(".."))),
+        UnsafePathComponentError);
     EXPECT_TRUE(QDir(dirs.appSupport()).exists());
 }

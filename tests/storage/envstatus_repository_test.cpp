@@ -56,7 +56,7 @@ protected:
         return out;
     }
 
-    EnvstatusRepository repo;
+    EnvstatusRepository repo {DatabaseWorker::instance()};
 };
 
 } // namespace

@@ -89,7 +89,7 @@ protected:
         });
     }
 
-    TargetCacheStore store;
+    TargetCacheStore store {DatabaseWorker::instance()};
 };
 
 } // namespace

@@ -87,7 +87,7 @@ protected:
         });
     }
 
-    TelemetryRepository repo;
+    TelemetryRepository repo {DatabaseWorker::instance()};
 };
 
 void expectRows(const QList<DisplacementRow>& actual, const QList<DisplacementRow>& expected)

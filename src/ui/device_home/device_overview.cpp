@@ -12,6 +12,7 @@
 #include "state/device_session.h"
 #include "state/web_socket_bloc.h"
 #include "state/wy_device_bloc.h"
+#include "storage/database_worker.h"
 #include "ui/device_home/home_app_bar.h"
 #include "ui/device_home/measurement_tab.h"
 #include "ui/device_home/message_banner.h"
@@ -27,7 +28,8 @@ DeviceOverview::DeviceOverview(QString deviceId, DeviceHomeConfigPtr config, QWi
     : QWidget(parent)
     , m_deviceId(std::move(deviceId))
     , m_config(config ? std::move(config) : std::make_shared<const DeviceHomeConfig>(DeviceHomeConfig::product()))
-    , m_session(new DeviceSession(m_deviceId, m_config->apiClient(), sessionOptionsOf(m_config), this))
+    , m_session(new DeviceSession(
+          m_deviceId, m_config->apiClient(), DatabaseWorker::instance(), sessionOptionsOf(m_config), this))
     , m_stack(new QStackedWidget(this))
     , m_loading(new LoadingPage(m_stack))
 {

@@ -9,6 +9,7 @@
 #include "platform/entity_id.h"
 #include "platform/tb_client_service.h"
 #include "platform/thingsboard_client.h"
+#include "storage/database_worker.h"
 #include "storage/device_local_data.h"
 #include "storage/wy_device_repository.h"
 
@@ -92,7 +93,7 @@ QCoro::Task<> deleteDeviceData(QString deviceId)
     checkPathComponent(deviceId);
     const QString images = getImagePath(deviceId);
     // Both at once; the pictures are removed off the UI thread (there may be many).
-    QCoro::Task<> databases = DeviceLocalData::deleteDatabases(deviceId);
+    QCoro::Task<> databases = DeviceLocalData(DatabaseWorker::instance()).deleteDatabases(deviceId);
     QFuture<void> pictures = QtConcurrent::run(removeFolder, images);
     std::exception_ptr failure;
     try {
@@ -188,7 +189,8 @@ QCoro::Task<> DeviceCardModel::checkOnline()
 QCoro::Task<> DeviceCardModel::loadFocalLengths()
 {
     QPointer<DeviceCardModel> self(this);
-    QCoro::Task<std::optional<Device>> read = WyDeviceRepository::getSavedDeviceById(m_device.id);
+    QCoro::Task<std::optional<Device>> read
+        = WyDeviceRepository(DatabaseWorker::instance()).getSavedDeviceById(m_device.id);
     const std::optional<Device> saved = co_await std::move(read);
     if (!self || !saved) {
         co_return;

@@ -3,6 +3,7 @@
 #include "core/connectivity_watcher.h"
 #include "discovery/device_discovery_service.h"
 #include "platform/tb_client_service.h"
+#include "storage/database_worker.h"
 
 DiscoveryServiceAdapter::DiscoveryServiceAdapter(std::unique_ptr<DeviceDiscoveryService> service, QObject* parent)
     : DeviceListDiscovery(parent)
@@ -21,7 +22,7 @@ std::shared_ptr<DeviceListDiscovery> DiscoveryServiceAdapter::make(const ScanSou
     options.wifiHotspot = sources.wifiHotspot;
     return std::make_shared<DiscoveryServiceAdapter>(std::make_unique<DeviceDiscoveryService>(
         systemDiscoverySources(options, brenmor_client::TbClientService::instance()),
-        SystemConnectivityWatcher::instance()));
+        SystemConnectivityWatcher::instance(), DatabaseWorker::instance()));
 }
 
 bool DiscoveryServiceAdapter::isRunning() const

@@ -10,6 +10,7 @@
 #include "platform/tb_client_service.h"
 #include "platform/telemetry_websocket_service.h"
 #include "platform/thingsboard_client.h"
+#include "storage/database_worker.h"
 #include "storage/wy_device_repository.h"
 
 #include <nlohmann/json.hpp>
@@ -54,7 +55,8 @@ QCoro::Task<> OtaController::startInScope()
     QPointer<OtaController> self(this);
     const QPointer<TbClientService> platform = m_links.platform;
     try {
-        QCoro::Task<std::optional<Device>> read = WyDeviceRepository::getSavedDeviceById(m_links.deviceId);
+        QCoro::Task<std::optional<Device>> read
+            = WyDeviceRepository(DatabaseWorker::instance()).getSavedDeviceById(m_links.deviceId);
         const std::optional<Device> saved = co_await std::move(read);
         if (!self) {
             co_return;

@@ -11,6 +11,7 @@
 #include "state/device_session.h"
 #include "state/web_socket_bloc.h"
 #include "state/wy_device_bloc.h"
+#include "storage/database_worker.h"
 #include "storage/wy_device_repository.h"
 #include "ui/measurement/measurement_widgets.h"
 #include "ui/measurement/record_rules.h"
@@ -53,7 +54,8 @@ QCoro::Task<QString> MeasurementSync::baseUrl() const
         co_return m_scope.connection->directAddress();
     }
     const QString shown = m_scope.attributes ? m_scope.attributes->state().ipAddress : QString();
-    QCoro::Task<std::optional<Device>> reading = WyDeviceRepository::getSavedDeviceById(m_scope.deviceId());
+    QCoro::Task<std::optional<Device>> reading
+        = WyDeviceRepository(DatabaseWorker::instance()).getSavedDeviceById(m_scope.deviceId());
     const std::optional<Device> saved = co_await std::move(reading);
     const auto [savedAddress, port] = deviceAddressOf(saved);
     co_return syncBaseUrl(shown.isEmpty() ? savedAddress : shown, port);

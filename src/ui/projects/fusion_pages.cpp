@@ -12,6 +12,7 @@
 #include "platform/tb_client_service.h"
 #include "platform/thingsboard_client.h"
 #include "state/wy_device_bloc.h"
+#include "storage/database_worker.h"
 #include "storage/wy_device_repository.h"
 #include "ui/device_home/flow_layout.h"
 #include "ui/device_home/neighbour_views.h"
@@ -113,7 +114,8 @@ QString plainNumber(double value)
 
 QCoro::Task<FusionLinks::SavedDevice> readSavedDevice(QString deviceId)
 {
-    QCoro::Task<std::optional<Device>> read = WyDeviceRepository::getSavedDeviceById(deviceId);
+    QCoro::Task<std::optional<Device>> read
+        = WyDeviceRepository(DatabaseWorker::instance()).getSavedDeviceById(deviceId);
     const std::optional<Device> saved = co_await std::move(read);
     FusionLinks::SavedDevice out;
     if (saved) {

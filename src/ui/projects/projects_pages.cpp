@@ -9,6 +9,7 @@
 #include "kit/kit_file_dialog.h"
 #include "model/discovered_device.h"
 #include "platform/tb_client_service.h"
+#include "storage/database_worker.h"
 #include "storage/wy_device_repository.h"
 #include "ui/device_home/device_overview.h"
 #include "ui/projects/data_center_page.h"
@@ -34,7 +35,8 @@ namespace {
 
 QCoro::Task<bool> isDeviceSavedLocally(QString deviceId)
 {
-    QCoro::Task<std::optional<Device>> reading = WyDeviceRepository::getSavedDeviceById(deviceId);
+    QCoro::Task<std::optional<Device>> reading
+        = WyDeviceRepository(DatabaseWorker::instance()).getSavedDeviceById(deviceId);
     const std::optional<Device> saved = co_await std::move(reading);
     co_return saved.has_value();
 }
@@ -42,7 +44,8 @@ QCoro::Task<bool> isDeviceSavedLocally(QString deviceId)
 QCoro::Task<> saveDeviceLocally(QString deviceId, QString entityId)
 {
     // Named by its own id; a row saved meanwhile keeps its name.
-    QCoro::Task<> saving = WyDeviceRepository::saveDevice(deviceId, entityId, deviceId, true, false);
+    QCoro::Task<> saving
+        = WyDeviceRepository(DatabaseWorker::instance()).saveDevice(deviceId, entityId, deviceId, true, false);
     co_await std::move(saving);
 }
 

@@ -6,6 +6,7 @@
 #include "device/wy_api_client.h"
 #include "model/discovered_device.h"
 #include "platform/tb_client_service.h"
+#include "storage/database_worker.h"
 #include "storage/wy_device_repository.h"
 #include "ui/device_home/device_overview.h"
 
@@ -23,7 +24,8 @@ namespace {
 QCoro::Task<> saveDeviceLocally(QString deviceId, QString entityId, QString name)
 {
     // Last seen now; a name already stored is kept.
-    QCoro::Task<> saving = WyDeviceRepository::saveDevice(deviceId, entityId, name, true, false);
+    QCoro::Task<> saving
+        = WyDeviceRepository(DatabaseWorker::instance()).saveDevice(deviceId, entityId, name, true, false);
     co_await std::move(saving);
 }
 

@@ -21,7 +21,7 @@
 #include "platform_sim.h"
 #include "support/coro_test.h"
 #include "support/kit_probe.h"
-#include "support/test_shell.h"
+#include "support/platform_pages_fixture.h"
 
 #include <QApplication>
 #include <QFile>
@@ -37,61 +37,29 @@
 
 namespace accounttest {
 
-using testsupport::TestShell;
-
-// The simulated platform and the loopback addresses come from the platform tests'
-// fixture; the pages get a login service of their own over its token store.
-class AccountTest : public SimClientTest {
+// The simulated platform, the loopback addresses, the pages' login service and their
+// router come from the pages' platform fixture (support/platform_pages_fixture.h).
+class AccountTest : public testsupport::PlatformPagesTest {
 protected:
     void SetUp() override
     {
         AppLocalizer::instance().setLanguage(Language::en_US);
-        SimClientTest::SetUp();
-        login = std::make_unique<brenmor_client::TbClientService>(
-            storage, brenmor_client::TbClientServiceOptions {sim.baseUrl(), {}});
+        PlatformPagesTest::SetUp();
         bloc = std::make_unique<AppConfigBloc>(
             [this](const AppConfigPo&) {
                 ++settingsWrites;
                 return true;
             },
             nullptr);
-        router = std::make_unique<Router>(
-            Router::Guards {[this] { return login->authenticated(); }, [this] { return bloc->state().debugModeOn(); }});
-        Router::setInstance(router.get());
-        window = std::make_unique<QWidget>();
-        window->resize(900, 700);
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        view = new RouterView(
-            *router, [](QWidget* parent) { return new TestShell(parent); }, window.get());
-        RouterView::setInstance(view);
-        layout->addWidget(view);
-        window->show();
+        showRouter(QSize(900, 700), [this] { return bloc->state().debugModeOn(); });
         AppLog::clearLogs();
     }
 
     void TearDown() override
     {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<QDialog*>(w)) {
-                dialog->reject();
-            }
-        }
-        window.reset();
-        testsupport::spinEventLoop(std::chrono::milliseconds(20));
-        Router::setInstance(nullptr);
-        router.reset();
+        closeRouter();
         bloc.reset();
-        login.reset();
-        SimClientTest::TearDown();
-    }
-
-    // Signs in as a fixture user (e-mail; empty: the first) with a fresh token pair.
-    void signIn(const QString& user = {})
-    {
-        const auto pair = sim.signIn(user);
-        testsupport::runTask(login->loginFromToken(pair.token, pair.refreshToken));
-        ASSERT_TRUE(login->authenticated());
+        PlatformPagesTest::TearDown();
     }
 
     QWidget* top() const { return view->currentPage(); }
@@ -123,12 +91,8 @@ protected:
         return static_cast<int>(sim.requestsTo(method, path).size());
     }
 
-    std::unique_ptr<brenmor_client::TbClientService> login;
     std::unique_ptr<AppConfigBloc> bloc;
     int settingsWrites = 0;
-    std::unique_ptr<Router> router;
-    std::unique_ptr<QWidget> window;
-    RouterView* view = nullptr;
 };
 
 } // namespace accounttest

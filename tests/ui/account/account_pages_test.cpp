@@ -68,7 +68,7 @@ protected:
     // What the sign-in page does on success: the tokens, then its result.
     void completeSignIn(const QString& user)
     {
-        signIn(user);
+        signInAs(user);
         router->popPage();
         finishSignIn();
     }
@@ -179,7 +179,7 @@ TEST_F(UserPageTest, TheHeaderPictureFollowsTheTheme)
 
 TEST_F(UserPageTest, NamesFollowTheLocaleAndAnEmptyNameStaysEmpty)
 {
-    signIn(QStringLiteral("viewer@example.com")); // first and last name only
+    signInAs(QStringLiteral("viewer@example.com")); // first and last name only
     UserPage* page = openTab();
     EXPECT_EQ(page->shownName(), QStringLiteral("Victor Viewer"));
     AppLocalizer::instance().setLanguage(Language::zh_CN);
@@ -190,13 +190,13 @@ TEST_F(UserPageTest, NamesFollowTheLocaleAndAnEmptyNameStaysEmpty)
     const QString viewerId = QStringLiteral("6a000000-0000-4000-8000-000000000002");
     sim.store().findUser(viewerId)->merge_patch(
         Json {{"displayName", "  "}, {"firstName", ""}, {"lastName", ""}, {"email", ""}});
-    signIn(viewerId);
+    signInAs(viewerId);
     EXPECT_EQ(page->shownName(), QString()) << "signed in without any name: empty, not \"Not Logged In\"";
 }
 
 TEST_F(UserPageTest, MenuEntriesPushOverTheTabAndTheCountIsAskedAgainAfterTheMessages)
 {
-    signIn();
+    signInAs();
     UserPage* page = openTab();
     ASSERT_TRUE(waitUntil([&] { return requestsTo(QStringLiteral("POST"), kUnreadCall) == 1; }));
     bloc->switchDebugMode(true);
@@ -274,7 +274,7 @@ protected:
 
 TEST_F(AccountPageTest, AVendorSwitchesAdvancedAndDebugMode)
 {
-    signIn(QStringLiteral("vendor@example.com"));
+    signInAs(QStringLiteral("vendor@example.com"));
     AccountManagementPage* page = open();
     EXPECT_EQ(page->shownName(), QStringLiteral("Vera Vendor"));
     EXPECT_EQ(page->shownUsername(), QStringLiteral("vendor"));
@@ -290,7 +290,7 @@ TEST_F(AccountPageTest, AVendorSwitchesAdvancedAndDebugMode)
 
 TEST_F(AccountPageTest, OthersSeeNoSwitchesAndAFailedLoadFallsBackToTheToken)
 {
-    signIn(QStringLiteral("operator@example.com"));
+    signInAs(QStringLiteral("operator@example.com"));
     EXPECT_TRUE(open()->otherSettingsCard()->isHidden());
 
     sim.failNext(QStringLiteral("GET"), QStringLiteral("/api/auth/user"),
@@ -334,7 +334,7 @@ TEST_F(AccountPageTest, RolesShowTheirLabels)
 
 TEST_F(AccountPageTest, PasswordChangeChecksFirstThenAsksThePlatformOnce)
 {
-    signIn(QStringLiteral("vendor@example.com"));
+    signInAs(QStringLiteral("vendor@example.com"));
     AccountManagementPage* page = open();
     const QString call = QStringLiteral("/r/NopAuthUser__qor_changeMyPassword");
     const struct {
@@ -389,7 +389,7 @@ TEST_F(AccountPageTest, ARefusalQuotingATypedPasswordShowsItMasked)
 
 TEST_F(AccountPageTest, LogOutAsksFirstAndClosesThePage)
 {
-    signIn();
+    signInAs();
     QPointer<AccountManagementPage> page = open();
     page->logOut();
     ASSERT_TRUE(answer(false));
@@ -439,7 +439,7 @@ protected:
 TEST_F(NotificationPageTest, AcknowledgingAWholePageOnUnreadSkipsNoMessage)
 {
     seedUnread(25);
-    signIn();
+    signInAs();
     NotificationPage* page = open();
     ASSERT_TRUE(waitUntil([&] { return page->shownIds().size() == 10; }));
     for (int i = 1; i <= 10; ++i) {
@@ -459,7 +459,7 @@ TEST_F(NotificationPageTest, AcknowledgingAWholePageOnUnreadSkipsNoMessage)
 TEST_F(NotificationPageTest, TabsClearUnreadAndFailures)
 {
     sim.seedInbox(24, 1735689600000);
-    signIn();
+    signInAs();
     NotificationPage* page = open();
     ASSERT_TRUE(waitUntil([&] { return settled(page) && !page->shownIds().isEmpty(); }));
     EXPECT_EQ(lastInboxParams()["unreadOnly"], true);
@@ -543,7 +543,7 @@ TEST_F(NotificationPageTest, SigningOutShowsTheHintAndSigningInReloads)
     NotificationPage* page = open();
     EXPECT_TRUE(page->signInHintShown());
     EXPECT_EQ(requestsTo(QStringLiteral("POST"), kInboxCall), 0);
-    signIn();
+    signInAs();
     ASSERT_TRUE(waitUntil([&] { return settled(page) && page->shownIds().size() == 2; }));
     EXPECT_FALSE(page->signInHintShown());
     runTask(login->logout());
@@ -557,7 +557,7 @@ class PreferencePageTest : public AccountTest {
 protected:
     UserPreferenceSettingPage* open()
     {
-        signIn();
+        signInAs();
         auto* page = new UserPreferenceSettingPage(*login);
         router->pushPage(page);
         EXPECT_TRUE(waitUntil([page] { return !page->loading(); }));
@@ -724,7 +724,7 @@ TEST_F(AccountTest, ScreenshotsOfThePagesInEnglishAndChinese)
     const QString dir = qEnvironmentVariable("WY_SCREENSHOT_DIR");
     QDir().mkpath(dir);
     sim.seedInbox(24, QDateTime::currentMSecsSinceEpoch());
-    signIn(QStringLiteral("vendor@example.com"));
+    signInAs(QStringLiteral("vendor@example.com"));
     debugLog(QStringLiteral("SysDicts loaded: alarm-level, monitoring-metric"));
     const struct {
         const char* name;

@@ -95,8 +95,8 @@ protected:
         WyDeviceRepository::SaveOptions at;
         at.ipAddress = QStringLiteral("127.0.0.1");
         at.port = device->port();
-        testsupport::runTask(
-            WyDeviceRepository::saveDevice(deviceId(), std::nullopt, QStringLiteral("Bridge"), true, true, at));
+        testsupport::runTask(WyDeviceRepository(DatabaseWorker::instance())
+                                 .saveDevice(deviceId(), std::nullopt, QStringLiteral("Bridge"), true, true, at));
     }
 
     testsupport::TempAppDirs dirs;

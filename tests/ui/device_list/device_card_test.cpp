@@ -256,11 +256,12 @@ TEST_F(DeviceCardTest, onlineFollowsThePlatformAndANewEntityIdChecksAgain)
 
 TEST_F(DeviceCardTest, focalLengthsOfTheSavedCalibrationsInCameraOrder)
 {
-    testsupport::runTask(
-        WyDeviceRepository::saveDevice(QStringLiteral("WY-CAL"), std::nullopt, QStringLiteral("Cal"), true, true));
+    testsupport::runTask(WyDeviceRepository(DatabaseWorker::instance())
+                             .saveDevice(QStringLiteral("WY-CAL"), std::nullopt, QStringLiteral("Cal"), true, true));
     WyDeviceAttribute attributes;
     attributes.cameraFactoryCalibrations = QList<FactoryCalibrationRef> {calibration(2, 16), calibration(1, 8)};
-    testsupport::runTask(WyDeviceRepository::cacheDeviceAttribute(QStringLiteral("WY-CAL"), attributes));
+    testsupport::runTask(
+        WyDeviceRepository(DatabaseWorker::instance()).cacheDeviceAttribute(QStringLiteral("WY-CAL"), attributes));
     DeviceCardModel card(device(QStringLiteral("WY-CAL")), deps());
     card.start();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !card.focalLengths().isEmpty(); }));

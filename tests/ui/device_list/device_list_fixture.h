@@ -154,7 +154,7 @@ inline DiscoveredDevice device(const QString& id, std::optional<QString> name = 
 inline std::shared_ptr<DeviceListDiscovery> savedDevicesOnly(ConnectivityWatcher& connectivity)
 {
     return std::make_shared<DiscoveryServiceAdapter>(
-        std::make_unique<DeviceDiscoveryService>(DiscoverySources {}, connectivity));
+        std::make_unique<DeviceDiscoveryService>(DiscoverySources {}, connectivity, DatabaseWorker::instance()));
 }
 
 // English texts, fresh folders, every address on loopback; open databases are closed

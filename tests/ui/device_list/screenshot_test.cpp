@@ -71,15 +71,19 @@ TEST_F(DeviceListScreenshotTest, pagesAndDialogsInEnglishAndChinese)
     ASSERT_NE(second.start(), 0);
 
     WyDeviceRepository::SaveOptions a {QStringLiteral("127.0.0.1"), QStringLiteral("M4R"), first.port()};
-    testsupport::runTask(WyDeviceRepository::saveDevice(QStringLiteral("WY-M4R-0001"), QStringLiteral("uuid-online"),
-        QStringLiteral("Fixed camera on the north slope of the dam"), true, true, a));
+    testsupport::runTask(WyDeviceRepository(DatabaseWorker::instance())
+                             .saveDevice(QStringLiteral("WY-M4R-0001"), QStringLiteral("uuid-online"),
+                                 QStringLiteral("Fixed camera on the north slope of the dam"), true, true, a));
     WyDeviceRepository::SaveOptions b {QStringLiteral("127.0.0.1"), QStringLiteral("J3"), second.port()};
-    testsupport::runTask(WyDeviceRepository::saveDevice(
-        QStringLiteral("WY-J3-0001"), std::nullopt, QStringLiteral("Turning camera"), true, true, b));
+    testsupport::runTask(
+        WyDeviceRepository(DatabaseWorker::instance())
+            .saveDevice(QStringLiteral("WY-J3-0001"), std::nullopt, QStringLiteral("Turning camera"), true, true, b));
     WyDeviceRepository::SaveOptions c {QStringLiteral("127.0.0.1"), QStringLiteral("M4D-ECO"), 9};
-    testsupport::runTask(WyDeviceRepository::saveDevice(
-        QStringLiteral("SN12345678"), std::nullopt, QStringLiteral("SN12345678(manual)"), true, true, c));
-    testsupport::runTask(DeviceDatabase::updateDevicePin(QStringLiteral("WY-J3-0001"), true));
+    testsupport::runTask(WyDeviceRepository(DatabaseWorker::instance())
+                             .saveDevice(QStringLiteral("SN12345678"), std::nullopt,
+                                 QStringLiteral("SN12345678(manual)"), true, true, c));
+    testsupport::runTask(
+        DeviceDatabase(DatabaseWorker::instance()).updateDevicePin(QStringLiteral("WY-J3-0001"), true));
     WyDeviceAttribute attributes;
     attributes.model = QStringLiteral("M4R");
     FactoryCalibration cam1;
@@ -90,7 +94,8 @@ TEST_F(DeviceListScreenshotTest, pagesAndDialogsInEnglishAndChinese)
     cam2.focalLength = 16;
     attributes.cameraFactoryCalibrations
         = QList<FactoryCalibrationRef> {shareCalibration(cam2), shareCalibration(cam1)};
-    testsupport::runTask(WyDeviceRepository::cacheDeviceAttribute(QStringLiteral("WY-M4R-0001"), attributes));
+    testsupport::runTask(
+        WyDeviceRepository(DatabaseWorker::instance()).cacheDeviceAttribute(QStringLiteral("WY-M4R-0001"), attributes));
 
     MemoryPreferenceStore store;
     FakeConnectivityWatcher connectivity;

@@ -1,23 +1,18 @@
 #pragma once
 
-// The device page's test fixture (a simulated device on loopback, fresh folders,
-// loopback addresses) with a simulated platform and a platform login service that can
-// sign in there, the device page's attribute holder, and a window that holds the views
-// under test. The MQTT gateway settings point at loopback too.
+// The device page's test fixture with a simulated platform and a platform login service
+// that can sign in there (support/device_page_platform_fixture.h), the device page's
+// attribute holder, and a window that holds the views under test. The MQTT gateway
+// settings point at loopback too.
 
 #include "app/settings/app_config_bloc.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_toast.h"
-#include "platform/secret_store.h"
-#include "platform/tb_client_service.h"
-#include "platform/token_storage.h"
-#include "platform_sim.h"
 #include "state/wy_device_bloc.h"
+#include "support/device_page_platform_fixture.h"
 #include "support/fake_connectivity_watcher.h"
-#include "ui/device_home/device_home_fixture.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QPushButton>
 
 using namespace std::chrono_literals;
@@ -25,28 +20,15 @@ using testsupport::runTask;
 using testsupport::spinEventLoop;
 using testsupport::waitUntil;
 
-class SettingsTest : public DeviceHomeTest {
+class SettingsTest : public testsupport::DevicePagePlatformTest {
 protected:
-    static constexpr const char* kEntityId = "d1000000-0000-4000-8000-000000000001";
-
     void SetUp() override
     {
-        DeviceHomeTest::SetUp();
-        QFile fixture(QStringLiteral(WY_PLATFORM_SIM_FIXTURE));
-        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
-        platform.loadFixture(parseJson(fixture.readAll()));
-        ASSERT_TRUE(platform.listen());
+        DevicePagePlatformTest::SetUp();
         OutsideAddresses addresses = OutsideAddresses::current();
-        addresses.platformBaseUrl = platform.baseUrl();
         addresses.mqttGatewayHost = QStringLiteral("127.0.0.1");
         addresses.mqttLegacyGatewayHost = QStringLiteral("127.0.0.2");
         OutsideAddresses::setCurrent(addresses);
-        auto tokens
-            = std::make_shared<brenmor_client::TokenStorage>(std::make_shared<brenmor_client::MemorySecretStore>());
-        service = std::make_unique<brenmor_client::TbClientService>(
-            tokens, brenmor_client::TbClientServiceOptions {platform.baseUrl(), {}});
-        api.rebase(device->baseUrl());
-        api.setEntityId(QString::fromLatin1(kEntityId));
         quickApi.rebase(device->baseUrl());
         appConfig = std::make_unique<AppConfigBloc>([](const AppConfigPo&) { return true; }, &connectivity);
         AppConfigBloc::setInstance(appConfig.get());
@@ -61,15 +43,7 @@ protected:
         holder.reset();
         AppConfigBloc::setInstance(nullptr);
         appConfig.reset();
-        service.reset();
-        DeviceHomeTest::TearDown();
-    }
-
-    void signIn()
-    {
-        const auto pair = platform.signIn();
-        testsupport::runTask(service->loginFromToken(pair.token, pair.refreshToken));
-        ASSERT_TRUE(service->authenticated());
+        DevicePagePlatformTest::TearDown();
     }
 
     // The device saved on this computer with the given platform id.
@@ -78,7 +52,8 @@ protected:
         WyDeviceRepository::SaveOptions at;
         at.ipAddress = QStringLiteral("127.0.0.1");
         at.port = device->port();
-        runTask(WyDeviceRepository::saveDevice(deviceId(), entity, QStringLiteral("Bridge"), true, true, at));
+        runTask(WyDeviceRepository(DatabaseWorker::instance())
+                    .saveDevice(deviceId(), entity, QStringLiteral("Bridge"), true, true, at));
     }
 
     void setAdvancedMode(bool on) { appConfig->switchAdvancedMode(on); }
@@ -94,7 +69,7 @@ protected:
             cfg->api = &quickApi;
         }
         holder = std::make_unique<WyDeviceBloc>(
-            deviceId(), QStringLiteral("127.0.0.1"), WyDeviceRepository(cfg->apiClient()));
+            deviceId(), QStringLiteral("127.0.0.1"), WyDeviceRepository(DatabaseWorker::instance(), cfg->apiClient()));
         if (readAttributes) {
             runTask(holder->loadDeviceAttributes());
             EXPECT_TRUE(holder->state().deviceAttribute.has_value());
@@ -144,8 +119,6 @@ protected:
 
     int rpcCount(const char* method) const { return device->rpcRequests(QString::fromLatin1(method)).size(); }
 
-    platformsim::PlatformSim platform;
-    std::unique_ptr<brenmor_client::TbClientService> service;
     WyApiClient quickApi {WyApiClient::Options {std::chrono::milliseconds(600)}};
     FakeConnectivityWatcher connectivity;
     std::unique_ptr<AppConfigBloc> appConfig;

@@ -1,60 +1,16 @@
 #pragma once
 
-// The device page's test fixture (a simulated device on loopback, fresh folders, loopback
-// addresses) with a simulated platform beside it and a platform login service that can
-// sign in there. The device API client of the test talks to the device directly and
-// knows the device's platform entity id.
+// The device page's test fixture with a simulated platform beside it and a platform
+// login service that can sign in there (support/device_page_platform_fixture.h).
 
-#include "platform/secret_store.h"
-#include "platform/tb_client_service.h"
-#include "platform/token_storage.h"
-#include "platform_sim.h"
-#include "ui/device_home/device_home_fixture.h"
+#include "support/device_page_platform_fixture.h"
 
-#include <QFile>
-
-class MeasurementTest : public DeviceHomeTest {
+class MeasurementTest : public testsupport::DevicePagePlatformTest {
 protected:
-    static constexpr const char* kEntityId = "d1000000-0000-4000-8000-000000000001";
-
-    void SetUp() override
-    {
-        DeviceHomeTest::SetUp();
-        QFile fixture(QStringLiteral(WY_PLATFORM_SIM_FIXTURE));
-        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
-        platform.loadFixture(parseJson(fixture.readAll()));
-        ASSERT_TRUE(platform.listen());
-        OutsideAddresses addresses = OutsideAddresses::current();
-        addresses.platformBaseUrl = platform.baseUrl();
-        OutsideAddresses::setCurrent(addresses);
-        auto tokens
-            = std::make_shared<brenmor_client::TokenStorage>(std::make_shared<brenmor_client::MemorySecretStore>());
-        service = std::make_unique<brenmor_client::TbClientService>(
-            tokens, brenmor_client::TbClientServiceOptions {platform.baseUrl(), {}});
-        api.rebase(device->baseUrl());
-        api.setEntityId(QString::fromLatin1(kEntityId));
-    }
-
-    void TearDown() override
-    {
-        service.reset();
-        DeviceHomeTest::TearDown();
-    }
-
-    void signIn()
-    {
-        const auto pair = platform.signIn();
-        testsupport::runTask(service->loginFromToken(pair.token, pair.refreshToken));
-        ASSERT_TRUE(service->authenticated());
-    }
-
     // The platform's requests to the device's attributes or time series.
     std::vector<platformsim::SimRequest> platformRequests(const char* method, const QString& tail) const
     {
         return platform.requestsTo(QString::fromLatin1(method),
             QStringLiteral("/api/plugins/telemetry/DEVICE/") + QString::fromLatin1(kEntityId) + tail);
     }
-
-    platformsim::PlatformSim platform;
-    std::unique_ptr<brenmor_client::TbClientService> service;
 };

@@ -43,7 +43,8 @@ protected:
     {
         auto cfg = std::const_pointer_cast<DeviceHomeConfig>(config());
         cfg->platform = service.get();
-        session = std::make_unique<DeviceSession>(deviceId(), cfg->apiClient(), sessionOptionsOf(cfg));
+        session = std::make_unique<DeviceSession>(
+            deviceId(), cfg->apiClient(), DatabaseWorker::instance(), sessionOptionsOf(cfg));
         runTask(session->initializeDevice());
         EXPECT_TRUE(waitUntil([&] { return session->attributes()->state().deviceAttribute.has_value(); }));
         EXPECT_TRUE(waitUntil([&] { return !session->targets()->state().targets.isEmpty(); }));

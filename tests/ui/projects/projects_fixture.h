@@ -1,14 +1,14 @@
 #pragma once
 
 // The projects area over the simulated platform on loopback: the demo fixture with the
-// project seed merged in, and a login service signed in as the demo user.
+// project seed merged in, and a login service signed in as the demo user (the pages'
+// platform fixture, support/platform_pages_fixture.h).
 
 #include "core/log.h"
-#include "platform/sim_client_fixture.h"
-#include "platform/tb_client_service.h"
 #include "platform/thingsboard_client.h"
 #include "platform_sim.h"
 #include "support/coro_test.h"
+#include "support/platform_pages_fixture.h"
 
 #include <QFile>
 
@@ -29,16 +29,14 @@ inline const QString kPortalEast = QStringLiteral("a2000000-0000-4000-8000-00000
 inline const QString kPortalWest = QStringLiteral("a2000000-0000-4000-8000-000000000012");
 inline const QString kShaft = QStringLiteral("a2000000-0000-4000-8000-000000000014");
 
-class ProjectsSimTest : public SimClientTest {
+class ProjectsSimTest : public testsupport::PlatformPagesTest {
 protected:
     void SetUp() override
     {
-        SimClientTest::SetUp();
+        PlatformPagesTest::SetUp();
         QFile seed(QStringLiteral(WY_PLATFORM_SIM_PROJECT_SEED));
         ASSERT_TRUE(seed.open(QIODevice::ReadOnly));
         sim.mergeFixture(parseJson(seed.readAll()));
-        login = std::make_unique<brenmor_client::TbClientService>(
-            storage, brenmor_client::TbClientServiceOptions {sim.baseUrl(), {}});
         signInAs({});
         sim.clearRequests();
         clearLogs();
@@ -47,16 +45,14 @@ protected:
     void TearDown() override
     {
         testsupport::spinEventLoop(std::chrono::milliseconds(10));
-        login.reset();
-        SimClientTest::TearDown();
+        PlatformPagesTest::TearDown();
     }
 
-    // A fixture user (e-mail; empty: the demo user, a platform administrator).
+    // A fixture user (e-mail; empty: the demo user, a platform administrator), with the
+    // current user read.
     void signInAs(const QString& user)
     {
-        const auto pair = sim.signIn(user);
-        testsupport::runTask(login->loginFromToken(pair.token, pair.refreshToken));
-        ASSERT_TRUE(login->authenticated());
+        ASSERT_NO_FATAL_FAILURE(PlatformPagesTest::signInAs(user));
         testsupport::runTask(login->syncCurrentUser(true));
     }
 
@@ -83,8 +79,6 @@ protected:
         }
         return false;
     }
-
-    std::unique_ptr<brenmor_client::TbClientService> login;
 };
 
 } // namespace projectstest

@@ -14,7 +14,6 @@
 #include "kit/kit_option_picker.h"
 #include "kit/kit_toast.h"
 #include "support/kit_probe.h"
-#include "support/test_shell.h"
 #include "ui/projects/projects_env.h"
 #include "ui/projects/projects_widgets.h"
 
@@ -94,8 +93,6 @@ inline QStringList overflow(QWidget* root, QSize wanted)
     return out;
 }
 
-using testsupport::TestShell;
-
 class ProjectsPageTest : public ProjectsSimTest {
 protected:
     void SetUp() override
@@ -103,18 +100,7 @@ protected:
         AppLocalizer::instance().setLanguage(Language::en_US);
         ProjectsSimTest::SetUp();
         ASSERT_TRUE(documents.isValid());
-        router = std::make_unique<Router>(
-            Router::Guards {[this] { return login->authenticated(); }, [] { return false; }});
-        Router::setInstance(router.get());
-        window = std::make_unique<QWidget>();
-        window->resize(1000, 760);
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        view = new RouterView(
-            *router, [](QWidget* parent) { return new TestShell(parent); }, window.get());
-        RouterView::setInstance(view);
-        layout->addWidget(view);
-        window->show();
+        showRouter(QSize(1000, 760));
 
         auto e = std::make_shared<ProjectsEnv>();
         e->login = login.get();
@@ -152,15 +138,7 @@ protected:
                 break;
             }
         }
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<QDialog*>(w)) {
-                dialog->reject();
-            }
-        }
-        window.reset();
-        testsupport::spinEventLoop(std::chrono::milliseconds(20));
-        Router::setInstance(nullptr);
-        router.reset();
+        closeRouter();
         env.reset();
         ProjectsSimTest::TearDown();
     }
@@ -285,9 +263,6 @@ protected:
     }
 
     ProjectsEnvPtr env;
-    std::unique_ptr<Router> router;
-    std::unique_ptr<QWidget> window;
-    RouterView* view = nullptr;
     QTemporaryDir documents;
     QStringList savedDevices;
     QStringList lookedUp;

@@ -3,16 +3,13 @@
 // delete right and its refusals; the detail's rights per user and its status changes.
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
-#include "app/router/router.h"
-#include "app/router/router_view.h"
 #include "app/settings/language.h"
 #include "kit/kit_button.h"
 #include "kit/kit_dialog.h"
-#include "platform/sim_client_fixture.h"
-#include "platform/tb_client_service.h"
 #include "support/coro_test.h"
 #include "support/kit_probe.h"
 #include "support/page_close.h"
+#include "support/platform_pages_fixture.h"
 #include "support/test_shell.h"
 #include "ui/workorders/save_workorder_page.h"
 #include "ui/workorders/workorder_detail_page.h"
@@ -54,28 +51,15 @@ const QString kViewer = QStringLiteral("6a000000-0000-4000-8000-000000000002"); 
 const QString kRegionAdmin = QStringLiteral("6a000000-0000-4000-8000-000000000101"); // manager
 const QString kNoRoles = QStringLiteral("6a000000-0000-4000-8000-000000000105");
 
-class WorkorderPagesTest : public SimClientTest {
+class WorkorderPagesTest : public testsupport::PlatformPagesTest {
 protected:
     void SetUp() override
     {
         AppLocalizer::instance().setLanguage(Language::en_US);
-        SimClientTest::SetUp();
+        PlatformPagesTest::SetUp();
         sim.seedWorkorderUsers();
         sim.seedWorkorders(45, 1'760'000'000'000);
-        login = std::make_unique<brenmor_client::TbClientService>(
-            storage, brenmor_client::TbClientServiceOptions {sim.baseUrl(), {}});
-        router = std::make_unique<Router>(
-            Router::Guards {[this] { return login->authenticated(); }, [] { return false; }});
-        Router::setInstance(router.get());
-        window = std::make_unique<QWidget>();
-        window->resize(900, 700);
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        view = new RouterView(
-            *router, [](QWidget* parent) { return new testsupport::TestShell(parent); }, window.get());
-        RouterView::setInstance(view);
-        layout->addWidget(view);
-        window->show();
+        showRouter(QSize(900, 700));
         router->go(QStringLiteral("/account"));
 
         auto e = std::make_shared<WorkorderEnv>();
@@ -92,28 +76,6 @@ protected:
             return page;
         };
         env = e;
-    }
-
-    void TearDown() override
-    {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<QDialog*>(w)) {
-                dialog->reject();
-            }
-        }
-        window.reset();
-        spinEventLoop(std::chrono::milliseconds(20));
-        Router::setInstance(nullptr);
-        router.reset();
-        login.reset();
-        SimClientTest::TearDown();
-    }
-
-    void signInAs(const QString& user)
-    {
-        const auto pair = sim.signIn(user);
-        runTask(login->loginFromToken(pair.token, pair.refreshToken));
-        ASSERT_TRUE(login->authenticated());
     }
 
     WorkorderListPage* openList()
@@ -211,10 +173,6 @@ protected:
         return page;
     }
 
-    std::unique_ptr<brenmor_client::TbClientService> login;
-    std::unique_ptr<Router> router;
-    std::unique_ptr<QWidget> window;
-    RouterView* view = nullptr;
     WorkorderEnvPtr env;
     std::optional<QString> editorId;
     std::optional<WorkorderSaveDraft> editorDraft;

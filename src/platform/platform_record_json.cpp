@@ -1,4 +1,4 @@
-#include "platform/record_json.h"
+#include "platform/platform_record_json.h"
 
 namespace brenmor_client::detail {
 

@@ -1,0 +1,17 @@
+# cmake -DREADELF=<readelf> -DLIBRARY=<libhub.so> -P needs_no_qt.cmake
+# The engine library is plain C++: it fails here when it needs a Qt library to load.
+execute_process(COMMAND "${READELF}" -d "${LIBRARY}" OUTPUT_VARIABLE dynamic RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${READELF} -d ${LIBRARY} failed (${status})")
+endif()
+string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]\n]*\\]" needed "${dynamic}")
+if(NOT needed)
+  message(FATAL_ERROR "no needed libraries read from ${LIBRARY}")
+endif()
+foreach(entry IN LISTS needed)
+  string(REGEX REPLACE ".*\\[([^]]*)\\]" "\\1" name "${entry}")
+  message(STATUS "needs ${name}")
+  if(name MATCHES "Qt")
+    message(FATAL_ERROR "${LIBRARY} needs ${name}")
+  endif()
+endforeach()
