@@ -28,15 +28,31 @@ struct JsonScan {
     int depth = 0; // where the text ends
     bool inString = false;
     bool tooDeep = false;
+    // 1 + the commas outside strings + the non-empty arrays and objects: each comma
+    // separates two members or elements of one container, and each non-empty
+    // container holds one more than it has commas.
+    std::int64_t values = 1;
+    bool tooManyValues = false;
 };
 
-// One pass over JSON text counting the nesting of arrays and objects outside strings;
-// stops early once it passes `limit`.
-JsonScan scanJson(const char* begin, const char* end, int limit)
+bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+// One pass over JSON text counting the nesting of arrays and objects outside strings,
+// and its values; stops early once it passes `depthLimit` or `valueLimit`.
+JsonScan scanJson(const char* begin, const char* end, int depthLimit,
+    std::int64_t valueLimit = std::numeric_limits<std::int64_t>::max())
 {
     JsonScan scan;
     int& depth = scan.depth;
     bool& inString = scan.inString;
+    bool justOpened = false; // the last character outside blanks opened a container
+    if (begin < end && scan.values > valueLimit) {
+        scan.tooManyValues = true;
+        return scan;
+    }
     for (const char* p = begin; p < end; ++p) {
         const char c = *p;
         if (inString) {
@@ -49,20 +65,34 @@ JsonScan scanJson(const char* begin, const char* end, int limit)
             }
             continue;
         }
+        if (justOpened && !isJsonSpace(c)) {
+            justOpened = false;
+            if (c != ']' && c != '}' && ++scan.values > valueLimit) {
+                scan.tooManyValues = true;
+                return scan;
+            }
+        }
         switch (c) {
         case '"':
             inString = true;
             break;
         case '[':
         case '{':
-            if (++depth > limit) {
+            if (++depth > depthLimit) {
                 scan.tooDeep = true;
                 return scan;
             }
+            justOpened = true;
             break;
         case ']':
         case '}':
             --depth;
+            break;
+        case ',':
+            if (++scan.values > valueLimit) {
+                scan.tooManyValues = true;
+                return scan;
+            }
             break;
         default:
             break;
@@ -84,9 +114,28 @@ bool jsonEndsUnfinished(const char* begin, const char* end)
     return scan.depth > 0 || scan.inString;
 }
 
+std::int64_t jsonValueCount(const char* begin, const char* end, std::int64_t limit)
+{
+    return scanJson(begin, end, std::numeric_limits<int>::max(), limit).values;
+}
+
+JsonTextCheck checkJsonText(const char* begin, const char* end, int maxDepth, std::int64_t maxValues)
+{
+    const JsonScan scan = scanJson(begin, end, maxDepth, maxValues);
+    if (scan.tooDeep) {
+        return JsonTextCheck::tooDeep;
+    }
+    return scan.tooManyValues ? JsonTextCheck::tooManyValues : JsonTextCheck::ok;
+}
+
 std::string jsonTooDeepText()
 {
     return "nested deeper than " + std::to_string(inputlimits::kMaxJsonDepth) + " levels";
+}
+
+std::string jsonTooManyValuesText(std::int64_t maxValues)
+{
+    return "holding more than " + std::to_string(maxValues) + " values";
 }
 
 Json parseJson(const char* begin, const char* end)
@@ -99,6 +148,33 @@ Json parseJson(const char* begin, const char* end)
     } catch (const Json::exception& e) {
         throw JsonReadError("<text>", e.what());
     }
+}
+
+Json parseJsonWithin(const char* begin, const char* end, std::int64_t maxValues)
+{
+    switch (checkJsonText(begin, end, inputlimits::kMaxJsonDepth, maxValues)) {
+    case JsonTextCheck::tooDeep:
+        throw JsonReadError("<text>", jsonTooDeepText());
+    case JsonTextCheck::tooManyValues:
+        throw JsonReadError("<text>", jsonTooManyValuesText(maxValues));
+    case JsonTextCheck::ok:
+        break;
+    }
+    try {
+        return Json::parse(begin, end);
+    } catch (const Json::exception& e) {
+        throw JsonReadError("<text>", e.what());
+    }
+}
+
+Json parseJsonWithin(const std::string& text, std::int64_t maxValues)
+{
+    return parseJsonWithin(text.data(), text.data() + text.size(), maxValues);
+}
+
+Json parseJsonWithin(const QString& text, std::int64_t maxValues)
+{
+    return parseJsonWithin(text.toStdString(), maxValues);
 }
 
 Json parseJson(const std::string& text)

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -33,6 +34,13 @@ Json parseJson(const std::string& text);
 Json parseJson(const QString& text);
 Json parseJson(const char* begin, const char* end);
 
+// As parseJson, refusing text that holds more than `maxValues` values (see
+// jsonValueCount) before anything is built: what a parsed value costs is bounded by
+// its count of values, not by the length of its text.
+Json parseJsonWithin(const char* begin, const char* end, std::int64_t maxValues);
+Json parseJsonWithin(const std::string& text, std::int64_t maxValues);
+Json parseJsonWithin(const QString& text, std::int64_t maxValues);
+
 // The same, but a failure gives a discarded value (`is_discarded()`) instead of
 // throwing, for readers that keep an undecodable body as text.
 Json parseJsonOrDiscarded(const QByteArray& text);
@@ -47,8 +55,21 @@ bool jsonNestsDeeperThan(const char* begin, const char* end, int limit);
 // once, without recursion.
 bool jsonEndsUnfinished(const char* begin, const char* end);
 
-// The reason parseJson gives for text that nests too deeply.
+// The number of values in JSON text: every object, array, string, number, flag and
+// null, members and elements alike (a text of nothing but an empty object holds one).
+// Reads the text once, without recursion and without building anything, and stops
+// counting once it passes `limit` (it then gives a number above `limit`). For text
+// that is not JSON the count means nothing; the parse refuses such text anyway.
+std::int64_t jsonValueCount(const char* begin, const char* end, std::int64_t limit);
+
+// What one look over JSON text found, before it is parsed.
+enum class JsonTextCheck { ok, tooDeep, tooManyValues };
+JsonTextCheck checkJsonText(const char* begin, const char* end, int maxDepth, std::int64_t maxValues);
+
+// The reasons parseJson and parseJsonWithin give for text that nests too deeply and
+// for text that holds too many values.
 std::string jsonTooDeepText();
+std::string jsonTooManyValuesText(std::int64_t maxValues);
 
 // Compact JSON text of a value (UTF-8, no spaces), as a device or the platform expects it.
 std::string dumpJson(const Json& value);
