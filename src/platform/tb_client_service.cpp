@@ -1,5 +1,6 @@
 #include "platform/tb_client_service.h"
 
+#include "core/input_limits.h"
 #include "core/json_read.h"
 #include "core/log.h"
 #include "platform/entity_query_service.h"
@@ -40,7 +41,7 @@ std::optional<Json> ssoBody(const QByteArray& raw)
     if (text.isEmpty()) {
         return std::nullopt;
     }
-    return parseJson(text);
+    return parseJsonWithin(text, inputlimits::kPlatformReplyValues);
 }
 
 // The error text of a refused sign-on call.
