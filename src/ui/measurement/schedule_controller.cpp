@@ -90,6 +90,7 @@ QCoro::Task<> ScheduleController::loadSchedule()
     if (!self) {
         co_return;
     }
+    m_platformCopyUnread = run->platformCopyFailed && !run->deviceAnswered;
     if (!run->loaded) {
         apply(defaultSchedule(m_rotatable), std::nullopt);
         endLoading();
@@ -111,8 +112,10 @@ QCoro::Task<> ScheduleController::loadPlatformCopy(std::shared_ptr<LoadRun> run)
             platform->client(), brenmor_client::DeviceId(entityId()));
         copy = co_await std::move(query);
     } catch (const JsonReadError& e) {
+        run->platformCopyFailed = true;
         debugLog(QStringLiteral("读取平台定时测量快照失败: ") + QString::fromUtf8(e.what()));
     } catch (...) {
+        run->platformCopyFailed = true;
         debugLog(QStringLiteral("平台加载定时测量失败: ") + deviceCallErrorText(std::current_exception()));
     }
     if (!copy) {
@@ -189,6 +192,7 @@ QCoro::Task<> ScheduleController::saveSchedule()
             co_return;
         }
         if (isScheduleReplySuccess(reply.code, reply.msg)) {
+            m_platformCopyUnread = false;
             apply(reply.data.schedule, reply.data.status);
             emit notice(ScheduleNotice::successful);
             setBusy(false);
@@ -225,6 +229,11 @@ QCoro::Task<bool> ScheduleController::saveSnapshotToPlatform(MeasureSchedule sch
             + QStringLiteral(", tbDeviceUuid=") + entityId());
         co_return false;
     }
+    if (m_platformCopyUnread) {
+        debugLog(QStringLiteral("定时测量RPC失败，平台快照读取失败，未覆盖: rpcError=") + failure
+            + QStringLiteral(", tbDeviceUuid=") + entityId());
+        co_return false;
+    }
     try {
         Json attributes = Json::object();
         attributes[brenmor_client::MeasureSchedulePlatform::kAttributeKey.toStdString()] = schedule.toJson();
@@ -255,6 +264,7 @@ QCoro::Task<> ScheduleController::clearSchedule()
         if (!self) {
             co_return;
         }
+        m_platformCopyUnread = false;
         apply(reply.data.schedule, reply.data.status);
         emit notice(ScheduleNotice::successful);
     } catch (...) {
