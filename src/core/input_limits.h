@@ -63,6 +63,11 @@ inline constexpr std::int64_t kUpdateInfoBytes = 1 * kMiB;
 // The largest reply the client asks for (a history of 5,000 values) holds about 15,000.
 // JSON text inside a reply (attribute values holding JSON) is parsed with the same cap.
 inline constexpr std::int64_t kPlatformReplyValues = 1000000;
+// The longest text (a JSON string) in a platform reply; a reply with a longer one is
+// refused before it is parsed, since the parser holds a text twice over while it reads
+// it. Nothing the platform sends comes near (a picture in Base64 is at most 8 MiB,
+// kPictureBase64Bytes).
+inline constexpr std::int64_t kPlatformReplyTextBytes = 16 * kMiB;
 // Rows of one page of a platform listing (entities, alarms, firmware packages, work
 // orders, messages, departments, users): twice the largest page the client asks for.
 inline constexpr int kPlatformPageItems = 1000;

@@ -33,6 +33,7 @@ struct JsonScan {
     // container holds one more than it has commas.
     std::int64_t values = 1;
     bool tooManyValues = false;
+    bool textTooLong = false;
 };
 
 bool isJsonSpace(char c)
@@ -43,11 +44,13 @@ bool isJsonSpace(char c)
 // One pass over JSON text counting the nesting of arrays and objects outside strings,
 // and its values; stops early once it passes `depthLimit` or `valueLimit`.
 JsonScan scanJson(const char* begin, const char* end, int depthLimit,
-    std::int64_t valueLimit = std::numeric_limits<std::int64_t>::max())
+    std::int64_t valueLimit = std::numeric_limits<std::int64_t>::max(),
+    std::int64_t textLimit = std::numeric_limits<std::int64_t>::max())
 {
     JsonScan scan;
     int& depth = scan.depth;
     bool& inString = scan.inString;
+    const char* textStart = nullptr; // the opening quote of the text being read
     bool justOpened = false; // the last character outside blanks opened a container
     if (begin < end && scan.values > valueLimit) {
         scan.tooManyValues = true;
@@ -62,6 +65,10 @@ JsonScan scanJson(const char* begin, const char* end, int depthLimit,
                 }
             } else if (c == '"') {
                 inString = false;
+                if (p - textStart - 1 > textLimit) {
+                    scan.textTooLong = true;
+                    return scan;
+                }
             }
             continue;
         }
@@ -75,6 +82,7 @@ JsonScan scanJson(const char* begin, const char* end, int depthLimit,
         switch (c) {
         case '"':
             inString = true;
+            textStart = p;
             break;
         case '[':
         case '{':
@@ -98,6 +106,9 @@ JsonScan scanJson(const char* begin, const char* end, int depthLimit,
             break;
         }
     }
+    if (inString && end - textStart - 1 > textLimit) {
+        scan.textTooLong = true;
+    }
     return scan;
 }
 
@@ -119,11 +130,15 @@ std::int64_t jsonValueCount(const char* begin, const char* end, std::int64_t lim
     return scanJson(begin, end, std::numeric_limits<int>::max(), limit).values;
 }
 
-JsonTextCheck checkJsonText(const char* begin, const char* end, int maxDepth, std::int64_t maxValues)
+JsonTextCheck checkJsonText(
+    const char* begin, const char* end, int maxDepth, std::int64_t maxValues, std::int64_t maxTextBytes)
 {
-    const JsonScan scan = scanJson(begin, end, maxDepth, maxValues);
+    const JsonScan scan = scanJson(begin, end, maxDepth, maxValues, maxTextBytes);
     if (scan.tooDeep) {
         return JsonTextCheck::tooDeep;
+    }
+    if (scan.textTooLong) {
+        return JsonTextCheck::textTooLong;
     }
     return scan.tooManyValues ? JsonTextCheck::tooManyValues : JsonTextCheck::ok;
 }
@@ -136,6 +151,11 @@ std::string jsonTooDeepText()
 std::string jsonTooManyValuesText(std::int64_t maxValues)
 {
     return "holding more than " + std::to_string(maxValues) + " values";
+}
+
+std::string jsonTextTooLongText(std::int64_t maxTextBytes)
+{
+    return "holding a text longer than " + std::to_string(maxTextBytes) + " bytes";
 }
 
 Json parseJson(const char* begin, const char* end)
@@ -157,6 +177,7 @@ Json parseJsonWithin(const char* begin, const char* end, std::int64_t maxValues)
         throw JsonReadError("<text>", jsonTooDeepText());
     case JsonTextCheck::tooManyValues:
         throw JsonReadError("<text>", jsonTooManyValuesText(maxValues));
+    case JsonTextCheck::textTooLong: // no limit asked for
     case JsonTextCheck::ok:
         break;
     }

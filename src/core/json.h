@@ -3,6 +3,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -62,14 +63,18 @@ bool jsonEndsUnfinished(const char* begin, const char* end);
 // that is not JSON the count means nothing; the parse refuses such text anyway.
 std::int64_t jsonValueCount(const char* begin, const char* end, std::int64_t limit);
 
-// What one look over JSON text found, before it is parsed.
-enum class JsonTextCheck { ok, tooDeep, tooManyValues };
-JsonTextCheck checkJsonText(const char* begin, const char* end, int maxDepth, std::int64_t maxValues);
+// What one look over JSON text found, before it is parsed: whether it nests deeper
+// than `maxDepth`, holds more than `maxValues` values, or holds a text (a string, as
+// written, escapes included) longer than `maxTextBytes`.
+enum class JsonTextCheck { ok, tooDeep, tooManyValues, textTooLong };
+JsonTextCheck checkJsonText(const char* begin, const char* end, int maxDepth, std::int64_t maxValues,
+    std::int64_t maxTextBytes = std::numeric_limits<std::int64_t>::max());
 
 // The reasons parseJson and parseJsonWithin give for text that nests too deeply and
 // for text that holds too many values.
 std::string jsonTooDeepText();
 std::string jsonTooManyValuesText(std::int64_t maxValues);
+std::string jsonTextTooLongText(std::int64_t maxTextBytes);
 
 // Compact JSON text of a value (UTF-8, no spaces), as a device or the platform expects it.
 std::string dumpJson(const Json& value);

@@ -133,10 +133,10 @@ QString notJsonReason(const std::string& parserText)
 }
 
 // The reply of a complete exchange. A body that declares JSON is counted before it is
-// parsed, and parsed once: one nested too deeply or holding more values than a platform
-// reply may hold throws HttpFailure before anything is built (see
-// inputlimits::kPlatformReplyValues). The body is then held once: as JSON, as text, or
-// (for a reply read as bytes) as it came.
+// parsed, and parsed once: one nested too deeply, holding more values or a longer text
+// than a platform reply may hold throws HttpFailure before anything is built (see
+// inputlimits::kPlatformReplyValues and kPlatformReplyTextBytes). The body is then
+// held once: as JSON, as text, or (for a reply read as bytes) as it came.
 HttpResponse readResponse(QNetworkReply* reply, QByteArray body, const HttpRequest& request)
 {
     HttpResponse response;
@@ -157,12 +157,16 @@ HttpResponse readResponse(QNetworkReply* reply, QByteArray body, const HttpReque
     if (responseType == ResponseType::json && declaresJson) {
         const char* begin = body.constData();
         const char* end = begin + body.size();
-        switch (checkJsonText(begin, end, inputlimits::kMaxJsonDepth, inputlimits::kPlatformReplyValues)) {
+        switch (checkJsonText(begin, end, inputlimits::kMaxJsonDepth, inputlimits::kPlatformReplyValues,
+            inputlimits::kPlatformReplyTextBytes)) {
         case JsonTextCheck::tooDeep:
             throw unreadableJson(request, QString::fromStdString(jsonTooDeepText()));
         case JsonTextCheck::tooManyValues:
             throw unreadableJson(
                 request, QString::fromStdString(jsonTooManyValuesText(inputlimits::kPlatformReplyValues)));
+        case JsonTextCheck::textTooLong:
+            throw unreadableJson(
+                request, QString::fromStdString(jsonTextTooLongText(inputlimits::kPlatformReplyTextBytes)));
         case JsonTextCheck::ok:
             break;
         }

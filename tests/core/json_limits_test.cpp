@@ -99,6 +99,28 @@ TEST(JsonLimitsTest, ValuesAreCountedBeforeTheParse)
     EXPECT_EQ(parseJsonWithin(flood.toStdString(), 1000001).size(), 1000000u);
 }
 
+TEST(JsonLimitsTest, TextsLongerThanTheLimitAreToldBeforeTheParse)
+{
+    const struct {
+        const char* text;
+        std::int64_t longest; // bytes between the quotes as written
+    } cases[] = {
+        {R"(["abc"])", 3},
+        {R"({"key":"v"})", 3},
+        {R"(["a\"bc", "d"])", 5}, // an escaped quote does not end the text
+        {R"(["a\\", "bcd"])", 3}, // a quote after an escaped backslash does
+        {R"(["", "xy"])", 2},
+        {R"(["open)", 4},
+    };
+    for (const auto& c : cases) {
+        const std::string text(c.text);
+        const char* begin = text.data();
+        const char* end = begin + text.size();
+        EXPECT_EQ(checkJsonText(begin, end, 256, 100, c.longest), JsonTextCheck::ok) << c.text;
+        EXPECT_EQ(checkJsonText(begin, end, 256, 100, c.longest - 1), JsonTextCheck::textTooLong) << c.text;
+    }
+}
+
 TEST(JsonLimitsTest, MaskingAValueDeeperThanTheLimitMasksTheDepthsWhole)
 {
     // Built by the library's own (iterative) parser: no outside parse lets this through.

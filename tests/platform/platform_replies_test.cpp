@@ -249,6 +249,11 @@ TEST_F(PlatformRepliesTest, aListLongerThanItsReaderMayHoldFailsAndSaysSo)
                     client->getEntityRelationService().findByFrom(AssetId(kProject), QStringLiteral("Contains")));
             },
             QStringLiteral("holds 10001 relations")},
+        {"a text of any reply", QStringLiteral("GET"), kProjectAttributes,
+            R"([{"key":"k","value":")" + QByteArray(int(inputlimits::kPlatformReplyTextBytes) + 1, 'x')
+                + R"(","lastUpdateTs":1}])",
+            [&] { return failureOf(client->getAttributeService().getAttributeKvEntries(AssetId(kProject), {})); },
+            QStringLiteral("The reply from the platform is JSON holding a text longer than 16777216 bytes")},
         {"any reply", QStringLiteral("GET"), kProjectAttributes, listOf(int(inputlimits::kPlatformReplyValues), "0"),
             [&] { return failureOf(client->getAttributeService().getAttributeKvEntries(AssetId(kProject), {})); },
             QStringLiteral("The reply from the platform is JSON holding more than 1000000 values")},
