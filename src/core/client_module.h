@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <utility>
+
 class QObject;
 
 // Modules of the client: shared libraries built beside the executable that carry a heavy
@@ -11,6 +13,22 @@ class QObject;
 
 // `fileName` in the executable's own folder.
 QString clientModulePath(const QString& fileName);
+
+// Where one module is looked for: its file in the executable's folder, or the absolute
+// path a test gave instead.
+class ClientModuleLocation {
+public:
+    explicit ClientModuleLocation(QString fileName)
+        : m_fileName(std::move(fileName))
+    {
+    }
+    QString path() const { return m_given.isEmpty() ? clientModulePath(m_fileName) : m_given; }
+    void setPath(const QString& absolutePath) { m_given = absolutePath; }
+
+private:
+    QString m_fileName;
+    QString m_given;
+};
 
 // The module's root object, loaded once per path; null with the reason in `error` when
 // the path is not absolute, the file is missing or it does not load as a module. A failed

@@ -61,6 +61,30 @@ inline constexpr std::int64_t kIdentityReplyBytes = 1 * kMiB;
 inline constexpr std::int64_t kPlatformReplyBytes = 64 * kMiB;
 // The update host's version list.
 inline constexpr std::int64_t kUpdateInfoBytes = 1 * kMiB;
+
+// ---- what a platform reply may hold --------------------------------------------------
+//
+// Parsed, a JSON value costs far more than its text (an empty object is 3 bytes of text
+// and about 50 bytes in memory), so the bytes alone do not bound what a reply costs.
+// A reply is counted before it is parsed and refused when it holds more values than
+// this: every object, list, text, number, flag and null, members and elements alike.
+// The largest reply the client asks for (a history of 5,000 values) holds about 15,000.
+// JSON text inside a reply (attribute values holding JSON) is parsed with the same cap.
+inline constexpr std::int64_t kPlatformReplyValues = 1000000;
+// The longest text (a JSON string) in a platform reply; a reply with a longer one is
+// refused before it is parsed, since the parser holds a text twice over while it reads
+// it. Nothing the platform sends comes near (a picture in Base64 is at most 8 MiB,
+// kPictureBase64Bytes).
+inline constexpr std::int64_t kPlatformReplyTextBytes = 16 * kMiB;
+// Rows of one page of a platform listing (entities, alarms, firmware packages, work
+// orders, messages, departments, users): twice the largest page the client asks for.
+inline constexpr int kPlatformPageItems = 1000;
+// Entries of one attribute read (the client asks for a few dozen keys at most).
+inline constexpr int kPlatformAttributeEntries = 1000;
+// Values of one key in one time-series read (the client asks for 5,000 at most).
+inline constexpr int kPlatformSeriesValuesPerKey = 10000;
+// Relations of one relation look-up (the points of a project, the devices of a point).
+inline constexpr int kPlatformRelations = 10000;
 // The measurement engine's record pages (up to 10,000 records each).
 inline constexpr std::int64_t kEngineReplyBytes = 256 * kMiB;
 // The status line and headers of a reply the engine reads itself.

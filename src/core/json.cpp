@@ -33,15 +33,34 @@ struct JsonScan {
     int depth = 0; // where the text ends
     bool inString = false;
     bool tooDeep = false;
+    // 1 + the commas outside strings + the non-empty arrays and objects: each comma
+    // separates two members or elements of one container, and each non-empty
+    // container holds one more than it has commas.
+    std::int64_t values = 1;
+    bool tooManyValues = false;
+    bool textTooLong = false;
 };
 
-// One pass over JSON text counting the nesting of arrays and objects outside strings;
-// stops early once it passes `limit`.
-JsonScan scanJson(const char* begin, const char* end, int limit)
+bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+// One pass over JSON text counting the nesting of arrays and objects outside strings,
+// and its values; stops early once it passes `depthLimit` or `valueLimit`.
+JsonScan scanJson(const char* begin, const char* end, int depthLimit,
+    std::int64_t valueLimit = std::numeric_limits<std::int64_t>::max(),
+    std::int64_t textLimit = std::numeric_limits<std::int64_t>::max())
 {
     JsonScan scan;
     int& depth = scan.depth;
     bool& inString = scan.inString;
+    const char* textStart = nullptr; // the opening quote of the text being read
+    bool justOpened = false; // the last character outside blanks opened a container
+    if (begin < end && scan.values > valueLimit) {
+        scan.tooManyValues = true;
+        return scan;
+    }
     for (const char* p = begin; p < end; ++p) {
         const char c = *p;
         if (inString) {
@@ -51,27 +70,49 @@ JsonScan scanJson(const char* begin, const char* end, int limit)
                 }
             } else if (c == '"') {
                 inString = false;
+                if (p - textStart - 1 > textLimit) {
+                    scan.textTooLong = true;
+                    return scan;
+                }
             }
             continue;
+        }
+        if (justOpened && !isJsonSpace(c)) {
+            justOpened = false;
+            if (c != ']' && c != '}' && ++scan.values > valueLimit) {
+                scan.tooManyValues = true;
+                return scan;
+            }
         }
         switch (c) {
         case '"':
             inString = true;
+            textStart = p;
             break;
         case '[':
         case '{':
-            if (++depth > limit) {
+            if (++depth > depthLimit) {
                 scan.tooDeep = true;
                 return scan;
             }
+            justOpened = true;
             break;
         case ']':
         case '}':
             --depth;
             break;
+        case ',':
+            if (++scan.values > valueLimit) {
+                scan.tooManyValues = true;
+                return scan;
+            }
+            break;
         default:
             break;
         }
+    }
+    if (inString && end - textStart - 1 > textLimit) {
+        scan.textTooLong = true;
     }
     return scan;
 }
@@ -89,9 +130,32 @@ bool jsonEndsUnfinished(const char* begin, const char* end)
     return scan.depth > 0 || scan.inString;
 }
 
+std::int64_t jsonValueCount(const char* begin, const char* end, std::int64_t limit)
+{
+    return scanJson(begin, end, std::numeric_limits<int>::max(), limit).values;
+}
+
+JsonTextCheck checkJsonText(
+    const char* begin, const char* end, int maxDepth, std::int64_t maxValues, std::int64_t maxTextBytes)
+{
+    const JsonScan scan = scanJson(begin, end, maxDepth, maxValues, maxTextBytes);
+    if (scan.tooDeep) {
+        return JsonTextCheck::tooDeep;
+    }
+    if (scan.textTooLong) {
+        return JsonTextCheck::textTooLong;
+    }
+    return scan.tooManyValues ? JsonTextCheck::tooManyValues : JsonTextCheck::ok;
+}
+
 std::string jsonTooDeepText()
 {
     return "nested deeper than " + std::to_string(inputlimits::kMaxJsonDepth) + " levels";
+}
+
+std::string jsonTextTooLongText(std::int64_t maxTextBytes)
+{
+    return "holding a text longer than " + std::to_string(maxTextBytes) + " bytes";
 }
 
 std::string jsonTooManyValuesText(std::size_t maxValues)
@@ -285,6 +349,30 @@ Json parseJson(const char* begin, const char* end, std::size_t maxValues)
         throw JsonReadError("<text>", error.reason);
     }
     return value;
+}
+
+Json parseJsonWithin(const char* begin, const char* end, std::int64_t maxValues)
+{
+    switch (checkJsonText(begin, end, inputlimits::kMaxJsonDepth, maxValues)) {
+    case JsonTextCheck::tooDeep:
+        throw JsonReadError("<text>", jsonTooDeepText());
+    case JsonTextCheck::tooManyValues:
+        throw JsonReadError("<text>", jsonTooManyValuesText(static_cast<std::size_t>(maxValues)));
+    case JsonTextCheck::textTooLong: // no limit asked for
+    case JsonTextCheck::ok:
+        break;
+    }
+    return parseJson(begin, end);
+}
+
+Json parseJsonWithin(const std::string& text, std::int64_t maxValues)
+{
+    return parseJsonWithin(text.data(), text.data() + text.size(), maxValues);
+}
+
+Json parseJsonWithin(const QString& text, std::int64_t maxValues)
+{
+    return parseJsonWithin(text.toStdString(), maxValues);
 }
 
 Json parseJson(const std::string& text)

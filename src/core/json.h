@@ -3,6 +3,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -58,6 +59,13 @@ Json parseJson(const std::string& text);
 Json parseJson(const QString& text);
 Json parseJson(const char* begin, const char* end, std::size_t maxValues = kAnyJsonValues);
 
+// As parseJson, refusing text that holds more than `maxValues` values (see
+// jsonValueCount) before anything is built: what a parsed value costs is bounded by
+// its count of values, not by the length of its text.
+Json parseJsonWithin(const char* begin, const char* end, std::int64_t maxValues);
+Json parseJsonWithin(const std::string& text, std::int64_t maxValues);
+Json parseJsonWithin(const QString& text, std::int64_t maxValues);
+
 // The same, but a failure gives a discarded value (`is_discarded()`) instead of
 // throwing, for readers that keep an undecodable body as text.
 Json parseJsonOrDiscarded(const QByteArray& text);
@@ -72,10 +80,26 @@ bool jsonNestsDeeperThan(const char* begin, const char* end, int limit);
 // once, without recursion.
 bool jsonEndsUnfinished(const char* begin, const char* end);
 
-// The reason parseJson gives for text that nests too deeply.
+// The number of values in JSON text: every object, array, string, number, flag and
+// null, members and elements alike (a text of nothing but an empty object holds one).
+// Reads the text once, without recursion and without building anything, and stops
+// counting once it passes `limit` (it then gives a number above `limit`). For text
+// that is not JSON the count means nothing; the parse refuses such text anyway.
+std::int64_t jsonValueCount(const char* begin, const char* end, std::int64_t limit);
+
+// What one look over JSON text found, before it is parsed: whether it nests deeper
+// than `maxDepth`, holds more than `maxValues` values, or holds a text (a string, as
+// written, escapes included) longer than `maxTextBytes`.
+enum class JsonTextCheck { ok, tooDeep, tooManyValues, textTooLong };
+JsonTextCheck checkJsonText(const char* begin, const char* end, int maxDepth, std::int64_t maxValues,
+    std::int64_t maxTextBytes = std::numeric_limits<std::int64_t>::max());
+
+// The reason parseJson and parseJsonWithin give for text that nests too deeply.
 std::string jsonTooDeepText();
-// The reason parseJson gives for text that holds more than `maxValues` values.
+// The reason parseJson and parseJsonWithin give for text that holds more than
+// `maxValues` values, and the reason for a text longer than `maxTextBytes`.
 std::string jsonTooManyValuesText(std::size_t maxValues);
+std::string jsonTextTooLongText(std::int64_t maxTextBytes);
 
 // Compact JSON text of a value (UTF-8, no spaces), as a device or the platform expects it.
 std::string dumpJson(const Json& value);

@@ -10,25 +10,22 @@
 
 namespace {
 
-QString& pathOverride()
+ClientModuleLocation& location()
 {
-    static QString path;
-    return path;
+    static ClientModuleLocation where(QStringLiteral(WY_QR_MODULE_FILE));
+    return where;
 }
 
 } // namespace
 
 QString qrModulePath()
 {
-    if (!pathOverride().isEmpty()) {
-        return pathOverride();
-    }
-    return clientModulePath(QStringLiteral(WY_QR_MODULE_FILE));
+    return location().path();
 }
 
 void setQrModulePath(const QString& absolutePath)
 {
-    pathOverride() = absolutePath;
+    location().setPath(absolutePath);
 }
 
 QrMatrix encodeQr(const QByteArray& text)

@@ -12,10 +12,12 @@ QCoro::Task<std::optional<Asset>> AssetService::getAsset(QString assetId)
     // expression: the call is made in a statement of its own.
     auto call = getWithConfig(&m_client, QStringLiteral("/api/asset/") + encodePathSegment(assetId));
     const std::optional<HttpResponse> response = co_await nullIfNotFound(std::move(call));
-    if (!response || !response->jsonBody()) {
+    // An empty reply is no asset; one that does not read fails.
+    const Json* body = response ? optionalJsonBody(*response, "Asset") : nullptr;
+    if (!body) {
         co_return std::nullopt;
     }
-    co_return Asset::fromJson(*response->jsonBody());
+    co_return Asset::fromJson(*body);
 }
 
 QCoro::Task<Asset> AssetService::saveAsset(Asset asset)

@@ -19,15 +19,16 @@ QueryParams keysQuery(const QStringList& keys)
     return {{QStringLiteral("keys"), keys.join(QLatin1Char(','))}};
 }
 
+// An empty body reads as no entries; a body that does not read fails.
 std::vector<AttributeKvEntry> attributesOf(const HttpResponse& response)
 {
-    const Json* body = response.jsonBody();
+    const Json* body = optionalJsonBody(response, "attributes");
     return body ? RestJsonConverter::toAttributes(*body) : std::vector<AttributeKvEntry> {};
 }
 
 std::vector<TsKvEntry> timeseriesOf(const HttpResponse& response)
 {
-    const Json* body = response.jsonBody();
+    const Json* body = optionalJsonBody(response, "timeseries");
     return body ? RestJsonConverter::toTimeseries(*body) : std::vector<TsKvEntry> {};
 }
 

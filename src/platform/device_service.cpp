@@ -12,10 +12,12 @@ QCoro::Task<std::optional<Device>> DeviceService::getDevice(QString deviceId)
     // expression: the call is made in a statement of its own.
     auto call = getWithConfig(&m_client, QStringLiteral("/api/device/") + encodePathSegment(deviceId));
     const std::optional<HttpResponse> response = co_await nullIfNotFound(std::move(call));
-    if (!response || !response->jsonBody()) {
+    // An empty reply is no device; one that does not read fails.
+    const Json* body = response ? optionalJsonBody(*response, "Device") : nullptr;
+    if (!body) {
         co_return std::nullopt;
     }
-    co_return Device::fromJson(*response->jsonBody());
+    co_return Device::fromJson(*body);
 }
 
 QCoro::Task<Device> DeviceService::saveDevice(Device device)

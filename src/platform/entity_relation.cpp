@@ -1,5 +1,6 @@
 #include "platform/entity_relation.h"
 
+#include "core/input_limits.h"
 #include "platform/platform_record_json.h"
 
 namespace brenmor_client {
@@ -23,7 +24,7 @@ EntityRelation EntityRelation::fromJson(const Json& json)
         if (info->is_object()) {
             rel.additionalInfo = *info;
         } else if (info->is_string()) {
-            Json decoded = parseJson(info->get_ref<const std::string&>());
+            Json decoded = parseJsonWithin(info->get_ref<const std::string&>(), inputlimits::kPlatformReplyValues);
             if (decoded.is_object()) {
                 rel.additionalInfo = std::move(decoded);
             } else if (!decoded.is_null()) {

@@ -1,5 +1,6 @@
 #include "platform/entity_relation_service.h"
 
+#include "core/input_limits.h"
 #include "core/json_read.h"
 #include "platform/thingsboard_client.h"
 
@@ -42,11 +43,17 @@ QCoro::Task<std::vector<EntityRelation>> EntityRelationService::find(QueryParams
     if (!list.is_array()) {
         throw JsonReadError("EntityRelation[]", std::string("expected array, got ") + jsonread::typeName(list));
     }
+    if (list.size() > std::size_t(inputlimits::kPlatformRelations)) {
+        throw JsonReadError("EntityRelation[]",
+            "holds " + std::to_string(list.size()) + " relations, more than the "
+                + std::to_string(inputlimits::kPlatformRelations) + " a look-up may hold");
+    }
     std::vector<EntityRelation> relations;
+    relations.reserve(list.size());
     for (const Json& item : list) {
         relations.push_back(EntityRelation::fromJson(item));
     }
-    co_return relations;
+    co_return std::move(relations);
 }
 
 QCoro::Task<> EntityRelationService::saveRelation(EntityRelation relation)

@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace brenmor_client {
 
@@ -107,8 +108,36 @@ bool isConnectionFailure(QNetworkReply::NetworkError error)
     }
 }
 
-// The reply of a complete exchange; throws HttpFailure for a JSON body nested too
-// deeply to be read.
+HttpFailure unreadableJson(const HttpRequest& request, const QString& why)
+{
+    return HttpFailure(request, std::nullopt,
+        TransportError {TransportError::Kind::other, QStringLiteral("The reply from the platform is JSON ") + why});
+}
+
+// Why a body is not JSON, without the text of the body the parser quotes (a reply may
+// carry secrets): "parse error at line 1, column 1: syntax error while parsing value -
+// invalid literal", "number overflow".
+QString notJsonReason(const std::string& parserText)
+{
+    std::string reason = parserText;
+    if (reason.rfind("[json.exception.", 0) == 0) {
+        if (const auto close = reason.find("] "); close != std::string::npos) {
+            reason.erase(0, close + 2);
+        }
+    }
+    for (const char* quoting : {"; last read:", " parsing '"}) {
+        if (const auto at = reason.find(quoting); at != std::string::npos) {
+            reason.erase(at);
+        }
+    }
+    return QString::fromStdString(reason.substr(0, 200));
+}
+
+// The reply of a complete exchange. A body that declares JSON is counted before it is
+// parsed, and parsed once: one nested too deeply, holding more values or a longer text
+// than a platform reply may hold throws HttpFailure before anything is built (see
+// inputlimits::kPlatformReplyValues and kPlatformReplyTextBytes). The body is then
+// held once: as JSON, as text, or (for a reply read as bytes) as it came.
 HttpResponse readResponse(QNetworkReply* reply, QByteArray body, const HttpRequest& request)
 {
     HttpResponse response;
@@ -120,32 +149,48 @@ HttpResponse readResponse(QNetworkReply* reply, QByteArray body, const HttpReque
     for (const auto& pair : reply->rawHeaderPairs()) {
         response.headers.append(pair);
     }
-    response.rawBody = std::move(body);
     const ResponseType responseType = request.options.responseType;
-    if (response.rawBody.isEmpty() || responseType == ResponseType::bytes) {
+    if (body.isEmpty() || responseType == ResponseType::bytes) {
+        response.rawBody = std::move(body);
         return response;
     }
     const bool declaresJson = response.header("Content-Type").toLower().contains("json");
     if (responseType == ResponseType::json && declaresJson) {
-        const char* begin = response.rawBody.constData();
-        if (jsonNestsDeeperThan(begin, begin + response.rawBody.size(), inputlimits::kMaxJsonDepth)) {
-            throw HttpFailure(request, std::nullopt,
-                TransportError {TransportError::Kind::other,
-                    QStringLiteral("The reply from the platform is JSON %1")
-                        .arg(QString::fromStdString(jsonTooDeepText()))});
+        const char* begin = body.constData();
+        const char* end = begin + body.size();
+        switch (checkJsonText(begin, end, inputlimits::kMaxJsonDepth, inputlimits::kPlatformReplyValues,
+            inputlimits::kPlatformReplyTextBytes)) {
+        case JsonTextCheck::tooDeep:
+            throw unreadableJson(request, QString::fromStdString(jsonTooDeepText()));
+        case JsonTextCheck::tooManyValues:
+            throw unreadableJson(
+                request, QStringLiteral("holding more than %1 values").arg(inputlimits::kPlatformReplyValues));
+        case JsonTextCheck::textTooLong:
+            throw unreadableJson(
+                request, QString::fromStdString(jsonTextTooLongText(inputlimits::kPlatformReplyTextBytes)));
+        case JsonTextCheck::ok:
+            break;
         }
-        Json parsed = parseJsonOrDiscarded(response.rawBody);
-        if (!parsed.is_discarded()) {
-            if (!parsed.is_null()) {
+        std::optional<Json> parsed;
+        try {
+            parsed = parseJson(begin, end);
+        } catch (const JsonReadError& e) {
+            // Not JSON after all: handed over as text; readers that need JSON refuse it.
+            response.jsonError = notJsonReason(e.reason());
+        }
+        if (parsed) {
+            body = QByteArray(); // the parsed value holds the body from here on
+            if (parsed->is_null()) {
+                response.bodyKind = HttpResponse::BodyKind::null;
+            } else {
                 response.bodyKind = HttpResponse::BodyKind::json;
-                response.json = std::move(parsed);
+                response.json = std::move(*parsed);
             }
             return response;
         }
-        // Not JSON after all: handed over as text; readers that need JSON then refuse it.
     }
     response.bodyKind = HttpResponse::BodyKind::text;
-    response.text = QString::fromUtf8(response.rawBody);
+    response.text = QString::fromUtf8(body);
     return response;
 }
 

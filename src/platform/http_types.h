@@ -64,18 +64,29 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-    enum class BodyKind { none, json, text };
+    enum class BodyKind {
+        none, // no body: an empty one
+        json, // JSON other than null, in `json`
+        null, // the JSON text null
+        text, // anything else, in `text` (a body that declared JSON and does not read)
+    };
 
     std::optional<int> statusCode;
     QString statusText;
     HttpHeaders headers;
     BodyKind bodyKind = BodyKind::none;
-    OptionalJson json; // the body when bodyKind is json (never JSON null)
+    OptionalJson json; // the body when bodyKind is json
     QString text; // the body when bodyKind is text
+    // Why a body that declared JSON is text instead: the parse's reason ("syntax error
+    // ...", "number overflow ..."); empty otherwise.
+    QString jsonError;
+    // The body as received, for a reply read as bytes; empty once the body is held as
+    // JSON or text (the body is held once).
     QByteArray rawBody;
 
     bool hasBody() const { return bodyKind != BodyKind::none; }
-    // The JSON body, or nullptr when the reply has none.
+    // The JSON body, or nullptr when the reply has none (no body, null, text). Readers
+    // that must tell a missing body from an unreadable one use optionalJsonBody().
     const Json* jsonBody() const { return bodyKind == BodyKind::json ? json.get() : nullptr; }
     QByteArray header(const QByteArray& name) const;
 };

@@ -1,5 +1,6 @@
 #include "platform/measure_schedule_platform.h"
 
+#include "core/input_limits.h"
 #include "platform/attribute_service.h"
 #include "platform/thingsboard_client.h"
 #include "platform/value_helpers.h"
@@ -24,7 +25,7 @@ QCoro::Task<std::optional<MeasureSchedule>> MeasureSchedulePlatform::queryByPlat
     }
     Json value;
     try {
-        value = parseJson(*text);
+        value = parseJsonWithin(*text, inputlimits::kPlatformReplyValues);
     } catch (const JsonReadError&) {
         co_return std::nullopt;
     }

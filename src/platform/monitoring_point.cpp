@@ -1,5 +1,6 @@
 #include "platform/monitoring_point.h"
 
+#include "core/input_limits.h"
 #include "core/json_read.h"
 #include "core/log.h"
 #include "platform/asset_service.h"
@@ -21,7 +22,7 @@ const QString kPointType = QStringLiteral("MonitoringPoint");
 std::optional<Json> tryParse(const QString& text)
 {
     try {
-        return parseJson(text);
+        return parseJsonWithin(text, inputlimits::kPlatformReplyValues);
     } catch (const JsonReadError&) {
         return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #include "platform/nop_reply.h"
 
+#include "core/input_limits.h"
 #include "core/json_read.h"
 #include "platform/thingsboard_error.h"
 
@@ -7,11 +8,11 @@
 
 namespace brenmor_client {
 
-Json unwrapNopReply(const Json& input)
+Json unwrapNopReply(Json body)
 {
-    Json body = input;
     if (body.is_string() && !body.get_ref<const std::string&>().empty()) {
-        body = parseJson(body.get_ref<const std::string&>());
+        Json parsed = parseJsonWithin(body.get_ref<const std::string&>(), inputlimits::kPlatformReplyValues);
+        body = std::move(parsed);
     }
     if (!body.is_object()) {
         return body;
@@ -40,18 +41,22 @@ Json unwrapNopReply(const Json& input)
         throw error;
     }
     if (auto data = body.find("data"); data != body.end()) {
-        return *data;
+        Json unwrapped = std::move(*data);
+        return unwrapped;
     }
     return body;
 }
 
-Json unwrapNopReply(const HttpResponse& response)
+Json unwrapNopReply(HttpResponse response)
 {
-    if (const Json* body = response.jsonBody()) {
-        return unwrapNopReply(*body);
+    if (response.bodyKind == HttpResponse::BodyKind::json) {
+        Json body = std::move(*response.json);
+        return unwrapNopReply(std::move(body));
     }
     if (response.bodyKind == HttpResponse::BodyKind::text) {
-        return unwrapNopReply(Json(response.text.toStdString()));
+        std::string text = response.text.toStdString();
+        response.text = QString();
+        return unwrapNopReply(Json(std::move(text)));
     }
     return Json(std::string());
 }

@@ -1,8 +1,11 @@
 #include "platform/nop_service.h"
 
+#include "core/input_limits.h"
+#include "core/json_read.h"
 #include "platform/http_pipeline.h"
 #include "platform/nop_json.h"
 #include "platform/nop_reply.h"
+#include "platform/page_data.h"
 #include "platform/request_options.h"
 #include "platform/text_form.h"
 #include "platform/thingsboard_client.h"
@@ -56,12 +59,20 @@ QString NopDepartment::toString() const
 
 namespace detail {
 
+void requireNopPageSize(const Json& items, const char* what)
+{
+    if (items.size() > std::size_t(inputlimits::kPlatformPageItems)) {
+        throw JsonReadError(what, pageTooLongText(items.size()));
+    }
+}
+
 NopPageFields readNopPage(const Json& map, const std::function<void(const Json& item)>& readItem)
 {
     NopPageFields fields;
     std::int64_t read = 0;
     const Json* list = nopjson::firstMember(map, {"items", "data", "list"});
     if (list && list->is_array()) {
+        requireNopPageSize(*list, "NopPageData");
         for (const Json& item : *list) {
             if (item.is_object()) {
                 readItem(item);
@@ -147,18 +158,18 @@ QCoro::Task<Json> NopService::callWithBodyParts(QString operation, QList<QByteAr
         request.bodyParts = std::move(parts);
     }
     request.options = defaultHttpOptions();
-    const HttpResponse response = co_await m_client.send(std::move(request));
+    HttpResponse response = co_await m_client.send(std::move(request));
     std::exception_ptr failure;
     Json result;
     try {
-        result = unwrapNopReply(response);
+        result = unwrapNopReply(std::move(response));
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
         throw toThingsboardError(failure);
     }
-    co_return result;
+    co_return std::move(result);
 }
 
 QCoro::Task<std::vector<NopDepartment>> NopService::getDepartments()
@@ -174,6 +185,7 @@ QCoro::Task<std::vector<NopDepartment>> NopService::getDepartments()
     if (!items || !items->is_array()) {
         co_return read;
     }
+    detail::requireNopPageSize(*items, "NopAuthDept__findPage");
     for (const Json& item : *items) {
         if (!item.is_object()) {
             continue;
@@ -197,7 +209,10 @@ QCoro::Task<std::optional<NopDepartment>> NopService::getEntityOwnerDepartment(E
         co_return std::nullopt;
     }
     const HttpResponse response = co_await m_client.get(path + encodePathSegment(entityId.id()), defaultHttpOptions());
-    const Json* body = response.jsonBody();
+    const Json* body = optionalJsonBody(response, "EntityInfo");
+    if (body && !body->is_object()) {
+        throw JsonReadError("EntityInfo", std::string("expected object, got ") + jsonread::typeName(*body));
+    }
     const Json* owner = body ? nopjson::member(*body, "ownerOrg") : nullptr;
     if (!owner || !owner->is_object()) {
         co_return std::nullopt;

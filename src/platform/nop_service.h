@@ -44,6 +44,9 @@ struct NopPageFields {
     std::optional<std::int64_t> offset;
     std::optional<std::int64_t> limit;
 };
+// Throws JsonReadError at `what` for an item list longer than a page may be
+// (inputlimits::kPlatformPageItems).
+void requireNopPageSize(const Json& items, const char* what);
 // Hands every map of the page's item list to `readItem`, in order; gives the page fields.
 NopPageFields readNopPage(const Json& map, const std::function<void(const Json& item)>& readItem);
 } // namespace detail
@@ -51,7 +54,8 @@ NopPageFields readNopPage(const Json& map, const std::function<void(const Json& 
 // One page of a list operation. The items come from the first of "items", "data",
 // "list" that is present and not null (a value that is not a list gives none; elements
 // that are not maps are skipped); "total" from the first of "total", "totalElements",
-// "count" read as an integer, else the number of items read.
+// "count" read as an integer, else the number of items read. A list longer than a page
+// may be fails the read.
 template <typename T> struct NopPageData {
     std::vector<T> items;
     std::int64_t total = 0;
@@ -95,7 +99,8 @@ public:
     // not listed is a root; departments without id or name are left out.
     QCoro::Task<std::vector<NopDepartment>> getDepartments();
     // The department that owns an asset or a device; nothing for other entity types
-    // (no request) and when the reply names no department with id and name.
+    // (no request) and when the reply names no department with id and name. A reply
+    // that is not a JSON object fails (JsonReadError).
     QCoro::Task<std::optional<NopDepartment>> getEntityOwnerDepartment(EntityId entityId);
     QCoro::Task<> assignEntitiesToDepartment(QStringList entityIds, EntityType entityType, QString departmentId);
 

@@ -11,9 +11,9 @@ QCoro::Task<PageData<OtaPackageInfo>> OtaPackageService::getOtaPackagesByDeviceP
 {
     const QString path = QStringLiteral("/api/otaPackages/") + encodePathSegment(deviceProfileId) + QLatin1Char('/')
         + toShortString(OtaPackageType::FIRMWARE);
-    const HttpResponse response = co_await m_client.get(path, defaultHttpOptions(), pageLink.toQueryParameters());
-    const Json body = requireJsonBody(response, "PageData<OtaPackageInfo>");
-    co_return co_await ThingsboardClient::compute(parseOtaPackageInfoPageData, body);
+    HttpResponse response = co_await m_client.get(path, defaultHttpOptions(), pageLink.toQueryParameters());
+    Json body = takeJsonBody(response, "PageData<OtaPackageInfo>");
+    co_return co_await ThingsboardClient::compute(parseOtaPackageInfoPageData, std::move(body));
 }
 
 } // namespace brenmor_client

@@ -1,5 +1,6 @@
 #include "platform/page_data.h"
 
+#include "core/input_limits.h"
 #include "platform/platform_record_json.h"
 
 namespace brenmor_client {
@@ -14,11 +15,20 @@ PageFields readPage(const Json& json, const std::function<void(const Json& item,
     fields.totalPages = requireInt(r, "totalPages");
     fields.totalElements = requireInt(r, "totalElements");
     fields.hasNext = r.requireBoolean("hasNext");
+    if (list.size() > std::size_t(inputlimits::kPlatformPageItems)) {
+        r.fail("data", pageTooLongText(list.size()));
+    }
     std::size_t i = 0;
     for (const Json& item : list) {
         readItem(item, r.pathOf("data") + "[" + std::to_string(i++) + "]");
     }
     return fields;
+}
+
+std::string pageTooLongText(std::size_t items)
+{
+    return "holds " + std::to_string(items) + " items, more than the " + std::to_string(inputlimits::kPlatformPageItems)
+        + " a page may hold";
 }
 
 QString pageText(const QStringList& items, const PageFields& fields)

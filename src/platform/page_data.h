@@ -23,8 +23,11 @@ struct PageFields {
 };
 
 // Reads "data" (a required list, each element handed to `readItem` with its path),
-// "totalPages", "totalElements" and "hasNext" (all required). Throws JsonReadError.
+// "totalPages", "totalElements" and "hasNext" (all required). Throws JsonReadError, also
+// for a list longer than a page may be (inputlimits::kPlatformPageItems).
 PageFields readPage(const Json& json, const std::function<void(const Json& item, const std::string& path)>& readItem);
+// The reason a page reader fails with for a list of `items` rows, more than a page may hold.
+std::string pageTooLongText(std::size_t items);
 QString pageText(const QStringList& items, const PageFields& fields);
 
 } // namespace detail

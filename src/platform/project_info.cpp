@@ -1,5 +1,6 @@
 #include "platform/project_info.h"
 
+#include "core/input_limits.h"
 #include "core/json_read.h"
 #include "core/log.h"
 #include "platform/asset_service.h"
@@ -28,7 +29,7 @@ std::optional<Json> listOfObjects(const QString& text)
 {
     Json list;
     try {
-        list = parseJson(text);
+        list = parseJsonWithin(text, inputlimits::kPlatformReplyValues);
     } catch (const JsonReadError&) {
         return std::nullopt;
     }
@@ -225,7 +226,7 @@ QCoro::Task<std::vector<AlarmContact>> AlarmContact::queryByAssetId(ThingsboardC
         const AttributeKvEntry* entry = firstEntry(entries, kContactsKey);
         const QString* text = entry ? std::get_if<QString>(&entry->getValue()) : nullptr;
         if (text) {
-            const Json list = parseJson(*text);
+            const Json list = parseJsonWithin(*text, inputlimits::kPlatformReplyValues);
             if (!list.is_array()) {
                 throw JsonReadError("externalAlarmContacts", "not a list");
             }
@@ -329,7 +330,7 @@ QCoro::Task<ProjectInfo> ProjectInfo::queryById(ThingsboardClient& client, Asset
         if (const QString* plansText = std::get_if<QString>(&e->getValue())) {
             std::optional<Json> list;
             try {
-                list = parseJson(*plansText);
+                list = parseJsonWithin(*plansText, inputlimits::kPlatformReplyValues);
                 if (!list->is_array()
                     || std::any_of(list->begin(), list->end(), [](const Json& item) { return !item.is_object(); })) {
                     throw JsonReadError("floorPlans", "not a list of objects");
@@ -351,7 +352,7 @@ QCoro::Task<ProjectInfo> ProjectInfo::queryById(ThingsboardClient& client, Asset
             p.externalAlarmContacts = std::vector<AlarmContact> {};
         } else {
             try {
-                const Json list = parseJson(*contactsText);
+                const Json list = parseJsonWithin(*contactsText, inputlimits::kPlatformReplyValues);
                 if (!list.is_array()) {
                     throw JsonReadError("externalAlarmContacts", "not a list");
                 }

@@ -22,13 +22,42 @@ RequestOptions defaultHttpOptionsFromConfig(const std::optional<RequestConfig>& 
     return options;
 }
 
+const Json* optionalJsonBody(const HttpResponse& response, const char* what)
+{
+    switch (response.bodyKind) {
+    case HttpResponse::BodyKind::none:
+        return nullptr;
+    case HttpResponse::BodyKind::json:
+        return response.json.get();
+    case HttpResponse::BodyKind::null:
+        throw JsonReadError(what, "the reply is null");
+    case HttpResponse::BodyKind::text:
+        break;
+    }
+    if (!response.jsonError.isEmpty()) {
+        throw JsonReadError(what, "the reply is not JSON: " + response.jsonError.toStdString());
+    }
+    const QByteArray type = response.header("Content-Type").trimmed();
+    throw JsonReadError(what,
+        "the reply is not JSON (Content-Type: " + (type.isEmpty() ? std::string("none") : type.toStdString()) + ")");
+}
+
 const Json& requireJsonBody(const HttpResponse& response, const char* what)
 {
-    const Json* body = response.jsonBody();
+    const Json* body = optionalJsonBody(response, what);
     if (!body) {
-        throw JsonReadError(what, "the reply has no JSON body");
+        throw JsonReadError(what, "the reply has no body");
     }
     return *body;
+}
+
+Json takeJsonBody(HttpResponse& response, const char* what)
+{
+    requireJsonBody(response, what);
+    Json body = std::move(*response.json);
+    response.json.reset();
+    response.bodyKind = HttpResponse::BodyKind::none;
+    return body;
 }
 
 std::function<QCoro::Task<HttpResponse>(RequestConfig)> getWithConfig(ThingsboardClient* client, QString path)

@@ -20,8 +20,16 @@ RequestOptions defaultHttpOptions();
 // As defaultHttpOptions, with "ignoreErrors" from the configuration (none: false).
 RequestOptions defaultHttpOptionsFromConfig(const std::optional<RequestConfig>& config);
 
+// The JSON body of a reply that may come without one: nullptr when it has no body (an
+// empty one). A body that is there and is not JSON (a proxy's HTML page, a malformed or
+// out-of-range text) or is JSON null throws JsonReadError at `what`: an unreadable
+// reply never reads as an empty one.
+const Json* optionalJsonBody(const HttpResponse& response, const char* what);
 // The JSON body of a reply that must have one; JsonReadError at `what` otherwise.
 const Json& requireJsonBody(const HttpResponse& response, const char* what);
+// As requireJsonBody, moving the body out of the reply, so that a large one is not
+// copied on its way to its reader.
+Json takeJsonBody(HttpResponse& response, const char* what);
 
 // Runs a platform call that expects errors; a ThingsboardError with itemNotFound
 // gives nothing, every other failure passes through.

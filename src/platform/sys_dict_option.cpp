@@ -1,5 +1,6 @@
 #include "platform/sys_dict_option.h"
 
+#include "core/input_limits.h"
 #include "core/json_read.h"
 #include "platform/nop_json.h"
 
@@ -59,7 +60,7 @@ QList<SysDictOption> SysDictOption::parseOptions(const QString& dictOptions)
 {
     Json list;
     try {
-        list = parseJson(dictOptions);
+        list = parseJsonWithin(dictOptions, inputlimits::kPlatformReplyValues);
     } catch (const JsonReadError&) {
         return {};
     }

@@ -2,6 +2,7 @@
 
 #include "core/async/call_scope.h"
 #include "core/async/waits.h"
+#include "core/input_limits.h"
 #include "core/json_read.h"
 #include "core/log.h"
 #include "platform/entity_query_service.h"
@@ -41,7 +42,7 @@ std::optional<Json> ssoBody(const QByteArray& raw)
     if (text.isEmpty()) {
         return std::nullopt;
     }
-    return parseJson(text);
+    return parseJsonWithin(text, inputlimits::kPlatformReplyValues);
 }
 
 // The error text of a refused sign-on call.

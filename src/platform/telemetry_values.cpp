@@ -1,5 +1,6 @@
 #include "platform/telemetry_values.h"
 
+#include "core/input_limits.h"
 #include "platform/platform_record_json.h"
 #include "platform/thingsboard_error.h"
 
@@ -98,6 +99,12 @@ std::vector<AttributeKvEntry> RestJsonConverter::toAttributes(const Json& list)
     if (!list.is_array()) {
         throw JsonReadError("attributes", std::string("expected array, got ") + jsonread::typeName(list));
     }
+    if (list.size() > std::size_t(inputlimits::kPlatformAttributeEntries)) {
+        throw JsonReadError("attributes",
+            "holds " + std::to_string(list.size()) + " entries, more than the "
+                + std::to_string(inputlimits::kPlatformAttributeEntries) + " an attribute read may hold");
+    }
+    out.reserve(list.size());
     std::size_t i = 0;
     for (const Json& item : list) {
         JsonObjectReader r(item, "attributes[" + std::to_string(i++) + "]");
@@ -120,6 +127,12 @@ std::vector<TsKvEntry> RestJsonConverter::toTimeseries(const Json& map)
         const QString key = QString::fromStdString(it.key());
         if (!it->is_array()) {
             r.fail(it.key(), std::string("expected array, got ") + jsonread::typeName(*it));
+        }
+        if (it->size() > std::size_t(inputlimits::kPlatformSeriesValuesPerKey)) {
+            r.fail(it.key(),
+                "holds " + std::to_string(it->size()) + " values, more than the "
+                    + std::to_string(inputlimits::kPlatformSeriesValuesPerKey)
+                    + " a time-series read may hold per key");
         }
         std::size_t i = 0;
         for (const Json& item : *it) {

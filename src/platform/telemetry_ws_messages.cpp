@@ -1,5 +1,6 @@
 #include "platform/telemetry_ws_messages.h"
 
+#include "core/input_limits.h"
 #include "platform/platform_record_json.h"
 
 namespace brenmor_client {
@@ -193,7 +194,7 @@ bool isAuthAckMessage(const QString& text)
 {
     Json value;
     try {
-        value = parseJson(text);
+        value = parseJsonWithin(text, inputlimits::kPlatformReplyValues);
     } catch (const JsonReadError&) {
         return false;
     }
@@ -208,7 +209,7 @@ bool isAuthAckMessage(const QString& text)
 
 WebsocketDataMsg parseWebsocketDataMessage(const QString& text)
 {
-    const Json json = parseJson(text);
+    const Json json = parseJsonWithin(text, inputlimits::kPlatformReplyValues);
     const JsonObjectReader r(json, "WebsocketDataMsg");
     const std::optional<QString> kind = r.string("cmdUpdateType");
     if (!kind) {

@@ -430,11 +430,11 @@ QCoro::Task<> ThingsboardClient::changePassword(QString oldPassword, QString new
     data["newPassword"] = newPassword.toStdString();
     Json body = Json::object();
     body["data"] = std::move(data);
-    const HttpResponse response = co_await post(
+    HttpResponse response = co_await post(
         QStringLiteral("/r/NopAuthUser__qor_changeMyPassword"), dumpJsonBytes(body), defaultHttpOptions());
     std::exception_ptr failure;
     try {
-        unwrapNopReply(response);
+        unwrapNopReply(std::move(response));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -1,6 +1,7 @@
 #include "platform/thingsboard_error.h"
 
 #include "core/async/call_scope.h"
+#include "core/input_limits.h"
 #include "core/json_read.h"
 #include "core/secret_mask.h"
 #include "platform/http_types.h"
@@ -84,7 +85,11 @@ std::optional<ThingsboardError> fromTextBody(const QString& text, const QString&
     if (trimmed.isEmpty()) {
         return std::nullopt;
     }
-    const Json parsed = parseJsonOrDiscarded(trimmed.toStdString());
+    Json parsed;
+    try {
+        parsed = parseJsonWithin(trimmed.toStdString(), inputlimits::kPlatformReplyValues);
+    } catch (const JsonReadError&) {
+    }
     if (parsed.is_object()) {
         return fromJsonOrNothing(parsed);
     }

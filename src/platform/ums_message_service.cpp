@@ -57,6 +57,7 @@ UmsInboxPage UmsInboxPage::fromJson(const Json& value)
     const Json& map = value.is_object() ? value : emptyMap();
     UmsInboxPage page;
     if (const Json* items = nopjson::member(map, "items"); items && items->is_array()) {
+        detail::requireNopPageSize(*items, "UmsInboxPage");
         for (const Json& element : *items) {
             UmsInboxItem item = UmsInboxItem::fromJson(element.is_object() ? element : emptyMap());
             if (!item.inboxId.isEmpty()) {

@@ -135,6 +135,64 @@ TEST(JsonLimitsTest, UnfinishedDocumentsAreTold)
     }
 }
 
+TEST(JsonLimitsTest, ValuesAreCountedBeforeTheParse)
+{
+    const struct {
+        const char* text;
+        std::int64_t values; // every object, list, text, number, flag and null
+    } cases[] = {
+        {"{}", 1},
+        {"[ ]", 1},
+        {"[{},{},{}]", 4},
+        {R"({"a":1,"b":[1,2],"c":{}})", 6},
+        {R"( [ "x" , [ [ ] ] , null ] )", 5},
+        {R"(["a,b", "[{", "\\", {"k":"}]"}])", 6},
+        {"12", 1},
+    };
+    for (const auto& c : cases) {
+        const std::string text(c.text);
+        const char* begin = text.data();
+        const char* end = begin + text.size();
+        EXPECT_EQ(jsonValueCount(begin, end, 1000), c.values) << c.text;
+        EXPECT_EQ(checkJsonText(begin, end, 256, c.values), JsonTextCheck::ok) << c.text;
+        EXPECT_EQ(checkJsonText(begin, end, 256, c.values - 1), JsonTextCheck::tooManyValues) << c.text;
+    }
+    EXPECT_EQ(checkJsonText("[[]]", "[[]]" + 4, 1, 10), JsonTextCheck::tooDeep);
+
+    // The count stops just past the limit; nothing of the text is built.
+    const QByteArray flood = "[" + QByteArray("{},").repeated(999999) + "{}]";
+    EXPECT_EQ(jsonValueCount(flood.constData(), flood.constData() + flood.size(), 10), 11);
+    try {
+        parseJsonWithin(flood.toStdString(), 1000000);
+        FAIL() << "a million and one values were parsed";
+    } catch (const JsonReadError& e) {
+        EXPECT_EQ(e.reason(), "holds more than 1000000 values");
+    }
+    EXPECT_EQ(parseJsonWithin(flood.toStdString(), 1000001).size(), 1000000u);
+}
+
+TEST(JsonLimitsTest, TextsLongerThanTheLimitAreToldBeforeTheParse)
+{
+    const struct {
+        const char* text;
+        std::int64_t longest; // bytes between the quotes as written
+    } cases[] = {
+        {R"(["abc"])", 3},
+        {R"({"key":"v"})", 3},
+        {R"(["a\"bc", "d"])", 5}, // an escaped quote does not end the text
+        {R"(["a\\", "bcd"])", 3}, // a quote after an escaped backslash does
+        {R"(["", "xy"])", 2},
+        {R"(["open)", 4},
+    };
+    for (const auto& c : cases) {
+        const std::string text(c.text);
+        const char* begin = text.data();
+        const char* end = begin + text.size();
+        EXPECT_EQ(checkJsonText(begin, end, 256, 100, c.longest), JsonTextCheck::ok) << c.text;
+        EXPECT_EQ(checkJsonText(begin, end, 256, 100, c.longest - 1), JsonTextCheck::textTooLong) << c.text;
+    }
+}
+
 TEST(JsonLimitsTest, MaskingAValueDeeperThanTheLimitMasksTheDepthsWhole)
 {
     // Built by the library's own (iterative) parser: no outside parse lets this through.

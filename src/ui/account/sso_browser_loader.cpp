@@ -5,25 +5,22 @@
 
 namespace {
 
-QString& pathOverride()
+ClientModuleLocation& location()
 {
-    static QString path;
-    return path;
+    static ClientModuleLocation where(QStringLiteral(WY_BROWSER_MODULE_FILE));
+    return where;
 }
 
 } // namespace
 
 QString ssoBrowserModulePath()
 {
-    if (!pathOverride().isEmpty()) {
-        return pathOverride();
-    }
-    return clientModulePath(QStringLiteral(WY_BROWSER_MODULE_FILE));
+    return location().path();
 }
 
 void setSsoBrowserModulePath(const QString& absolutePath)
 {
-    pathOverride() = absolutePath;
+    location().setPath(absolutePath);
 }
 
 SsoBrowserModule* loadSsoBrowserModule(QString* error)

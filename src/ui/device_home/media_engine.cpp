@@ -13,25 +13,22 @@ namespace {
 
 std::atomic_bool g_ready {false};
 
-QString& pathOverride()
+ClientModuleLocation& location()
 {
-    static QString path;
-    return path;
+    static ClientModuleLocation where(QStringLiteral(WY_VIDEO_MODULE_FILE));
+    return where;
 }
 
 } // namespace
 
 QString mediaModulePath()
 {
-    if (!pathOverride().isEmpty()) {
-        return pathOverride();
-    }
-    return clientModulePath(QStringLiteral(WY_VIDEO_MODULE_FILE));
+    return location().path();
 }
 
 void setMediaModulePath(const QString& absolutePath)
 {
-    pathOverride() = absolutePath;
+    location().setPath(absolutePath);
 }
 
 void initMediaEngine()

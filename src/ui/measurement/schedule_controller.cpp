@@ -95,6 +95,7 @@ QCoro::Task<> ScheduleController::loadScheduleInScope()
     if (!self) {
         co_return;
     }
+    m_platformCopyUnread = run->platformCopyFailed && !run->deviceAnswered;
     if (!run->loaded) {
         apply(defaultSchedule(m_rotatable), std::nullopt);
         endLoading();
@@ -116,8 +117,10 @@ QCoro::Task<> ScheduleController::loadPlatformCopy(std::shared_ptr<LoadRun> run)
             platform->client(), brenmor_client::DeviceId(entityId()));
         copy = co_await std::move(query);
     } catch (const JsonReadError& e) {
+        run->platformCopyFailed = true;
         debugLog(QStringLiteral("读取平台定时测量快照失败: ") + QString::fromUtf8(e.what()));
     } catch (...) {
+        run->platformCopyFailed = true;
         debugLog(QStringLiteral("平台加载定时测量失败: ") + deviceCallErrorText(std::current_exception()));
     }
     if (!copy) {
@@ -199,6 +202,7 @@ QCoro::Task<> ScheduleController::saveScheduleInScope()
             co_return;
         }
         if (isScheduleReplySuccess(reply.code, reply.msg)) {
+            m_platformCopyUnread = false;
             apply(reply.data.schedule, reply.data.status);
             emit notice(ScheduleNotice::successful);
             setBusy(false);
@@ -232,6 +236,11 @@ QCoro::Task<bool> ScheduleController::saveSnapshotToPlatform(MeasureSchedule sch
 {
     if (!platformReachable()) {
         debugLog(QStringLiteral("定时测量RPC失败，平台快照未写入: rpcError=") + failure
+            + QStringLiteral(", tbDeviceUuid=") + entityId());
+        co_return false;
+    }
+    if (m_platformCopyUnread) {
+        debugLog(QStringLiteral("定时测量RPC失败，平台快照读取失败，未覆盖: rpcError=") + failure
             + QStringLiteral(", tbDeviceUuid=") + entityId());
         co_return false;
     }
@@ -270,6 +279,7 @@ QCoro::Task<> ScheduleController::clearScheduleInScope()
         if (!self) {
             co_return;
         }
+        m_platformCopyUnread = false;
         apply(reply.data.schedule, reply.data.status);
         emit notice(ScheduleNotice::successful);
     } catch (...) {

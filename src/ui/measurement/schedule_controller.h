@@ -65,7 +65,8 @@ public:
     // sleep telemetry loads beside it without being awaited.
     QCoro::Task<> loadSchedule();
     // Sends the edited schedule (the caller has validated the shown fields); on a refusal
-    // or failure writes the platform copy. Nothing while busy.
+    // or failure writes the platform copy, unless the last load failed to read that copy
+    // and got no schedule from the device either. Nothing while busy.
     QCoro::Task<> saveSchedule();
     // Clears the device's schedule (the caller has asked). Nothing while busy.
     QCoro::Task<> clearSchedule();
@@ -91,6 +92,7 @@ private:
     struct LoadRun {
         bool loaded = false;
         bool deviceAnswered = false;
+        bool platformCopyFailed = false; // asked for, and the read failed
     };
 
     bool platformReachable() const;
@@ -109,6 +111,10 @@ private:
     ScheduleEditor m_editor;
     bool m_loading = true;
     bool m_busy = false;
+    // The last load could read neither the device's schedule nor the platform copy that
+    // may be stored: the editor starts from defaults, and a save that falls back to the
+    // platform does not write over a copy it never saw.
+    bool m_platformCopyUnread = false;
     std::optional<SleepTelemetry> m_sleepTelemetry;
     CallScope m_calls;
 };

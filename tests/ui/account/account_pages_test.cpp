@@ -138,7 +138,7 @@ TEST_F(UserPageTest, ALongNameTakesOneLineInAWideWindow)
 {
     const QString viewer = QStringLiteral("6a000000-0000-4000-8000-000000000002");
     sim.store().findUser(viewer)->merge_patch(Json {{"displayName", "Валентина Константинопольская"}});
-    signIn(viewer);
+    signInAs(viewer);
     AppLocalizer::instance().setLanguage(Language::ru_RU);
     window->resize(1600, 1000);
     UserPage* page = openTab();
@@ -308,7 +308,7 @@ TEST_F(AccountPageTest, RolesShowTheirLabels)
 {
     const QString viewer = QStringLiteral("6a000000-0000-4000-8000-000000000002");
     sim.store().findUser(viewer)->merge_patch(Json {{"roles", Json::array({" QOR-Platform-Admin ", "viewer"})}});
-    signIn(viewer);
+    signInAs(viewer);
     AccountManagementPage* page = open();
     const auto roles = [page] {
         QStringList texts;
@@ -376,7 +376,7 @@ TEST_F(AccountPageTest, PasswordChangeChecksFirstThenAsksThePlatformOnce)
 
 TEST_F(AccountPageTest, ARefusalQuotingATypedPasswordShowsItMasked)
 {
-    signIn(QStringLiteral("vendor@example.com"));
+    signInAs(QStringLiteral("vendor@example.com"));
     AccountManagementPage* page = open();
     sim.failNext(QStringLiteral("POST"), QStringLiteral("/r/NopAuthUser__qor_changeMyPassword"),
         PlatformSim::nopError(400, QStringLiteral("bad"), QStringLiteral("demo-9x is not your password")));
@@ -525,7 +525,7 @@ TEST_F(NotificationPageTest, TheSeverityDotsHaveTheMessageCentersColours)
             {"createdAt", 1735689600000}, {"readFlag", false}});
     }
     sim.store().nop()["inbox"] = inbox;
-    signIn();
+    signInAs();
     NotificationPage* page = open();
     ASSERT_TRUE(waitUntil([&] { return settled(page) && page->shownIds().size() == 4; }));
     for (const auto& c : cases) {
@@ -757,7 +757,7 @@ TEST_F(AccountTest, ScreenshotsOfThePagesInEnglishAndChinese)
 // reads the user through the login service, whose read is shared and runs on.)
 TEST_F(AccountTest, APageThatClosesEndsThePlatformCallsItWaitsFor)
 {
-    signIn(QStringLiteral("vendor@example.com"));
+    signInAs(QStringLiteral("vendor@example.com"));
     const struct {
         const char* name;
         std::function<QWidget*()> make;

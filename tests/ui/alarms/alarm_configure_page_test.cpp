@@ -217,6 +217,54 @@ TEST_F(AlarmConfigurePageTest, nothingIsWrittenAfterAFailedRead)
     EXPECT_TRUE(writes().empty());
 }
 
+TEST_F(AlarmConfigurePageTest, aReplyThatDoesNotReadIsAFailedReadAndTheStoredContactsStay)
+{
+    const struct {
+        const char* name;
+        QByteArray contentType;
+        QByteArray body;
+    } replies[] = {
+        {"a proxy's HTML page", "text/html", "<html><body>Bad gateway</body></html>"},
+        {"null", "application/json", "null"},
+        {"NaN", "application/json", R"([{"key":"externalAlarmContacts","value":NaN,"lastUpdateTs":1}])"},
+        {"a number out of range", "application/json",
+            R"([{"key":"externalAlarmContacts","value":1e999,"lastUpdateTs":1}])"},
+        {"an object for the list", "application/json", R"({"key":"externalAlarmContacts"})"},
+    };
+    const QString text = QStringLiteral("Failed to load contacts. Check the network and try again.");
+    for (const auto& r : replies) {
+        SCOPED_TRACE(r.name);
+        SimResponse response = SimResponse::raw(200, "OK", r.body);
+        response.headers.append(qMakePair(QByteArray("Content-Type"), r.contentType));
+        sim.failNext(QStringLiteral("GET"),
+            QStringLiteral("/api/plugins/telemetry/ASSET/") + kHarbour + QStringLiteral("/values/attributes"),
+            response);
+        open();
+        EXPECT_TRUE(waitForToast(window, text));
+        EXPECT_EQ(page->stateText(), text);
+        // An add tried at once: no editor opens, so nothing can be written.
+        page->addContact();
+        testsupport::spinEventLoop(std::chrono::milliseconds(100));
+        for (AlarmContactEditor* sheet : window->findChildren<AlarmContactEditor*>()) {
+            ADD_FAILURE() << "an editor opened";
+            sheet->nameField()->setText(QStringLiteral("Over"));
+            sheet->emailField()->setText(QStringLiteral("over@example.com"));
+            sheet->confirm();
+        }
+        EXPECT_TRUE(waitUntil([this] { return !page->book().busy(); }));
+        delete window;
+        window = nullptr;
+    }
+
+    // The next readable reply shows the stored contacts, and an add keeps them: the only
+    // write is this one.
+    open();
+    enterNew(QStringLiteral("Late"), QStringLiteral("late@example.com"));
+    ASSERT_TRUE(waitUntil([this] { return !writes().empty() && !page->book().busy(); }));
+    ASSERT_EQ(writes().size(), 1u);
+    EXPECT_EQ(writtenNames(writes()[0]), QStringList({QStringLiteral("Late"), QStringLiteral("Harbour office")}));
+}
+
 TEST_F(AlarmConfigurePageTest, oneChangeAtATimeEachOnTheLastConfirmedList)
 {
     open();

@@ -130,3 +130,23 @@ TEST_F(ProjectAlarmConfigTest, aFailedContactReadKeepsTheRecordsContactsAndNoMet
     ASSERT_EQ(attributeWrites().size(), 1u);
     EXPECT_EQ(attributeWrites()[0]["externalAlarmContacts"][0]["phone"], "+1-555-0200");
 }
+
+TEST_F(ProjectAlarmConfigTest, anUnreadableReplyFailsBothReadsAndASaveWritesOnlyWhatWasTyped)
+{
+    auto config = configWith({metric("dx")});
+    SimResponse page = SimResponse::raw(200, "OK", "<html><body>Bad gateway</body></html>");
+    page.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/html")));
+    sim.failNext(QStringLiteral("GET"),
+        QStringLiteral("/api/plugins/telemetry/ASSET/") + kHarbour + QStringLiteral("/values/attributes"), page, 2);
+    const auto loaded = runTask(ProjectAlarmConfig::load(config));
+    EXPECT_TRUE(loaded.thresholdsFailed);
+    EXPECT_TRUE(loaded.contactsFailed);
+    EXPECT_EQ(config->contacts().size(), 1u) << "the record's contacts stay";
+    EXPECT_EQ(runTask(ProjectAlarmConfig::save(config, en)).outcome, ProjectAlarmConfig::Saved::Outcome::noChanges);
+    EXPECT_TRUE(attributeWrites().empty());
+
+    config->thresholds().setText(QStringLiteral("dx"), ThresholdLevel::alarm, QStringLiteral("8"));
+    EXPECT_EQ(runTask(ProjectAlarmConfig::save(config, en)).outcome, ProjectAlarmConfig::Saved::Outcome::saved);
+    ASSERT_EQ(attributeWrites().size(), 1u);
+    EXPECT_EQ(attributeWrites()[0], Json::parse(R"({"dxAlarmThreshold":8})"));
+}

@@ -171,6 +171,45 @@ TEST_F(ScheduleFlowTest, ARefusedSaveWithoutThePlatformFails)
             + QString::fromLatin1(kEntityId)));
 }
 
+TEST_F(ScheduleFlowTest, ACopyThatCouldNotBeReadIsNotWrittenOverFromTheDefaults)
+{
+    signIn();
+    device->faults().httpStatus = 500;
+    device->faults().onlyMethods = {QStringLiteral("getMeasureSchedule")};
+    refuseSaves();
+    const QString copyPath = QStringLiteral("/api/plugins/telemetry/DEVICE/") + QString::fromLatin1(kEntityId)
+        + QStringLiteral("/values/attributes/SHARED_SCOPE");
+    const struct {
+        const char* name;
+        QByteArray contentType;
+        QByteArray body;
+    } replies[] = {
+        {"a proxy's HTML page", "text/html", "<html><body>Bad gateway</body></html>"},
+        {"null", "application/json", "null"},
+        {"a number out of range", "application/json", R"([{"key":"measureSchedule","value":1e999,"lastUpdateTs":1}])"},
+    };
+    for (const auto& r : replies) {
+        SCOPED_TRACE(r.name);
+        platformsim::SimResponse response = platformsim::SimResponse::raw(200, "OK", r.body);
+        response.headers.append(qMakePair(QByteArray("Content-Type"), r.contentType));
+        platform.failNext(QStringLiteral("GET"), copyPath, response);
+        auto controller = loaded();
+        EXPECT_EQ(noticesOf(*notices), QList<ScheduleNotice> {ScheduleNotice::loadFailedDefaults});
+        EXPECT_TRUE(logged(LogLevel::debug, QStringLiteral("读取平台定时测量快照失败: ")));
+        controller->edit([](ScheduleEditor& e) { e.enabled = true; });
+        runTask(controller->saveSchedule());
+        EXPECT_EQ(noticesOf(*notices).last(), ScheduleNotice::failed);
+        EXPECT_TRUE(platformRequests("POST", QStringLiteral("/attributes/SHARED_SCOPE")).empty());
+    }
+
+    // A copy that reads: a refused save is kept on the platform as before.
+    auto controller = loaded();
+    EXPECT_TRUE(noticesOf(*notices).isEmpty());
+    runTask(controller->saveSchedule());
+    EXPECT_EQ(noticesOf(*notices), QList<ScheduleNotice> {ScheduleNotice::keptOnCloud});
+    EXPECT_EQ(platformRequests("POST", QStringLiteral("/attributes/SHARED_SCOPE")).size(), 1u);
+}
+
 TEST_F(ScheduleFlowTest, ReplyFormsOfTheDevice)
 {
     signIn();
