@@ -19,6 +19,7 @@
 //                                                  one read: prints "growth-kib N ..."
 #include "support/bench_report.h"
 #include "support/event_loop.h"
+#include "support/proc_status.h"
 
 #include "core/input_limits.h"
 #include "platform/asset_service.h"
@@ -310,22 +311,6 @@ std::vector<Kind> kinds()
 
 // ---- one read (a process of its own) --------------------------------------------------
 
-// A field of /proc/self/status in KiB (-1 when missing).
-long statusKiB(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix)) {
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
-        }
-    }
-    return -1;
-}
-
 // Sets the peak resident memory (VmHWM) to the present resident memory.
 bool resetPeak()
 {
@@ -367,14 +352,14 @@ int runRound(int argc, char** argv)
     ThingsboardClient client([] {}, storage, {url, timeouts});
     runToEnd(client.setUserFromJwtToken(token, refresh));
 
-    const long before = statusKiB("VmRSS");
+    const long before = procStatusKiB("VmRSS");
     if (!resetPeak()) {
         std::fprintf(stderr, "cannot reset the peak resident memory\n");
         return 1;
     }
     QString outcome;
     runToEnd(readOnce(&client, kind, &outcome));
-    const long peak = statusKiB("VmHWM");
+    const long peak = procStatusKiB("VmHWM");
     std::printf("growth-kib %ld before-kib %ld outcome %s\n", peak - before, before, qPrintable(outcome.left(200)));
     std::fflush(stdout);
     return 0;

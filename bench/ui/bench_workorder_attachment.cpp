@@ -8,6 +8,7 @@
 //                                              one client: prints "peak-kib N"
 #include "support/bench_report.h"
 #include "support/event_loop.h"
+#include "support/proc_status.h"
 
 #include "app/l10n/app_localizer.h"
 #include "app/settings/language.h"
@@ -39,22 +40,6 @@ QCoro::Task<std::optional<QString>> chosenFile(QString file)
 
 constexpr qint64 kFileBytes = 200LL * 1024 * 1024;
 
-// A field of /proc/self/status in KiB (-1 when missing).
-long statusKiB(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix)) {
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
-        }
-    }
-    return -1;
-}
-
 int runRound(int argc, char** argv)
 {
     if (argc < 6) {
@@ -84,7 +69,7 @@ int runRound(int argc, char** argv)
     page->resize(800, 900);
     page->show();
     spinEventLoop(200);
-    const long before = statusKiB("VmHWM");
+    const long before = procStatusKiB("VmHWM");
 
     runToEnd(page->chooseAttachment());
     if (!page->attachment() || page->attachment()->size != kFileBytes) {
@@ -100,7 +85,7 @@ int runRound(int argc, char** argv)
         std::fprintf(stderr, "the work order was not created\n");
         return 1;
     }
-    std::printf("peak-kib %ld before-kib %ld send-ms %lld\n", statusKiB("VmHWM"), before,
+    std::printf("peak-kib %ld before-kib %ld send-ms %lld\n", procStatusKiB("VmHWM"), before,
         static_cast<long long>(sending.elapsed()));
     std::fflush(stdout);
     delete page;
