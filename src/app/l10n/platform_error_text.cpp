@@ -41,6 +41,23 @@ std::optional<QString> platformDeviceCallRefusalText(std::exception_ptr failure)
 
 QString platformErrorText(std::exception_ptr failure)
 {
+    if (!failure) {
+        return {};
+    }
     const ThingsboardError error = brenmor_client::toThingsboardError(std::move(failure));
     return refusalOf(error).value_or(error.displayText());
+}
+
+QString platformErrorTextForm(std::exception_ptr failure)
+{
+    if (!failure) {
+        return {};
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ThingsboardError& e) {
+        return e.toString();
+    } catch (...) {
+    }
+    return platformErrorText(failure);
 }

@@ -16,5 +16,13 @@ std::optional<QString> platformRefusalText(std::exception_ptr failure);
 std::optional<QString> platformDeviceCallRefusalText(std::exception_ptr failure);
 
 // The text of a failed platform call for the user: the refusal's own text, else the
-// platform's message, else the failure's own text.
+// platform's message (a failed exchange without one: "Unable to connect", the time-out),
+// else the failure's own text. Secret values never appear in it; no failure gives the
+// empty text. A CallCancelled is raised again: the caller has closed and there is
+// nothing to show.
 QString platformErrorText(std::exception_ptr failure);
+
+// The platform error's whole text form ("ThingsboardError: message: [...], errorCode:
+// ..., status: ..."), for the pages that show it after their failure prefix; any other
+// failure reads as platformErrorText.
+QString platformErrorTextForm(std::exception_ptr failure);

@@ -2,6 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "app/l10n/platform_error_text.h"
 #include "app/pages/page_parts.h"
 #include "app/settings/app_config_bloc.h"
 #include "core/log.h"
@@ -384,7 +385,7 @@ QCoro::Task<> AccountManagementPage::submitPasswordChange(QString current, QStri
         QCoro::Task<> change = m_login.client().changePassword(std::move(current), std::move(next));
         co_await std::move(change);
     } catch (...) {
-        failure = account::errorText(std::current_exception());
+        failure = platformErrorText(std::current_exception());
     }
     if (failure) {
         debugLog(QStringLiteral("修改密码失败: ") + *failure);
@@ -424,7 +425,7 @@ QCoro::Task<> AccountManagementPage::runLogout()
         QCoro::Task<> out = m_login.logout();
         co_await std::move(out);
     } catch (...) {
-        failure = account::errorText(std::current_exception());
+        failure = platformErrorText(std::current_exception());
     }
     if (failure) {
         debugLog(QStringLiteral("登出失败: ") + *failure);

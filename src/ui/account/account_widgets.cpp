@@ -1,8 +1,7 @@
 #include "ui/account/account_widgets.h"
 
-#include "core/error_text.h"
+#include "app/l10n/platform_error_text.h"
 #include "kit/kit_resources.h"
-#include "platform/thingsboard_error.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -13,16 +12,7 @@ namespace account {
 
 QString errorText(std::exception_ptr error)
 {
-    if (!error) {
-        return {};
-    }
-    try {
-        std::rethrow_exception(error);
-    } catch (const brenmor_client::ThingsboardError& e) {
-        return e.displayText();
-    } catch (...) {
-        return exceptionText(error);
-    }
+    return platformErrorText(std::move(error));
 }
 
 namespace icons {

@@ -16,8 +16,7 @@ class QVBoxLayout;
 // Pieces the account area's pages share.
 namespace account {
 
-// The text of a failure for the user: a platform error's message (else its text form),
-// any other error's description.
+// Kept for the callers that still use it: platformErrorText (app/l10n/platform_error_text.h).
 QString errorText(std::exception_ptr error);
 
 // The line icons of the area (24 by 24 drawings; "C" is the colour).

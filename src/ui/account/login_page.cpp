@@ -1,6 +1,7 @@
 #include "ui/account/login_page.h"
 
 #include "app/l10n/app_l10n.h"
+#include "app/l10n/platform_error_text.h"
 #include "app/pages/page_parts.h"
 #include "core/log.h"
 #include "core/resident_pages.h"
@@ -103,7 +104,7 @@ QCoro::Task<> LoginPage::buildAuthUrl()
         emit authUrlReady();
     } catch (...) {
         if (self) {
-            showPanel(sso::formatError(account::errorText(std::current_exception())));
+            showPanel(sso::formatError(platformErrorText(std::current_exception())));
         }
     }
 }
@@ -221,7 +222,7 @@ QCoro::Task<> LoginPage::exchangeCode(QString code)
         QCoro::Task<brenmor_client::AuthUser> exchange = m_login.loginFromSsoCode(code, m_redirectUri);
         co_await std::move(exchange);
     } catch (...) {
-        failure = sso::formatError(account::errorText(std::current_exception()));
+        failure = sso::formatError(platformErrorText(std::current_exception()));
     }
     if (!self) {
         co_return;

@@ -2,6 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "app/l10n/platform_error_text.h"
 #include "app/pages/page_parts.h"
 #include "app/settings/language.h"
 #include "core/log.h"
@@ -229,7 +230,7 @@ QCoro::Task<> NotificationPage::load(InboxListModel::Request request)
         QCoro::Task<brenmor_client::UmsInboxPage> asking = inbox->getMyInbox(request.offset, request.unreadOnly);
         page = co_await std::move(asking);
     } catch (...) {
-        failure = account::errorText(std::current_exception());
+        failure = platformErrorText(std::current_exception());
     }
     if (!self) {
         co_return;

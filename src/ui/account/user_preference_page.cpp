@@ -2,6 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "app/l10n/platform_error_text.h"
 #include "app/pages/page_parts.h"
 #include "core/log.h"
 #include "kit/kit_app_bar.h"
@@ -12,7 +13,6 @@
 #include "kit/kit_toast.h"
 #include "platform/tb_client_service.h"
 #include "platform/thingsboard_client.h"
-#include "platform/thingsboard_error.h"
 #include "platform/user_preference_service.h"
 #include "ui/account/account_widgets.h"
 
@@ -60,18 +60,6 @@ QToolButton* iconButton(const char* icon, const QColor& color, QWidget* parent)
     button->setIcon(kitSvgIcon(icon, color, 20));
     button->setIconSize(QSize(20, 20));
     return button;
-}
-
-// A thrown failure as the platform's text form ("ThingsboardError: message: [...]").
-QString failureTextForm(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const brenmor_client::ThingsboardError& e) {
-        return e.toString();
-    } catch (...) {
-        return account::errorText(std::current_exception());
-    }
 }
 
 } // namespace
@@ -306,7 +294,7 @@ QCoro::Task<> UserPreferenceSettingPage::load()
         QCoro::Task<Json> asking = service->getMyPreferences();
         preferences = co_await std::move(asking);
     } catch (...) {
-        failure = account::errorText(std::current_exception());
+        failure = platformErrorText(std::current_exception());
     }
     if (!preferences) {
         debugLog(QStringLiteral("加载用户偏好失败: ") + failure);
@@ -368,7 +356,7 @@ QCoro::Task<> UserPreferenceSettingPage::runSave(PreferenceEdit edit)
         QCoro::Task<> putting = service->putMyPreference(edit.key, edit.value);
         co_await std::move(putting);
     } catch (...) {
-        failure = failureTextForm(std::current_exception());
+        failure = platformErrorTextForm(std::current_exception());
     }
     if (failure) {
         debugLog(QStringLiteral("保存用户偏好失败: ") + *failure);
@@ -423,7 +411,7 @@ QCoro::Task<> UserPreferenceSettingPage::runDelete(QString key)
         QCoro::Task<bool> deleting = service->deleteMyPreference(key);
         deleted = co_await std::move(deleting);
     } catch (...) {
-        failure = failureTextForm(std::current_exception());
+        failure = platformErrorTextForm(std::current_exception());
     }
     if (!deleted) {
         debugLog(QStringLiteral("删除用户偏好失败: ") + failure);

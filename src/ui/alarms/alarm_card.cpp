@@ -2,7 +2,9 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "app/l10n/platform_error_text.h"
 #include "app/settings/language.h"
+#include "core/error_text.h"
 #include "core/log.h"
 #include "kit/kit_button.h"
 #include "kit/kit_resources.h"
@@ -259,11 +261,11 @@ QCoro::Task<> AlarmCard::runAcknowledge(
             co_await std::move(acking);
         } catch (const std::exception& e) {
             failure = std::current_exception();
-            debugLog(QStringLiteral("确认告警失败: ") + QString::fromUtf8(e.what()));
+            debugLog(QStringLiteral("确认告警失败: ") + exceptionText(e));
         }
         if (failure && page) {
-            KitToast::show(page, AppL10n::current().alarmAcknowledgeFailed(toThingsboardError(failure).displayText()),
-                KitToast::Kind::failure);
+            KitToast::show(
+                page, AppL10n::current().alarmAcknowledgeFailed(platformErrorText(failure)), KitToast::Kind::failure);
         }
     }
     if (onChanged) {

@@ -2,6 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "app/l10n/platform_error_text.h"
 #include "app/pages/page_parts.h"
 #include "app/settings/language.h"
 #include "core/log.h"
@@ -348,7 +349,7 @@ QCoro::Task<> AlarmCenterPage::fetch(AlarmCenterModel::Request request)
             = env->client->getEntityQueryService().findAlarmDataByQuery(request.query);
         page = co_await std::move(asking);
     } catch (...) {
-        failure = toThingsboardError(std::current_exception()).displayText();
+        failure = platformErrorText(std::current_exception());
         debugLog(QStringLiteral("加载告警失败: ") + failure);
     }
     if (!self) {

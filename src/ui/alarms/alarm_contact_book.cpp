@@ -1,5 +1,6 @@
 #include "ui/alarms/alarm_contact_book.h"
 
+#include "core/error_text.h"
 #include "core/log.h"
 #include "core/short_id.h"
 
@@ -23,7 +24,7 @@ QCoro::Task<bool> AlarmContactBook::load(std::shared_ptr<AlarmContactBook> book)
         book->m_loaded = true;
         co_return true;
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("加载告警联系人失败: ") + QString::fromUtf8(e.what()));
+        debugLog(QStringLiteral("加载告警联系人失败: ") + exceptionText(e));
     }
     co_return false;
 }

@@ -1,5 +1,7 @@
 #include "ui/alarms/project_alarm_config.h"
 
+#include "app/l10n/platform_error_text.h"
+#include "core/error_text.h"
 #include "core/log.h"
 #include "platform/attribute_service.h"
 #include "platform/thingsboard_client.h"
@@ -16,11 +18,6 @@ namespace {
 QString trimmedId(const AlarmContact& c)
 {
     return c.id.value_or(QString()).trimmed();
-}
-
-QString errorText(const std::exception& e)
-{
-    return QString::fromUtf8(e.what());
 }
 
 } // namespace
@@ -75,7 +72,7 @@ QCoro::Task<bool> ProjectAlarmConfig::loadThresholds(std::shared_ptr<ProjectAlar
         config->m_thresholds->applyAttributeEntries(entries);
         co_return true;
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("加载项目阈值设置失败: ") + errorText(e));
+        debugLog(QStringLiteral("加载项目阈值设置失败: ") + exceptionText(e));
     }
     co_return false;
 }
@@ -90,7 +87,7 @@ QCoro::Task<bool> ProjectAlarmConfig::loadContacts(std::shared_ptr<ProjectAlarmC
         config->m_snapshot = contactsSnapshot(config->m_contacts).dump();
         co_return true;
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("加载项目告警联系人失败: ") + errorText(e));
+        debugLog(QStringLiteral("加载项目告警联系人失败: ") + exceptionText(e));
     }
     co_return false;
 }
@@ -176,9 +173,9 @@ QCoro::Task<ProjectAlarmConfig::Saved> ProjectAlarmConfig::save(
         const bool saved = co_await std::move(writing);
         result.outcome = saved ? Saved::Outcome::saved : Saved::Outcome::refused;
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("保存项目阈值设置失败: ") + errorText(e));
+        debugLog(QStringLiteral("保存项目阈值设置失败: ") + exceptionText(e));
         result.outcome = Saved::Outcome::failed;
-        result.message = errorText(e);
+        result.message = platformErrorText(std::current_exception());
     }
     config->m_saving = false;
     co_return result;

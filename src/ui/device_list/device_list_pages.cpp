@@ -1,6 +1,6 @@
 #include "ui/device_list/device_list_pages.h"
 
-#include "app/l10n/platform_error_text.h"
+#include "app/l10n/device_error_text.h"
 #include "app/login/login_state.h"
 #include "app/router/page_registry.h"
 #include "app/router/router.h"
@@ -8,7 +8,6 @@
 #include "app/settings/preference_store.h"
 #include "app/update/update_manager.h"
 #include "core/log.h"
-#include "device/api_error.h"
 #include "device/wy_api_client.h"
 #include "discovery/wifi_scanner.h"
 #include "ui/device_home/device_overview.h"
@@ -29,13 +28,7 @@ QCoro::Task<> renameThroughPlatform(std::optional<QString> entityUuid, QString n
         failure = std::current_exception();
     }
     if (failure) {
-        // A refusal of the platform in the user's language; else the device's or the
-        // platform's own words where the failure carries them.
-        if (const std::optional<QString> refused = platformDeviceCallRefusalText(failure)) {
-            throw std::runtime_error(refused->toStdString());
-        }
-        const ApiError error = ApiError::fromException(failure);
-        throw std::runtime_error(error.message.value_or(QStringLiteral("unknown error")).toStdString());
+        throw std::runtime_error(deviceErrorText(failure).toStdString());
     }
 }
 

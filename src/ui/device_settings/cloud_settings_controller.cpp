@@ -1,5 +1,6 @@
 #include "ui/device_settings/cloud_settings_controller.h"
 
+#include "app/l10n/device_error_text.h"
 #include "core/error_text.h"
 #include "core/log.h"
 #include "core/secret_mask.h"
@@ -65,7 +66,7 @@ QCoro::Task<> CloudSettingsController::loadInScope()
         co_return;
     }
     if (failure) {
-        debugLog(QStringLiteral("加载云配置失败: ") + errorMessage(failure));
+        debugLog(QStringLiteral("加载云配置失败: ") + deviceErrorText(failure));
         // The defaults are shown, but nothing is ever written from them.
         m_config = CloudConnectionSettingsModel {};
         m_loadFailed = true;
@@ -128,8 +129,8 @@ QCoro::Task<bool> CloudSettingsController::saveInScope()
     }
     m_saving = false;
     if (failure) {
-        m_saveError = exceptionText(failure);
-        debugLog(QStringLiteral("保存云配置失败: ") + errorMessage(failure));
+        m_saveError = deviceErrorText(failure);
+        debugLog(QStringLiteral("保存云配置失败: ") + deviceErrorText(failure));
         emit changed();
         co_return false;
     }
@@ -175,24 +176,4 @@ QCoro::Task<> CloudSettingsController::pollInScope()
             debugLog(QStringLiteral("获取云连接状态失败: ") + exceptionText(std::current_exception()));
         }
     }
-}
-
-QString CloudSettingsController::errorMessage(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const DeviceTransportError& e) {
-        if (e.response() && e.response()->hasBody()) {
-            if (const Json* body = e.response()->object()) {
-                const auto msg = body->find("msg");
-                if (msg != body->end() && !msg->is_null()) {
-                    return maskSecretsInText(
-                        msg->is_string() ? QString::fromStdString(msg->get<std::string>()) : toQString(dumpJson(*msg)));
-                }
-            }
-            return e.response()->toString();
-        }
-    } catch (...) {
-    }
-    return exceptionText(error);
 }

@@ -55,10 +55,6 @@ public:
     // after a failed one.
     QCoro::Task<bool> save();
 
-    // The text of a failure for the log: for a failed HTTP exchange the `msg` of its JSON
-    // body, else its body as text, else its message; otherwise the failure's text.
-    static QString errorMessage(std::exception_ptr error);
-
 signals:
     // Something shown changed (a redraw; a connection state only when it changed).
     void changed();

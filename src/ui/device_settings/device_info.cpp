@@ -2,7 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
-#include "core/error_text.h"
+#include "app/l10n/device_error_text.h"
 #include "core/log.h"
 #include "device/wy_api_client.h"
 #include "kit/kit_button.h"
@@ -156,7 +156,7 @@ QCoro::Task<bool> DeviceInfo::rename(QString typed)
         co_await std::move(call);
     } catch (...) {
         const QString text
-            = AppL10n::current().infoRenameFailed() + QLatin1Char(':') + exceptionText(std::current_exception());
+            = AppL10n::current().infoRenameFailed() + QLatin1Char(':') + deviceErrorText(std::current_exception());
         debugLog(text);
         if (self) {
             KitToast::show(this, text, KitToast::Kind::failure);

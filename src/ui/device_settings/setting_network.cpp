@@ -2,6 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "app/l10n/device_error_text.h"
 #include "core/error_text.h"
 #include "core/log.h"
 #include "device/wy_api_client.h"
@@ -140,7 +141,7 @@ QCoro::Task<> SettingNetwork::loadNetConfig()
         const std::exception_ptr error = std::current_exception();
         debugLog(QStringLiteral("loadNetConfig error: ") + exceptionText(error));
         if (self) {
-            toast(deviceErrorMessage(error, AppL10n::current().measureFailed()), KitToast::Kind::failure);
+            toast(deviceErrorText(error, AppL10n::current().measureFailed()), KitToast::Kind::failure);
         }
     }
 }
@@ -185,7 +186,7 @@ QCoro::Task<> SettingNetwork::confirm()
         if (self) {
             m_saving = false;
             render();
-            toast(deviceErrorMessage(error, AppL10n::current().measureFailed()), KitToast::Kind::failure);
+            toast(deviceErrorText(error, AppL10n::current().measureFailed()), KitToast::Kind::failure);
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "app/l10n/device_error_text.h"
 #include "core/error_text.h"
 #include "core/log.h"
 #include "core/secret_mask.h"
@@ -199,7 +200,7 @@ QCoro::Task<> SettingWifi::loadWifi()
         if (self) {
             m_loading = false;
             render();
-            toast(deviceErrorMessage(error, AppL10n::current().measureFailed()), KitToast::Kind::failure);
+            toast(deviceErrorText(error, AppL10n::current().measureFailed()), KitToast::Kind::failure);
         }
     }
 }
@@ -267,7 +268,7 @@ QCoro::Task<> SettingWifi::confirm()
         if (self) {
             m_saving = false;
             render();
-            toast(deviceErrorMessage(error, AppL10n::current().measureFailed()), KitToast::Kind::failure);
+            toast(deviceErrorText(error, AppL10n::current().measureFailed()), KitToast::Kind::failure);
         }
     }
 }

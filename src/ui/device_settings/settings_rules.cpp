@@ -84,47 +84,6 @@ void throwIfRefused(const DeviceHttpResponse& response)
     }
 }
 
-namespace {
-
-std::optional<QString> nonBlankMsg(const Json& object)
-{
-    const auto msg = object.find("msg");
-    if (msg == object.end() || !msg->is_string()) {
-        return std::nullopt;
-    }
-    const QString text = QString::fromStdString(msg->get<std::string>()).trimmed();
-    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-}
-
-} // namespace
-
-QString deviceErrorMessage(std::exception_ptr error, const QString& fallback)
-{
-    try {
-        if (error) {
-            std::rethrow_exception(error);
-        }
-    } catch (const DeviceTransportError& e) {
-        if (e.response()) {
-            if (const Json* body = e.response()->object()) {
-                if (auto msg = nonBlankMsg(*body)) {
-                    return *msg;
-                }
-                const auto response = body->find("response");
-                if (response != body->end() && response->is_object()) {
-                    if (auto msg = nonBlankMsg(*response)) {
-                        return *msg;
-                    }
-                }
-            }
-        }
-        const QString own = QString::fromUtf8(e.what()).trimmed();
-        return own.isEmpty() ? fallback : own;
-    } catch (...) {
-    }
-    return fallback;
-}
-
 QList<std::pair<QString, int>> gainChoices()
 {
     return {{QStringLiteral("1x"), 1024}, {QStringLiteral("2x"), 2048}, {QStringLiteral("4x"), 4096},

@@ -79,11 +79,6 @@ RenameStep renameStep(const QString& typed, const QString& currentName);
 // "200"/"0" with a `msg` other than "success"); a reply without `code` counts as done.
 void throwIfRefused(const DeviceHttpResponse& response);
 
-// The text a failed Wi-Fi or network call shows: for a failed HTTP exchange the `msg`
-// of its JSON body, else the `msg` of the body's `response` object, else the exchange's
-// own message (each only when it is not blank, trimmed); else `fallback`.
-QString deviceErrorMessage(std::exception_ptr error, const QString& fallback);
-
 // ---- camera, watermark, battery and factory panels ---------------------------------
 
 inline constexpr int kDefaultExposureMs = 20;

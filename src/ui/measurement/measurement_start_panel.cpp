@@ -2,6 +2,8 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "app/l10n/device_error_text.h"
+#include "core/error_text.h"
 #include "core/log.h"
 #include "device/wy_api_client.h"
 #include "kit/kit_button.h"
@@ -330,8 +332,8 @@ QCoro::Task<> MeasurementStartPanel::startInScope()
         message = !error ? AppL10n::current().measureRequestSent()
                          : error->message.value_or(AppL10n::current().measureFailed());
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("Start measurement  error => ") + QString::fromUtf8(e.what()));
-        message = QString::fromUtf8(e.what());
+        debugLog(QStringLiteral("Start measurement  error => ") + exceptionText(e));
+        message = deviceErrorText(std::current_exception());
     }
     // The start goes on when the popup was closed meanwhile; its result then shows on the page.
     QWidget* anchor = self ? static_cast<QWidget*>(self.data()) : page.data();

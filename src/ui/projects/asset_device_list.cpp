@@ -1,5 +1,6 @@
 #include "ui/projects/asset_device_list.h"
 
+#include "app/l10n/platform_error_text.h"
 #include "core/log.h"
 #include "platform/attribute_service.h"
 #include "platform/device_service.h"
@@ -89,7 +90,7 @@ QCoro::Task<std::vector<AssetDeviceItem>> loadProjectDevices(ThingsboardClient& 
                 item.status = status.isEmpty() ? WyDeviceStatus::idle : wyDeviceStatusFromWire(status);
             } catch (...) {
                 debugLog(QStringLiteral("读取设备(") + device->name + QStringLiteral(")属性失败: ")
-                    + toThingsboardError(std::current_exception()).displayText());
+                    + platformErrorText(std::current_exception()));
                 item.deviceId = device->name;
                 item.deviceName.reset();
                 item.online = false;
@@ -98,7 +99,7 @@ QCoro::Task<std::vector<AssetDeviceItem>> loadProjectDevices(ThingsboardClient& 
             items.push_back(std::move(item));
         } catch (...) {
             debugLog(QStringLiteral("加载设备(") + id + QStringLiteral(")失败: ")
-                + toThingsboardError(std::current_exception()).displayText());
+                + platformErrorText(std::current_exception()));
         }
     }
     std::stable_sort(items.begin(), items.end(),

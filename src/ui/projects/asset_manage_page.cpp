@@ -2,6 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "app/l10n/platform_error_text.h"
 #include "app/pages/page_parts.h"
 #include "core/log.h"
 #include "core/path_component.h"
@@ -223,7 +224,7 @@ QCoro::Task<std::optional<std::vector<Item>>> AssetListTab::runLoad(
         failure = std::current_exception();
     }
     if (failure) {
-        debugLog(logPrefix + projects::errorText(failure));
+        debugLog(logPrefix + platformErrorText(failure));
     }
     if (!self) {
         co_return std::nullopt;
@@ -373,7 +374,7 @@ QCoro::Task<> DeviceManageTab::runOpen(AssetDeviceItem item)
         failure = std::current_exception();
     }
     if (failure) {
-        const QString error = projects::errorText(failure);
+        const QString error = platformErrorText(failure);
         debugLog(QStringLiteral("跳转到设备页面失败: ") + error);
         if (self) {
             KitToast::show(this, AppL10n::current().navigationFailed(error), KitToast::Kind::failure);
@@ -413,7 +414,7 @@ QCoro::Task<> DeviceManageTab::runUnbind(AssetDeviceItem item)
         failure = std::current_exception();
     }
     if (failure) {
-        debugLog(QStringLiteral("解绑设备失败: ") + projects::errorText(failure));
+        debugLog(QStringLiteral("解绑设备失败: ") + platformErrorText(failure));
     }
     if (!self) {
         co_return;
@@ -591,8 +592,7 @@ QCoro::Task<> PointManageTab::runRemove(AssetPointItem item)
         co_return;
     }
     if (failure) {
-        KitToast::show(
-            this, AppL10n::current().pointDeleteFailed(projects::errorText(failure)), KitToast::Kind::failure);
+        KitToast::show(this, AppL10n::current().pointDeleteFailed(platformErrorText(failure)), KitToast::Kind::failure);
         co_return;
     }
     KitToast::show(this, AppL10n::current().pointDeleted(), KitToast::Kind::success);

@@ -1,5 +1,6 @@
 #include "ui/projects/asset_point_list.h"
 
+#include "app/l10n/platform_error_text.h"
 #include "core/log.h"
 #include "platform/device_service.h"
 #include "platform/entity_relation_service.h"
@@ -15,11 +16,6 @@
 using namespace brenmor_client;
 
 namespace {
-
-QString failureText()
-{
-    return toThingsboardError(std::current_exception()).displayText();
-}
 
 bool unknownLabel(const QString& label)
 {
@@ -62,7 +58,7 @@ QCoro::Task<std::vector<AssetPointItem>> loadProjectPoints(ThingsboardClient& cl
                             }
                         } catch (...) {
                             debugLog(QStringLiteral("加载监测点设备(") + deviceId + QStringLiteral(")失败: ")
-                                + failureText());
+                                + platformErrorText(std::current_exception()));
                         }
                     }
                 }
@@ -74,7 +70,8 @@ QCoro::Task<std::vector<AssetPointItem>> loadProjectPoints(ThingsboardClient& cl
                 }
             }
         } catch (...) {
-            debugLog(QStringLiteral("读取监测点(") + point.id.id() + QStringLiteral(")关系失败: ") + failureText());
+            debugLog(QStringLiteral("读取监测点(") + point.id.id() + QStringLiteral(")关系失败: ")
+                + platformErrorText(std::current_exception()));
         }
         item.deviceLabel = label.isEmpty() ? QStringLiteral("-") : label;
         items.push_back(std::move(item));

@@ -2,6 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "app/l10n/platform_error_text.h"
 #include "app/pages/page_parts.h"
 #include "core/log.h"
 #include "kit/kit_app_bar.h"
@@ -270,7 +271,7 @@ QCoro::Task<> DeviceBindPage::loadDevices(QString type, quint64 generation)
             = loadBindChoices(&env->login->client().getEntityQueryService(), type, [self] { return !self.isNull(); });
         choices = co_await std::move(reading);
     } catch (...) {
-        debugLog(QStringLiteral("Error loading devices: ") + projects::errorText(std::current_exception()));
+        debugLog(QStringLiteral("Error loading devices: ") + platformErrorText(std::current_exception()));
         if (self && m_loads.isLatest(generation)) {
             KitToast::show(this, AppL10n::current().failedToLoadDeviceList(), KitToast::Kind::failure);
         }
@@ -358,7 +359,7 @@ QCoro::Task<> DeviceBindPage::runBind()
             failure = AppL10n::current().platformRefusedChange();
         }
     } catch (...) {
-        failure = projects::errorText(std::current_exception());
+        failure = platformErrorText(std::current_exception());
     }
     if (failure) {
         debugLog(QStringLiteral("Error binding device: ") + *failure);

@@ -1,5 +1,6 @@
 #include "ui/projects/device_modify_model.h"
 
+#include "app/l10n/platform_error_text.h"
 #include "core/log.h"
 #include "platform/asset_service.h"
 #include "platform/attribute_service.h"
@@ -64,7 +65,7 @@ QCoro::Task<> DeviceModifier::moveToProject(QString projectId)
             }
         } catch (...) {
             debugLog(QStringLiteral("删除旧项目关系失败(") + relation.from.id() + QStringLiteral("): ")
-                + toThingsboardError(std::current_exception()).displayText());
+                + platformErrorText(std::current_exception()));
         }
     }
 }
@@ -114,7 +115,7 @@ QCoro::Task<DeviceModifyChoices> loadDeviceModifyChoices(TbClientService& login,
         std::stable_sort(choices.projects.begin(), choices.projects.end(),
             [](const ProjectInfo& a, const ProjectInfo& b) { return a.name < b.name; });
     } catch (...) {
-        debugLog(QStringLiteral("加载项目列表失败: ") + toThingsboardError(std::current_exception()).displayText());
+        debugLog(QStringLiteral("加载项目列表失败: ") + platformErrorText(std::current_exception()));
         choices.projects.clear();
         choices.projectsFailed = true;
     }
@@ -134,7 +135,7 @@ QCoro::Task<DeviceModifyChoices> loadDeviceModifyChoices(TbClientService& login,
         QCoro::Task<std::vector<NopDepartment>> listing = client.getNopService().getDepartments();
         choices.departments = co_await std::move(listing);
     } catch (...) {
-        debugLog(QStringLiteral("加载客户列表失败: ") + toThingsboardError(std::current_exception()).displayText());
+        debugLog(QStringLiteral("加载客户列表失败: ") + platformErrorText(std::current_exception()));
         choices.departments.clear();
         choices.departmentsFailed = true;
     }

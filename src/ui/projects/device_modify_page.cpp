@@ -2,6 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "app/l10n/platform_error_text.h"
 #include "app/pages/page_parts.h"
 #include "core/log.h"
 #include "kit/kit_app_bar.h"
@@ -272,7 +273,7 @@ QCoro::Task<> DeviceModifyPage::runSave(DeviceModifyForm form)
             failure = AppL10n::current().platformRefusedChange();
         }
     } catch (...) {
-        failure = projects::errorText(std::current_exception());
+        failure = platformErrorText(std::current_exception());
     }
     if (failure) {
         debugLog(QStringLiteral("保存设备失败: ") + *failure);

@@ -1,5 +1,6 @@
 #include "ui/projects/fusion_loader.h"
 
+#include "app/l10n/platform_error_text.h"
 #include "core/log.h"
 #include "platform/attribute_service.h"
 #include "platform/device_service.h"
@@ -54,7 +55,7 @@ QCoro::Task<std::optional<QString>> peerName(ThingsboardClient* client, QString 
         }
     } catch (...) {
         debugLog(QStringLiteral("加载融合设备 ") + id + QStringLiteral(" 失败: ")
-            + projects::errorText(std::current_exception()));
+            + platformErrorText(std::current_exception()));
     }
     co_return std::nullopt;
 }
@@ -70,7 +71,7 @@ FusionItem itemOf(const EntityRelation& relation, bool asMaster, const QString& 
         params = fusion::readParams(relation.additionalInfo ? *relation.additionalInfo : Json());
     } catch (...) {
         debugLog(QStringLiteral("解析融合配置失败(") + (asMaster ? QStringLiteral("master") : QStringLiteral("slave"))
-            + QStringLiteral("): ") + projects::errorText(std::current_exception()));
+            + QStringLiteral("): ") + platformErrorText(std::current_exception()));
     }
     FusionItem item;
     item.masterName = asMaster ? ownName : peerName;
@@ -149,7 +150,7 @@ QCoro::Task<std::vector<FusionDeviceOption>> FusionLoader::loadDeviceOptions(
             }
         } catch (...) {
             debugLog(QStringLiteral("加载当前设备失败(deviceUuid=") + openDeviceId + QStringLiteral("): ")
-                + projects::errorText(std::current_exception()));
+                + platformErrorText(std::current_exception()));
         }
     }
     EntityDataQuery query;
@@ -202,7 +203,7 @@ QCoro::Task<std::vector<fusion::TargetOption>> FusionLoader::loadTargets(QString
         }
     } catch (...) {
         debugLog(QStringLiteral("加载设备标靶失败(deviceUuid=") + deviceId + QStringLiteral("): ")
-            + projects::errorText(std::current_exception()));
+            + platformErrorText(std::current_exception()));
     }
     co_return std::vector<fusion::TargetOption>();
 }

@@ -2,6 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "app/l10n/platform_error_text.h"
 #include "core/log.h"
 #include "kit/kit_button.h"
 #include "kit/kit_confirm.h"
@@ -266,7 +267,7 @@ QCoro::Task<> FusionManagePage::load()
         }
         m_items = std::move(items);
     } catch (...) {
-        debugLog(QStringLiteral("加载融合配置失败: ") + projects::errorText(std::current_exception()));
+        debugLog(QStringLiteral("加载融合配置失败: ") + platformErrorText(std::current_exception()));
         if (!self) {
             co_return;
         }
@@ -393,7 +394,7 @@ QCoro::Task<> FusionManagePage::calibrate(FusionItem item)
             KitToast::show(this, AppL10n::current().fusionCalibrationNotSent(), KitToast::Kind::failure);
         }
     } catch (...) {
-        const QString error = projects::errorText(std::current_exception());
+        const QString error = platformErrorText(std::current_exception());
         debugLog(QStringLiteral("发送标定指令失败(master=") + masterId + QStringLiteral("): ") + error);
         if (self) {
             KitToast::show(this, AppL10n::current().fusionCalibrationFailed(error), KitToast::Kind::failure);
@@ -427,7 +428,7 @@ QCoro::Task<> FusionManagePage::remove(FusionItem item)
         co_await std::move(removing);
         removed = true;
     } catch (...) {
-        const QString error = projects::errorText(std::current_exception());
+        const QString error = platformErrorText(std::current_exception());
         debugLog(QStringLiteral("删除融合关系失败(master=") + masterId + QStringLiteral(", slave=") + slaveId
             + QStringLiteral("): ") + error);
         if (self) {
@@ -621,7 +622,7 @@ QCoro::Task<> FusionSavePage::loadDevices()
         }
         rebuild();
     } catch (...) {
-        const QString error = projects::errorText(std::current_exception());
+        const QString error = platformErrorText(std::current_exception());
         debugLog(QStringLiteral("加载设备列表失败: ") + error);
         if (!self) {
             co_return;
@@ -979,7 +980,7 @@ QCoro::Task<> FusionSavePage::save()
         co_await std::move(saving);
         saved = true;
     } catch (...) {
-        const QString error = projects::errorText(std::current_exception());
+        const QString error = platformErrorText(std::current_exception());
         debugLog(QStringLiteral("保存融合配置失败(master=") + data->masterId + QStringLiteral(", slave=")
             + data->slaveId + QStringLiteral("): ") + error);
         if (self) {

@@ -2,6 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "app/l10n/platform_error_text.h"
 #include "core/log.h"
 #include "core/path_component.h"
 #include "kit/kit_bottom_sheet.h"
@@ -254,7 +255,7 @@ QCoro::Task<> MarkInfoCard::loadValues()
         QCoro::Task<PointLatestValues> reading = loadLatestValues(&env->login->client(), m_mark.entity);
         values = co_await std::move(reading);
     } catch (...) {
-        debugLog(QStringLiteral("加载监测数据失败: ") + projects::errorText(std::current_exception()));
+        debugLog(QStringLiteral("加载监测数据失败: ") + platformErrorText(std::current_exception()));
     }
     if (!self) {
         co_return;
@@ -372,7 +373,7 @@ QCoro::Task<> MarkInfoCard::runOpenDevice()
         }
     } catch (...) {
         failure = std::current_exception();
-        debugLog(QStringLiteral("打开设备失败: ") + projects::errorText(failure));
+        debugLog(QStringLiteral("打开设备失败: ") + platformErrorText(failure));
     }
     if (!self) {
         co_return;
@@ -467,7 +468,7 @@ QCoro::Task<> MarkInfoCard::runChange(Change change)
         failure = std::current_exception();
     }
     if (failure) {
-        debugLog(change.logPrefix + projects::errorText(failure));
+        debugLog(change.logPrefix + platformErrorText(failure));
         if (self) {
             m_busy = false;
         }

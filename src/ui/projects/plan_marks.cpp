@@ -1,5 +1,6 @@
 #include "ui/projects/plan_marks.h"
 
+#include "app/l10n/platform_error_text.h"
 #include "core/error_text.h"
 #include "core/json.h"
 #include "core/log.h"
@@ -267,7 +268,7 @@ QCoro::Task<> markWorker(std::shared_ptr<MarkLoader::State> state)
         }
         if (failure) {
             debugLog(QStringLiteral("加载点位 ") + entity.toString() + QStringLiteral(" 失败: ")
-                + toThingsboardError(failure).displayText());
+                + platformErrorText(failure));
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/projects/point_editor_rules.h"
 
+#include "app/l10n/platform_error_text.h"
 #include "core/log.h"
 #include "model/device_spec.h"
 #include "platform/attribute_service.h"
@@ -188,11 +189,6 @@ QString entryText(const brenmor_client::AttributeKvEntry& entry)
     return value.is_string() ? toQString(value.get<std::string>()) : toQString(dumpJson(value));
 }
 
-QString failureText()
-{
-    return brenmor_client::toThingsboardError(std::current_exception()).displayText();
-}
-
 } // namespace
 
 QCoro::Task<QString> loadDeviceLabel(brenmor_client::ThingsboardClient& client, QString deviceId)
@@ -211,7 +207,8 @@ QCoro::Task<QString> loadDeviceLabel(brenmor_client::ThingsboardClient& client, 
             }
         }
     } catch (...) {
-        debugLog(QStringLiteral("获取设备显示名失败(deviceId=") + deviceId + QStringLiteral("): ") + failureText());
+        debugLog(QStringLiteral("获取设备显示名失败(deviceId=") + deviceId + QStringLiteral("): ")
+            + platformErrorText(std::current_exception()));
     }
     co_return QString();
 }
@@ -244,12 +241,13 @@ QCoro::Task<std::vector<DeviceChoice>> loadDeviceChoices(
                     choices.push_back({*device, shown, label});
                 }
             } catch (...) {
-                debugLog(QStringLiteral("获取设备失败(deviceId=") + id + QStringLiteral("): ") + failureText());
+                debugLog(QStringLiteral("获取设备失败(deviceId=") + id + QStringLiteral("): ")
+                    + platformErrorText(std::current_exception()));
             }
         }
     } catch (...) {
-        debugLog(
-            QStringLiteral("获取项目设备列表失败(projectId=") + projectId.id() + QStringLiteral("): ") + failureText());
+        debugLog(QStringLiteral("获取项目设备列表失败(projectId=") + projectId.id() + QStringLiteral("): ")
+            + platformErrorText(std::current_exception()));
         co_return std::vector<DeviceChoice> {};
     }
     std::stable_sort(choices.begin(), choices.end(),
@@ -276,7 +274,8 @@ QCoro::Task<std::vector<Target>> fetchDeviceTargets(
             }
         }
     } catch (...) {
-        debugLog(QStringLiteral("获取设备(") + name + QStringLiteral(")标靶列表失败: ") + failureText());
+        debugLog(QStringLiteral("获取设备(") + name + QStringLiteral(")标靶列表失败: ")
+            + platformErrorText(std::current_exception()));
     }
     co_return std::vector<Target> {};
 }

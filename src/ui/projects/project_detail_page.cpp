@@ -2,6 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "app/l10n/platform_error_text.h"
 #include "app/pages/page_parts.h"
 #include "core/log.h"
 #include "kit/kit_app_bar.h"
@@ -396,7 +397,7 @@ QCoro::Task<> DataTab::loadMarks()
         debugLog(QStringLiteral("加载点位信息成功"));
     } catch (...) {
         failure = std::current_exception();
-        debugLog(QStringLiteral("加载点位失败: ") + projects::errorText(failure));
+        debugLog(QStringLiteral("加载点位失败: ") + platformErrorText(failure));
     }
     if (!self) {
         co_return;
@@ -596,7 +597,7 @@ QCoro::Task<> ProjectDetailPage::loadProject()
         fresh = co_await std::move(reading);
     } catch (...) {
         failure = std::current_exception();
-        debugLog(QStringLiteral("加载项目信息失败: ") + projects::errorText(failure));
+        debugLog(QStringLiteral("加载项目信息失败: ") + platformErrorText(failure));
     }
     if (!self) {
         co_return;
@@ -629,7 +630,7 @@ QCoro::Task<> ProjectDetailPage::loadAlarmCount()
         const PageData<AlarmData> page = co_await std::move(asking);
         total = page.totalElements;
     } catch (...) {
-        debugLog(QStringLiteral("加载告警失败: ") + projects::errorText(std::current_exception()));
+        debugLog(QStringLiteral("加载告警失败: ") + platformErrorText(std::current_exception()));
     }
     if (!self) {
         co_return;

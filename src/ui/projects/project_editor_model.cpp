@@ -1,5 +1,6 @@
 #include "ui/projects/project_editor_model.h"
 
+#include "app/l10n/platform_error_text.h"
 #include "core/short_id.h"
 #include "model/platform_labels.h"
 #include "platform/asset_service.h"
@@ -172,7 +173,7 @@ QCoro::Task<ProjectEditor::Loaded> ProjectEditor::load()
         }
     } catch (...) {
         loaded.outcome = Loaded::Outcome::departmentsFailed;
-        loaded.departmentsError = toThingsboardError(std::current_exception()).displayText();
+        loaded.departmentsError = platformErrorText(std::current_exception());
     }
     co_return loaded;
 }

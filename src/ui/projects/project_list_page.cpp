@@ -2,6 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "app/l10n/platform_error_text.h"
 #include "app/settings/language.h"
 #include "core/log.h"
 #include "kit/kit_button.h"
@@ -331,7 +332,7 @@ QCoro::Task<> ProjectListPage::refresh()
         applySearch();
         emit loadFinished();
         KitToast::show(
-            this, AppL10n::current().projectListRefreshFailed(projects::errorText(*failed)), KitToast::Kind::failure);
+            this, AppL10n::current().projectListRefreshFailed(platformErrorText(*failed)), KitToast::Kind::failure);
         co_return;
     }
     m_model.replaceAll(generation, std::move(read));
@@ -466,7 +467,7 @@ QCoro::Task<> ProjectListPage::runDelete(ProjectInfo project)
     }
     m_deleting = false;
     if (failure) {
-        debugLog(QStringLiteral("删除项目失败: ") + projects::errorText(failure));
+        debugLog(QStringLiteral("删除项目失败: ") + platformErrorText(failure));
         KitToast::show(this, AppL10n::current().failedToDeleteProject(), KitToast::Kind::failure);
         co_return;
     }

@@ -2,7 +2,6 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
-#include "app/l10n/platform_error_text.h"
 #include "app/pages/page_parts.h"
 #include "core/async/waits.h"
 #include "kit/dialog_finished.h"
@@ -68,11 +67,6 @@ QWidget* makeCreateWorkorderPage(const ProjectWorkorderDraft& draft)
 }
 
 namespace projects {
-
-QString errorText(std::exception_ptr error)
-{
-    return platformErrorText(std::move(error));
-}
 
 QCoro::Task<bool> pushForResult(ProjectsEnvPtr env, QWidget* page, std::shared_ptr<bool> saved)
 {

@@ -86,10 +86,6 @@ QWidget* makeStandInPage(std::function<QString()> name);
 
 namespace projects {
 
-// The text of a failure for the user: the own text of a refusal the user can act on
-// (app/l10n/platform_error_text.h), else a platform error's message, else its text.
-QString errorText(std::exception_ptr error);
-
 // Pushes `page` and completes once it has gone, with whether `saved` was set meanwhile
 // (the page's editor calls the function handed to it when it saved).
 QCoro::Task<bool> pushForResult(ProjectsEnvPtr env, QWidget* page, std::shared_ptr<bool> saved);

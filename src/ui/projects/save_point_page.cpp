@@ -2,6 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "app/l10n/platform_error_text.h"
 #include "app/pages/page_parts.h"
 #include "app/threshold/threshold_setting.h"
 #include "core/log.h"
@@ -340,7 +341,7 @@ QCoro::Task<> SaveMonitoringPointPage::loadEditData()
             }
         }
     } catch (...) {
-        failure = projects::errorText(std::current_exception());
+        failure = platformErrorText(std::current_exception());
     }
     if (failure) {
         debugLog(QStringLiteral("加载监测点数据失败(pointId=") + pointId.id() + QStringLiteral("): ") + *failure);
@@ -581,7 +582,7 @@ QCoro::Task<> SaveMonitoringPointPage::runSave(PointSaveForm form)
             failure = AppL10n::current().platformRefusedChange();
         }
     } catch (...) {
-        failure = projects::errorText(std::current_exception());
+        failure = platformErrorText(std::current_exception());
     }
     if (failure) {
         debugLog((adding ? QStringLiteral("创建") : QStringLiteral("更新")) + QStringLiteral("监测点失败(projectId=")

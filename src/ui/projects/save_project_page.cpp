@@ -2,6 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "app/l10n/platform_error_text.h"
 #include "app/pages/page_parts.h"
 #include "app/settings/language.h"
 #include "core/log.h"
@@ -303,15 +304,15 @@ QCoro::Task<> SaveProjectPage::load()
         result = co_await std::move(reading);
     } catch (...) {
         failure = std::current_exception();
-        debugLog(QStringLiteral("加载项目信息失败: ") + projects::errorText(failure));
+        debugLog(QStringLiteral("加载项目信息失败: ") + platformErrorText(failure));
     }
     if (!self) {
         co_return;
     }
     m_loading = false;
     if (failure) {
-        KitToast::show(this, AppL10n::current().failedToLoadProjectInfoError(projects::errorText(failure)),
-            KitToast::Kind::failure);
+        KitToast::show(
+            this, AppL10n::current().failedToLoadProjectInfoError(platformErrorText(failure)), KitToast::Kind::failure);
     } else if (result->outcome == ProjectEditor::Loaded::Outcome::missing) {
         KitToast::show(this, AppL10n::current().unableToLoadProjectInfo(), KitToast::Kind::failure);
     } else {
@@ -444,7 +445,7 @@ QCoro::Task<> SaveProjectPage::runUpload()
         plan = co_await std::move(posting);
     } catch (...) {
         failure = std::current_exception();
-        debugLog(QStringLiteral("选择图片失败: ") + projects::errorText(failure));
+        debugLog(QStringLiteral("选择图片失败: ") + platformErrorText(failure));
     }
     if (!self) {
         co_return;
@@ -452,7 +453,7 @@ QCoro::Task<> SaveProjectPage::runUpload()
     m_uploading = false;
     if (failure) {
         KitToast::show(
-            this, AppL10n::current().failedToSelectImage(projects::errorText(failure)), KitToast::Kind::failure);
+            this, AppL10n::current().failedToSelectImage(platformErrorText(failure)), KitToast::Kind::failure);
     } else {
         m_form.floorPlans = {*plan};
         renderPlan();
@@ -494,7 +495,7 @@ QCoro::Task<> SaveProjectPage::runSave()
             failure = AppL10n::current().platformRefusedChange();
         }
     } catch (...) {
-        failure = projects::errorText(std::current_exception());
+        failure = platformErrorText(std::current_exception());
     }
     if (failure) {
         debugLog(QStringLiteral("保存项目失败: ") + *failure);

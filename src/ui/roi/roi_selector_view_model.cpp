@@ -1,10 +1,12 @@
 #include "ui/roi/roi_selector_view_model.h"
 
+#include "core/error_text.h"
 #include "core/log.h"
 #include "device/device_call_error.h"
 #include "device/wy_api_client.h"
 #include "model/device_spec.h"
 #include "state/wy_device_bloc.h"
+#include "storage/device_call_error_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,25 +18,6 @@
 #include <cmath>
 #include <exception>
 #include <vector>
-
-namespace {
-
-// The message of a failed picture request: the reply's `msg`, else the whole body, for
-// a transport error with a body; the error's own text otherwise.
-QString pictureErrorText(const std::exception& error)
-{
-    if (const auto* transport = dynamic_cast<const DeviceTransportError*>(&error)) {
-        if (transport->response() && transport->response()->hasBody()) {
-            const Json* body = transport->response()->object();
-            if (body && body->contains("msg") && body->at("msg").is_string())
-                return QString::fromStdString(body->at("msg").get<std::string>());
-            return transport->response()->toString();
-        }
-    }
-    return QString::fromUtf8(error.what());
-}
-
-} // namespace
 
 ROISelectorViewModel::ROISelectorViewModel(
     WyDeviceBloc& device, PictureStore& store, WyApiClient& api, Variant variant, QObject* parent)
@@ -155,8 +138,8 @@ QCoro::Task<> ROISelectorViewModel::getLatestPictureInScope()
             co_await std::move(request);
         } catch (const std::exception& e) {
             if (!failure) {
-                failure = QString::fromUtf8(e.what());
-                failureText = pictureErrorText(e);
+                failure = exceptionText(e);
+                failureText = deviceCallErrorText(std::current_exception());
             }
         }
     }

@@ -37,17 +37,6 @@ const AppL10n& l10n()
     return AppL10n::current();
 }
 
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return exceptionText(e);
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 QToolButton* iconButton(QWidget* parent, const char* svg, const QColor& color, const QString& name)
 {
     auto* b = new QToolButton(parent);
@@ -152,7 +141,7 @@ QCoro::Task<> ViewPathPopup::loadData()
         if (self)
             m_paths = paths;
     } catch (...) {
-        debugLog(QStringLiteral("_ViewPathPopupState._loadData-err:") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("_ViewPathPopupState._loadData-err:") + exceptionText(std::current_exception()));
     }
     if (self) {
         m_loading = false;
@@ -178,7 +167,7 @@ QCoro::Task<> ViewPathPopup::createPath()
             KitToast::show(this, l10n().cruisePopupCreateFailed(), KitToast::Kind::failure);
         loadData();
     } catch (...) {
-        debugLog(QStringLiteral("创建巡航路径失败: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("创建巡航路径失败: ") + exceptionText(std::current_exception()));
         if (self)
             KitToast::show(this, l10n().cruisePopupCreateFailed(), KitToast::Kind::failure);
     }
@@ -206,7 +195,7 @@ QCoro::Task<> ViewPathPopup::addPoint(std::int64_t pathId)
             KitToast::show(this, l10n().cruisePopupPointAddFailed(), KitToast::Kind::failure);
         loadData();
     } catch (...) {
-        debugLog(QStringLiteral("添加点位失败: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("添加点位失败: ") + exceptionText(std::current_exception()));
         if (self)
             KitToast::show(this, l10n().cruisePopupPointAddFailed(), KitToast::Kind::failure);
     }
@@ -231,7 +220,7 @@ QCoro::Task<> ViewPathPopup::addFallbackPath(FallbackForRef reference)
             KitToast::show(this, l10n().cruisePopupFallbackFailed(), KitToast::Kind::failure);
         loadData();
     } catch (...) {
-        debugLog(QStringLiteral("新增备用路径失败: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("新增备用路径失败: ") + exceptionText(std::current_exception()));
         if (self)
             KitToast::show(this, l10n().cruisePopupFallbackFailed(), KitToast::Kind::failure);
     }
@@ -247,7 +236,7 @@ QCoro::Task<> ViewPathPopup::switchPath(std::int64_t pathId, bool enabled)
         items.append(SetCruisePathConfigItem {pathId, std::nullopt, enabled});
         accepted = co_await api.setCruisePathConfig(items);
     } catch (...) {
-        debugLog(QStringLiteral("修改巡航路径运行次序失败: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("修改巡航路径运行次序失败: ") + exceptionText(std::current_exception()));
     }
     if (!self)
         co_return;
@@ -302,7 +291,7 @@ QCoro::Task<> ViewPathPopup::swapPathOrder(std::int64_t a, std::int64_t b, std::
             loadData();
         }
     } catch (...) {
-        debugLog(QStringLiteral("_ViewPathPopupState._swapPathOrder-err:") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("_ViewPathPopupState._swapPathOrder-err:") + exceptionText(std::current_exception()));
         if (self)
             loadData();
     }
@@ -366,7 +355,7 @@ QCoro::Task<> ViewPathPopup::executeMoveToPoint(CruisePoint point)
                 KitToast::show(this, l10n().cruisePopupMoveFailed(), KitToast::Kind::failure);
         }
     } catch (...) {
-        debugLog(QStringLiteral("移动到目标巡航点失败: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("移动到目标巡航点失败: ") + exceptionText(std::current_exception()));
         if (self)
             KitToast::show(this, l10n().cruisePopupMoveFailed(), KitToast::Kind::failure);
     }

@@ -37,15 +37,7 @@ const AppL10n& l10n()
 // The selector's errors go to the console, not to the log.
 void printError(const QString& prefix, std::exception_ptr error)
 {
-    QString text;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        text = exceptionText(e);
-    } catch (...) {
-        text = QStringLiteral("unknown error");
-    }
-    std::fprintf(stderr, "%s\n", (prefix + text).toUtf8().constData());
+    std::fprintf(stderr, "%s\n", (prefix + exceptionText(error)).toUtf8().constData());
 }
 
 QList<Target> targetsOf(const DeviceScope& scope)

@@ -2,8 +2,8 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "app/l10n/device_error_text.h"
 #include "core/async/waits.h"
-#include "core/error_text.h"
 #include "device/wy_api_client.h"
 #include "kit/kit_button.h"
 #include "kit/kit_dialog.h"
@@ -128,9 +128,10 @@ struct FactoryTabFlow {
                 QCoro::Task<> wait = waitFor(waits.idlePoll);
                 co_await std::move(wait);
             }
-        } catch (const std::exception& e) {
+        } catch (const std::exception&) {
             if (tab)
-                KitToast::showFailure(tab, AppL10n::current().factoryStartFailed(exceptionText(e)));
+                KitToast::showFailure(
+                    tab, AppL10n::current().factoryStartFailed(deviceErrorText(std::current_exception())));
             co_return;
         }
         if (!tab)

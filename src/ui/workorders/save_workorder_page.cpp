@@ -3,6 +3,7 @@
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "app/pages/page_parts.h"
+#include "core/error_text.h"
 #include "core/log.h"
 #include "kit/kit_app_bar.h"
 #include "kit/kit_button.h"
@@ -12,7 +13,6 @@
 #include "kit/kit_toast.h"
 #include "platform/tb_client_service.h"
 #include "platform/thingsboard_client.h"
-#include "platform/thingsboard_error.h"
 #include "platform/workorder_service.h"
 #include "ui/workorders/workorder_labels.h"
 
@@ -115,19 +115,6 @@ QWidget* section(const QString& caption, QWidget* parent, QVBoxLayout** body, QL
     column->addWidget(new KitDivider(Qt::Horizontal, box));
     *body = column;
     return box;
-}
-
-QString errorText(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ThingsboardError& e) {
-        return e.toString();
-    } catch (const std::exception& e) {
-        return QString::fromStdString(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 } // namespace
@@ -496,7 +483,7 @@ QCoro::Task<> SaveWorkorderPage::chooseAttachment()
         QCoro::Task<std::optional<WorkorderAttachmentDraft>> picking = m_choosers.attachment(this);
         picked = co_await std::move(picking);
     } catch (const std::exception& e) {
-        failure = QString::fromStdString(e.what());
+        failure = exceptionText(e);
     }
     if (!self) {
         co_return;
@@ -554,7 +541,7 @@ QCoro::Task<> SaveWorkorderPage::create()
         failure = std::current_exception();
     }
     if (failure) {
-        debugLog(QStringLiteral("创建工单失败: ") + errorText(failure) + QLatin1Char('\n'));
+        debugLog(QStringLiteral("创建工单失败: ") + exceptionText(failure) + QLatin1Char('\n'));
     }
     if (!self) {
         co_return;
@@ -597,7 +584,7 @@ QCoro::Task<> SaveWorkorderPage::update()
         failure = std::current_exception();
     }
     if (failure) {
-        debugLog(QStringLiteral("保存工单失败: ") + errorText(failure) + QLatin1Char('\n'));
+        debugLog(QStringLiteral("保存工单失败: ") + exceptionText(failure) + QLatin1Char('\n'));
     }
     if (!self) {
         co_return;

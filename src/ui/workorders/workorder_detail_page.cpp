@@ -2,6 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "app/l10n/platform_error_text.h"
 #include "app/pages/page_parts.h"
 #include "core/async/detached.h"
 #include "core/log.h"
@@ -458,7 +459,7 @@ QCoro::Task<> WorkorderDetailPage::load()
             = m_env->login->client().getWorkorderService().getWorkorderDetail(m_detail.workorder.id);
         fresh = co_await std::move(loading);
     } catch (...) {
-        failure = workorders::errorText(std::current_exception());
+        failure = platformErrorText(std::current_exception());
     }
     if (!fresh) {
         debugLog(QStringLiteral("加载工单详情失败: ") + failure + QStringLiteral("\nWorkorderDetailPage.load"));
@@ -489,7 +490,7 @@ QCoro::Task<bool> WorkorderDetailPage::runAction(std::function<QCoro::Task<>()> 
         co_await std::move(stepping);
         ok = true;
     } catch (...) {
-        failure = workorders::errorText(std::current_exception());
+        failure = platformErrorText(std::current_exception());
     }
     if (!ok) {
         debugLog(QStringLiteral("工单操作失败: ") + failure + QStringLiteral("\nWorkorderDetailPage.runAction"));

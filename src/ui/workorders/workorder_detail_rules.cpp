@@ -1,6 +1,7 @@
 #include "ui/workorders/workorder_detail_rules.h"
 
 #include "app/l10n/app_l10n.h"
+#include "app/l10n/platform_error_text.h"
 #include "core/log.h"
 #include "core/path_component.h"
 #include "platform/asset.h"
@@ -182,7 +183,7 @@ QCoro::Task<std::optional<WorkorderRefSelection>> loadRelatedRefDisplay(
         co_return workorderRefSelectionFrom(id, type, id);
     } catch (...) {
         debugLog(QStringLiteral("加载工单关联实体显示失败(") + type + QLatin1Char(':') + id + QStringLiteral("): ")
-            + toThingsboardError(std::current_exception()).displayText() + QLatin1Char('\n'));
+            + platformErrorText(std::current_exception()) + QLatin1Char('\n'));
     }
     co_return workorderRefSelectionFrom(id, type, id);
 }

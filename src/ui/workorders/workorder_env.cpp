@@ -9,7 +9,6 @@
 #include "kit/kit_button.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_resources.h"
-#include "platform/thingsboard_error.h"
 #include "ui/workorders/save_workorder_page.h"
 
 #include <QLabel>
@@ -35,11 +34,6 @@ QCoro::Task<> pushAndWait(WorkorderEnvPtr env, QWidget* page)
         QCoro::Task<> closed = untilDestroyed(page);
         co_await std::move(closed);
     }
-}
-
-QString errorText(std::exception_ptr error)
-{
-    return brenmor_client::toThingsboardError(std::move(error)).displayText();
 }
 
 } // namespace workorders

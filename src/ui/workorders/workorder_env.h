@@ -63,7 +63,4 @@ QWidget* makeEditorPage(const WorkorderEnv& env, std::optional<QString> id, std:
 // Pushes `page` and completes once it has gone (at once when it went already).
 QCoro::Task<> pushAndWait(WorkorderEnvPtr env, QWidget* page);
 
-// The text of a failure for the log: a platform error's text, else the exception's.
-QString errorText(std::exception_ptr error);
-
 } // namespace workorders

@@ -2,6 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "app/l10n/platform_error_text.h"
 #include "core/async/detached.h"
 #include "core/log.h"
 #include "kit/kit_button.h"
@@ -47,19 +48,6 @@ void setTextColor(QWidget* w, const QColor& color)
     QPalette p = w->palette();
     p.setColor(QPalette::WindowText, color);
     w->setPalette(p);
-}
-
-QString failureText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const ThingsboardError&) {
-        return workordersections::errorText(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 } // namespace
@@ -406,7 +394,7 @@ QCoro::Task<> WorkorderEventsSection::pickFlow()
         }
     } catch (...) {
         // A file that could not be read: the earlier choice stays.
-        const QString text = failureText(std::current_exception());
+        const QString text = platformErrorText(std::current_exception());
         debugLog(QStringLiteral("Reading a work-order attachment failed: ") + text);
         if (self) {
             KitToast::show(this, text, KitToast::Kind::failure);
@@ -447,7 +435,7 @@ QCoro::Task<> WorkorderEventsSection::sendFlow()
         co_await std::move(sending);
         ok = true;
     } catch (...) {
-        debugLog(QStringLiteral("工单操作失败: ") + failureText(std::current_exception()) + QLatin1Char('\n'));
+        debugLog(QStringLiteral("工单操作失败: ") + platformErrorText(std::current_exception()) + QLatin1Char('\n'));
         if (self) {
             KitToast::show(this, AppL10n::current().woSectionFailed(), KitToast::Kind::failure);
         }
@@ -526,7 +514,8 @@ QCoro::Task<> WorkorderEventsSection::downloadFlow(WorkorderEvent event)
             emit attachmentSaved(path, opens);
         }
     } catch (...) {
-        debugLog(QStringLiteral("下载工单附件失败: ") + failureText(std::current_exception()) + QLatin1Char('\n'));
+        debugLog(
+            QStringLiteral("下载工单附件失败: ") + platformErrorText(std::current_exception()) + QLatin1Char('\n'));
         if (self) {
             KitToast::show(this, AppL10n::current().woSectionDownloadFailed(), KitToast::Kind::failure);
         }

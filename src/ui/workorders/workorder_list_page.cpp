@@ -2,6 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "app/l10n/platform_error_text.h"
 #include "app/pages/page_parts.h"
 #include "core/async/detached.h"
 #include "core/async/once_signal.h"
@@ -930,7 +931,7 @@ QCoro::Task<> WorkorderListPage::fetchPage(WorkorderListModel::Request request)
                 request.search, request.offset, request.status, request.statuses, request.workorderType);
         page = co_await std::move(finding);
     } catch (...) {
-        failure = workorders::errorText(std::current_exception());
+        failure = platformErrorText(std::current_exception());
     }
     if (!self || request.generation != m_list.generation()) {
         co_return; // closed, or a newer load took over
@@ -1043,7 +1044,7 @@ QCoro::Task<> WorkorderListPage::runDelete(WorkorderView view)
         co_await std::move(deleting);
         ok = true;
     } catch (...) {
-        failure = workorders::errorText(std::current_exception());
+        failure = platformErrorText(std::current_exception());
     }
     if (!ok) {
         debugLog(QStringLiteral("删除工单失败: ") + failure + QStringLiteral("\nWorkorderListPage.deleteWorkorder"));

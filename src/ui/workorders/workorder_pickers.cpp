@@ -3,6 +3,7 @@
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "core/async/once_signal.h"
+#include "core/error_text.h"
 #include "core/log.h"
 #include "kit/kit_bottom_sheet.h"
 #include "kit/kit_busy_circle.h"
@@ -11,7 +12,6 @@
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_toast.h"
-#include "platform/thingsboard_error.h"
 #include "ui/workorders/workorder_ref_candidates.h"
 
 #include <QHBoxLayout>
@@ -382,10 +382,8 @@ QCoro::Task<> WorkorderRefSelectorSheet::runLoad()
         QCoro::Task<std::vector<WorkorderRefSelection>> loading
             = m_loader(m_entityType, m_projectId, m_search->text().trimmed(), m_excluded);
         found = co_await std::move(loading);
-    } catch (const brenmor_client::ThingsboardError& e) {
-        failure = e.toString();
     } catch (const std::exception& e) {
-        failure = QString::fromStdString(e.what());
+        failure = exceptionText(e);
     }
     if (!failure.isEmpty()) {
         debugLog(QStringLiteral("加载工单关联候选失败: ") + failure + QLatin1Char('\n'));

@@ -2,6 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "app/l10n/platform_error_text.h"
 #include "core/async/detached.h"
 #include "core/log.h"
 #include "kit/kit_button.h"
@@ -485,8 +486,7 @@ QCoro::Task<bool> WorkorderReferencesSection::runRefAction(WorkorderRefActionReq
         QCoro::Task<Workorder> applying = env->client->getWorkorderService().applyRefAction(workorderId, request);
         co_await std::move(applying);
     } catch (...) {
-        debugLog(QStringLiteral("工单操作失败: ") + workordersections::errorText(std::current_exception())
-            + QLatin1Char('\n'));
+        debugLog(QStringLiteral("工单操作失败: ") + platformErrorText(std::current_exception()) + QLatin1Char('\n'));
         if (self) {
             KitToast::show(this, AppL10n::current().woSectionFailed(), KitToast::Kind::failure);
         }
@@ -574,7 +574,7 @@ QCoro::Task<> WorkorderReferencesSection::openFlow(WorkorderEntityRef ref)
         } catch (const NoRelatedProject&) {
             text = QStringLiteral("Exception: ") + kWorkorderNoRelatedProject;
         } catch (...) {
-            text = workordersections::errorText(error);
+            text = platformErrorText(error);
         }
         debugLog(QStringLiteral("跳转工单关联实体失败(") + type + QLatin1Char(':') + id + QStringLiteral("): ") + text
             + QLatin1Char('\n'));

@@ -4,7 +4,6 @@
 #include "kit/kit_button.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_icons.h"
-#include "platform/thingsboard_error.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -119,11 +118,6 @@ void ClickFrame::mouseReleaseEvent(QMouseEvent* event)
 QIcon entityIcon(const QString& entityType, const QColor& color, int size)
 {
     return workorderEntityIcon(entityType, color, size);
-}
-
-QString errorText(std::exception_ptr error)
-{
-    return brenmor_client::toThingsboardError(std::move(error)).displayText();
 }
 
 } // namespace workordersections

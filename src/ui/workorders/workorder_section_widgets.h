@@ -70,7 +70,4 @@ protected:
 // The icon of a reference's entity type.
 QIcon entityIcon(const QString& entityType, const QColor& color, int size);
 
-// The text of a failure for the user: a platform error's message, else its text.
-QString errorText(std::exception_ptr error);
-
 } // namespace workordersections

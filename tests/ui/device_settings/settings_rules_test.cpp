@@ -1,6 +1,7 @@
 // The device settings' rules without widgets: the entry grid, the shutdown minutes,
 // renames, error texts, the parameter, fill-light, time, Wi-Fi and Ethernet forms, the
 // cloud slot editor's rules and the firmware state table.
+#include "app/l10n/device_error_text.h"
 #include "core/outside_addresses.h"
 #include "device/device_call_error.h"
 #include "device/device_http_response.h"
@@ -98,11 +99,11 @@ TEST(SettingEntriesTest, DeviceErrorTextsTakeTheDevicesMessageFirst)
                 DeviceHttpResponse::fromReply(500, "application/json", QByteArray(body))));
     };
     const QString fallback = QStringLiteral("failed");
-    EXPECT_EQ(deviceErrorMessage(failure(R"({"msg": " busy "})"), fallback), QStringLiteral("busy"));
-    EXPECT_EQ(deviceErrorMessage(failure(R"({"msg": " ", "response": {"msg": " word "}})"), fallback),
-        QStringLiteral("word"));
-    EXPECT_EQ(deviceErrorMessage(failure(R"({"msg": 5})"), fallback), QStringLiteral("HTTP 500 from /api/rpc"));
-    EXPECT_EQ(deviceErrorMessage(std::make_exception_ptr(std::runtime_error("x")), fallback), fallback);
+    EXPECT_EQ(deviceErrorText(failure(R"({"msg": " busy "})"), fallback), QStringLiteral("busy"));
+    EXPECT_EQ(
+        deviceErrorText(failure(R"({"msg": " ", "response": {"msg": " word "}})"), fallback), QStringLiteral("word"));
+    EXPECT_EQ(deviceErrorText(failure(R"({"msg": 5})"), fallback), QStringLiteral("HTTP 500 from /api/rpc"));
+    EXPECT_EQ(deviceErrorText(std::make_exception_ptr(std::runtime_error("x")), fallback), fallback);
 }
 
 TEST(SettingEntriesTest, SmallPanelRules)
