@@ -15,6 +15,7 @@
 #include "hub/export_job.h"
 #include "hub/local_time.h"
 #include "hub/sync_job.h"
+#include "hub/xlsx_loader.h"
 #include "record_source.h"
 #include "support/bench_report.h"
 #include "support/telemetry_fill.h"
@@ -137,6 +138,8 @@ void bareXlsx(const std::string& path, const RecordSource& source)
 
 int exportChild(ExportFormat format, const std::string& folder, const std::string& output, std::size_t targets)
 {
+    // The engine's spreadsheet module lies in the build folder, not beside this program.
+    setXlsxModulePath(WY_XLSX_MODULE_PATH);
     ExportRequest request;
     request.format = format;
     request.fields = ExportFields {true, true, true, true, true};

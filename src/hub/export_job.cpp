@@ -8,8 +8,7 @@
 #include "core/telemetry_schema.h"
 #include "hub/local_time.h"
 #include "hub/sqlite_util.h"
-
-#include <xlsxwriter.h>
+#include "hub/xlsx_loader.h"
 
 #if defined(__linux__)
 #include <fcntl.h>
@@ -289,10 +288,12 @@ public:
         : m_path(path)
         , m_rowsPerSheet(rowsPerSheet)
     {
-        lxw_workbook_options options {};
-        options.constant_memory = LXW_TRUE;
-        options.use_zip64 = LXW_TRUE;
-        m_workbook = workbook_new_opt(path.c_str(), &options);
+        std::string why;
+        m_xlsx = loadXlsxModule(&why);
+        if (!m_xlsx) {
+            throw ExportFailure("Cannot write the export file: " + why);
+        }
+        m_workbook = m_xlsx->openWorkbook(path.c_str());
         if (!m_workbook) {
             throw ExportFailure("Cannot create " + path);
         }
@@ -301,7 +302,7 @@ public:
     ~XlsxWriter() override
     {
         if (m_workbook) {
-            lxw_workbook_free(m_workbook); // abandoned: nothing is written
+            m_xlsx->freeWorkbook(m_workbook); // abandoned: nothing is written
         }
     }
 
@@ -318,11 +319,11 @@ public:
             if (m_row > m_rowsPerSheet) {
                 newSheet();
             }
-            const auto row = static_cast<lxw_row_t>(m_row);
-            check(worksheet_write_string(m_sheet, row, 0, target.c_str(), nullptr));
-            check(worksheet_write_number(m_sheet, row, 1, block.excelTimes[i], timeFormat(block.offsets[i])));
+            const auto row = static_cast<std::uint32_t>(m_row);
+            check(m_xlsx->writeString(m_sheet, row, 0, target.c_str(), nullptr));
+            check(m_xlsx->writeNumber(m_sheet, row, 1, block.excelTimes[i], timeFormat(block.offsets[i])));
             for (std::size_t c = 0; c < columns; ++c) {
-                check(worksheet_write_number(m_sheet, row, static_cast<lxw_col_t>(2 + c), *v++, nullptr));
+                check(m_xlsx->writeNumber(m_sheet, row, static_cast<std::uint16_t>(2 + c), *v++, nullptr));
             }
             ++m_row;
         }
@@ -330,16 +331,14 @@ public:
 
     void finish() override
     {
-        lxw_workbook* wb = m_workbook;
+        void* wb = m_workbook;
         m_workbook = nullptr;
-        lxw_error rc;
+        int rc;
         {
             const EarlyWriteBack writeBack(m_path);
-            rc = workbook_close(wb);
+            rc = m_xlsx->closeWorkbook(wb);
         }
-        if (rc != LXW_NO_ERROR) {
-            throw ExportFailure(std::string("Cannot write the export file: ") + lxw_strerror(rc));
-        }
+        check(rc);
         // On the disk before the file is renamed to its final name.
         if (!syncToDisk(m_path)) {
             throw ExportFailure(std::string("Cannot write the export file: ") + std::strerror(errno));
@@ -347,15 +346,15 @@ public:
     }
 
 private:
-    static void check(lxw_error rc)
+    void check(int rc) const
     {
-        if (rc != LXW_NO_ERROR) {
-            throw ExportFailure(std::string("Cannot write the export file: ") + lxw_strerror(rc));
+        if (rc != 0) {
+            throw ExportFailure(std::string("Cannot write the export file: ") + m_xlsx->errorText(rc));
         }
     }
 
     // A date-time format per UTC offset, showing the local time and its offset.
-    lxw_format* timeFormat(int offsetSeconds)
+    void* timeFormat(int offsetSeconds)
     {
         if (m_lastFormat && offsetSeconds == m_lastOffset) {
             return m_lastFormat;
@@ -369,8 +368,10 @@ private:
         char offset[8];
         const std::size_t n = LocalTimeConverter::formatOffset(offsetSeconds, offset);
         const std::string numberFormat = "yyyy-mm-dd hh:mm:ss.000\"" + std::string(offset, n) + "\"";
-        lxw_format* format = workbook_add_format(m_workbook);
-        format_set_num_format(format, numberFormat.c_str());
+        void* format = m_xlsx->addNumberFormat(m_workbook, numberFormat.c_str());
+        if (!format) {
+            throw ExportFailure("Cannot add a cell format to the export file");
+        }
         m_timeFormats.emplace(offsetSeconds, format);
         m_lastFormat = format;
         return format;
@@ -378,29 +379,30 @@ private:
 
     void newSheet()
     {
-        m_sheet = workbook_add_worksheet(m_workbook, nullptr);
+        m_sheet = m_xlsx->addWorksheet(m_workbook);
         if (!m_sheet) {
             throw ExportFailure("Cannot add a sheet to the export file");
         }
-        worksheet_set_column(m_sheet, 0, 0, 14, nullptr);
-        worksheet_set_column(m_sheet, 1, 1, 30, nullptr);
-        check(worksheet_write_string(m_sheet, 0, 0, kTargetHeader, nullptr));
-        check(worksheet_write_string(m_sheet, 0, 1, kTimeHeader, nullptr));
+        m_xlsx->setColumnWidth(m_sheet, 0, 0, 14);
+        m_xlsx->setColumnWidth(m_sheet, 1, 1, 30);
+        check(m_xlsx->writeString(m_sheet, 0, 0, kTargetHeader, nullptr));
+        check(m_xlsx->writeString(m_sheet, 0, 1, kTimeHeader, nullptr));
         for (std::size_t c = 0; c < m_columns.size(); ++c) {
-            check(worksheet_write_string(
-                m_sheet, 0, static_cast<lxw_col_t>(2 + c), kValueColumns[m_columns[c]].header, nullptr));
+            check(m_xlsx->writeString(
+                m_sheet, 0, static_cast<std::uint16_t>(2 + c), kValueColumns[m_columns[c]].header, nullptr));
         }
         m_row = 1;
     }
 
     std::string m_path;
-    lxw_workbook* m_workbook = nullptr;
-    lxw_worksheet* m_sheet = nullptr;
+    const WyXlsxApi* m_xlsx = nullptr;
+    void* m_workbook = nullptr;
+    void* m_sheet = nullptr;
     std::int64_t m_rowsPerSheet;
     std::int64_t m_row = 0;
     std::vector<int> m_columns;
-    std::map<int, lxw_format*> m_timeFormats;
-    lxw_format* m_lastFormat = nullptr;
+    std::map<int, void*> m_timeFormats;
+    void* m_lastFormat = nullptr;
     int m_lastOffset = 0;
 };
 

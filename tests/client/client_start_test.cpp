@@ -57,6 +57,8 @@ constexpr const char* kNotAtTheDeviceList[] = {
     "libqwebp", // and its image-format plugin
     "libqrencode", // the QR encoder: the QR module, with the first code
     "libQCoro6DBus", // the Wi-Fi scan waits for D-Bus replies through their signals
+    "libxlsxwriter", // the XLSX writer and its zip library: the engine's spreadsheet module,
+    "libminizip", // with the first XLSX export
 };
 
 QStringList mappedLaterLibraries()

@@ -1,5 +1,6 @@
 // The export job run directly: sheets past their row limit, and exports without records.
 #include "hub/export_job.h"
+#include "hub/xlsx_loader.h"
 #include "support/temp_app_dirs.h"
 #include "telemetry_fixture.h"
 
@@ -11,6 +12,13 @@
 using namespace enginetest;
 
 namespace {
+
+// The spreadsheet module lies in the build folder, not beside this program.
+class SpreadsheetModuleOfTheBuild : public ::testing::Environment {
+public:
+    void SetUp() override { setXlsxModulePath(WY_XLSX_MODULE_PATH); }
+};
+const auto* const kModule = ::testing::AddGlobalTestEnvironment(new SpreadsheetModuleOfTheBuild);
 
 ExportProgress exportNow(const ExportRequest& request, const hub::ExportOptions& options = {})
 {
@@ -196,4 +204,57 @@ TEST(ExportJob, ProgressCarriesTheCountedTotalAndAStopEndsTheCountToo)
         EXPECT_EQ(
             QDir(dirs.documents()).entryList({QStringLiteral("*stopped*")}, QDir::Files | QDir::Hidden), QStringList());
     }
+}
+
+TEST(ExportJob, WithoutItsSpreadsheetModuleAnXlsxExportFailsAndSaysWhyAndCsvStillWorks)
+{
+    testsupport::TempAppDirs dirs;
+    const QString folder = dirs.appSupport() + QStringLiteral("/dev");
+    RecordSource source;
+    source.setRecordCount("T1", 20);
+    fillTelemetry(folder, source);
+    const auto request = [&](ExportFormat format, const QString& file) {
+        ExportRequest r;
+        r.format = format;
+        r.fields = ExportFields {true, true, true, true, true};
+        r.databasePath = folder.toStdString();
+        r.outputPath = (dirs.documents() + file).toStdString();
+        r.targetIds = {"T1"};
+        return r;
+    };
+    const QString notALibrary = dirs.root() + QStringLiteral("/libwy_xlsx.so");
+    {
+        QFile file(notALibrary);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a library");
+    }
+    const struct {
+        const char* name;
+        std::string path;
+        const char* why;
+    } cases[] = {
+        {"a module file that does not exist", (dirs.root() + QStringLiteral("/no-such-module.so")).toStdString(),
+            "Cannot write the export file: the spreadsheet module is missing: "},
+        {"a relative path", "libwy_xlsx.so",
+            "Cannot write the export file: the spreadsheet module's path is not absolute"},
+        {"a file that is no library", notALibrary.toStdString(),
+            "Cannot write the export file: the spreadsheet module does not load: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setXlsxModulePath(c.path);
+        const ExportProgress failed = exportNow(request(ExportFormat::xlsx, QStringLiteral("/dev.xlsx")));
+        EXPECT_EQ(failed.state, ExportState::failed);
+        EXPECT_EQ(failed.error.value_or("").rfind(c.why, 0), 0u) << failed.error.value_or("");
+        EXPECT_TRUE(QDir(dirs.documents()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+            << "neither the file nor a part of it";
+    }
+    const ExportProgress csv = exportNow(request(ExportFormat::csv, QStringLiteral("/dev.csv")));
+    EXPECT_EQ(csv.state, ExportState::finished) << csv.error.value_or("");
+
+    // The module found again: the next export loads it.
+    setXlsxModulePath(WY_XLSX_MODULE_PATH);
+    const ExportProgress done = exportNow(request(ExportFormat::xlsx, QStringLiteral("/dev.xlsx")));
+    ASSERT_EQ(done.state, ExportState::finished) << done.error.value_or("");
+    EXPECT_EQ(readSpreadsheet(dirs.documents() + QStringLiteral("/dev.xlsx"))["sheets"][0]["rows"].size(), 21u);
 }
