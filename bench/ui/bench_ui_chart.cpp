@@ -13,10 +13,10 @@
 // device with many targets pushes at a high rate). Both run offscreen at the same size;
 // the time is the UI thread's CPU time, so waiting for the next message does not count.
 // Goal: ours at most a quarter of the reference.
+#include "app/device_page/device_home_config.h"
 #include "state/measurement_chart_bloc.h"
 #include "support/bench_report.h"
 #include "ui/device_home/data_view.h"
-#include "ui/device_home/device_home_config.h"
 #include "ui/device_home/measurement_tab.h"
 
 #include <nlohmann/json.hpp>

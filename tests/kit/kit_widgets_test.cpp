@@ -1,4 +1,5 @@
 // The kit's widgets: texts and style come from KitResources and follow its changes.
+#include "kit/flow_layout.h"
 #include "kit/kit_badge.h"
 #include "kit/kit_bottom_sheet.h"
 #include "kit/kit_button.h"
@@ -465,4 +466,44 @@ TEST(KitTextTest, scaledFontKeepsTheWayTheFontIsSized)
     points.setPointSizeF(10);
     EXPECT_DOUBLE_EQ(kit::scaledFont(points, 1.2).pointSizeF(), 12);
     EXPECT_EQ(kit::scaledFont(points, 1.2).pixelSize(), -1);
+}
+
+TEST(FlowLayoutTest, wrapsFullLinesSkipsHiddenItemsAndEndsRightAlignedLinesAtTheEdge)
+{
+    struct Case {
+        const char* name;
+        bool hideSecond;
+        Qt::Alignment alignment;
+        QList<QPoint> positions; // of the shown items
+        int height;
+    };
+    const Case cases[] = {
+        {"left", false, Qt::AlignLeft, {{0, 0}, {110, 0}, {0, 25}}, 45},
+        {"hidden item", true, Qt::AlignLeft, {{0, 0}, {110, 0}}, 20},
+        {"right", false, Qt::AlignRight, {{20, 0}, {130, 0}, {130, 25}}, 45},
+    };
+    for (const Case& c : cases) {
+        QWidget host;
+        auto* flow = new FlowLayout(&host, 10, 5);
+        flow->setAlignment(c.alignment);
+        QList<QWidget*> items;
+        for (int i = 0; i < 3; ++i) {
+            auto* item = new QWidget(&host);
+            item->setFixedSize(100, 20);
+            item->show(); // shown with the host, which the test never shows
+            flow->addWidget(item);
+            items.append(item);
+        }
+        if (c.hideSecond) {
+            items[1]->hide();
+            items.removeAt(1);
+        }
+        EXPECT_EQ(flow->heightForWidth(230), c.height) << c.name;
+        flow->setGeometry(QRect(0, 0, 230, c.height));
+        QList<QPoint> positions;
+        for (QWidget* item : items) {
+            positions.append(item->pos());
+        }
+        EXPECT_EQ(positions, c.positions) << c.name;
+    }
 }

@@ -12,9 +12,9 @@ namespace layers {
 // - hub, the measurement engine library, uses core only (its plain part, wy_core_plain: the build gives hub
 //   no Qt), plus the three engine files it shares with the client-side bridge: the message codec and the C
 //   ABI, library wy_engine_codec (see fileAllowances()).
-// - View areas: ui/roi (the painter) is the lowest, ui/device_home may use it, and every other area
-//   ("ui/*": device_list, targets, measurement, ...) may use both but no other area: the areas supply their
-//   views to the device page through its neighbour-views registry.
+// - View areas: ui/roi (the painter) is the lowest, and every other area ("ui/*": device_home, device_list,
+//   targets, measurement, ...) may use it but no other area, except for the pages named in fileAllowances().
+//   The areas supply their views to the device page through its neighbour-views registry in app.
 // - tools (the simulated peers) may include any library of src/; nothing of src/ includes tools/.
 // - client is the product's composition (every view area registered); src/main.cpp, the composition root,
 //   runs it and includes anything.
@@ -39,15 +39,13 @@ const std::vector<LayerRule>& layerRules()
                                        "engine", "kit"}},
         {"ui/roi",          8, true,  {"core", "model", "platform", "device", "storage", "state", "discovery",
                                        "engine", "kit", "app"}},
-        {"ui/device_home",  9, true,  {"core", "model", "platform", "device", "storage", "state", "discovery",
+        {"ui/*",            9, true,  {"core", "model", "platform", "device", "storage", "state", "discovery",
                                        "engine", "kit", "app", "ui/roi"}},
-        {"ui/*",           10, true,  {"core", "model", "platform", "device", "storage", "state", "discovery",
-                                       "engine", "kit", "app", "ui/roi", "ui/device_home"}},
-        {"tools",          11, true,  {"core", "model", "platform", "device", "storage", "state", "discovery",
-                                       "engine", "hub", "kit", "app", "ui/roi", "ui/device_home", "ui/*"}},
-        {"client",         11, true,  {"core", "model", "platform", "device", "storage", "state", "discovery",
-                                       "engine", "kit", "app", "ui/roi", "ui/device_home", "ui/*"}},
-        {"main",           12, true,  {"*"}},
+        {"tools",          10, true,  {"core", "model", "platform", "device", "storage", "state", "discovery",
+                                       "engine", "hub", "kit", "app", "ui/roi", "ui/*"}},
+        {"client",         10, true,  {"core", "model", "platform", "device", "storage", "state", "discovery",
+                                       "engine", "kit", "app", "ui/roi", "ui/*"}},
+        {"main",           11, true,  {"*"}},
     };
     // clang-format on
     return rules;
@@ -60,6 +58,8 @@ const std::vector<FileAllowance>& fileAllowances()
         {"hub", "src/engine/engine_messages.h"},
         {"hub", "src/engine/bincode.h"},
         {"hub", "src/engine/hub_abi.h"},
+        // The device page, which the device list, the projects and the work orders open.
+        {"ui/*", "src/ui/device_home/device_overview.h"},
     };
     return allowances;
 }
@@ -91,7 +91,7 @@ bool startsWith(std::string_view text, std::string_view prefix)
 // "ui/device_list" -> "ui/*": the row of an upper view area.
 std::string_view rowName(std::string_view layer)
 {
-    if (startsWith(layer, "ui/") && layer != "ui/roi" && layer != "ui/device_home") {
+    if (startsWith(layer, "ui/") && layer != "ui/roi") {
         return "ui/*";
     }
     return layer;

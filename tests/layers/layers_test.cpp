@@ -101,10 +101,18 @@ TEST(LayersTest, ClassifierVerdicts)
         {"src/kit/toast.cpp", Kind::QtGui, "QWidget", Verdict::Allowed},
         {"src/storage/st.cpp", Kind::External, "QString", Verdict::Allowed},
         // view areas
-        {"src/ui/device_list/a.cpp", Kind::ProjectFile, "src/ui/device_home/once_signal.h", Verdict::Allowed},
+        // device_home is an area like any other: its pages only (the device page), nothing else of it
+        {"src/ui/device_list/a.cpp", Kind::ProjectFile, "src/ui/device_home/device_overview.h", Verdict::Allowed},
+        {"src/ui/projects/a.cpp", Kind::ProjectFile, "src/ui/device_home/device_overview.h", Verdict::Allowed},
+        {"src/ui/device_list/a.cpp", Kind::ProjectFile, "src/ui/device_home/once_signal.h", Verdict::Beside},
+        {"src/ui/targets/a.cpp", Kind::ProjectFile, "src/ui/device_home/history_image.h", Verdict::Beside},
+        {"src/ui/device_home/a.cpp", Kind::ProjectFile, "src/app/device_page/neighbour_views.h", Verdict::Allowed},
         {"src/ui/targets/a.cpp", Kind::ProjectFile, "src/ui/roi/roi_painter.h", Verdict::Allowed},
         {"src/ui/device_home/a.cpp", Kind::ProjectFile, "src/ui/roi/roi_painter.h", Verdict::Allowed},
-        {"src/ui/device_home/a.cpp", Kind::ProjectFile, "src/ui/device_list/device_item.h", Verdict::Above},
+        {"src/ui/device_home/a.cpp", Kind::ProjectFile, "src/ui/device_list/device_item.h", Verdict::Beside},
+        {"src/ui/device_home/a.cpp", Kind::ProjectFile, "src/ui/device_list/device_list_pages.h", Verdict::Beside},
+        {"src/kit/k.cpp", Kind::ProjectFile, "src/ui/device_home/device_overview.h", Verdict::Above},
+        {"src/app/a.cpp", Kind::ProjectFile, "src/ui/device_home/device_overview.h", Verdict::Above},
         {"src/ui/roi/roi_painter.cpp", Kind::ProjectFile, "src/ui/device_home/x.h", Verdict::Above},
         {"src/ui/targets/a.cpp", Kind::ProjectFile, "src/ui/device_list/x.h", Verdict::Beside},
         {"src/app/router/router.cpp", Kind::ProjectFile, "src/ui/device_list/x.h", Verdict::Above},
@@ -232,6 +240,11 @@ TEST_F(LayersTreeTest, ReportsEachBreachWithFileAndLine)
     // the codec hub shares may use only what hub may
     write("src/engine/engine_bridge.h", "#pragma once\n");
     write("src/engine/engine_messages.h", "#include \"engine/engine_bridge.h\"\n");
+    // another area may open the device page, but nothing else of its area, and the page's
+    // header, which it shares with them, may not hand them the rest of the area either
+    write("src/ui/device_home/x.h", "#pragma once\n");
+    write("src/ui/device_home/device_overview.h", "#include \"ui/device_home/x.h\"\n");
+    write("src/ui/targets/t.cpp", "#include \"ui/device_home/device_overview.h\"\n#include \"ui/device_home/x.h\"\n");
     EXPECT_EQ(layers::checkTree(tree()),
         (std::vector<std::string> {
             "src/core/a.h:3: includes \"app/b.h\" (layer app) above its own layer core",
@@ -239,6 +252,10 @@ TEST_F(LayersTreeTest, ReportsEachBreachWithFileAndLine)
             "src/engine/engine_messages.h:1: includes \"engine/engine_bridge.h\" (layer engine) above layer hub "
             "(which shares this file)",
             "src/misc/m.h:1: lies in no layer; give its folder a row in tests/layers/layer_rules.cpp",
+            "src/ui/device_home/device_overview.h:1: includes \"ui/device_home/x.h\" (layer ui/device_home) beside "
+            "layer ui/* (which shares this file); layers of one level do not include each other",
+            "src/ui/targets/t.cpp:2: includes \"ui/device_home/x.h\" (layer ui/device_home) beside its own layer "
+            "ui/targets; layers of one level do not include each other",
         }));
 }
 

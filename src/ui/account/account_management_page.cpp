@@ -11,6 +11,7 @@
 #include "kit/kit_button.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_icons.h"
+#include "kit/kit_layout.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_switch.h"
 #include "kit/kit_toast.h"
@@ -119,7 +120,7 @@ AccountManagementPage::AccountManagementPage(
     auto* cards = new QVBoxLayout(column);
     cards->setContentsMargins(0, 0, 0, 0);
     cards->setSpacing(12);
-    QWidget* centred = account::centredColumn(column, 560);
+    QWidget* centred = kit::centredColumn(column, 560);
     centred->setAutoFillBackground(false);
     scroll->setWidget(centred);
     const KitStyle& style = KitResources::style();

@@ -86,20 +86,6 @@ void Tag::paintEvent(QPaintEvent* event)
     QLabel::paintEvent(event);
 }
 
-QWidget* centredColumn(QWidget* content, int maxWidth, int margin)
-{
-    auto* outer = new QWidget();
-    auto* row = new QHBoxLayout(outer);
-    row->setContentsMargins(margin, margin, margin, margin);
-    row->setSpacing(0);
-    row->addStretch();
-    content->setMaximumWidth(maxWidth);
-    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    row->addWidget(content, 100);
-    row->addStretch();
-    return outer;
-}
-
 void useDangerOutline(QPushButton* button)
 {
     KitResources::followStyle(button, [button] {

@@ -65,9 +65,6 @@ private:
     bool m_outline = false;
 };
 
-// `content` centred at the top, at most `maxWidth` wide, with margins of `margin`.
-QWidget* centredColumn(QWidget* content, int maxWidth, int margin = 16);
-
 // A label of the given pixel size, weight and colour; a widget's text colour.
 using kit::setTextColor;
 using kit::textLabel;

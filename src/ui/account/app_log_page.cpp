@@ -6,6 +6,7 @@
 #include "kit/kit_app_bar.h"
 #include "kit/kit_button.h"
 #include "kit/kit_dialog.h"
+#include "kit/kit_layout.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_toast.h"
 #include "ui/account/account_widgets.h"
@@ -345,7 +346,7 @@ AppLogPage::AppLogPage(QWidget* parent)
     connect(m_delegate, &LogCardDelegate::copyRequested, this,
         [this](const QModelIndex& index) { copyEntry(index.row()); });
 
-    QWidget* centred = account::centredColumn(column, 900);
+    QWidget* centred = kit::centredColumn(column, 900);
     s.body->addWidget(centred, 1);
 
     // Entries arriving while the page is open, shown in small batches.

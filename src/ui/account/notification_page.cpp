@@ -11,6 +11,7 @@
 #include "kit/kit_colors.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_icons.h"
+#include "kit/kit_layout.h"
 #include "kit/kit_paged_list.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_toast.h"
@@ -118,7 +119,7 @@ NotificationPage::NotificationPage(TbClientService& login, QWidget* parent)
     m_paged->appendItem(m_content);
     m_stack->addWidget(m_paged);
     layout->addWidget(holder, 1);
-    s.body->addWidget(account::centredColumn(column, 760), 1);
+    s.body->addWidget(kit::centredColumn(column, 760), 1);
 
     connect(m_paged, &KitPagedList::refreshRequested, this, [this] {
         if (!m_login.authenticated()) {

@@ -9,6 +9,7 @@
 #include "kit/kit_button.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_icons.h"
+#include "kit/kit_layout.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_toast.h"
 #include "platform/tb_client_service.h"
@@ -211,7 +212,7 @@ UserPreferenceSettingPage::UserPreferenceSettingPage(TbClientService& login, QWi
     m_listColumn->setSpacing(8);
     scroll->setWidget(m_list);
     layout->addWidget(scroll, 1);
-    s.body->addWidget(account::centredColumn(column, 820), 1);
+    s.body->addWidget(kit::centredColumn(column, 820), 1);
 
     AppLocalizer::bind(this, [this, bar = s.bar] {
         const AppL10n& t = AppL10n::current();

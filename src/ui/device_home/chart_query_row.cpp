@@ -1,7 +1,9 @@
 #include "ui/device_home/chart_query_row.h"
 
+#include "app/device_page/neighbour_views.h"
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "kit/flow_layout.h"
 #include "kit/kit_colors.h"
 #include "kit/kit_date_time_picker.h"
 #include "kit/kit_dialog.h"
@@ -9,8 +11,6 @@
 #include "kit/kit_resources.h"
 #include "kit/kit_toast.h"
 #include "kit/popup_wrap.h"
-#include "ui/device_home/flow_layout.h"
-#include "ui/device_home/neighbour_views.h"
 
 #include <QComboBox>
 #include <QEvent>

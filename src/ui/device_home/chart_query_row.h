@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/device_page/target_choice.h"
 #include "ui/device_home/chart_query_row_model.h"
 
 #include <QWidget>
@@ -12,12 +13,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// A target the query row can offer.
-struct TargetChoice {
-    QString id;
-    QString name;
-};
-
 // The controls under a device's chart: chart type, metric group or target, live window
 // or history range (preset or custom), filter, interval and maximum row count. It shows
 // the query it is given and hands every change on at once through updateChartQuery.
@@ -25,8 +20,7 @@ class ChartQueryRow : public QWidget {
     Q_OBJECT
 public:
     // Opens a target picker; `picked` gets the confirmed id (not called on cancel).
-    using TargetPicker = std::function<void(QWidget* anchor, const QList<TargetChoice>& targets,
-        const std::optional<QString>& current, std::function<void(QString)> picked)>;
+    using TargetPicker = TargetChoicePicker;
     // Asks for a day (between the bounds) and then a time of day; `picked` is not called
     // when either step is cancelled.
     using TimePicker = std::function<void(QWidget* anchor, const QDateTime& initial, const QDate& first,

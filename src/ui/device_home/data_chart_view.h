@@ -15,11 +15,6 @@ class QAbstractButton;
 class QDateTimeAxis;
 class QLineSeries;
 
-// Sets up `view` to show `chart` with a time axis `x` ("HH:mm") at the bottom and a value
-// axis `y` (two decimals) at the left, in the theme's chart colours: no legend, no
-// animation, no rubber band, the pointer followed, the whole view redrawn at each change.
-void setUpTimeChart(QChartView* view, QChart* chart, QDateTimeAxis* x, QValueAxis* y);
-
 // The chart of the data view: one line per run of each visible series on a shared time
 // axis ("HH:mm") and value axis (two decimals). The pointer selects the nearest sample
 // along the time axis (on hover, on press and while moving after a long press) and

@@ -1,13 +1,13 @@
 #include "ui/device_home/data_view.h"
 
+#include "app/device_page/home_icons.h"
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "kit/flow_layout.h"
 #include "kit/kit_colors.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
 #include "ui/device_home/data_chart_view.h"
-#include "ui/device_home/flow_layout.h"
-#include "ui/device_home/home_icons.h"
 
 #include <QAbstractTableModel>
 #include <QHBoxLayout>

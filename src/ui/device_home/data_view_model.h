@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/device_page/home_icons.h"
 #include "ui/device_home/data_view_input.h"
-#include "ui/device_home/home_icons.h"
 
 #include <QList>
 #include <QPointF>
@@ -55,11 +55,8 @@ public:
     QString chartMessage() const; // the text shown in place of the chart, if any
     std::optional<ValueRange> valueRange() const { return valueRangeOf(m_input.rows, visibleSeries()); }
     static std::optional<ValueRange> valueRangeOf(const DataRows& rows, const QList<Field>& visible);
-    // With `buckets` > 0, a run with more points than two per bucket keeps, per bucket of
-    // equal time, only its lowest and highest point (in time order) and its first and
-    // last point: the line looks the same at that many columns and costs far less.
+    // With `buckets` > 0, each run decimated to that many columns (decimatedRun).
     QList<SeriesRuns> chartSeries(int buckets = 0) const;
-    static QList<QPointF> decimated(const QList<QPointF>& run, int buckets);
     // Earliest and latest sample time, when there are rows.
     std::optional<std::pair<qint64, qint64>> timeSpan() const;
     // The sample nearest `timeMs` along the time axis (an index into the input rows).

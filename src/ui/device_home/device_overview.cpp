@@ -1,5 +1,7 @@
 #include "ui/device_home/device_overview.h"
 
+#include "app/device_page/home_app_bar.h"
+#include "app/device_page/neighbour_views.h"
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "core/async/waits.h"
@@ -13,10 +15,9 @@
 #include "state/web_socket_bloc.h"
 #include "state/wy_device_bloc.h"
 #include "storage/database_worker.h"
-#include "ui/device_home/home_app_bar.h"
+#include "ui/device_home/device_page_rules.h"
 #include "ui/device_home/measurement_tab.h"
 #include "ui/device_home/message_banner.h"
-#include "ui/device_home/neighbour_views.h"
 #include "ui/device_home/target_manage.h"
 #include "ui/device_home/view_image.h"
 
@@ -106,7 +107,8 @@ void DeviceOverview::buildContent()
     m_stack->setCurrentWidget(m_content);
 
     WebSocketBloc* connection = m_session->connection();
-    m_announcer.emplace(m_session->openedAtMs(), connection->state(), m_config->timings.bannerQuietPeriod);
+    m_announcer = std::make_unique<ConnectionAnnouncer>(
+        m_session->openedAtMs(), connection->state(), m_config->timings.bannerQuietPeriod);
     connect(connection, &WebSocketBloc::stateChanged, this, [this] { onConnectionState(); });
     // Attribute errors are cleared without being shown.
     WyDeviceBloc* attributes = m_session->attributes();

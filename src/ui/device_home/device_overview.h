@@ -1,14 +1,14 @@
 #pragma once
 
+#include "app/device_page/device_home_config.h"
 #include "model/discovered_device.h"
-#include "ui/device_home/device_home_config.h"
-#include "ui/device_home/device_page_rules.h"
 
 #include <QCoroTask>
 #include <QWidget>
 
-#include <optional>
+#include <memory>
 
+class ConnectionAnnouncer;
 class DeviceSession;
 class HomeAppBar;
 class KitTabs;
@@ -55,7 +55,7 @@ private:
     KitTabs* m_tabs = nullptr;
     MeasurementTab* m_overview = nullptr;
     QWidget* m_settings = nullptr;
-    std::optional<ConnectionAnnouncer> m_announcer;
+    std::unique_ptr<ConnectionAnnouncer> m_announcer;
 };
 
 // Pushes the page of a device over the current page and completes once it has been

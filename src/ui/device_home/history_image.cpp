@@ -1,5 +1,7 @@
 #include "ui/device_home/history_image.h"
 
+#include "app/device_page/home_icons.h"
+#include "app/device_page/neighbour_views.h"
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "core/log.h"
@@ -9,13 +11,11 @@
 #include "kit/picture_decoder.h"
 #include "kit/popup_wrap.h"
 #include "model/device_spec.h"
+#include "state/fill_lights.h"
 #include "state/target_bloc.h"
 #include "state/web_socket_bloc.h"
 #include "state/wy_device_bloc.h"
-#include "ui/device_home/fill_lights.h"
 #include "ui/device_home/history_image_model.h"
-#include "ui/device_home/home_icons.h"
-#include "ui/device_home/neighbour_views.h"
 #include "ui/roi/roi_painter.h"
 
 #include <QHBoxLayout>
@@ -161,7 +161,13 @@ HistoryImage::HistoryImage(DeviceScope scope, QWidget* parent)
     row->addStretch(1);
     column->addWidget(bar);
     if (rotatable()) {
-        m_cruiseSelector = createCruisePointSelector(m_scope, this);
+        QPointer<HistoryImage> self(this);
+        m_cruiseSelector = createCruisePointSelector(
+            m_scope, this, CruiseSelectorLink {m_cruise, [self](const CruiseChoice& choice) {
+                                                   if (self) {
+                                                       self->setCruiseChoice(choice);
+                                                   }
+                                               }});
         column->addWidget(m_cruiseSelector, 0, Qt::AlignHCenter);
     }
 

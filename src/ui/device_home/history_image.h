@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/device_page/device_home_config.h"
 #include "core/async/call_scope.h"
 #include "model/cruise_filter.h"
 #include "storage/picture_store.h"
-#include "ui/device_home/device_home_config.h"
 #include "ui/roi/target_boxes.h"
 
 #include <QWidget>

@@ -1,5 +1,7 @@
 #include "ui/device_home/measurement_tab.h"
 
+#include "app/device_page/home_icons.h"
+#include "app/device_page/neighbour_views.h"
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "device/wy_api_client.h"
@@ -12,8 +14,6 @@
 #include "state/wy_device_bloc.h"
 #include "ui/device_home/chart_query_row.h"
 #include "ui/device_home/data_view.h"
-#include "ui/device_home/home_icons.h"
-#include "ui/device_home/neighbour_views.h"
 #include "ui/device_home/overview_rules.h"
 
 #include <QHBoxLayout>

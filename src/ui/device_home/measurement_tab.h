@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/device_page/device_home_config.h"
 #include "state/chart_query_data.h"
-#include "ui/device_home/device_home_config.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

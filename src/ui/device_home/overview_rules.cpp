@@ -197,18 +197,6 @@ std::optional<ChartQueryData1> firstTargetQuery(const ChartQueryData1& openingQu
     return openingQuery.copyWith({.targetId = targets.first().targetId});
 }
 
-TargetManagerFamily targetManagerFamily(const QString& model)
-{
-    const QString code = model.toUpper();
-    if (code == QLatin1String("J3") || code == QLatin1String("Z5")) {
-        return TargetManagerFamily::motorisedSingleCamera;
-    }
-    if (code == QLatin1String("J4R") || code == QLatin1String("J4R8Q")) {
-        return TargetManagerFamily::motorisedTwoCameras;
-    }
-    return TargetManagerFamily::fixed;
-}
-
 bool warnsAboutModel(const QString& model)
 {
     return model.isEmpty() || !DeviceSpec::isKnownModel(model.toUpper());

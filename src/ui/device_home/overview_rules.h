@@ -2,6 +2,7 @@
 
 #include "model/measurement_metric_group.h"
 #include "model/target.h"
+#include "model/target_manager_family.h"
 #include "model/wy_device_attribute.h"
 #include "state/measurement_chart_state.h"
 #include "ui/device_home/data_view_input.h"
@@ -38,10 +39,5 @@ bool canSynchronize(const QString& baseUrl);
 // with; none when that query already has a target or there is no target with an id.
 std::optional<ChartQueryData1> firstTargetQuery(const ChartQueryData1& openingQuery, const QList<Target>& targets);
 
-// The target-manager page of a model family.
-enum class TargetManagerFamily { fixed, motorisedSingleCamera, motorisedTwoCameras };
-// By the upper-cased model: "J3"/"Z5", "J4R"/"J4R8Q", any other (the empty model too)
-// the fixed models' page.
-TargetManagerFamily targetManagerFamily(const QString& model);
 // Whether the target manager warns about the model: empty, or missing from the table.
 bool warnsAboutModel(const QString& model);

@@ -1,11 +1,11 @@
 #include "ui/device_home/target_manage.h"
 
+#include "app/device_page/neighbour_views.h"
 #include "app/l10n/app_l10n.h"
 #include "core/log.h"
 #include "kit/kit_toast.h"
 #include "state/target_bloc.h"
 #include "state/wy_device_bloc.h"
-#include "ui/device_home/neighbour_views.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,11 +1,11 @@
 #include "ui/device_home/video_player.h"
 
+#include "app/device_page/home_icons.h"
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "core/log.h"
 #include "kit/kit_colors.h"
 #include "ui/device_home/gl_support.h"
-#include "ui/device_home/home_icons.h"
 #include "ui/device_home/mpv_player.h"
 #include "ui/device_home/mpv_video_view.h"
 

@@ -1,5 +1,8 @@
 #include "ui/device_home/view_image.h"
 
+#include "app/device_page/home_app_bar.h"
+#include "app/device_page/home_icons.h"
+#include "app/device_page/neighbour_views.h"
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "core/log.h"
@@ -8,13 +11,10 @@
 #include "kit/kit_button.h"
 #include "kit/kit_resources.h"
 #include "model/device_spec.h"
+#include "state/fill_lights.h"
 #include "state/wy_device_bloc.h"
 #include "storage/device_call_error_text.h"
-#include "ui/device_home/fill_lights.h"
 #include "ui/device_home/history_image.h"
-#include "ui/device_home/home_app_bar.h"
-#include "ui/device_home/home_icons.h"
-#include "ui/device_home/neighbour_views.h"
 
 #include <nlohmann/json.hpp>
 

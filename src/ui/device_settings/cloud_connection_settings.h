@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/device_home/device_home_config.h"
+#include "app/device_page/device_home_config.h"
 #include "ui/device_settings/cloud_settings_controller.h"
 
 #include <QDialog>

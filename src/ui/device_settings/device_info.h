@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/device_page/device_home_config.h"
 #include "core/async/call_scope.h"
 #include "model/wy_device_attribute.h"
-#include "ui/device_home/device_home_config.h"
 
 #include <QCoroTask>
 #include <QList>

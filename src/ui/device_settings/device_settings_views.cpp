@@ -1,6 +1,6 @@
 #include "ui/device_settings/device_settings_views.h"
 
-#include "ui/device_home/neighbour_views.h"
+#include "app/device_page/neighbour_views.h"
 #include "ui/device_settings/cloud_connection_settings.h"
 #include "ui/device_settings/ota_update_page.h"
 #include "ui/device_settings/setting_camera.h"

@@ -1,6 +1,6 @@
 #include "ui/device_settings/fill_light_rules.h"
 
-#include "ui/device_home/fill_lights.h"
+#include "state/fill_lights.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,5 +1,6 @@
 #include "ui/device_settings/ota_update_page.h"
 
+#include "app/device_page/neighbour_views.h"
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "kit/kit_button.h"
@@ -9,7 +10,6 @@
 #include "kit/kit_toast.h"
 #include "platform/tb_client_service.h"
 #include "state/wy_device_bloc.h"
-#include "ui/device_home/neighbour_views.h"
 #include "ui/device_settings/settings_icons.h"
 
 #include <QEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/device_page/device_home_config.h"
 #include "model/wy_device_attribute.h"
-#include "ui/device_home/device_home_config.h"
 #include "ui/device_settings/parameter_rules.h"
 #include "ui/device_settings/settings_widgets.h"
 

@@ -8,8 +8,8 @@
 #include "device/wy_api_client.h"
 #include "kit/kit_divider.h"
 #include "kit/kit_switch.h"
+#include "state/fill_lights.h"
 #include "state/wy_device_bloc.h"
-#include "ui/device_home/fill_lights.h"
 #include "ui/device_settings/settings_rules.h"
 #include "ui/device_settings/td_input_slider.h"
 

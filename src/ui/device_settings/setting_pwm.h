@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/device_home/device_home_config.h"
+#include "app/device_page/device_home_config.h"
 #include "ui/device_settings/fill_light_rules.h"
 #include "ui/device_settings/settings_widgets.h"
 

@@ -1,5 +1,7 @@
 #include "ui/device_settings/setting_tab.h"
 
+#include "app/device_page/device_status_view_model.h"
+#include "app/device_page/neighbour_views.h"
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "app/settings/app_config_bloc.h"
@@ -12,8 +14,6 @@
 #include "kit/popup_wrap.h"
 #include "platform/tb_client_service.h"
 #include "state/wy_device_bloc.h"
-#include "ui/device_home/device_status_view_model.h"
-#include "ui/device_home/neighbour_views.h"
 #include "ui/device_settings/device_info.h"
 #include "ui/device_settings/setting_battery.h"
 #include "ui/device_settings/setting_config.h"

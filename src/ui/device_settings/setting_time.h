@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/device_page/device_home_config.h"
 #include "model/device_time_info.h"
-#include "ui/device_home/device_home_config.h"
 #include "ui/device_settings/settings_widgets.h"
 
 #include <QStringList>

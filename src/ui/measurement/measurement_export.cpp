@@ -7,6 +7,7 @@
 #include "core/path_component.h"
 #include "engine/engine_bridge.h"
 #include "kit/kit_button.h"
+#include "kit/kit_layout.h"
 #include "kit/kit_toast.h"
 #include "state/wy_device_bloc.h"
 #include "ui/measurement/measurement_widgets.h"
@@ -56,7 +57,7 @@ MeasurementExport::MeasurementExport(DeviceScope scope, ExportCommandSender send
     auto* fieldsColumn = new QVBoxLayout(fieldsBox);
     fieldsColumn->setContentsMargins(0, 0, 0, 0);
     fieldsColumn->setSpacing(10);
-    m_fieldsTitle = sectionTitle(fieldsBox);
+    m_fieldsTitle = kit::sectionTitle(fieldsBox);
     fieldsColumn->addWidget(m_fieldsTitle);
     auto* tagRow = new QHBoxLayout();
     tagRow->setSpacing(12);
@@ -72,7 +73,7 @@ MeasurementExport::MeasurementExport(DeviceScope scope, ExportCommandSender send
     auto* formatColumn = new QVBoxLayout(formatBox);
     formatColumn->setContentsMargins(0, 0, 0, 0);
     formatColumn->setSpacing(8);
-    m_formatTitle = sectionTitle(formatBox);
+    m_formatTitle = kit::sectionTitle(formatBox);
     formatColumn->addWidget(m_formatTitle);
     m_csv = new QRadioButton(QStringLiteral("CSV (.csv)"), formatBox);
     m_xlsx = new QRadioButton(QStringLiteral("Excel (.xlsx)"), formatBox);

@@ -1,6 +1,6 @@
 #include "ui/measurement/measurement_views.h"
 
-#include "ui/device_home/neighbour_views.h"
+#include "app/device_page/neighbour_views.h"
 #include "ui/measurement/measurement_export.h"
 #include "ui/measurement/measurement_start_panel.h"
 #include "ui/measurement/measurement_sync.h"

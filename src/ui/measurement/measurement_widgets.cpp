@@ -224,12 +224,3 @@ void closeHolder(QWidget* content)
         }
     }
 }
-
-QLabel* sectionTitle(QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    QFont f = label->font();
-    f.setBold(true);
-    label->setFont(f);
-    return label;
-}

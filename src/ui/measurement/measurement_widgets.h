@@ -96,8 +96,5 @@ private:
 // Closes the bottom sheet or popup that holds `content`, if any.
 void closeHolder(QWidget* content);
 
-// A section title in the semi-bold body font.
-QLabel* sectionTitle(QWidget* parent);
-
 // The colour with the given opacity, for the light shades of a role colour.
 QColor shadeOf(const QColor& color, double alpha);

@@ -1,6 +1,7 @@
 #include "ui/measurement/record_job_page.h"
 
 #include "kit/kit_button.h"
+#include "kit/kit_layout.h"
 #include "model/target.h"
 #include "state/target_bloc.h"
 #include "ui/measurement/record_selectors.h"
@@ -26,7 +27,7 @@ QStringList heldTargetIds(const DeviceScope& scope)
 RecordJobPage::RecordJobPage(const DeviceScope& scope, QWidget* parent)
     : QWidget(parent)
     , m_scroll(new QScrollArea(this))
-    , m_title(sectionTitle(nullptr))
+    , m_title(kit::sectionTitle(nullptr))
     , m_doneTag(new StatusTag())
     , m_errorTag(new StatusTag())
     , m_stack(new QStackedWidget())

@@ -2,11 +2,12 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "kit/flow_layout.h"
 #include "kit/kit_button.h"
 #include "kit/kit_calendar.h"
+#include "kit/kit_layout.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_toast.h"
-#include "ui/device_home/flow_layout.h"
 #include "ui/measurement/measurement_icons.h"
 #include "ui/measurement/measurement_widgets.h"
 
@@ -22,7 +23,7 @@
 TargetSelector::TargetSelector(QStringList targetIds, QWidget* parent)
     : QWidget(parent)
     , m_selection(std::move(targetIds))
-    , m_title(sectionTitle(this))
+    , m_title(kit::sectionTitle(this))
     , m_all(new QToolButton(this))
 {
     auto* column = new QVBoxLayout(this);
@@ -95,7 +96,7 @@ DateRangePicker::DateRangePicker(const DatePickerSetup& setup, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(10);
-    QLabel* title = sectionTitle(this);
+    QLabel* title = kit::sectionTitle(this);
     column->addWidget(title, 0, Qt::AlignHCenter);
     m_range->setAlignment(Qt::AlignCenter);
     column->addWidget(m_range);
@@ -161,7 +162,7 @@ void DateRangePicker::render()
 DateRangeSelector::DateRangeSelector(std::function<qint64()> now, QWidget* parent)
     : QWidget(parent)
     , m_now(std::move(now))
-    , m_title(sectionTitle(this))
+    , m_title(kit::sectionTitle(this))
     , m_box(new QToolButton(this))
 {
     auto* column = new QVBoxLayout(this);

@@ -2,12 +2,13 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "kit/flow_layout.h"
 #include "kit/kit_button.h"
+#include "kit/kit_layout.h"
 #include "kit/kit_option_picker.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_switch.h"
 #include "kit/kit_text.h"
-#include "ui/device_home/flow_layout.h"
 #include "ui/measurement/measurement_icons.h"
 #include "ui/measurement/measurement_widgets.h"
 #include "ui/measurement/schedule_controller.h"
@@ -329,7 +330,7 @@ FixedTimePicker::FixedTimePicker(QWidget* parent)
 {
     setObjectName(QStringLiteral("fixedTimePicker"));
     auto* column = new QVBoxLayout(this);
-    QLabel* title = sectionTitle(this);
+    QLabel* title = kit::sectionTitle(this);
     column->addWidget(title, 0, Qt::AlignHCenter);
     auto* lists = new QHBoxLayout();
     for (int h = 0; h < 24; ++h) {

@@ -2,6 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "kit/flow_layout.h"
 #include "kit/kit_busy_circle.h"
 #include "kit/kit_button.h"
 #include "kit/kit_dialog.h"
@@ -10,7 +11,6 @@
 #include "kit/popup_wrap.h"
 #include "platform/tb_client_service.h"
 #include "state/wy_device_bloc.h"
-#include "ui/device_home/flow_layout.h"
 #include "ui/measurement/measurement_icons.h"
 #include "ui/measurement/measurement_widgets.h"
 #include "ui/measurement/schedule_cards.h"

@@ -11,6 +11,7 @@
 #include "kit/kit_confirm.h"
 #include "kit/kit_divider.h"
 #include "kit/kit_icons.h"
+#include "kit/kit_layout.h"
 #include "kit/kit_option_picker.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_toast.h"
@@ -160,7 +161,7 @@ DeviceBindPage::DeviceBindPage(ProjectsEnvPtr env, ProjectInfo project, std::fun
 
     auto* infoCard = new projects::Card(body);
     QLabel* infoTitle = nullptr;
-    infoCard->body()->addWidget(projects::sectionTitle(&infoTitle, infoCard));
+    infoCard->body()->addWidget(kit::sectionTitle(&infoTitle, infoCard));
     auto* legend = projects::textLabel(QString(), 12, false, style.secondaryText, infoCard);
     infoCard->body()->addWidget(legend);
     auto* typeRow = new projects::SelectorRow(kLabelWidth, infoCard);

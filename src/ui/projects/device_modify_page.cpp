@@ -9,6 +9,7 @@
 #include "kit/kit_button.h"
 #include "kit/kit_colors.h"
 #include "kit/kit_divider.h"
+#include "kit/kit_layout.h"
 #include "kit/kit_option_picker.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_toast.h"
@@ -63,7 +64,7 @@ DeviceModifyPage::DeviceModifyPage(ProjectsEnvPtr env, Device device, QString pr
     card->body()->setSpacing(0);
     auto* header = new QHBoxLayout();
     QLabel* title = nullptr;
-    header->addWidget(projects::sectionTitle(&title, card), 1);
+    header->addWidget(kit::sectionTitle(&title, card), 1);
     title->setObjectName(QStringLiteral("basicInfoTitle"));
     QLabel* legend = projects::textLabel(QString(), 12, false, kitColor(KitColor::mutedText), card);
     legend->setObjectName(QStringLiteral("requiredHint"));

@@ -5,17 +5,18 @@
 #include "app/l10n/platform_error_text.h"
 #include "core/log.h"
 #include "core/path_component.h"
+#include "kit/flow_layout.h"
 #include "kit/kit_bottom_sheet.h"
 #include "kit/kit_button.h"
 #include "kit/kit_colors.h"
 #include "kit/kit_confirm.h"
+#include "kit/kit_layout.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_toast.h"
 #include "platform/asset_service.h"
 #include "platform/entity_relation_service.h"
 #include "platform/tb_client_service.h"
 #include "platform/thingsboard_client.h"
-#include "ui/device_home/flow_layout.h"
 #include "ui/projects/point_detail_page.h"
 #include "ui/projects/projects_widgets.h"
 
@@ -147,7 +148,7 @@ MarkInfoCard::MarkInfoCard(
     middleColumn->setContentsMargins(0, 0, 0, 0);
     middleColumn->setSpacing(6);
     QLabel* section = nullptr;
-    middleColumn->addWidget(projects::sectionTitle(&section, middle));
+    middleColumn->addWidget(kit::sectionTitle(&section, middle));
     m_rows->setSpacing(4);
     middleColumn->addLayout(m_rows);
     if (point) {
@@ -157,7 +158,7 @@ MarkInfoCard::MarkInfoCard(
             m_rows->addWidget(infoRow(t.monitoringTarget(), *point->key));
         }
         QLabel* dataSection = nullptr;
-        middleColumn->addWidget(projects::sectionTitle(&dataSection, middle));
+        middleColumn->addWidget(kit::sectionTitle(&dataSection, middle));
         dataSection->setText(t.monitoringData());
         m_valuesBox = new QWidget(middle);
         new FlowLayout(m_valuesBox, 8, 8);

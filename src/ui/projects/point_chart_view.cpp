@@ -2,8 +2,7 @@
 
 #include "kit/kit_colors.h"
 #include "kit/kit_resources.h"
-#include "ui/device_home/data_chart_view.h"
-#include "ui/device_home/data_view_model.h"
+#include "kit/kit_time_chart.h"
 
 #include <QDateTime>
 #include <QDateTimeAxis>
@@ -128,7 +127,7 @@ void PointChartView::render(const std::vector<Line>& lines, const QString& metri
         if (series->pen() != pen) {
             series->setPen(pen);
         }
-        series->replace(curve ? points : DataViewModel::decimated(points, buckets));
+        series->replace(curve ? points : decimatedRun(points, buckets));
         series->setVisible(true);
         m_keys << line.key;
         ++index;

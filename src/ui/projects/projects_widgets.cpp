@@ -76,26 +76,6 @@ QToolButton* iconButton(const char* icon, const QColor& color, int size, QWidget
     return button;
 }
 
-QWidget* sectionTitle(QLabel** title, QWidget* parent)
-{
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 4, 0, 4);
-    layout->setSpacing(8);
-    auto* bar = new QFrame(row);
-    bar->setFixedSize(3, 14);
-    bar->setAutoFillBackground(true);
-    KitResources::followStyle(bar, [bar] {
-        QPalette pal = bar->palette();
-        pal.setColor(QPalette::Window, KitResources::style().brand);
-        bar->setPalette(pal);
-    });
-    *title = textLabel(QString(), 15, true, KitResources::style().text, row);
-    layout->addWidget(bar);
-    layout->addWidget(*title, 1);
-    return row;
-}
-
 QLabel* formLabel(int width, QWidget* parent)
 {
     auto* label = new QLabel(parent);

@@ -58,8 +58,6 @@ using kit::setTextColor;
 using kit::textLabel;
 // A flat icon button with a tooltip.
 QToolButton* iconButton(const char* icon, const QColor& color, int size, QWidget* parent = nullptr);
-// A section heading: a short bar in the brand colour before the bold title.
-QWidget* sectionTitle(QLabel** title, QWidget* parent = nullptr);
 // A form label of fixed width; a required one is followed by `mark` in the error colour.
 QLabel* formLabel(int width, QWidget* parent = nullptr);
 void setFormLabel(QLabel* label, const QString& text, const QString& requiredMark = {});

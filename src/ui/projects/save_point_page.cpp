@@ -10,6 +10,7 @@
 #include "kit/kit_button.h"
 #include "kit/kit_colors.h"
 #include "kit/kit_divider.h"
+#include "kit/kit_layout.h"
 #include "kit/kit_option_picker.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_toast.h"
@@ -97,7 +98,7 @@ SaveMonitoringPointPage::SaveMonitoringPointPage(ProjectsEnvPtr env, ProjectInfo
     infoCard->body()->setSpacing(0);
     auto* infoHeader = new QHBoxLayout();
     QLabel* infoTitle = nullptr;
-    infoHeader->addWidget(projects::sectionTitle(&infoTitle, infoCard), 1);
+    infoHeader->addWidget(kit::sectionTitle(&infoTitle, infoCard), 1);
     QLabel* legend = projects::textLabel(QString(), 12, false, style.secondaryText, infoCard);
     infoHeader->addWidget(legend);
     infoCard->body()->addLayout(infoHeader);
@@ -162,7 +163,7 @@ SaveMonitoringPointPage::SaveMonitoringPointPage(ProjectsEnvPtr env, ProjectInfo
     auto* thresholdCard = new projects::Card(body);
     m_thresholdCard = thresholdCard;
     QLabel* thresholdTitle = nullptr;
-    thresholdCard->body()->addWidget(projects::sectionTitle(&thresholdTitle, thresholdCard));
+    thresholdCard->body()->addWidget(kit::sectionTitle(&thresholdTitle, thresholdCard));
     m_table = new ThresholdSetting(m_thresholds, {}, thresholdCard);
     thresholdCard->body()->addWidget(m_table);
     column->addWidget(thresholdCard);

@@ -11,6 +11,7 @@
 #include "kit/kit_colors.h"
 #include "kit/kit_divider.h"
 #include "kit/kit_icons.h"
+#include "kit/kit_layout.h"
 #include "kit/kit_option_picker.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_toast.h"
@@ -120,7 +121,7 @@ SaveProjectPage::SaveProjectPage(
     column->setSpacing(10);
 
     QLabel* planTitle = nullptr;
-    column->addWidget(projects::sectionTitle(&planTitle, body));
+    column->addWidget(kit::sectionTitle(&planTitle, body));
     auto* area = new PlanArea(body);
     m_planArea = area;
     auto* stack = new QVBoxLayout();
@@ -158,7 +159,7 @@ SaveProjectPage::SaveProjectPage(
     column->addWidget(area);
 
     QLabel* formTitle = nullptr;
-    column->addWidget(projects::sectionTitle(&formTitle, body));
+    column->addWidget(kit::sectionTitle(&formTitle, body));
     auto* formCard = new projects::Card(body, 12, 10);
     formCard->body()->setSpacing(0);
     const auto addRow = [&](QLineEdit** field, QLabel** label) {

@@ -6,8 +6,8 @@
 #include "device/wy_api_client.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
+#include "state/fill_lights.h"
 #include "state/target_bloc.h"
-#include "ui/device_home/fill_lights.h"
 #include "ui/targets/cruise_icons.h"
 
 #include <QHBoxLayout>

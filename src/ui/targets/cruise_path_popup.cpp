@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "device/j3_wy_api_client.h"
 #include "device/wy_api_client.h"
+#include "kit/flow_layout.h"
 #include "kit/kit_bottom_sheet.h"
 #include "kit/kit_busy_circle.h"
 #include "kit/kit_button.h"
@@ -16,7 +17,6 @@
 #include "kit/kit_switch.h"
 #include "kit/kit_text.h"
 #include "kit/kit_toast.h"
-#include "ui/device_home/flow_layout.h"
 #include "ui/targets/cruise_icons.h"
 
 #include <QButtonGroup>

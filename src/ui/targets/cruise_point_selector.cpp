@@ -11,10 +11,9 @@
 #include "kit/kit_resources.h"
 #include "kit/kit_toast.h"
 #include "model/device_spec.h"
+#include "state/fill_lights.h"
 #include "state/target_bloc.h"
 #include "state/wy_device_bloc.h"
-#include "ui/device_home/fill_lights.h"
-#include "ui/device_home/history_image.h"
 #include "ui/targets/cruise_icons.h"
 #include "ui/targets/target_card.h"
 
@@ -318,23 +317,22 @@ QCoro::Task<> CruisePointSelector::executeMove()
         m_inputs.onMoved(ok);
 }
 
-QWidget* createHistoryCruisePointSelector(const DeviceScope& scope, QWidget* parent)
+QWidget* createHistoryCruisePointSelector(const DeviceScope& scope, QWidget* parent, CruiseSelectorLink link)
 {
     const QString model = scope.attributes && scope.attributes->state().deviceAttribute
         ? scope.attributes->state().deviceAttribute->model
         : QString();
     CruisePointSelector::Inputs inputs;
-    if (auto* history = qobject_cast<HistoryImage*>(parent))
-        inputs.value = CruiseSelectionValue {history->cruiseChoice().path, history->cruiseChoice().point};
+    if (link.chosen)
+        inputs.value = CruiseSelectionValue {link.current.path, link.current.point};
     inputs.speedText = [] { return QStringLiteral("20"); };
     inputs.motorIds = model.isEmpty() ? QList<int> {} : DeviceSpec::getAvailableMotors(model);
     auto* selector = new CruisePointSelector(scope, inputs, parent);
     QPointer<CruisePointSelector> guard(selector);
-    QPointer<QWidget> owner(parent);
     CruisePointSelector::Inputs live = inputs;
-    live.onChange = [guard, owner](CruiseSelectionValue value) {
-        if (auto* history = qobject_cast<HistoryImage*>(owner.data()))
-            history->setCruiseChoice(CruiseChoice {value.path, value.point});
+    live.onChange = [guard, chosen = std::move(link.chosen)](CruiseSelectionValue value) {
+        if (chosen)
+            chosen(CruiseChoice {value.path, value.point});
         if (guard)
             guard->setValue(value);
     };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/device_page/neighbour_views.h"
 #include "core/async/call_scope.h"
 #include "ui/targets/cruise_common.h"
 #include "ui/targets/motor_target_rules.h"
@@ -70,10 +71,10 @@ private:
     CallScope m_calls;
 };
 
-// The selector of the history image view: the device page's own choice, the model's
-// motors (none without a model) and, after a successful move, a picture of the selected
-// camera at once.
-QWidget* createHistoryCruisePointSelector(const DeviceScope& scope, QWidget* parent);
+// The selector of the history image view: the history image's choice (`link`, which hears
+// of every new one), the model's motors (none without a model) and, after a successful
+// move, a picture of the selected camera at once.
+QWidget* createHistoryCruisePointSelector(const DeviceScope& scope, QWidget* parent, CruiseSelectorLink link);
 
 // The move callback of the J3 targets tab: a picture of camera 0 after the delay,
 // whatever the move's outcome.

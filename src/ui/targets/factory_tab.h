@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/device_page/device_home_config.h"
 #include "core/async/call_scope.h"
 #include "device/web_socket_message.h"
 #include "model/factory_calibration.h"
-#include "ui/device_home/device_home_config.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -2,8 +2,8 @@
 
 #include "model/response_data.h"
 #include "model/target.h"
+#include "model/target_manager_family.h"
 #include "model/wy_calculate_ref_targets_720_view.h"
-#include "ui/device_home/overview_rules.h"
 #include "ui/targets/cruise_common.h"
 
 #include <QCoroTask>

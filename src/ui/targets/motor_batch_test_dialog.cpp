@@ -16,8 +16,8 @@
 #include "kit/kit_text.h"
 #include "kit/kit_toast.h"
 #include "model/wy_test_params.h"
+#include "state/fill_lights.h"
 #include "state/target_bloc.h"
-#include "ui/device_home/fill_lights.h"
 #include "ui/targets/motor_target_rules.h"
 #include "ui/targets/status_chip.h"
 

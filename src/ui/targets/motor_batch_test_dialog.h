@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/target.h"
-#include "ui/device_home/overview_rules.h"
+#include "model/target_manager_family.h"
 #include "ui/targets/cruise_common.h"
 
 #include <QCoroTask>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/device_page/device_home_config.h"
 #include "core/async/call_scope.h"
 #include "model/cruise_path.h"
-#include "ui/device_home/device_home_config.h"
 #include "ui/targets/factory_tab.h"
 #include "ui/targets/init_720_dialog.h"
 #include "ui/targets/ptz_tab.h"

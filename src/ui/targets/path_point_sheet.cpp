@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "device/j3_wy_api_client.h"
 #include "device/wy_api_client.h"
+#include "kit/flow_layout.h"
 #include "kit/kit_bottom_sheet.h"
 #include "kit/kit_busy_circle.h"
 #include "kit/kit_button.h"
@@ -15,9 +16,8 @@
 #include "kit/kit_resources.h"
 #include "kit/kit_text.h"
 #include "kit/kit_toast.h"
+#include "state/fill_lights.h"
 #include "state/target_bloc.h"
-#include "ui/device_home/fill_lights.h"
-#include "ui/device_home/flow_layout.h"
 #include "ui/targets/cruise_icons.h"
 #include "ui/targets/motor_target_rules.h"
 

@@ -11,9 +11,9 @@
 #include "kit/kit_toast.h"
 #include "model/device_spec.h"
 #include "model/wy_move_motor.h"
+#include "state/fill_lights.h"
 #include "state/target_bloc.h"
 #include "state/wy_device_bloc.h"
-#include "ui/device_home/fill_lights.h"
 #include "ui/targets/motor_target_rules.h"
 
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/device_page/device_home_config.h"
 #include "core/async/call_scope.h"
 #include "kit/kit_dialog.h"
-#include "ui/device_home/device_home_config.h"
 
 #include <QPointer>
 #include <QString>

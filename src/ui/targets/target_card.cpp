@@ -1,18 +1,18 @@
 #include "ui/targets/target_card.h"
 
+#include "app/device_page/device_home_config.h"
 #include "app/l10n/app_l10n.h"
 #include "core/async/waits.h"
 #include "core/error_text.h"
 #include "core/log.h"
 #include "device/device_call_error.h"
 #include "device/wy_api_client.h"
+#include "kit/flow_layout.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_toast.h"
 #include "model/target.h"
+#include "state/fill_lights.h"
 #include "state/wy_device_bloc.h"
-#include "ui/device_home/device_home_config.h"
-#include "ui/device_home/fill_lights.h"
-#include "ui/device_home/flow_layout.h"
 #include "ui/targets/target_list_rules.h"
 
 #include <nlohmann/json.hpp>

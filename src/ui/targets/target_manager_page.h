@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/device_home/device_home_config.h"
+#include "app/device_page/device_home_config.h"
 #include "ui/targets/factory_tab.h"
 #include "ui/targets/target_list_view_model.h"
 

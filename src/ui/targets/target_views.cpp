@@ -1,6 +1,6 @@
 #include "ui/targets/target_views.h"
 
-#include "ui/device_home/neighbour_views.h"
+#include "app/device_page/neighbour_views.h"
 #include "ui/targets/cruise_point_selector.h"
 #include "ui/targets/motor_target_manage.h"
 #include "ui/targets/target_manager_page.h"
@@ -31,7 +31,8 @@ void registerTargetViews()
         }
         return createFixedTargetManagerPage(scope);
     };
-    views.createCruisePointSelector = [](const DeviceScope& scope, QWidget* parent) -> QWidget* {
-        return createHistoryCruisePointSelector(scope, parent);
+    views.createCruisePointSelector
+        = [](const DeviceScope& scope, QWidget* parent, CruiseSelectorLink link) -> QWidget* {
+        return createHistoryCruisePointSelector(scope, parent, std::move(link));
     };
 }

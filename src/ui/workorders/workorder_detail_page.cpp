@@ -11,6 +11,7 @@
 #include "kit/kit_card.h"
 #include "kit/kit_confirm.h"
 #include "kit/kit_icons.h"
+#include "kit/kit_layout.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_toast.h"
 #include "platform/tb_client_service.h"
@@ -220,7 +221,7 @@ WorkorderDetailPage::WorkorderDetailPage(WorkorderEnvPtr env, Workorder workorde
     m_column->setSpacing(12);
     auto* centre = new QVBoxLayout(content);
     centre->setContentsMargins(0, 0, 0, 0);
-    centre->addWidget(workorderui::centredColumn(column, 900));
+    centre->addWidget(kit::centredColumn(column, 900, 0, QSizePolicy::Expanding));
     centre->addStretch();
     scroll->setWidget(content);
     s.body->addWidget(scroll, 1);

@@ -12,6 +12,7 @@
 #include "kit/kit_card.h"
 #include "kit/kit_confirm.h"
 #include "kit/kit_icons.h"
+#include "kit/kit_layout.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_toast.h"
 #include "platform/tb_client_service.h"
@@ -640,7 +641,7 @@ WorkorderListPage::WorkorderListPage(WorkorderEnvPtr env, QWidget* parent)
     m_footer->hide();
     m_listColumn->addWidget(m_footer);
     layout->addLayout(m_listColumn, 1);
-    s.body->addWidget(workorderui::centredColumn(column, 900), 1);
+    s.body->addWidget(kit::centredColumn(column, 900, 0, QSizePolicy::Expanding), 1);
 
     m_searchTimer->setSingleShot(true);
     m_searchTimer->setInterval(WorkorderListModel::kSearchDebounceMs);

@@ -50,95 +50,10 @@ QLabel* tag(const QString& text, const QColor& color, QWidget* parent)
     return label;
 }
 
-QWidget* centredColumn(QWidget* content, int maxWidth)
-{
-    auto* holder = new QWidget();
-    auto* row = new QHBoxLayout(holder);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addStretch();
-    content->setParent(holder);
-    content->setMaximumWidth(maxWidth);
-    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    row->addWidget(content, 100);
-    row->addStretch();
-    return holder;
-}
-
 QString dateTimeText(const QDateTime& time)
 {
     const QLocale locale(languageLocaleTag(AppLocalizer::instance().language()));
     return locale.toString(time.toLocalTime(), QStringLiteral("yyyy-MM-dd HH:mm"));
-}
-
-FlowLayout::FlowLayout(QWidget* parent, int hSpacing, int vSpacing)
-    : QLayout(parent)
-    , m_h(hSpacing)
-    , m_v(vSpacing)
-{
-    setContentsMargins(0, 0, 0, 0);
-}
-
-FlowLayout::~FlowLayout()
-{
-    for (QLayoutItem* item : m_items) {
-        delete item;
-    }
-}
-
-void FlowLayout::addItem(QLayoutItem* item)
-{
-    m_items.push_back(item);
-}
-
-QLayoutItem* FlowLayout::itemAt(int index) const
-{
-    return index >= 0 && index < count() ? m_items[std::size_t(index)] : nullptr;
-}
-
-QLayoutItem* FlowLayout::takeAt(int index)
-{
-    if (index < 0 || index >= count()) {
-        return nullptr;
-    }
-    QLayoutItem* item = m_items[std::size_t(index)];
-    m_items.erase(m_items.begin() + index);
-    return item;
-}
-
-QSize FlowLayout::minimumSize() const
-{
-    QSize size;
-    for (QLayoutItem* item : m_items) {
-        size = size.expandedTo(item->minimumSize());
-    }
-    return size;
-}
-
-void FlowLayout::setGeometry(const QRect& rect)
-{
-    QLayout::setGeometry(rect);
-    doLayout(rect, false);
-}
-
-int FlowLayout::doLayout(const QRect& rect, bool testOnly) const
-{
-    int x = rect.x();
-    int y = rect.y();
-    int lineHeight = 0;
-    for (QLayoutItem* item : m_items) {
-        const QSize hint = item->sizeHint();
-        if (x > rect.x() && x + hint.width() > rect.right() + 1) {
-            x = rect.x();
-            y += lineHeight + m_v;
-            lineHeight = 0;
-        }
-        if (!testOnly) {
-            item->setGeometry(QRect(QPoint(x, y), hint));
-        }
-        x += hint.width() + m_h;
-        lineHeight = std::max(lineHeight, hint.height());
-    }
-    return y + lineHeight - rect.y();
 }
 
 } // namespace workorderui

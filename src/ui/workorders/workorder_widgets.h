@@ -22,34 +22,7 @@ extern const char* const edit;
 QLabel* textLabel(const QString& text, int pixelSize, bool semiBold, const QColor& color, QWidget* parent);
 // A small rounded tag: the text in `color` on a pale fill of it.
 QLabel* tag(const QString& text, const QColor& color, QWidget* parent);
-// `content` at most `maxWidth` wide, centred, at the top.
-QWidget* centredColumn(QWidget* content, int maxWidth);
 // A time in the work-order format: date, hours and minutes in the current language.
 QString dateTimeText(const QDateTime& time);
-
-// Widgets side by side, wrapping onto further lines.
-class FlowLayout : public QLayout {
-public:
-    FlowLayout(QWidget* parent, int hSpacing, int vSpacing);
-    ~FlowLayout() override;
-
-    void addItem(QLayoutItem* item) override;
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return doLayout(QRect(0, 0, width, 0), true); }
-    QSize minimumSize() const override;
-    QSize sizeHint() const override { return minimumSize(); }
-    void setGeometry(const QRect& rect) override;
-
-private:
-    int doLayout(const QRect& rect, bool testOnly) const;
-
-    std::vector<QLayoutItem*> m_items;
-    int m_h;
-    int m_v;
-};
 
 } // namespace workorderui

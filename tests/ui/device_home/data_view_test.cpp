@@ -1,6 +1,7 @@
 // The data view: value ranges, series runs, selection and tooltip, table texts, and the
 // widget's own state, refresh action and coalesced rendering.
 #include "app/l10n/app_localizer.h"
+#include "kit/kit_time_chart.h"
 #include "support/coro_test.h"
 #include "ui/device_home/chart_time_format.h"
 #include "ui/device_home/data_chart_view.h"
@@ -375,7 +376,7 @@ TEST_F(DataViewTest, longRunsAreThinnedPerColumnKeepingTheirExtremes)
     for (int i = 0; i < 3000; ++i) {
         run.append(QPointF(i * 200.0, std::sin(i / 37.0) + (i == 1234 ? 5 : 0) - (i == 2222 ? 7 : 0)));
     }
-    const QList<QPointF> thin = DataViewModel::decimated(run, 100);
+    const QList<QPointF> thin = decimatedRun(run, 100);
     EXPECT_LE(thin.size(), 202);
     EXPECT_EQ(thin.first(), run.first());
     EXPECT_EQ(thin.last(), run.last());
@@ -383,5 +384,5 @@ TEST_F(DataViewTest, longRunsAreThinnedPerColumnKeepingTheirExtremes)
     EXPECT_TRUE(thin.contains(run.at(2222)));
     EXPECT_TRUE(std::is_sorted(thin.begin(), thin.end(), [](QPointF a, QPointF b) { return a.x() < b.x(); }));
     const QList<QPointF> few = run.mid(0, 150);
-    EXPECT_EQ(DataViewModel::decimated(few, 100), few) << "short runs stay whole";
+    EXPECT_EQ(decimatedRun(few, 100), few) << "short runs stay whole";
 }

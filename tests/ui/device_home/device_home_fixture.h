@@ -4,6 +4,7 @@
 // points at them: the device API client of the test, short waits, a recording page
 // stack and sync stop, and every database handle closed before the folders go.
 
+#include "app/device_page/device_home_config.h"
 #include "app/l10n/app_localizer.h"
 #include "core/log.h"
 #include "core/outside_addresses.h"
@@ -14,7 +15,6 @@
 #include "support/coro_test.h"
 #include "support/simulated_device.h"
 #include "support/temp_app_dirs.h"
-#include "ui/device_home/device_home_config.h"
 
 #include <gtest/gtest.h>
 

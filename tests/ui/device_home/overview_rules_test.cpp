@@ -1,8 +1,8 @@
 // The overview tab's rules (rows shown, the measurement button, synchronising, the first
 // target, the manager page by model) and the app bar's cloud status reads.
+#include "app/device_page/cloud_status_refresher.h"
 #include "app/l10n/app_localizer.h"
 #include "support/coro_test.h"
-#include "ui/device_home/cloud_status_refresher.h"
 #include "ui/device_home/overview_rules.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Run-state, signal, connection and cloud indicator tables of the device app bar.
+#include "app/device_page/device_status_view_model.h"
+#include "app/device_page/home_indicators.h"
 #include "app/l10n/app_localizer.h"
-#include "ui/device_home/device_status_view_model.h"
-#include "ui/device_home/home_indicators.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // keyed by device id, and the edit button that needs a signed-in user.
 #include "device_list_fixture.h"
 
+#include "app/device_page/home_app_bar.h"
 #include "app/login/login_state.h"
 #include "app/router/page_registry.h"
 #include "app/router/router.h"
@@ -21,7 +22,6 @@
 #include "storage/wy_device_repository.h"
 #include "support/kit_probe.h"
 #include "ui/device_home/device_overview.h"
-#include "ui/device_home/home_app_bar.h"
 #include "ui/device_list/device_discovery_page.h"
 #include "ui/device_list/device_grid.h"
 #include "ui/device_list/device_item.h"

@@ -4,6 +4,7 @@
 // and the timed-measurement panel.
 #include "measurement_fixture.h"
 
+#include "app/device_page/neighbour_views.h"
 #include "app/l10n/app_l10n.h"
 #include "core/folders.h"
 #include "engine/engine_bridge.h"
@@ -18,7 +19,6 @@
 #include "state/wy_device_bloc.h"
 #include "support/log_lines.h"
 #include "support/page_close.h"
-#include "ui/device_home/neighbour_views.h"
 #include "ui/measurement/measurement_export.h"
 #include "ui/measurement/measurement_start_panel.h"
 #include "ui/measurement/measurement_sync.h"

@@ -188,14 +188,20 @@ namespace {
 
 TEST_F(CruiseSelectorTest, TheHistoryImageSelectorTakesTheModelsMotorsAndAsksForAPictureAfterAMove)
 {
-    auto* selector = qobject_cast<CruisePointSelector*>(createHistoryCruisePointSelector(scope(), window.get()));
+    QList<CruiseChoice> chosen;
+    auto* selector = qobject_cast<CruisePointSelector*>(createHistoryCruisePointSelector(scope(), window.get(),
+        CruiseSelectorLink {CruiseChoice {4, std::nullopt}, [&](const CruiseChoice& c) { chosen.append(c); }}));
     ASSERT_NE(selector, nullptr);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !selector->loading(); }));
-    // A choice in the drop-downs is kept by the selector itself.
-    selector->pathBox()->activated(selector->pathBox()->findText(QStringLiteral("Path4")));
-    EXPECT_EQ(selector->shown(), (CruiseSelectionValue {4, std::nullopt}));
+    EXPECT_EQ(selector->shown(), (CruiseSelectionValue {4, std::nullopt})) << "it opens on the history image's choice";
+    // A choice in the drop-downs is kept by the selector itself and handed to the history image.
     selector->pointBox()->activated(selector->pointBox()->findText(QStringLiteral("Point2")));
     EXPECT_EQ(selector->shown(), (CruiseSelectionValue {4, 2}));
+    selector->pathBox()->activated(selector->pathBox()->findText(QStringLiteral("Path1")));
+    EXPECT_EQ(selector->shown(), (CruiseSelectionValue {1, std::nullopt}));
+    EXPECT_EQ(chosen, (QList<CruiseChoice> {{4, 2}, {1, std::nullopt}}));
+    selector->pathBox()->activated(selector->pathBox()->findText(QStringLiteral("Path4")));
+    selector->pointBox()->activated(selector->pointBox()->findText(QStringLiteral("Point2")));
     device->clearRequests();
     testsupport::runTask(selector->executeMove());
     const auto moves = device->rpcRequests(QStringLiteral("wyMoveMotor"));

@@ -5,6 +5,7 @@
 
 #include "state/state_test_fixture.h"
 
+#include "app/device_page/device_home_config.h"
 #include "app/l10n/app_localizer.h"
 #include "app/settings/app_config_bloc.h"
 #include "app/settings/language.h"
@@ -15,7 +16,6 @@
 #include "state/target_bloc.h"
 #include "state/wy_device_bloc.h"
 #include "support/settled_layout.h"
-#include "ui/device_home/device_home_config.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,10 +4,10 @@
 // confirmations, and an initialisation whose result never comes failing at the check.
 #include "manager_test_support.h"
 
+#include "app/device_page/neighbour_views.h"
 #include "kit/kit_bottom_sheet.h"
 #include "kit/kit_button.h"
 #include "kit/kit_tabs.h"
-#include "ui/device_home/neighbour_views.h"
 #include "ui/roi/multi_camera_roi_selector.h"
 #include "ui/targets/batch_dialogs.h"
 #include "ui/targets/factory_tab.h"

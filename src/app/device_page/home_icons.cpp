@@ -1,4 +1,4 @@
-#include "ui/device_home/home_icons.h"
+#include "app/device_page/home_icons.h"
 
 #include "kit/kit_icons.h"
 

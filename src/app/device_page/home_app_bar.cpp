@@ -1,5 +1,10 @@
-#include "ui/device_home/home_app_bar.h"
+#include "app/device_page/home_app_bar.h"
 
+#include "app/device_page/cloud_status_refresher.h"
+#include "app/device_page/device_status_view_model.h"
+#include "app/device_page/home_icons.h"
+#include "app/device_page/home_indicators.h"
+#include "app/device_page/neighbour_views.h"
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "app/settings/app_config_bloc.h"
@@ -8,11 +13,6 @@
 #include "kit/kit_toast.h"
 #include "state/web_socket_bloc.h"
 #include "state/wy_device_bloc.h"
-#include "ui/device_home/cloud_status_refresher.h"
-#include "ui/device_home/device_status_view_model.h"
-#include "ui/device_home/home_icons.h"
-#include "ui/device_home/home_indicators.h"
-#include "ui/device_home/neighbour_views.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "ui/device_home/chart_query_row.h"
-#include "ui/device_home/device_home_config.h"
-#include "ui/device_home/overview_rules.h"
+#include "app/device_page/device_home_config.h"
+#include "app/device_page/target_choice.h"
+#include "model/cruise_filter.h"
+#include "model/target_manager_family.h"
 
 #include <QString>
 #include <QWidget>
@@ -54,8 +55,15 @@ QWidget* createTargetManagerPage(const DeviceScope& scope, TargetManagerFamily f
 // Its stand-in, for the families whose page is not supplied yet.
 QWidget* createTargetManagerStandIn(const DeviceScope& scope, TargetManagerFamily family);
 
+// What the history image hands the cruise point selector below it: the choice it shows,
+// and where the selector reports a new one.
+struct CruiseSelectorLink {
+    CruiseChoice current;
+    std::function<void(const CruiseChoice&)> chosen;
+};
+
 // The cruise point selector below the history image of the motorised models.
-QWidget* createCruisePointSelector(const DeviceScope& scope, QWidget* parent);
+QWidget* createCruisePointSelector(const DeviceScope& scope, QWidget* parent, CruiseSelectorLink link);
 
 // The views the areas above the device page have supplied; an empty entry keeps the
 // stand-in of the function of the same name above.
@@ -74,9 +82,10 @@ struct NeighbourViews {
     std::function<void(QWidget* anchor, const DeviceScope& scope, std::function<void()> onSaved)> openWatermarkSettings;
     std::function<QWidget*(const DeviceScope& scope)> createFusionManagePage;
     std::function<QWidget*(const DeviceScope& scope, TargetManagerFamily family)> createTargetManagerPage;
-    std::function<QWidget*(const DeviceScope& scope, QWidget* parent)> createCruisePointSelector;
+    std::function<QWidget*(const DeviceScope& scope, QWidget* parent, CruiseSelectorLink link)>
+        createCruisePointSelector;
     // The target picker of the chart query row.
-    ChartQueryRow::TargetPicker pickTarget;
+    TargetChoicePicker pickTarget;
 };
 
 // The one table of supplied views (filled before the first device page opens).

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/device_page/home_indicators.h"
 #include "core/async/call_scope.h"
 #include "core/json.h"
-#include "ui/device_home/home_indicators.h"
 
 #include <QCoroTask>
 #include <QObject>

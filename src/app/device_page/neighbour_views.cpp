@@ -1,5 +1,6 @@
-#include "ui/device_home/neighbour_views.h"
+#include "app/device_page/neighbour_views.h"
 
+#include "app/device_page/home_app_bar.h"
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "device/wy_api_client.h"
@@ -8,7 +9,6 @@
 #include "kit/kit_resources.h"
 #include "kit/kit_toast.h"
 #include "kit/popup_wrap.h"
-#include "ui/device_home/home_app_bar.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -255,10 +255,10 @@ QWidget* createTargetManagerStandIn(const DeviceScope& scope, TargetManagerFamil
     return page;
 }
 
-QWidget* createCruisePointSelector(const DeviceScope& scope, QWidget* parent)
+QWidget* createCruisePointSelector(const DeviceScope& scope, QWidget* parent, CruiseSelectorLink link)
 {
     if (const auto& supplied = neighbourViews().createCruisePointSelector) {
-        return supplied(scope, parent);
+        return supplied(scope, parent, std::move(link));
     }
     auto* button = new QPushButton(parent);
     button->setObjectName(QStringLiteral("cruisePointSelector"));

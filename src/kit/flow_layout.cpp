@@ -1,4 +1,4 @@
-#include "ui/device_home/flow_layout.h"
+#include "kit/flow_layout.h"
 
 #include <QWidget>
 

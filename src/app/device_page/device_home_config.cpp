@@ -1,4 +1,4 @@
-#include "ui/device_home/device_home_config.h"
+#include "app/device_page/device_home_config.h"
 
 #include "app/router/router.h"
 #include "core/connectivity_watcher.h"

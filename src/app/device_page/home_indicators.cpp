@@ -1,4 +1,4 @@
-#include "ui/device_home/home_indicators.h"
+#include "app/device_page/home_indicators.h"
 
 #include "app/l10n/app_l10n.h"
 #include "kit/kit_colors.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/device_page/home_icons.h"
 #include "model/wy_device_status.h"
-#include "ui/device_home/home_icons.h"
 
 #include <QColor>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "ui/device_home/cloud_status_refresher.h"
+#include "app/device_page/cloud_status_refresher.h"
 
 #include "core/json_read.h"
 #include "core/log.h"

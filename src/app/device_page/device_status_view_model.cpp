@@ -1,4 +1,4 @@
-#include "ui/device_home/device_status_view_model.h"
+#include "app/device_page/device_status_view_model.h"
 
 #include "app/l10n/app_l10n.h"
 #include "kit/kit_colors.h"

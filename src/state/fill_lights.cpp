@@ -1,4 +1,4 @@
-#include "ui/device_home/fill_lights.h"
+#include "state/fill_lights.h"
 
 #include "core/log.h"
 #include "device/wy_api_client.h"
