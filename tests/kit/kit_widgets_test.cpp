@@ -14,6 +14,7 @@
 #include "kit/kit_snack_bar.h"
 #include "kit/kit_switch.h"
 #include "kit/kit_tabs.h"
+#include "kit/kit_tag.h"
 #include "kit/kit_text.h"
 #include "kit/kit_toast.h"
 #include "kit/markdown_view.h"
@@ -24,6 +25,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -508,6 +510,25 @@ TEST_F(KitWidgetsTest, pullPagingDrivesAnyScrollArea)
     QTest::mouseMove(viewport, QPoint(50, 10 + PullRefreshModel::kThreshold + 5));
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(50, 10 + PullRefreshModel::kThreshold + 5));
     EXPECT_EQ(refresh.count(), 1);
+}
+
+// An exclusive choice stays chosen when tapped again; a free one is tapped off.
+TEST_F(KitWidgetsTest, choiceTagsAreExclusiveOnlyWhenAsked)
+{
+    for (const bool exclusive : {true, false}) {
+        QWidget host;
+        auto* row = new QHBoxLayout(&host);
+        auto* first = new KitChoiceTag(QStringLiteral("A"), KitChoiceTag::Look::pill, exclusive, &host);
+        auto* second = new KitChoiceTag(QStringLiteral("B"), KitChoiceTag::Look::box, exclusive, &host);
+        row->addWidget(first);
+        row->addWidget(second);
+        host.show();
+        QTest::mouseClick(first, Qt::LeftButton);
+        QTest::mouseClick(second, Qt::LeftButton);
+        EXPECT_EQ(first->isChecked(), !exclusive) << exclusive;
+        QTest::mouseClick(second, Qt::LeftButton);
+        EXPECT_EQ(second->isChecked(), exclusive) << exclusive;
+    }
 }
 
 // A font sized in pixels (the application's) grows and shrinks like one sized in points;
