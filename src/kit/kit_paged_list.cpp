@@ -1,5 +1,6 @@
 #include "kit/kit_paged_list.h"
 
+#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -90,10 +91,146 @@ QString PullRefreshModel::text(const KitTexts& t) const
     return t.refreshComplete;
 }
 
+KitPullPaging::KitPullPaging(QAbstractScrollArea* area, QLabel* indicator, QLabel* footer, QObject* parent)
+    : QObject(parent)
+    , m_viewport(area->viewport())
+    , m_bar(area->verticalScrollBar())
+    , m_indicator(indicator)
+    , m_footer(footer)
+{
+    m_indicator->setAlignment(Qt::AlignCenter);
+    m_indicator->hide();
+    m_footer->setAlignment(Qt::AlignCenter);
+    m_footer->hide();
+    m_viewport->installEventFilter(this);
+    connect(m_bar, &QScrollBar::valueChanged, this, &KitPullPaging::checkEnd);
+    connect(m_bar, &QScrollBar::rangeChanged, this, &KitPullPaging::checkEnd);
+    KitResources::follow(this, [this] {
+        if (!m_indicator || !m_footer) {
+            return;
+        }
+        QPalette pal = m_indicator->palette();
+        pal.setColor(QPalette::WindowText, KitResources::style().secondaryText);
+        m_indicator->setPalette(pal);
+        m_footer->setPalette(pal);
+        updateIndicator();
+    });
+}
+
+void KitPullPaging::refresh()
+{
+    if (m_model.startRefresh()) {
+        updateIndicator();
+        emit refreshRequested();
+    }
+}
+
+void KitPullPaging::finishRefresh()
+{
+    m_model.finishRefresh();
+    updateIndicator();
+    QTimer::singleShot(kSettleMs, this, [this] {
+        m_model.settle();
+        updateIndicator();
+    });
+}
+
+void KitPullPaging::finishLoadMore(bool hasMore)
+{
+    m_model.finishLoadMore(hasMore);
+    updateIndicator();
+}
+
+void KitPullPaging::setHasMore(bool hasMore)
+{
+    m_model.setHasMore(hasMore);
+    checkEnd();
+}
+
+QString KitPullPaging::indicatorText() const
+{
+    return !m_indicator || m_indicator->isHidden() ? QString() : m_indicator->text();
+}
+
+void KitPullPaging::updateIndicator()
+{
+    if (!m_indicator || !m_footer) {
+        return;
+    }
+    const QString text = m_model.text(KitResources::texts());
+    m_indicator->setText(text);
+    m_indicator->setVisible(!text.isEmpty());
+    m_indicator->setFixedHeight(text.isEmpty() ? 0 : qBound(28, m_model.distance(), 64));
+    m_footer->setText(KitResources::texts().loading);
+    m_footer->setVisible(m_model.loadingMore());
+}
+
+void KitPullPaging::checkEnd()
+{
+    if (!m_bar) {
+        return;
+    }
+    if (m_model.reachEnd(m_bar->maximum() - m_bar->value())) {
+        updateIndicator();
+        emit loadMoreRequested();
+    }
+}
+
+bool KitPullPaging::eventFilter(QObject* watched, QEvent* event)
+{
+    // Events come on while the area is being deleted: nothing here calls into it.
+    if (watched != m_viewport || !m_bar) {
+        return false;
+    }
+    const auto atTop = [this] { return m_bar->value() == 0; };
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        m_pulled = false;
+        m_pressY = atTop() ? static_cast<QMouseEvent*>(event)->position().toPoint().y() : -1;
+        break;
+    case QEvent::MouseMove:
+        if (m_pressY >= 0) {
+            const int distance = static_cast<QMouseEvent*>(event)->position().toPoint().y() - m_pressY;
+            m_pulled = m_pulled || distance > kTapSlop;
+            m_model.pull(distance);
+            updateIndicator();
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (m_pressY >= 0) {
+            m_pressY = -1;
+            const bool start = m_model.release();
+            updateIndicator();
+            if (start) {
+                emit refreshRequested();
+            }
+        }
+        break;
+    case QEvent::Wheel: {
+        const int dy = static_cast<QWheelEvent*>(event)->angleDelta().y();
+        if (atTop() && dy > 0) {
+            m_wheelPull += dy / 4;
+            m_model.pull(m_wheelPull);
+            updateIndicator();
+            if (m_model.state() == PullRefreshModel::State::armed) {
+                m_wheelPull = 0;
+                m_model.release();
+                updateIndicator();
+                emit refreshRequested();
+            }
+            return true;
+        }
+        m_wheelPull = 0;
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
+}
+
 KitPagedList::KitPagedList(QWidget* parent)
     : QWidget(parent)
-    , m_indicator(new QLabel(this))
-    , m_footer(new QLabel(this))
     , m_scroll(new QScrollArea(this))
     , m_items(new QWidget())
     , m_itemLayout(new QVBoxLayout(m_items))
@@ -101,29 +238,20 @@ KitPagedList::KitPagedList(QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_indicator->setAlignment(Qt::AlignCenter);
-    m_indicator->hide();
-    column->addWidget(m_indicator);
+    auto* indicator = new QLabel(this);
+    auto* footer = new QLabel(this);
+    column->addWidget(indicator);
     m_itemLayout->setContentsMargins(0, 0, 0, 0);
     m_itemLayout->setSpacing(8);
     m_itemLayout->addStretch();
-    m_footer->setAlignment(Qt::AlignCenter);
-    m_footer->hide();
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidget(m_items);
     column->addWidget(m_scroll, 1);
-    column->addWidget(m_footer);
-    m_scroll->viewport()->installEventFilter(this);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &KitPagedList::checkEnd);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &KitPagedList::checkEnd);
-    KitResources::follow(this, [this] {
-        QPalette pal = m_indicator->palette();
-        pal.setColor(QPalette::WindowText, KitResources::style().secondaryText);
-        m_indicator->setPalette(pal);
-        m_footer->setPalette(pal);
-        updateIndicator();
-    });
+    column->addWidget(footer);
+    m_paging = new KitPullPaging(m_scroll, indicator, footer, this);
+    connect(m_paging, &KitPullPaging::refreshRequested, this, &KitPagedList::refreshRequested);
+    connect(m_paging, &KitPullPaging::loadMoreRequested, this, &KitPagedList::loadMoreRequested);
 }
 
 void KitPagedList::appendItem(QWidget* item)
@@ -155,103 +283,30 @@ QWidget* KitPagedList::itemAt(int index) const
 
 void KitPagedList::refresh()
 {
-    if (m_model.startRefresh()) {
-        updateIndicator();
-        emit refreshRequested();
-    }
+    m_paging->refresh();
 }
 
 void KitPagedList::finishRefresh()
 {
-    m_model.finishRefresh();
-    updateIndicator();
-    QTimer::singleShot(600, this, [this] {
-        m_model.settle();
-        updateIndicator();
-    });
+    m_paging->finishRefresh();
 }
 
 void KitPagedList::finishLoadMore(bool hasMore)
 {
-    m_model.finishLoadMore(hasMore);
-    updateIndicator();
+    m_paging->finishLoadMore(hasMore);
 }
 
 void KitPagedList::setHasMore(bool hasMore)
 {
-    m_model.setHasMore(hasMore);
-    checkEnd();
+    m_paging->setHasMore(hasMore);
+}
+
+const PullRefreshModel& KitPagedList::model() const
+{
+    return m_paging->model();
 }
 
 QString KitPagedList::indicatorText() const
 {
-    return m_indicator->isHidden() ? QString() : m_indicator->text();
-}
-
-void KitPagedList::updateIndicator()
-{
-    const QString text = m_model.text(KitResources::texts());
-    m_indicator->setText(text);
-    m_indicator->setVisible(!text.isEmpty());
-    m_indicator->setFixedHeight(text.isEmpty() ? 0 : qBound(28, m_model.distance(), 64));
-    m_footer->setText(KitResources::texts().loading);
-    m_footer->setVisible(m_model.loadingMore());
-}
-
-void KitPagedList::checkEnd()
-{
-    const QScrollBar* bar = m_scroll->verticalScrollBar();
-    if (m_model.reachEnd(bar->maximum() - bar->value())) {
-        updateIndicator();
-        emit loadMoreRequested();
-    }
-}
-
-bool KitPagedList::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched != m_scroll->viewport()) {
-        return false;
-    }
-    const bool atTop = m_scroll->verticalScrollBar()->value() == 0;
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        m_pressY = atTop ? static_cast<QMouseEvent*>(event)->position().toPoint().y() : -1;
-        break;
-    case QEvent::MouseMove:
-        if (m_pressY >= 0) {
-            m_model.pull(static_cast<QMouseEvent*>(event)->position().toPoint().y() - m_pressY);
-            updateIndicator();
-        }
-        break;
-    case QEvent::MouseButtonRelease:
-        if (m_pressY >= 0) {
-            m_pressY = -1;
-            const bool start = m_model.release();
-            updateIndicator();
-            if (start) {
-                emit refreshRequested();
-            }
-        }
-        break;
-    case QEvent::Wheel: {
-        const int dy = static_cast<QWheelEvent*>(event)->angleDelta().y();
-        if (atTop && dy > 0) {
-            m_wheelPull += dy / 4;
-            m_model.pull(m_wheelPull);
-            updateIndicator();
-            if (m_model.state() == PullRefreshModel::State::armed) {
-                m_wheelPull = 0;
-                m_model.release();
-                updateIndicator();
-                emit refreshRequested();
-            }
-            return true;
-        }
-        m_wheelPull = 0;
-        break;
-    }
-    default:
-        break;
-    }
-    return false;
+    return m_paging->indicatorText();
 }

@@ -4,6 +4,12 @@
 
 #include <QWidget>
 
+#include <QLabel>
+#include <QObject>
+#include <QPointer>
+#include <QScrollBar>
+
+class QAbstractScrollArea;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -46,6 +52,52 @@ private:
     bool m_loadingMore = false;
 };
 
+// Pull-to-refresh and paging on any scroll area: pressing and dragging (or wheeling up)
+// at the top pulls, the `indicator` over the area shows the state, and the `footer`
+// under it shows "loading" while a further page is asked for. The labels and the area
+// stay the caller's; they must outlive the driver (make them its parent's children), and
+// the area keeps the viewport and scroll bar it has when the driver is made.
+class KitPullPaging : public QObject {
+    Q_OBJECT
+public:
+    KitPullPaging(QAbstractScrollArea* area, QLabel* indicator, QLabel* footer, QObject* parent);
+
+    void refresh(); // starts a refresh as if pulled
+    void finishRefresh(); // shows "complete" for a moment, then settles
+    void finishLoadMore(bool hasMore);
+    void setHasMore(bool hasMore); // and asks for more when the end is in view
+    // Asks for the next page when the end is near (after the content or its size changed).
+    void checkEnd();
+    const PullRefreshModel& model() const { return m_model; }
+    QString indicatorText() const;
+    // Whether the pointer moved down past a tap's slop since the last press: such a
+    // release is a pull, no tap on an item.
+    bool pulledSincePress() const { return m_pulled; }
+
+    static constexpr int kSettleMs = 600;
+    static constexpr int kTapSlop = 8;
+
+signals:
+    void refreshRequested();
+    void loadMoreRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void updateIndicator();
+
+    // The area's viewport and scroll bar as they are when the driver is made.
+    QPointer<QWidget> m_viewport;
+    QPointer<QScrollBar> m_bar;
+    QPointer<QLabel> m_indicator;
+    QPointer<QLabel> m_footer;
+    PullRefreshModel m_model;
+    int m_pressY = -1;
+    int m_wheelPull = 0;
+    bool m_pulled = false;
+};
+
 // A scrolling list of item widgets with pull-to-refresh above and paging below.
 class KitPagedList : public QWidget {
     Q_OBJECT
@@ -61,26 +113,16 @@ public:
     void finishRefresh();
     void finishLoadMore(bool hasMore);
     void setHasMore(bool hasMore);
-    const PullRefreshModel& model() const { return m_model; }
+    const PullRefreshModel& model() const;
     QString indicatorText() const;
 
 signals:
     void refreshRequested();
     void loadMoreRequested();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void updateIndicator();
-    void checkEnd();
-
-    PullRefreshModel m_model;
-    QLabel* m_indicator;
-    QLabel* m_footer;
     QScrollArea* m_scroll;
     QWidget* m_items;
     QVBoxLayout* m_itemLayout;
-    int m_pressY = -1;
-    int m_wheelPull = 0;
+    KitPullPaging* m_paging;
 };

@@ -15,6 +15,7 @@
 #include "kit/kit_snack_bar.h"
 #include "kit/kit_switch.h"
 #include "kit/kit_tabs.h"
+#include "kit/kit_tag.h"
 #include "kit/kit_text.h"
 #include "kit/kit_toast.h"
 #include "kit/markdown_view.h"
@@ -25,7 +26,9 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -452,6 +455,81 @@ TEST_F(KitWidgetsTest, pagedListAsksForMoreNearItsEnd)
     EXPECT_EQ(list.itemCount(), 3);
     list.clearItems();
     EXPECT_EQ(list.itemCount(), 0);
+}
+
+// The pull and paging of the list, on a scroll area of the caller's.
+TEST_F(KitWidgetsTest, pullPagingDrivesAnyScrollArea)
+{
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    auto* indicator = new QLabel(&host);
+    auto* area = new QListWidget(&host);
+    area->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    auto* footer = new QLabel(&host);
+    column->addWidget(indicator);
+    column->addWidget(area);
+    column->addWidget(footer);
+    for (int i = 0; i < 100; ++i) {
+        area->addItem(QStringLiteral("row %1").arg(i));
+    }
+    host.resize(300, 200);
+    host.show();
+    KitPullPaging paging(area, indicator, footer, &host);
+    QSignalSpy refresh(&paging, &KitPullPaging::refreshRequested);
+    QSignalSpy more(&paging, &KitPullPaging::loadMoreRequested);
+    QWidget* viewport = area->viewport();
+
+    // A short drag springs back; it still counts as a pull past a tap's slop.
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(50, 10));
+    QTest::mouseMove(viewport, QPoint(50, 30));
+    EXPECT_EQ(paging.indicatorText(), QStringLiteral("Pull to refresh"));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(50, 30));
+    EXPECT_EQ(refresh.count(), 0);
+    EXPECT_TRUE(paging.pulledSincePress());
+    // Past the threshold, the release refreshes.
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(50, 10));
+    EXPECT_FALSE(paging.pulledSincePress());
+    QTest::mouseMove(viewport, QPoint(50, 10 + PullRefreshModel::kThreshold + 5));
+    EXPECT_EQ(paging.indicatorText(), QStringLiteral("Release to refresh"));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(50, 10 + PullRefreshModel::kThreshold + 5));
+    EXPECT_EQ(refresh.count(), 1);
+    paging.finishRefresh();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return paging.indicatorText().isEmpty(); })) << "the indicator settles";
+
+    // The end in view asks for the next page, once, with "loading" under the area.
+    paging.setHasMore(true);
+    EXPECT_EQ(more.count(), 0) << "the end is not in view";
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    EXPECT_EQ(more.count(), 1);
+    EXPECT_TRUE(footer->isVisibleTo(&host));
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum() - 1);
+    EXPECT_EQ(more.count(), 1) << "nothing more while a page loads";
+    paging.finishLoadMore(false);
+    EXPECT_FALSE(footer->isVisibleTo(&host));
+    // Away from the top, a drag is no pull.
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(50, 10));
+    QTest::mouseMove(viewport, QPoint(50, 10 + PullRefreshModel::kThreshold + 5));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(50, 10 + PullRefreshModel::kThreshold + 5));
+    EXPECT_EQ(refresh.count(), 1);
+}
+
+// An exclusive choice stays chosen when tapped again; a free one is tapped off.
+TEST_F(KitWidgetsTest, choiceTagsAreExclusiveOnlyWhenAsked)
+{
+    for (const bool exclusive : {true, false}) {
+        QWidget host;
+        auto* row = new QHBoxLayout(&host);
+        auto* first = new KitChoiceTag(QStringLiteral("A"), KitChoiceTag::Look::pill, exclusive, &host);
+        auto* second = new KitChoiceTag(QStringLiteral("B"), KitChoiceTag::Look::box, exclusive, &host);
+        row->addWidget(first);
+        row->addWidget(second);
+        host.show();
+        QTest::mouseClick(first, Qt::LeftButton);
+        QTest::mouseClick(second, Qt::LeftButton);
+        EXPECT_EQ(first->isChecked(), !exclusive) << exclusive;
+        QTest::mouseClick(second, Qt::LeftButton);
+        EXPECT_EQ(second->isChecked(), exclusive) << exclusive;
+    }
 }
 
 // A font sized in pixels (the application's) grows and shrinks like one sized in points;

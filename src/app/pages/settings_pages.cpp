@@ -25,6 +25,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <array>
+
 QString themeColorLabel(ThemeColor color)
 {
     const AppL10n& t = AppL10n::current();
@@ -117,31 +119,55 @@ LanguageSettingPage::LanguageSettingPage(AppConfigBloc& bloc, QWidget* parent)
 
 // ---------------------------------------------------------------------------
 
+std::span<const AppSettingRow> appSettingTable()
+{
+    // Made on first use: the routes are defined in another file.
+    static const std::array<AppSettingRow, 2> rows {{
+        {AppSettingEntry::language, KitIcon::globe, &AppL10n::settingLanguage, nullptr},
+        {AppSettingEntry::versionInfo, KitIcon::info, &AppL10n::versionInfo, &paths::version},
+    }};
+    return rows;
+}
+
 SettingPage::SettingPage(AppConfigBloc& bloc, QWidget* parent)
     : QWidget(parent)
 {
     const pageparts::Scaffold s = pageparts::makeScaffold(this, false);
     m_bar = s.bar;
     s.body->addSpacing(15);
-    m_language = new LanguageSwitchTile(bloc, this);
-    s.body->addWidget(m_language);
-    s.body->addWidget(new KitDivider(Qt::Horizontal, this));
-    m_version = new KitCell(QString(), this);
-    m_version->setIcon(KitIcon::info);
-    m_version->setArrow(true);
-    connect(m_version, &KitCell::clicked, this, [] {
-        if (Router* router = Router::instance()) {
-            router->go(paths::version);
+    for (const AppSettingRow& row : appSettingTable()) {
+        if (row.entry != appSettingTable().front().entry) {
+            s.body->addWidget(new KitDivider(Qt::Horizontal, this));
         }
-    });
-    s.body->addWidget(m_version);
+        if (!row.route) {
+            m_language = new LanguageSwitchTile(bloc, this);
+            s.body->addWidget(m_language);
+            continue;
+        }
+        auto* cell = new KitCell(QString(), this);
+        cell->setIcon(row.icon);
+        cell->setArrow(true);
+        connect(cell, &KitCell::clicked, this, [route = *row.route] {
+            if (Router* router = Router::instance()) {
+                router->go(route);
+            }
+        });
+        s.body->addWidget(cell);
+        m_cells.append({cell, &row});
+        if (row.entry == AppSettingEntry::versionInfo) {
+            m_version = cell;
+        }
+    }
     s.body->addStretch();
     s.body->addWidget(pageparts::registrationLine(this), 0, Qt::AlignHCenter);
     s.body->addSpacing(12);
     WindowDrag::install(this);
     AppLocalizer::bind(this, [this] {
-        m_bar->setTitle(AppL10n::current().settings());
-        m_version->setTitle(AppL10n::current().versionInfo());
+        const AppL10n& t = AppL10n::current();
+        m_bar->setTitle(t.settings());
+        for (const auto& [cell, row] : std::as_const(m_cells)) {
+            cell->setTitle((t.*row->label)());
+        }
     });
 }
 

@@ -1,10 +1,16 @@
 #pragma once
 
 #include "app/settings/app_config.h"
+#include "kit/kit_icons.h"
 
+#include <QList>
 #include <QWidget>
 
+#include <span>
+#include <utility>
+
 class AppConfigBloc;
+class AppL10n;
 class KitAppBar;
 class KitCell;
 class KitSwitch;
@@ -50,7 +56,22 @@ private:
     LanguageSetting* m_list;
 };
 
-// "/settings": the language row, "Version Info", and the site registration line.
+// The rows of "/settings", in their order.
+enum class AppSettingEntry {
+    language, // the language tile: it opens its own picker
+    versionInfo,
+};
+
+struct AppSettingRow {
+    AppSettingEntry entry;
+    KitIcon icon;
+    QString (AppL10n::*label)() const;
+    // The route a tap goes to; null for the language tile.
+    const QString* route;
+};
+std::span<const AppSettingRow> appSettingTable();
+
+// "/settings": a row per entry of `appSettingTable()`, and the site registration line.
 class SettingPage : public QWidget {
     Q_OBJECT
 public:
@@ -60,8 +81,10 @@ public:
 
 private:
     KitAppBar* m_bar;
-    LanguageSwitchTile* m_language;
-    KitCell* m_version;
+    LanguageSwitchTile* m_language = nullptr;
+    KitCell* m_version = nullptr;
+    // The plain rows with their table rows, for their titles.
+    QList<std::pair<KitCell*, const AppSettingRow*>> m_cells;
 };
 
 // "/settings/font_setting": one cell per font of the list, the current one marked.

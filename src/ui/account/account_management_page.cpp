@@ -14,6 +14,7 @@
 #include "kit/kit_layout.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_switch.h"
+#include "kit/kit_tag.h"
 #include "kit/kit_toast.h"
 #include "platform/tb_client_service.h"
 #include "platform/thingsboard_client.h"
@@ -137,7 +138,7 @@ AccountManagementPage::AccountManagementPage(
     m_name->setWordWrap(true);
     m_email = account::textLabel(QString(), 13, false, style.secondaryText, profile);
     m_email->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_syncing = new account::Tag(QString(), style.warning, false, profile);
+    m_syncing = new KitTag(QString(), style.warning, KitTag::Look::tinted, profile);
     who->addWidget(m_name);
     who->addWidget(m_email);
     who->addWidget(m_syncing, 0, Qt::AlignLeft);
@@ -308,7 +309,7 @@ void AccountManagementPage::render()
     m_organization->setText(p.organization);
     m_syncing->setVisible(m_loading);
     auto* rolesRow = static_cast<QHBoxLayout*>(m_roles->layout());
-    for (account::Tag* tag : m_roles->findChildren<account::Tag*>()) {
+    for (KitTag* tag : m_roles->findChildren<KitTag*>()) {
         tag->hide();
         tag->deleteLater();
     }
@@ -316,7 +317,7 @@ void AccountManagementPage::render()
     int at = 0;
     for (const AccountProfile::Role& role : p.roles) {
         const QColor color = role.warning ? KitResources::style().warning : KitResources::style().success;
-        rolesRow->insertWidget(at++, new account::Tag(roleDisplayName(t, role.code), color, false, m_roles));
+        rolesRow->insertWidget(at++, new KitTag(roleDisplayName(t, role.code), color, KitTag::Look::tinted, m_roles));
     }
     m_other->setVisible(p.showOtherSettings);
     m_change->setText(m_submitting ? t.submitting() : t.changePassword());

@@ -16,9 +16,9 @@ class QLabel;
 class QLineEdit;
 class QVBoxLayout;
 
+class KitTag;
 namespace account {
 class Card;
-class Tag;
 } // namespace account
 
 namespace brenmor_client {
@@ -71,7 +71,7 @@ private:
     QLabel* m_avatar;
     QLabel* m_name;
     QLabel* m_email;
-    account::Tag* m_syncing;
+    KitTag* m_syncing;
     KitButton* m_logout;
     QLabel* m_username;
     QLabel* m_organization;

@@ -1,7 +1,6 @@
 #include "ui/account/account_rules.h"
 
 #include "app/l10n/app_l10n.h"
-#include "app/router/route_table.h"
 
 bool lastNameFirst(const QLocale& locale)
 {
@@ -13,46 +12,6 @@ bool lastNameFirst(const QLocale& locale)
     default:
         return false;
     }
-}
-
-QList<QList<MeMenuEntry>> meMenuGroups(bool signedIn, bool debugMode)
-{
-    QList<MeMenuEntry> first {MeMenuEntry::language};
-    if (signedIn) {
-        first << MeMenuEntry::workOrders;
-    }
-    first << MeMenuEntry::userManual;
-    QList<MeMenuEntry> second;
-    if (debugMode) {
-        second << MeMenuEntry::viewLogs;
-    }
-    second << MeMenuEntry::settings << MeMenuEntry::aboutApp << MeMenuEntry::contactUs;
-    return {first, second, {MeMenuEntry::termsOfService, MeMenuEntry::privacyPolicy}};
-}
-
-QString meMenuRoute(MeMenuEntry entry)
-{
-    switch (entry) {
-    case MeMenuEntry::language:
-        return {};
-    case MeMenuEntry::workOrders:
-        return paths::workorder;
-    case MeMenuEntry::userManual:
-        return paths::manual;
-    case MeMenuEntry::viewLogs:
-        return paths::appLog;
-    case MeMenuEntry::settings:
-        return paths::settings;
-    case MeMenuEntry::aboutApp:
-        return paths::aboutApp;
-    case MeMenuEntry::contactUs:
-        return paths::aboutMe;
-    case MeMenuEntry::termsOfService:
-        return paths::termOfService;
-    case MeMenuEntry::privacyPolicy:
-        return paths::privacyPolicy;
-    }
-    return {};
 }
 
 AccountProfile AccountProfile::of(const std::optional<brenmor_client::User>& user,

@@ -17,25 +17,6 @@ class AppL10n;
 // or Korean (deprecated codes read as their replacements).
 bool lastNameFirst(const QLocale& locale);
 
-// The entries of the "Other" tab's menu, in their groups.
-enum class MeMenuEntry {
-    language,
-    workOrders,
-    userManual,
-    viewLogs,
-    settings,
-    aboutApp,
-    contactUs,
-    termsOfService,
-    privacyPolicy,
-};
-
-// The groups shown: language, work orders (signed in) and manual; logs (debug mode),
-// settings, about and contact; terms and privacy policy.
-QList<QList<MeMenuEntry>> meMenuGroups(bool signedIn, bool debugMode);
-// The route an entry pushes; empty for the language row, which opens its own picker.
-QString meMenuRoute(MeMenuEntry entry);
-
 // What the account management page shows of the loaded user, falling back to the
 // access token's claims.
 struct AccountProfile {

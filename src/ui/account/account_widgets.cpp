@@ -50,42 +50,6 @@ const char* const search
     = R"(<g fill="none" stroke="C" stroke-width="1.9" stroke-linecap="round"><circle cx="10.5" cy="10.5" r="6"/><path d="M15 15l5 5"/></g>)";
 } // namespace icons
 
-Tag::Tag(const QString& text, const QColor& color, bool outline, QWidget* parent)
-    : QLabel(text, parent)
-{
-    QFont f = font();
-    f.setPixelSize(12);
-    setFont(f);
-    setContentsMargins(8, 2, 8, 2);
-    setAlignment(Qt::AlignCenter);
-    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    setColor(color, outline);
-}
-
-void Tag::setColor(const QColor& color, bool outline)
-{
-    m_color = color;
-    m_outline = outline;
-    setTextColor(this, outline ? KitResources::style().text : color);
-    update();
-}
-
-void Tag::paintEvent(QPaintEvent* event)
-{
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = m_color;
-        fill.setAlpha(m_outline ? 0 : 28);
-        p.setBrush(m_outline ? KitResources::style().surface : fill);
-        QColor frame = m_outline ? KitResources::style().divider : m_color;
-        frame.setAlpha(m_outline ? 255 : 90);
-        p.setPen(QPen(frame, 1));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-    }
-    QLabel::paintEvent(event);
-}
-
 void useDangerOutline(QPushButton* button)
 {
     KitResources::followStyle(button, [button] {

@@ -48,23 +48,6 @@ public:
     }
 };
 
-// A small rounded tag: the text in `color` on a pale fill of it, or outlined when
-// `outline` is set.
-class Tag : public QLabel {
-    Q_OBJECT
-public:
-    Tag(const QString& text, const QColor& color, bool outline = false, QWidget* parent = nullptr);
-    void setColor(const QColor& color, bool outline = false);
-    QColor color() const { return m_color; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QColor m_color;
-    bool m_outline = false;
-};
-
 // A label of the given pixel size, weight and colour; a widget's text colour.
 using kit::setTextColor;
 using kit::textLabel;

@@ -171,29 +171,6 @@ private:
     std::function<void()> m_onTap;
 };
 
-const char* menuIcon(MeMenuEntry entry)
-{
-    switch (entry) {
-    case MeMenuEntry::workOrders:
-        return account::icons::assignment;
-    case MeMenuEntry::userManual:
-        return account::icons::book;
-    case MeMenuEntry::viewLogs:
-    case MeMenuEntry::termsOfService:
-    case MeMenuEntry::privacyPolicy:
-        return account::icons::article;
-    case MeMenuEntry::settings:
-        return account::icons::settings;
-    case MeMenuEntry::aboutApp:
-        return account::icons::info;
-    case MeMenuEntry::contactUs:
-        return account::icons::contact;
-    case MeMenuEntry::language:
-        break;
-    }
-    return account::icons::info;
-}
-
 QWidget* divider(QWidget* parent)
 {
     auto* line = new QFrame(parent);
@@ -440,7 +417,7 @@ void UserPage::rebuildMenu()
                     continue;
                 }
                 auto* rowWidget = new MenuRow(
-                    menuIcon(entry), [this, entry] { openEntry(entry); }, card);
+                    meMenuRow(entry).icon, [this, entry] { openEntry(entry); }, card);
                 rowWidget->setObjectName(QStringLiteral("menu_%1").arg(static_cast<int>(entry)));
                 rowWidget->setProperty("menuEntry", static_cast<int>(entry));
                 card->body()->addWidget(rowWidget);
@@ -451,36 +428,10 @@ void UserPage::rebuildMenu()
     }
     for (const QPointer<QWidget>& row : std::as_const(m_rows)) {
         if (row) {
-            static_cast<MenuRow*>(row.data())
-                ->setText(menuText(static_cast<MeMenuEntry>(row->property("menuEntry").toInt())));
+            const MeMenuRow& entry = meMenuRow(static_cast<MeMenuEntry>(row->property("menuEntry").toInt()));
+            static_cast<MenuRow*>(row.data())->setText((AppL10n::current().*entry.label)());
         }
     }
-}
-
-QString UserPage::menuText(MeMenuEntry entry) const
-{
-    const AppL10n& t = AppL10n::current();
-    switch (entry) {
-    case MeMenuEntry::language:
-        return t.settingLanguage();
-    case MeMenuEntry::workOrders:
-        return t.workOrders();
-    case MeMenuEntry::userManual:
-        return t.userManual();
-    case MeMenuEntry::viewLogs:
-        return t.viewLogs();
-    case MeMenuEntry::settings:
-        return t.settings();
-    case MeMenuEntry::aboutApp:
-        return t.aboutApp();
-    case MeMenuEntry::contactUs:
-        return t.contactUs();
-    case MeMenuEntry::termsOfService:
-        return t.termsOfService();
-    case MeMenuEntry::privacyPolicy:
-        return t.privacyPolicy();
-    }
-    return {};
 }
 
 void UserPage::openEntry(MeMenuEntry entry)

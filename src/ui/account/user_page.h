@@ -2,6 +2,7 @@
 
 #include "core/async/call_scope.h"
 #include "ui/account/account_rules.h"
+#include "ui/account/me_menu.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -56,7 +57,6 @@ private:
     void updateName();
     void refreshUnread();
     void onSignedIn();
-    QString menuText(MeMenuEntry entry) const;
 
     UserPageDeps m_deps;
     std::shared_ptr<brenmor_client::UmsMessageService> m_inbox;

@@ -7,6 +7,7 @@
 #include "device/wy_api_client.h"
 #include "kit/kit_divider.h"
 #include "kit/kit_switch.h"
+#include "kit/kit_tag.h"
 #include "state/wy_device_bloc.h"
 #include "ui/device_settings/settings_rules.h"
 
@@ -45,7 +46,7 @@ SettingCamera::SettingCamera(DeviceScope scope, int cameraId, std::function<void
     auto* tags = new QHBoxLayout();
     tags->setSpacing(8);
     for (const auto& [label, value] : gainChoices()) {
-        auto* tag = new ChoiceTag(label, this);
+        auto* tag = new KitChoiceTag(label, KitChoiceTag::Look::pill, true, this);
         tag->setAutoExclusive(false);
         tag->setObjectName(QStringLiteral("gain") + label);
         const int gain = value;

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class ChoiceTag;
+class KitChoiceTag;
 class KitSwitch;
 class QLabel;
 class QSpinBox;
@@ -25,7 +25,7 @@ public:
     int exposure() const;
     int gain() const { return m_gain; }
     QSpinBox* exposureInput() const { return m_exposure; }
-    const QList<ChoiceTag*>& gainTags() const { return m_gainTags; }
+    const QList<KitChoiceTag*>& gainTags() const { return m_gainTags; }
 
 private:
     void render();
@@ -38,7 +38,7 @@ private:
     QLabel* m_exposureLabel;
     QSpinBox* m_exposure;
     QLabel* m_gainLabel;
-    QList<ChoiceTag*> m_gainTags;
+    QList<KitChoiceTag*> m_gainTags;
 };
 
 // Which marks the device draws into its pictures: camera id, ROIs and time stamp.

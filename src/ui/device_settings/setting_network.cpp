@@ -8,6 +8,7 @@
 #include "device/wy_api_client.h"
 #include "kit/kit_divider.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_tag.h"
 #include "state/wy_device_bloc.h"
 #include "ui/device_settings/settings_rules.h"
 
@@ -20,8 +21,8 @@ SettingNetwork::SettingNetwork(DeviceScope scope, QWidget* parent)
     : SettingsPanel(parent)
     , m_scope(std::move(scope))
     , m_modeLabel(new QLabel())
-    , m_dhcp(new ChoiceTag(QStringLiteral("DHCP")))
-    , m_static(new ChoiceTag(QStringLiteral("Static")))
+    , m_dhcp(new KitChoiceTag(QStringLiteral("DHCP"), KitChoiceTag::Look::pill, true))
+    , m_static(new KitChoiceTag(QStringLiteral("Static"), KitChoiceTag::Look::pill, true))
     , m_savingText(new QLabel(this))
 {
     setObjectName(QStringLiteral("settingNetwork"));

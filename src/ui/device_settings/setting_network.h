@@ -6,7 +6,7 @@
 
 #include <optional>
 
-class ChoiceTag;
+class KitChoiceTag;
 class QLabel;
 class QLineEdit;
 
@@ -36,8 +36,8 @@ private:
     bool m_saving = false;
     std::optional<NetConfig> m_config;
     QLabel* m_modeLabel;
-    ChoiceTag* m_dhcp;
-    ChoiceTag* m_static;
+    KitChoiceTag* m_dhcp;
+    KitChoiceTag* m_static;
     QLabel* m_labels[5] {};
     QLineEdit* m_inputs[5] {};
     QLabel* m_savingText;

@@ -9,20 +9,16 @@
 #include "core/log.h"
 #include "device/wy_api_client.h"
 #include "kit/kit_dialog.h"
+#include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_toast.h"
 #include "kit/popup_wrap.h"
 #include "platform/tb_client_service.h"
 #include "state/wy_device_bloc.h"
 #include "ui/device_settings/device_info.h"
-#include "ui/device_settings/setting_battery.h"
-#include "ui/device_settings/setting_config.h"
-#include "ui/device_settings/setting_network.h"
-#include "ui/device_settings/setting_params.h"
-#include "ui/device_settings/setting_pwm.h"
-#include "ui/device_settings/setting_time.h"
-#include "ui/device_settings/setting_wifi.h"
 #include "ui/device_settings/settings_icons.h"
+#include "ui/device_settings/settings_rules.h"
+#include "ui/device_settings/settings_widgets.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -37,91 +33,19 @@
 
 namespace {
 
-SettingsIcon iconOf(SettingEntry entry)
+// Waits for `step` (started in the tab's calls), then closes `dialog` when it is still
+// open.
+QCoro::Task<> acceptWhenDone(QPointer<KitDialog> dialog, QCoro::Task<> step)
 {
-    switch (entry) {
-    case SettingEntry::deviceInfo:
-        return SettingsIcon::box;
-    case SettingEntry::targetManagement:
-        return SettingsIcon::bridge;
-    case SettingEntry::parameterConfig:
-        return SettingsIcon::sliders;
-    case SettingEntry::fillLight:
-        return SettingsIcon::brightness;
-    case SettingEntry::batteryManagement:
-        return SettingsIcon::battery;
-    case SettingEntry::image:
-        return SettingsIcon::picture;
-    case SettingEntry::measurement:
-        return SettingsIcon::camera;
-    case SettingEntry::timed:
-        return SettingsIcon::clockTask;
-    case SettingEntry::stop:
-        return SettingsIcon::screenshotFrame;
-    case SettingEntry::restart:
-        return SettingsIcon::swap;
-    case SettingEntry::shutdown:
-        return SettingsIcon::power;
-    case SettingEntry::ethernetConfig:
-        return SettingsIcon::globe;
-    case SettingEntry::wifiSettings:
-        return SettingsIcon::wifi;
-    case SettingEntry::timeAndRegion:
-        return SettingsIcon::clock;
-    case SettingEntry::firmwareUpgrade:
-        return SettingsIcon::download;
-    case SettingEntry::fusion:
-        return SettingsIcon::mapPoints;
-    case SettingEntry::cloudConnection:
-        return SettingsIcon::storage;
-    case SettingEntry::factoryConfig:
-        break;
+    co_await std::move(step);
+    if (dialog) {
+        dialog->accept();
     }
-    return SettingsIcon::tools;
 }
 
 QString labelOf(SettingEntry entry)
 {
-    const AppL10n& t = AppL10n::current();
-    switch (entry) {
-    case SettingEntry::deviceInfo:
-        return t.settingsDeviceInfo();
-    case SettingEntry::targetManagement:
-        return t.settingsTargetManagement();
-    case SettingEntry::parameterConfig:
-        return t.settingsParameterConfig();
-    case SettingEntry::fillLight:
-        return t.settingsFillLight();
-    case SettingEntry::batteryManagement:
-        return t.settingsBatteryManagement();
-    case SettingEntry::image:
-        return t.settingsImage();
-    case SettingEntry::measurement:
-        return t.settingsMeasurement();
-    case SettingEntry::timed:
-        return t.settingsTimed();
-    case SettingEntry::stop:
-        return t.settingsStop();
-    case SettingEntry::restart:
-        return t.settingsRestart();
-    case SettingEntry::shutdown:
-        return t.settingsShutdown();
-    case SettingEntry::ethernetConfig:
-        return t.settingsEthernetConfig();
-    case SettingEntry::wifiSettings:
-        return t.settingsWifiSettings();
-    case SettingEntry::timeAndRegion:
-        return t.settingsTimeAndRegion();
-    case SettingEntry::firmwareUpgrade:
-        return t.settingsFirmwareUpgrade();
-    case SettingEntry::fusion:
-        return t.settingsFusion();
-    case SettingEntry::cloudConnection:
-        return t.settingsCloudConnection();
-    case SettingEntry::factoryConfig:
-        break;
-    }
-    return t.settingsFactoryConfig();
+    return (AppL10n::current().*settingEntryRow(entry).label)();
 }
 
 // One cell of the grid: a round icon and the label under it (two lines at most).
@@ -150,7 +74,7 @@ public:
             fill.setAlphaF(0.12);
             m_icon->setStyleSheet(
                 QStringLiteral("QLabel{background:%1;border-radius:20px;}").arg(fill.name(QColor::HexArgb)));
-            m_icon->setPixmap(settingsIcon(iconOf(m_entry), s.primary, 22).pixmap(22, 22));
+            m_icon->setPixmap(kitSvgIcon(settingEntryRow(m_entry).icon, s.primary, 22).pixmap(22, 22));
         });
         AppLocalizer::bind(this, [this] { setLabel(labelOf(m_entry)); });
     }
@@ -322,9 +246,9 @@ bool SettingTab::advancedMode() const
     return bloc && bloc->state().advancedModeOn();
 }
 
-bool SettingTab::hasAttributes() const
+std::optional<WyDeviceAttribute> SettingTab::attributes() const
 {
-    return m_scope.attributes && m_scope.attributes->state().deviceAttribute.has_value();
+    return m_scope.attributes ? m_scope.attributes->state().deviceAttribute : std::nullopt;
 }
 
 QString SettingTab::headerText() const
@@ -334,8 +258,7 @@ QString SettingTab::headerText() const
 
 void SettingTab::render()
 {
-    const std::optional<WyDeviceAttribute> a
-        = m_scope.attributes ? m_scope.attributes->state().deviceAttribute : std::nullopt;
+    const std::optional<WyDeviceAttribute> a = attributes();
     const StatusItem status = findStatusItem(a ? a->wyDeviceStatus : WyDeviceStatus::idle);
     m_statusText->setText(AppL10n::current().settingsDeviceStatus() + QStringLiteral("：") + status.label);
     m_statusMark->setStyleSheet(QStringLiteral("QLabel{background:%1;border-radius:5px;}").arg(status.color.name()));
@@ -394,87 +317,32 @@ void SettingTab::toggleExpanded()
 
 void SettingTab::activate(SettingEntry entry)
 {
-    if (const std::optional<QString> key = settingRouteKey(entry)) {
+    const SettingEntryRow& row = settingEntryRow(entry);
+    if (row.routeKey) {
         if (m_navigate) {
-            m_navigate(*key);
+            m_navigate(QString::fromLatin1(row.routeKey));
         }
         return;
     }
-    openPanel(entry);
+    const bool missing = (row.needs == SettingNeeds::attributes && !attributes())
+        || (row.needs == SettingNeeds::deviceAddress && m_scope.settings().apiClient().baseUrl().isEmpty());
+    if (missing) {
+        KitToast::show(this, AppL10n::current().settingsNeedDeviceWifi());
+        return;
+    }
+    if (row.open) {
+        row.open(*this);
+    }
 }
 
-void SettingTab::openPanel(SettingEntry entry)
+void SettingTab::openDeviceInfo()
 {
-    const AppL10n& t = AppL10n::current();
-    const std::optional<WyDeviceAttribute> a
-        = m_scope.attributes ? m_scope.attributes->state().deviceAttribute : std::nullopt;
-    switch (entry) {
-    case SettingEntry::deviceInfo: {
-        auto* panel = new SettingsPanel();
-        auto* column = new QVBoxLayout(panel);
-        column->setContentsMargins(0, 0, 0, 8);
-        column->addWidget(new DeviceInfo(m_scope, panel));
-        openSettingsPanel(
-            this, panel, [] { return AppL10n::current().settingsDeviceInfo(); }, false);
-        return;
-    }
-    case SettingEntry::parameterConfig:
-        if (!a) {
-            KitToast::show(this, t.settingsNeedDeviceWifi());
-            return;
-        }
-        openSettingParams(this, m_scope, *a, advancedMode());
-        return;
-    case SettingEntry::fillLight:
-        openSettingPwm(this, m_scope);
-        return;
-    case SettingEntry::batteryManagement:
-        if (!a) {
-            KitToast::show(this, t.settingsNeedDeviceWifi());
-            return;
-        }
-        openSettingBatteryManagement(this, m_scope);
-        return;
-    case SettingEntry::measurement:
-        startMeasure(this, m_scope);
-        return;
-    case SettingEntry::timed:
-        showMeasurementSchedulePanel(this, m_scope);
-        return;
-    case SettingEntry::stop:
-        stopMeasuring(this, m_scope);
-        return;
-    case SettingEntry::restart:
-        askRestart();
-        return;
-    case SettingEntry::shutdown:
-        askShutdown();
-        return;
-    case SettingEntry::ethernetConfig:
-        openSettingNetwork(this, m_scope);
-        return;
-    case SettingEntry::wifiSettings:
-        openSettingWifi(this, m_scope);
-        return;
-    case SettingEntry::timeAndRegion:
-        openSettingTime(this, m_scope);
-        return;
-    case SettingEntry::cloudConnection:
-        showCloudConnectionSettingPopup(this, m_scope, advancedMode());
-        return;
-    case SettingEntry::factoryConfig:
-        if (m_scope.settings().apiClient().baseUrl().isEmpty()) {
-            KitToast::show(this, t.settingsNeedDeviceWifi());
-            return;
-        }
-        openSettingConfig(this, m_scope);
-        return;
-    case SettingEntry::targetManagement:
-    case SettingEntry::image:
-    case SettingEntry::firmwareUpgrade:
-    case SettingEntry::fusion:
-        return; // sub-pages, opened by their key
-    }
+    auto* panel = new SettingsPanel();
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 8);
+    column->addWidget(new DeviceInfo(m_scope, panel));
+    openSettingsPanel(
+        this, panel, [] { return AppL10n::current().settingsDeviceInfo(); }, false);
 }
 
 KitDialog* SettingTab::askRestart()
@@ -487,17 +355,10 @@ KitDialog* SettingTab::askRestart()
     QPointer<SettingTab> self(this);
     QPointer<KitDialog> guarded(dialog);
     dialog->addCancelConfirm([self, guarded] {
-        if (!self) {
-            return;
+        if (self) {
+            const CallScope::Enter inTab(self->m_calls);
+            acceptWhenDone(guarded, self->restart());
         }
-        auto run = [](QPointer<KitDialog> dialog, QCoro::Task<> step) -> QCoro::Task<> {
-            co_await std::move(step);
-            if (dialog) {
-                dialog->accept();
-            }
-        };
-        const CallScope::Enter inTab(self->m_calls);
-        run(guarded, self->restart());
     });
     dialog->setWindowModality(Qt::WindowModal);
     dialog->open();
@@ -510,20 +371,19 @@ KitDialog* SettingTab::askShutdown()
     QPointer<SettingTab> self(this);
     KitDialog* dialog = openInputDialog(this, t.settingsShutdownTitle(), t.settingsShutdownHint(), QStringLiteral("20"),
         [self](KitDialog* dialog, QString text) {
-            if (!self) {
-                return;
+            if (self) {
+                const CallScope::Enter inTab(self->m_calls);
+                acceptWhenDone(QPointer<KitDialog>(dialog), self->shutdown(text));
             }
-            auto run = [](QPointer<KitDialog> dialog, QCoro::Task<> step) -> QCoro::Task<> {
-                co_await std::move(step);
-                if (dialog) {
-                    dialog->accept();
-                }
-            };
-            const CallScope::Enter inTab(self->m_calls);
-            run(QPointer<KitDialog>(dialog), self->shutdown(text));
         });
     dialog->setObjectName(QStringLiteral("shutdownDialog"));
     return dialog;
+}
+
+void SettingTab::showOutcome(bool ok)
+{
+    KitToast::show(this, ok ? AppL10n::current().measureSuccessful() : AppL10n::current().measureFailed(),
+        ok ? KitToast::Kind::success : KitToast::Kind::failure);
 }
 
 QCoro::Task<> SettingTab::restart()
@@ -539,8 +399,7 @@ QCoro::Task<> SettingTab::restart()
         debugLog(QStringLiteral("reboot error: ") + exceptionText(std::current_exception()));
     }
     if (self) {
-        KitToast::show(this, ok ? AppL10n::current().measureSuccessful() : AppL10n::current().measureFailed(),
-            ok ? KitToast::Kind::success : KitToast::Kind::failure);
+        showOutcome(ok);
     }
 }
 
@@ -559,8 +418,7 @@ QCoro::Task<> SettingTab::shutdown(QString minutesText)
         }
     }
     if (self) {
-        KitToast::show(this, ok ? AppL10n::current().measureSuccessful() : AppL10n::current().measureFailed(),
-            ok ? KitToast::Kind::success : KitToast::Kind::failure);
+        showOutcome(ok);
     }
 }
 

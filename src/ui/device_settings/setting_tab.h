@@ -2,6 +2,8 @@
 
 #include "app/device_page/device_home_config.h"
 #include "core/async/call_scope.h"
+#include "model/wy_device_attribute.h"
+#include "ui/device_settings/setting_entries.h"
 #include "ui/device_settings/settings_rules.h"
 
 #include <QCoroTask>
@@ -39,15 +41,19 @@ public:
     QCoro::Task<> restart();
     QCoro::Task<> shutdown(QString minutesText);
 
+    // What the entries' panels open with.
+    const DeviceScope& scope() const { return m_scope; }
+    std::optional<WyDeviceAttribute> attributes() const;
+    bool advancedMode() const;
+    void openDeviceInfo();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void render();
     void rebuildGrid();
-    void openPanel(SettingEntry entry);
-    bool advancedMode() const;
-    bool hasAttributes() const;
+    void showOutcome(bool ok);
 
     DeviceScope m_scope;
     std::function<void(QString)> m_navigate;

@@ -8,42 +8,6 @@ namespace {
 const char* svgBody(SettingsIcon icon)
 {
     switch (icon) {
-    case SettingsIcon::box:
-        return R"(<g fill="none" stroke="C" stroke-width="1.8" stroke-linejoin="round"><path d="M12 3l8 4.5v9L12 21l-8-4.5v-9z"/><path d="M4 7.5l8 4.5 8-4.5M12 12v9"/></g>)";
-    case SettingsIcon::bridge:
-        return R"(<g fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round"><path d="M2.5 16h19M4 16V9M20 16V9M2.5 9C7 9 9 12 12 12s5-3 9.5-3M8 16v-4.5M16 16v-4.5M12 16v-4"/></g>)";
-    case SettingsIcon::sliders:
-        return R"(<g fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round"><path d="M4 6h10M18 6h2M4 12h4M12 12h8M4 18h12M20 18h0"/><circle cx="16" cy="6" r="2"/><circle cx="10" cy="12" r="2"/><circle cx="18" cy="18" r="2"/></g>)";
-    case SettingsIcon::brightness:
-        return R"(<g fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round"><circle cx="12" cy="12" r="4"/><path d="M12 2.5v2.5M12 19v2.5M2.5 12H5M19 12h2.5M5.3 5.3l1.8 1.8M16.9 16.9l1.8 1.8M5.3 18.7l1.8-1.8M16.9 7.1l1.8-1.8"/></g>)";
-    case SettingsIcon::battery:
-        return R"(<g fill="none" stroke="C" stroke-width="1.8" stroke-linejoin="round"><rect x="3" y="7" width="16" height="10" rx="2"/><path d="M21 10.5v3"/><path d="M6 10v4M9 10v4M12 10v4" stroke-linecap="round"/></g>)";
-    case SettingsIcon::picture:
-        return R"(<g fill="none" stroke="C" stroke-width="1.8" stroke-linejoin="round"><rect x="3" y="4.5" width="18" height="15" rx="2"/><circle cx="8.5" cy="9.5" r="1.8"/><path d="M3.5 17l5-5 4 4 3-3 5 5"/></g>)";
-    case SettingsIcon::camera:
-        return R"(<g fill="none" stroke="C" stroke-width="1.8" stroke-linejoin="round"><path d="M3 8h4l2-3h6l2 3h4v11H3z"/><circle cx="12" cy="13" r="3.5"/></g>)";
-    case SettingsIcon::clockTask:
-        return R"(<g fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round"><circle cx="11" cy="11" r="7.5"/><path d="M11 7v4l2.5 1.5M15.5 19l2 2 4-4"/></g>)";
-    case SettingsIcon::screenshotFrame:
-        return R"(<g fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round"><path d="M3.5 8V4.5H7M17 4.5h3.5V8M20.5 16v3.5H17M7 19.5H3.5V16"/><rect x="8.5" y="8.5" width="7" height="7" rx="1" fill="C"/></g>)";
-    case SettingsIcon::swap:
-        return R"(<g fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"><path d="M4 8h14l-3.5-3.5M20 16H6l3.5 3.5"/></g>)";
-    case SettingsIcon::power:
-        return R"(<g fill="none" stroke="C" stroke-width="1.9" stroke-linecap="round"><path d="M12 3v8"/><path d="M7 6.5a7.5 7.5 0 1 0 10 0"/></g>)";
-    case SettingsIcon::globe:
-        return R"(<g fill="none" stroke="C" stroke-width="1.7"><circle cx="12" cy="12" r="8.5"/><path d="M3.5 12h17M12 3.5c2.5 2.5 3.5 5.5 3.5 8.5s-1 6-3.5 8.5M12 3.5C9.5 6 8.5 9 8.5 12s1 6 3.5 8.5"/></g>)";
-    case SettingsIcon::wifi:
-        return R"(<g fill="none" stroke="C" stroke-width="1.9" stroke-linecap="round"><path d="M2.5 9a14 14 0 0 1 19 0M5.5 12.5a9.5 9.5 0 0 1 13 0M8.5 16a5 5 0 0 1 7 0"/><circle cx="12" cy="19" r="1.2" fill="C"/></g>)";
-    case SettingsIcon::clock:
-        return R"(<g fill="none" stroke="C" stroke-width="1.9" stroke-linecap="round"><circle cx="12" cy="12" r="8.5"/><path d="M12 7.5V12l3 2"/></g>)";
-    case SettingsIcon::download:
-        return R"(<g fill="none" stroke="C" stroke-width="1.9" stroke-linecap="round" stroke-linejoin="round"><path d="M12 3.5v12M7 11l5 5 5-5M4.5 20h15"/></g>)";
-    case SettingsIcon::mapPoints:
-        return R"(<g fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round"><circle cx="6" cy="17" r="2.5"/><circle cx="18" cy="7" r="2.5"/><circle cx="17" cy="18" r="2"/><path d="M8 15.5l8-7M8.5 17.3l6.5.5"/></g>)";
-    case SettingsIcon::storage:
-        return R"(<g fill="none" stroke="C" stroke-width="1.8"><ellipse cx="12" cy="6" rx="7.5" ry="2.8"/><path d="M4.5 6v12c0 1.5 3.4 2.8 7.5 2.8s7.5-1.3 7.5-2.8V6M4.5 12c0 1.5 3.4 2.8 7.5 2.8s7.5-1.3 7.5-2.8"/></g>)";
-    case SettingsIcon::tools:
-        return R"(<g fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"><path d="M14.5 6.5a4 4 0 0 0 5 5l-8.5 8.5a2.1 2.1 0 0 1-3-3z"/><path d="M4 4l5 5M3.5 6.5l3-3"/></g>)";
     case SettingsIcon::edit:
         return R"(<g fill="none" stroke="C" stroke-width="1.8" stroke-linejoin="round"><path d="M4 20h4L19 9l-4-4L4 16z"/><path d="M13 7l4 4"/></g>)";
     case SettingsIcon::qrCode:

@@ -3,26 +3,9 @@
 #include <QColor>
 #include <QIcon>
 
-// The line icons of the device settings, drawn in one colour.
+// The line icons of the device settings, drawn in one colour (the entries of the tab's
+// grid carry their own drawings).
 enum class SettingsIcon {
-    box, // device information
-    bridge, // targets
-    sliders, // parameters
-    brightness, // fill light
-    battery,
-    picture,
-    camera, // measurement
-    clockTask, // timed measurement
-    screenshotFrame, // stop
-    swap, // restart
-    power, // shutdown
-    globe, // Ethernet
-    wifi,
-    clock, // time and region
-    download, // firmware
-    mapPoints, // fusion
-    storage, // cloud connection
-    tools, // factory configuration
     edit,
     qrCode,
     copy,

@@ -8,46 +8,10 @@
 
 #include <limits>
 
-QList<SettingEntry> settingEntries(const SettingEntryConditions& c)
-{
-    QList<SettingEntry> entries {SettingEntry::deviceInfo, SettingEntry::targetManagement,
-        SettingEntry::parameterConfig, SettingEntry::fillLight, SettingEntry::batteryManagement, SettingEntry::image,
-        SettingEntry::measurement, SettingEntry::timed, SettingEntry::stop, SettingEntry::restart,
-        SettingEntry::shutdown, SettingEntry::ethernetConfig};
-    if (c.model && isWifiModel(*c.model)) {
-        entries << SettingEntry::wifiSettings;
-    }
-    entries << SettingEntry::timeAndRegion;
-    if (c.hasEntityId && c.signedIn) {
-        entries << SettingEntry::firmwareUpgrade << SettingEntry::fusion;
-    }
-    entries << SettingEntry::cloudConnection;
-    if (c.advancedMode) {
-        entries << SettingEntry::factoryConfig;
-    }
-    return entries;
-}
-
 bool isWifiModel(const QString& model)
 {
     const QString upper = model.toUpper();
     return upper == QLatin1String("M4D") || upper == QLatin1String("M4DV") || upper == QLatin1String("M4D-ECO");
-}
-
-std::optional<QString> settingRouteKey(SettingEntry entry)
-{
-    switch (entry) {
-    case SettingEntry::targetManagement:
-        return QStringLiteral("targetManage");
-    case SettingEntry::image:
-        return QStringLiteral("viewImage");
-    case SettingEntry::firmwareUpgrade:
-        return QStringLiteral("otaUpdate");
-    case SettingEntry::fusion:
-        return QStringLiteral("fusionManage");
-    default:
-        return std::nullopt;
-    }
 }
 
 std::optional<int> shutdownSeconds(const QString& minutesText)

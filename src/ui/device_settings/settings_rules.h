@@ -14,47 +14,10 @@ struct DeviceHttpResponse;
 
 // The rules of the settings tab and of its small panels, without widgets.
 
-// ---- the entry grid -----------------------------------------------------------------
-
-enum class SettingEntry {
-    deviceInfo,
-    targetManagement,
-    parameterConfig,
-    fillLight,
-    batteryManagement,
-    image,
-    measurement,
-    timed,
-    stop,
-    restart,
-    shutdown,
-    ethernetConfig,
-    wifiSettings,
-    timeAndRegion,
-    firmwareUpgrade,
-    fusion,
-    cloudConnection,
-    factoryConfig,
-};
-
-// What decides which entries the grid shows.
-struct SettingEntryConditions {
-    std::optional<QString> model; // none while no attribute set is loaded
-    bool hasEntityId = false; // the device client knows the device's platform entity
-    bool signedIn = false;
-    bool advancedMode = false;
-};
-
-// The entries in their order: Wi-Fi only for the Wi-Fi models, the firmware update and
-// fusion only with an entity id while signed in, the factory configuration only in
-// advanced mode.
-QList<SettingEntry> settingEntries(const SettingEntryConditions& conditions);
+// ---- the entry grid (its entries: setting_entries.h) --------------------------------
 
 // Whether a model has the Wi-Fi interfaces ("M4D", "M4DV", "M4D-ECO", any case).
 bool isWifiModel(const QString& model);
-
-// The sub-page key of an entry that opens a full page of the device page, else none.
-std::optional<QString> settingRouteKey(SettingEntry entry);
 
 // The shutdown delay in seconds of the typed minutes (white space around ignored): none
 // for a text that is no whole number, or a number below one minute (a shutdown needs at

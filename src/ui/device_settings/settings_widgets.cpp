@@ -103,26 +103,6 @@ QWidget* settingsRow(QWidget* parent, QLabel* label, QWidget* control, QLabel* n
     return row;
 }
 
-ChoiceTag::ChoiceTag(const QString& text, QWidget* parent)
-    : QPushButton(text, parent)
-{
-    setCheckable(true);
-    setAutoExclusive(true);
-    setCursor(Qt::PointingHandCursor);
-    connect(this, &QPushButton::toggled, this, [this] { restyle(); });
-    KitResources::followStyle(this, [this] { restyle(); });
-}
-
-void ChoiceTag::restyle()
-{
-    const KitStyle& s = KitResources::style();
-    const bool on = isChecked();
-    setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:14px;background:%2;color:%3;"
-                                 "padding:4px 14px;min-height:20px;}")
-                      .arg((on ? s.brand : s.divider).name(), (on ? s.brand : s.surface).name(),
-                          (on ? s.surface : s.text).name()));
-}
-
 void showHelpPopover(QWidget* under, const QString& text)
 {
     if (!under) {

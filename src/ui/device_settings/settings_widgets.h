@@ -63,17 +63,6 @@ PopupWrap* openSettingsPanel(
 // control on the right.
 QWidget* settingsRow(QWidget* parent, QLabel* label, QWidget* control, QLabel* note = nullptr);
 
-// A choice among a few shown side by side: outlined, filled with the brand colour when
-// chosen. A tap on the chosen one changes nothing.
-class ChoiceTag : public QPushButton {
-    Q_OBJECT
-public:
-    explicit ChoiceTag(const QString& text, QWidget* parent = nullptr);
-
-private:
-    void restyle();
-};
-
 // A light popover, 220 wide, under `under` with a note; it closes on the next click.
 void showHelpPopover(QWidget* under, const QString& text);
 

@@ -8,6 +8,7 @@
 #include "engine/engine_bridge.h"
 #include "kit/kit_button.h"
 #include "kit/kit_layout.h"
+#include "kit/kit_tag.h"
 #include "kit/kit_toast.h"
 #include "state/wy_device_bloc.h"
 #include "ui/measurement/measurement_widgets.h"
@@ -62,7 +63,7 @@ MeasurementExport::MeasurementExport(DeviceScope scope, ExportCommandSender send
     auto* tagRow = new QHBoxLayout();
     tagRow->setSpacing(12);
     for (int i = 0; i < 5; ++i) {
-        m_fieldTags[i] = new SelectableTag(QString::fromUtf8(kFieldTags[i]), fieldsBox);
+        m_fieldTags[i] = new KitChoiceTag(QString::fromUtf8(kFieldTags[i]), KitChoiceTag::Look::box, false, fieldsBox);
         m_fieldTags[i]->setChecked(i < 2);
         tagRow->addWidget(m_fieldTags[i]);
     }
@@ -171,7 +172,7 @@ void MeasurementExport::render()
     const QString doneText = tags.finished ? t.exportComplete()
         : tags.noRecords                   ? t.exportNoRecords()
                                            : t.exportTerminated();
-    showJob(tags, doneText, tags.finished ? StatusTag::Kind::success : StatusTag::Kind::warning,
+    showJob(tags, doneText, tags.finished ? KitTag::Tone::success : KitTag::Tone::warning,
         t.exportFailed(tags.error.value_or(QString())), exportRunning(m_progress));
     if (exportRunning(m_progress)) {
         progressPanel()->setProgress(t.exportingProgress(m_progress->done, m_progress->total), exportRatio(*m_progress),

@@ -8,7 +8,7 @@
 
 class QLabel;
 class QRadioButton;
-class SelectableTag;
+class KitChoiceTag;
 
 // Hands a command to the measurement engine; throws when the engine cannot be used.
 using ExportCommandSender = std::function<void(const ExportCommand&)>;
@@ -31,7 +31,7 @@ public:
     int progressUpdates() const { return m_updates; }
 
     // For tests and automation.
-    SelectableTag* fieldTag(int index) const { return m_fieldTags[index]; }
+    KitChoiceTag* fieldTag(int index) const { return m_fieldTags[index]; }
     QRadioButton* xlsxChoice() const { return m_xlsx; }
     KitButton* exportButton() const { return actionButton(); }
 
@@ -45,7 +45,7 @@ private:
     std::optional<ExportProgress> m_progress;
     int m_updates = 0;
     QLabel* m_fieldsTitle;
-    SelectableTag* m_fieldTags[5] {};
+    KitChoiceTag* m_fieldTags[5] {};
     QLabel* m_formatTitle;
     QRadioButton* m_csv;
     QRadioButton* m_xlsx;

@@ -126,8 +126,8 @@ void MeasurementSync::render()
     }
     const ProgressTags tags = syncTags(m_progress);
     showJob(tags, tags.finished ? t.syncCompleted() : t.syncPaused(),
-        tags.finished ? StatusTag::Kind::success : StatusTag::Kind::neutral,
-        t.syncFailed(tags.error.value_or(QString())), syncRunning(m_progress));
+        tags.finished ? KitTag::Tone::success : KitTag::Tone::neutral, t.syncFailed(tags.error.value_or(QString())),
+        syncRunning(m_progress));
     actionButton()->setText(offersResync(m_progress) ? t.resynchronize() : t.syncTitle());
     if (syncRunning(m_progress)) {
         const QString line = m_progress->currentTarget

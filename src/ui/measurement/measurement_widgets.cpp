@@ -16,11 +16,6 @@
 
 namespace {
 
-QString rgba(const QColor& c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
-}
-
 class WheelFilter : public QObject {
 public:
     using QObject::QObject;
@@ -81,64 +76,6 @@ void wheelOnlyWithFocus(QAbstractSpinBox* box)
 {
     box->setFocusPolicy(Qt::StrongFocus);
     box->installEventFilter(new WheelFilter(box));
-}
-
-SelectableTag::SelectableTag(const QString& text, QWidget* parent)
-    : QPushButton(text, parent)
-{
-    setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-    connect(this, &QPushButton::toggled, this, [this] { restyle(); });
-    KitResources::followStyle(this, [this] { restyle(); });
-}
-
-void SelectableTag::restyle()
-{
-    const KitStyle& s = KitResources::style();
-    const QColor border = isChecked() ? s.brand : s.divider;
-    const QColor fill = isChecked() ? shadeOf(s.brand, 0.12) : s.surface;
-    const QColor text = isChecked() ? s.brand : s.text;
-    setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:4px;background:%2;color:%3;"
-                                 "padding:4px 12px;min-height:20px;}")
-                      .arg(rgba(border), rgba(fill), rgba(text)));
-}
-
-StatusTag::StatusTag(QWidget* parent)
-    : QLabel(parent)
-{
-    setWordWrap(true);
-    setVisible(false);
-    KitResources::followStyle(this, [this] { restyle(); });
-}
-
-void StatusTag::showTag(Kind kind, const QString& text)
-{
-    m_kind = kind;
-    setText(text);
-    restyle();
-    setVisible(true);
-}
-
-void StatusTag::restyle()
-{
-    const KitStyle& s = KitResources::style();
-    QColor role = s.secondaryText;
-    switch (m_kind) {
-    case Kind::success:
-        role = s.success;
-        break;
-    case Kind::warning:
-        role = s.warning;
-        break;
-    case Kind::danger:
-        role = s.danger;
-        break;
-    case Kind::neutral:
-        break;
-    }
-    setStyleSheet(QStringLiteral("QLabel{border:1px solid %1;border-radius:4px;background:%2;color:%3;"
-                                 "padding:6px 10px;}")
-                      .arg(rgba(shadeOf(role, 0.4)), rgba(shadeOf(role, 0.1)), rgba(role)));
 }
 
 ProgressPanel::ProgressPanel(QWidget* parent)

@@ -36,31 +36,6 @@ private:
 // The wheel turns a spin box only while it has keyboard focus; otherwise the page scrolls.
 void wheelOnlyWithFocus(QAbstractSpinBox* box);
 
-// A tag that can be chosen: outlined, filled with a light shade of the brand colour when
-// chosen.
-class SelectableTag : public QPushButton {
-    Q_OBJECT
-public:
-    explicit SelectableTag(const QString& text, QWidget* parent = nullptr);
-
-private:
-    void restyle();
-};
-
-// A coloured status tag over the export and sync pages.
-class StatusTag : public QLabel {
-    Q_OBJECT
-public:
-    enum class Kind { success, warning, danger, neutral };
-    explicit StatusTag(QWidget* parent = nullptr);
-    void showTag(Kind kind, const QString& text);
-    Kind kind() const { return m_kind; }
-
-private:
-    void restyle();
-    Kind m_kind = Kind::neutral;
-};
-
 // The running job of the export and sync pages: a line of text, a bar with its percent
 // and two equal buttons (stop the job, leave it running in the background), side by side
 // where their texts fit, else one above the other.

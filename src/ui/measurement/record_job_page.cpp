@@ -28,8 +28,8 @@ RecordJobPage::RecordJobPage(const DeviceScope& scope, QWidget* parent)
     : QWidget(parent)
     , m_scroll(new QScrollArea(this))
     , m_title(kit::sectionTitle(nullptr))
-    , m_doneTag(new StatusTag())
-    , m_errorTag(new StatusTag())
+    , m_doneTag(new KitTag())
+    , m_errorTag(new KitTag())
     , m_stack(new QStackedWidget())
     , m_form(nullptr)
     , m_targets(new TargetSelector(heldTargetIds(scope)))
@@ -104,15 +104,15 @@ QSize RecordJobPage::sizeHint() const
 }
 
 void RecordJobPage::showJob(
-    const ProgressTags& tags, const QString& doneText, StatusTag::Kind doneKind, const QString& errorText, bool running)
+    const ProgressTags& tags, const QString& doneText, KitTag::Tone doneTone, const QString& errorText, bool running)
 {
     m_doneTag->setVisible(false);
     if (tags.finished || tags.stopped || tags.noRecords) {
-        m_doneTag->showTag(doneKind, doneText);
+        m_doneTag->showTone(doneTone, doneText);
     }
     m_errorTag->setVisible(false);
     if (tags.error) {
-        m_errorTag->showTag(StatusTag::Kind::danger, errorText);
+        m_errorTag->showTone(KitTag::Tone::danger, errorText);
     }
     m_stack->setCurrentIndex(running ? 1 : 0);
 }

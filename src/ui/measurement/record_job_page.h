@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/device_page/device_home_config.h"
+#include "kit/kit_tag.h"
 #include "ui/measurement/measurement_widgets.h"
 #include "ui/measurement/record_rules.h"
 
@@ -28,8 +29,8 @@ public:
     TargetSelector* targetSelector() const { return m_targets; }
     DateRangeSelector* dateRange() const { return m_dates; }
     KitButton* actionButton() const { return m_action; }
-    StatusTag* doneTag() const { return m_doneTag; }
-    StatusTag* errorTag() const { return m_errorTag; }
+    KitTag* doneTag() const { return m_doneTag; }
+    KitTag* errorTag() const { return m_errorTag; }
     ProgressPanel* progressPanel() const { return m_progressPanel; }
     bool showsProgress() const;
     // "Backend Export" / "Backend sync": closes the panel; the job goes on.
@@ -43,14 +44,14 @@ protected:
     void addSettingsSection(QWidget* section);
     void setTitle(const QString& title);
     // The tags of the latest progress, and the progress (while running) or the settings.
-    void showJob(const ProgressTags& tags, const QString& doneText, StatusTag::Kind doneKind, const QString& errorText,
+    void showJob(const ProgressTags& tags, const QString& doneText, KitTag::Tone doneTone, const QString& errorText,
         bool running);
 
 private:
     QScrollArea* m_scroll;
     QLabel* m_title;
-    StatusTag* m_doneTag;
-    StatusTag* m_errorTag;
+    KitTag* m_doneTag;
+    KitTag* m_errorTag;
     QStackedWidget* m_stack;
     QVBoxLayout* m_form;
     TargetSelector* m_targets;

@@ -7,6 +7,7 @@
 #include "kit/kit_calendar.h"
 #include "kit/kit_layout.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_tag.h"
 #include "kit/kit_toast.h"
 #include "ui/measurement/measurement_icons.h"
 #include "ui/measurement/measurement_widgets.h"
@@ -41,7 +42,7 @@ TargetSelector::TargetSelector(QStringList targetIds, QWidget* parent)
     auto* tags = new QWidget(this);
     auto* flow = new FlowLayout(tags, 12, 8);
     for (const QString& id : m_selection.targets()) {
-        auto* tag = new SelectableTag(id, tags);
+        auto* tag = new KitChoiceTag(id, KitChoiceTag::Look::box, false, tags);
         tag->setObjectName(QStringLiteral("target-") + id);
         flow->addWidget(tag);
         m_tags.append(tag);
@@ -82,7 +83,7 @@ void TargetSelector::render()
         m_all->setIcon(measureIcon(MeasureIcon::noneChecked, s.secondaryText));
         break;
     }
-    for (SelectableTag* tag : m_tags) {
+    for (KitChoiceTag* tag : m_tags) {
         tag->setChecked(m_selection.isSelected(tag->text()));
     }
 }

@@ -12,7 +12,7 @@
 class KitCalendar;
 class QLabel;
 class QToolButton;
-class SelectableTag;
+class KitChoiceTag;
 
 // The export and sync pages' choice of targets: an "All" toggle and one tag per target.
 class TargetSelector : public QWidget {
@@ -25,7 +25,7 @@ public:
     void toggle(const QString& id);
 
     QToolButton* allToggle() const { return m_all; }
-    QList<SelectableTag*> tags() const { return m_tags; }
+    QList<KitChoiceTag*> tags() const { return m_tags; }
 
 private:
     void render();
@@ -33,7 +33,7 @@ private:
     TargetSelection m_selection;
     QLabel* m_title;
     QToolButton* m_all;
-    QList<SelectableTag*> m_tags;
+    QList<KitChoiceTag*> m_tags;
 };
 
 // Picks a range of days in a month calendar: the first tap sets the start, the second

@@ -12,6 +12,7 @@
 #include "kit/kit_icons.h"
 #include "kit/kit_option_picker.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_tag.h"
 #include "kit/kit_toast.h"
 #include "platform/entity_query.h"
 #include "platform/entity_query_service.h"
@@ -33,21 +34,12 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <algorithm>
 
 using namespace brenmor_client;
 
 namespace {
-
-QColor mixed(const QColor& a, const QColor& b, double t)
-{
-    return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
-        static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
-        static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t),
-        static_cast<float>(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
 
 // The project's first floor plan.
 std::optional<FloorPlan> firstPlan(const ProjectInfo& project)
@@ -173,89 +165,13 @@ void FeatureCard::paintEvent(QPaintEvent*)
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
 }
 
-MarkToggleChip::MarkToggleChip(QWidget* parent)
-    : QWidget(parent)
-    , m_animation(new QVariantAnimation(this))
-{
-    setCursor(Qt::PointingHandCursor);
-    m_animation->setDuration(200);
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_fill = value.toDouble();
-        update();
-    });
-    KitResources::followStyle(this, [this] { update(); });
-}
-
-void MarkToggleChip::setState(bool shown, int count, const QString& label)
-{
-    if (shown != m_shown) {
-        m_animation->stop();
-        m_animation->setStartValue(m_fill);
-        m_animation->setEndValue(shown ? 1.0 : 0.0);
-        m_animation->start();
-    }
-    m_shown = shown;
-    m_count = count;
-    m_label = label;
-    updateGeometry();
-    update();
-}
-
-QSize MarkToggleChip::sizeHint() const
-{
-    QFont f = font();
-    f.setPixelSize(13);
-    const QFontMetrics metrics(f);
-    return QSize(
-        12 + metrics.horizontalAdvance(m_label) + 8 + metrics.horizontalAdvance(QString::number(m_count)) + 12 + 10,
-        30);
-}
-
-void MarkToggleChip::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        emit clicked();
-    }
-}
-
-void MarkToggleChip::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const KitStyle& style = KitResources::style();
-    const QColor fill = mixed(kitColor(KitColor::pictureBackdrop), style.brand, m_fill);
-    const QColor text = mixed(style.text, kitColor(KitColor::onAccent), m_fill);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-    QFont f = font();
-    f.setPixelSize(13);
-    p.setFont(f);
-    const QFontMetricsF metrics(f);
-    const QString count = QString::number(m_count);
-    const double countWidth = metrics.horizontalAdvance(count) + 12;
-    const QRectF countBox(box.right() - 6 - countWidth, box.top() + 5, countWidth, box.height() - 10);
-    const QRectF labelBox(box.left() + 12, box.top(), countBox.left() - 6 - box.left() - 12, box.height());
-    p.setPen(text);
-    p.drawText(
-        labelBox, Qt::AlignVCenter | Qt::AlignLeft, metrics.elidedText(m_label, Qt::ElideRight, labelBox.width()));
-    QColor countFill = text;
-    countFill.setAlphaF(0.16f);
-    p.setPen(Qt::NoPen);
-    p.setBrush(countFill);
-    p.drawRoundedRect(countBox, 6, 6);
-    p.setPen(text);
-    p.drawText(countBox, Qt::AlignCenter, count);
-}
-
 DataTab::DataTab(ProjectsEnvPtr env, QWidget* parent)
     : QWidget(parent)
     , m_env(std::move(env))
     , m_loader(std::make_shared<MarkLoader>(m_env->login->client(), m_env->markLoadLimit))
     , m_plan(new FloorPlanView())
-    , m_deviceChip(new MarkToggleChip())
-    , m_pointChip(new MarkToggleChip())
+    , m_deviceChip(new KitCountChip())
+    , m_pointChip(new KitCountChip())
     , m_add(new KitButton(KitButton::Kind::primary))
 {
     auto* column = new QVBoxLayout(this);
@@ -322,12 +238,12 @@ DataTab::DataTab(ProjectsEnvPtr env, QWidget* parent)
         }
     });
     connect(m_plan, &FloorPlanView::markTapped, this, &DataTab::openMark);
-    connect(m_deviceChip, &MarkToggleChip::clicked, this, [this] {
+    connect(m_deviceChip, &KitCountChip::clicked, this, [this] {
         m_set.setDevicesShown(!m_set.devicesShown());
         refreshChips();
         m_plan->marksChanged();
     });
-    connect(m_pointChip, &MarkToggleChip::clicked, this, [this] {
+    connect(m_pointChip, &KitCountChip::clicked, this, [this] {
         m_set.setPointsShown(!m_set.pointsShown());
         refreshChips();
         m_plan->marksChanged();

@@ -15,10 +15,10 @@
 class KitAppBar;
 class KitBadge;
 class KitBottomSheet;
+class KitCountChip;
 class MarkInfoCard;
 class QLabel;
 class QPushButton;
-class QVariantAnimation;
 
 // A card of the data tab that opens a page of the project: an icon tile (with a badge
 // when the card has a count), a title over a subtitle, and a chevron.
@@ -49,34 +49,6 @@ private:
     KitBadge* m_badge;
 };
 
-// A chip of the action bar that shows or hides one kind of mark: its label and count,
-// filled in the brand colour while the marks are shown.
-class MarkToggleChip : public QWidget {
-    Q_OBJECT
-public:
-    explicit MarkToggleChip(QWidget* parent = nullptr);
-
-    void setState(bool shown, int count, const QString& label);
-    bool isShown() const { return m_shown; }
-    QString label() const { return m_label; }
-    int count() const { return m_count; }
-    QSize sizeHint() const override;
-
-signals:
-    void clicked();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    bool m_shown = false;
-    int m_count = 0;
-    QString m_label;
-    double m_fill = 0; // 0 hidden colours, 1 shown colours
-    QVariantAnimation* m_animation;
-};
-
 // The body of a project's page: the floor plan with its marks and the action bar (the
 // two chips and "Add"), then the "Data", "Reports", "Alarms" and "Assets" cards, two per
 // row. It loads its marks when made and whenever the page hands it another reload count
@@ -92,8 +64,8 @@ public:
     // For tests and automation.
     const PlanMarkSet& markSet() const { return m_set; }
     FloorPlanView* planView() const { return m_plan; }
-    MarkToggleChip* deviceChip() const { return m_deviceChip; }
-    MarkToggleChip* pointChip() const { return m_pointChip; }
+    KitCountChip* deviceChip() const { return m_deviceChip; }
+    KitCountChip* pointChip() const { return m_pointChip; }
     QPushButton* addButton() const { return m_add; }
     FeatureCard* card(int index) const { return m_cards.at(index); }
     MarkInfoCard* openCard() const;
@@ -123,8 +95,8 @@ private:
     PlanMarkSet m_set;
     std::shared_ptr<MarkLoader> m_loader;
     FloorPlanView* m_plan;
-    MarkToggleChip* m_deviceChip;
-    MarkToggleChip* m_pointChip;
+    KitCountChip* m_deviceChip;
+    KitCountChip* m_pointChip;
     QPushButton* m_add;
     QList<FeatureCard*> m_cards;
     QPointer<MarkInfoCard> m_openCard;

@@ -6,8 +6,8 @@
 #include "kit/kit_colors.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_tag.h"
 #include "state/target_bloc.h"
-#include "ui/targets/status_chip.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -46,23 +46,24 @@ protected:
     }
 };
 
-StatusChip* chipFor(const BatchRowStatus& status, QWidget* parent)
+KitStatusChip* chipFor(const BatchRowStatus& status, QWidget* parent)
 {
     const AppL10n& t = AppL10n::current();
     const KitStyle& style = KitResources::style();
     using Chip = BatchRowStatus::Chip;
     switch (status.chip) {
     case Chip::initializing:
-        return new StatusChip(StatusChip::Icon::hourglass, t.chipInitializing(), style.primary, true, {}, parent);
+        return new KitStatusChip(KitStatusChip::Icon::hourglass, t.chipInitializing(), style.primary, true, {}, parent);
     case Chip::failed:
-        return new StatusChip(
-            StatusChip::Icon::error, t.chipInitFailed(), QColor(0xFFFFB300), false, status.tooltip, parent);
+        return new KitStatusChip(
+            KitStatusChip::Icon::error, t.chipInitFailed(), QColor(0xFFFFB300), false, status.tooltip, parent);
     case Chip::initializedThisTime:
-        return new StatusChip(StatusChip::Icon::check, t.chipInitializedThisTime(), style.success, false, {}, parent);
+        return new KitStatusChip(
+            KitStatusChip::Icon::check, t.chipInitializedThisTime(), style.success, false, {}, parent);
     case Chip::initialized:
-        return new StatusChip(StatusChip::Icon::check, t.chipInitialized(), style.success, false, {}, parent);
+        return new KitStatusChip(KitStatusChip::Icon::check, t.chipInitialized(), style.success, false, {}, parent);
     case Chip::notInited:
-        return new StatusChip(StatusChip::Icon::warning, t.chipNotInited(), style.warning, false, {}, parent);
+        return new KitStatusChip(KitStatusChip::Icon::warning, t.chipNotInited(), style.warning, false, {}, parent);
     case Chip::none:
         break;
     }
@@ -313,7 +314,7 @@ QWidget* BatchOperationDialog::buildRow(const Target& target)
     camera->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(style.secondaryText.name()));
     texts->addWidget(camera);
     line->addLayout(texts, 1);
-    if (StatusChip* chip = chipFor(status, row)) {
+    if (KitStatusChip* chip = chipFor(status, row)) {
         chip->setObjectName(QStringLiteral("batchChip"));
         line->addSpacing(8 - line->spacing());
         line->addWidget(chip);

@@ -9,13 +9,13 @@
 #include "kit/kit_dialog.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_tag.h"
 #include "kit/kit_toast.h"
 #include "model/device_spec.h"
 #include "state/fill_lights.h"
 #include "state/web_socket_bloc.h"
 #include "state/wy_device_bloc.h"
 #include "ui/targets/factory_tab_rules.h"
-#include "ui/targets/status_chip.h"
 #include "ui/targets/target_icons.h"
 
 #include <QButtonGroup>
@@ -303,7 +303,7 @@ FactoryTab::FactoryTab(DeviceScope scope, QWidget* parent)
     column->addStretch();
 
     // The bar shown while a started calibration runs.
-    m_progress = new StatusChip(StatusChip::Icon::hourglass, QString(), style.primary, true, {}, this);
+    m_progress = new KitStatusChip(KitStatusChip::Icon::hourglass, QString(), style.primary, true, {}, this);
     m_progress->setObjectName(QStringLiteral("factoryProgress"));
     m_progress->setVisible(false);
     outer->addWidget(m_progress, 0, Qt::AlignHCenter);
@@ -344,7 +344,7 @@ void FactoryTab::retranslate()
     m_distanceLabel->setText(t.factoryDistance());
     m_focalLabel->setText(t.factoryFocalLength());
     m_start->setText(t.factoryStart());
-    static_cast<StatusChip*>(m_progress)->setLabel(t.factoryInProgress());
+    static_cast<KitStatusChip*>(m_progress)->setLabel(t.factoryInProgress());
 }
 
 void FactoryTab::render(const WyDeviceState& state)

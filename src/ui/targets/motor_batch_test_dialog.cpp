@@ -13,13 +13,13 @@
 #include "kit/kit_dialog.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_tag.h"
 #include "kit/kit_text.h"
 #include "kit/kit_toast.h"
 #include "model/wy_test_params.h"
 #include "state/fill_lights.h"
 #include "state/target_bloc.h"
 #include "ui/targets/motor_target_rules.h"
-#include "ui/targets/status_chip.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -322,9 +322,10 @@ void MotorBatchDebugDialog::renderRows()
                           : l10n().motorTestVisionSensor() + QStringLiteral(": ") + QString::number(t.cameraId),
                 row));
         line->addLayout(texts, 1);
-        auto* chip = t.refPoint
-            ? new StatusChip(StatusChip::Icon::check, l10n().motorTestInitialized(), QColor(0x4CAF50), false, {}, row)
-            : new StatusChip(StatusChip::Icon::warning, l10n().motorTestNotInited(), QColor(0xFF9800), false, {}, row);
+        auto* chip = t.refPoint ? new KitStatusChip(
+                         KitStatusChip::Icon::check, l10n().motorTestInitialized(), QColor(0x4CAF50), false, {}, row)
+                                : new KitStatusChip(KitStatusChip::Icon::warning, l10n().motorTestNotInited(),
+                                    QColor(0xFF9800), false, {}, row);
         line->addWidget(chip);
         m_rows->addWidget(row);
         if (j4) {

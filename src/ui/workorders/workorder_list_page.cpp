@@ -39,7 +39,6 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <functional>
@@ -51,8 +50,6 @@ using brenmor_client::WorkorderView;
 namespace {
 
 constexpr int kPullRefreshLimitMs = 10000;
-constexpr int kSettleMs = 600;
-constexpr int kClickSlop = 8;
 
 QColor statusColor(const QString& status)
 {
@@ -627,8 +624,6 @@ WorkorderListPage::WorkorderListPage(WorkorderEnvPtr env, QWidget* parent)
     layout->addLayout(filters);
     m_listColumn->setContentsMargins(0, 0, 0, 0);
     m_listColumn->setSpacing(0);
-    m_indicator->setAlignment(Qt::AlignCenter);
-    m_indicator->hide();
     m_listColumn->addWidget(m_indicator);
     m_view->setObjectName(QStringLiteral("workorderList"));
     m_delegate = new WorkorderCardDelegate(m_cards, m_view);
@@ -637,8 +632,6 @@ WorkorderListPage::WorkorderListPage(WorkorderEnvPtr env, QWidget* parent)
     m_view->viewport()->installEventFilter(this);
     m_listColumn->addWidget(m_view, 1);
     m_listColumn->addStretch(0); // takes the room while there are no cards
-    m_footer->setAlignment(Qt::AlignCenter);
-    m_footer->hide();
     m_listColumn->addWidget(m_footer);
     layout->addLayout(m_listColumn, 1);
     s.body->addWidget(kit::centredColumn(column, 900, 0, QSizePolicy::Expanding), 1);
@@ -651,8 +644,11 @@ WorkorderListPage::WorkorderListPage(WorkorderEnvPtr env, QWidget* parent)
             reload();
         }
     });
-    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &WorkorderListPage::checkEnd);
-    connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this, &WorkorderListPage::checkEnd);
+    m_paging = new KitPullPaging(m_view, m_indicator, m_footer, this);
+    connect(m_paging, &KitPullPaging::loadMoreRequested, this, &WorkorderListPage::loadMore);
+    connect(m_paging, &KitPullPaging::refreshRequested, this, [this] {
+        m_calls.run([&] { runInBackground(refreshWorkorders(), QStringLiteral("WorkorderListPage refresh")); });
+    });
 
     // The first page is asked for at once (the list's own end check comes later).
     const WorkorderListModel::Request first = m_list.reload();
@@ -662,13 +658,6 @@ WorkorderListPage::WorkorderListPage(WorkorderEnvPtr env, QWidget* parent)
     });
     KitResources::followStyle(
         this, [this] { m_add->setIcon(kitSvgIcon(workorderui::icons::add, KitResources::style().text, 22)); });
-    KitResources::follow(this, [this] {
-        QPalette pal = m_indicator->palette();
-        pal.setColor(QPalette::WindowText, KitResources::style().secondaryText);
-        m_indicator->setPalette(pal);
-        m_footer->setPalette(pal);
-        updateIndicator();
-    });
 
     m_calls.run([&] { runInBackground(loadCurrentUser(), QStringLiteral("WorkorderListPage user")); });
     startFetch(first);
@@ -726,12 +715,13 @@ QStringList WorkorderListPage::cardTexts(const QString& id) const
 
 QString WorkorderListPage::indicatorText() const
 {
-    return m_indicator->isHidden() ? QString() : m_indicator->text();
+    return m_paging->indicatorText();
 }
 
 void WorkorderListPage::onCardClicked(const QModelIndex& index)
 {
-    if (m_pulled || !index.isValid()) {
+    // A pull is no tap on a card.
+    if (m_paging->pulledSincePress() || !index.isValid()) {
         return;
     }
     const WorkorderView& view = m_cards->row(index.row()).view;
@@ -742,93 +732,23 @@ void WorkorderListPage::onCardClicked(const QModelIndex& index)
     }
 }
 
-void WorkorderListPage::updateIndicator()
-{
-    const QString text = m_pull.text(KitResources::texts());
-    m_indicator->setText(text);
-    m_indicator->setVisible(!text.isEmpty());
-    m_indicator->setFixedHeight(text.isEmpty() ? 0 : qBound(28, m_pull.distance(), 64));
-    m_footer->setText(KitResources::texts().loading);
-    m_footer->setVisible(m_pull.loadingMore());
-}
-
-void WorkorderListPage::checkEnd()
-{
-    const QScrollBar* bar = m_view->verticalScrollBar();
-    if (m_pull.reachEnd(bar->maximum() - bar->value())) {
-        updateIndicator();
-        loadMore();
-    }
-}
-
 void WorkorderListPage::finishLoadMore(bool hasMore)
 {
-    m_pull.finishLoadMore(hasMore);
-    updateIndicator();
+    m_paging->finishLoadMore(hasMore);
 }
 
 void WorkorderListPage::finishRefresh()
 {
-    m_pull.finishRefresh();
-    updateIndicator();
-    QTimer::singleShot(kSettleMs, this, [this] {
-        m_pull.settle();
-        updateIndicator();
-    });
+    m_paging->finishRefresh();
 }
 
 bool WorkorderListPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_view->viewport()) {
-        return QWidget::eventFilter(watched, event);
-    }
-    // Pulling the list down at its top refreshes it; a pull is no tap on a card.
-    const bool atTop = m_view->verticalScrollBar()->value() == 0;
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        m_pulled = false;
-        m_pressY = atTop ? static_cast<QMouseEvent*>(event)->position().toPoint().y() : -1;
-        break;
-    case QEvent::MouseMove:
-        if (m_pressY >= 0) {
-            const int distance = static_cast<QMouseEvent*>(event)->position().toPoint().y() - m_pressY;
-            m_pulled = m_pulled || distance > kClickSlop;
-            m_pull.pull(distance);
-            updateIndicator();
-        }
-        break;
-    case QEvent::MouseButtonRelease:
+    // Where a tap ends tells a card's delete button from the card.
+    if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonRelease) {
         m_releasePos = static_cast<QMouseEvent*>(event)->position().toPoint();
-        if (m_pressY >= 0) {
-            m_pressY = -1;
-            const bool start = m_pull.release();
-            updateIndicator();
-            if (start) {
-                m_calls.run([&] { runInBackground(refreshWorkorders(), QStringLiteral("WorkorderListPage refresh")); });
-            }
-        }
-        break;
-    case QEvent::Wheel: {
-        const int dy = static_cast<QWheelEvent*>(event)->angleDelta().y();
-        if (atTop && dy > 0) {
-            m_wheelPull += dy / 4;
-            m_pull.pull(m_wheelPull);
-            updateIndicator();
-            if (m_pull.state() == PullRefreshModel::State::armed) {
-                m_wheelPull = 0;
-                m_pull.release();
-                updateIndicator();
-                m_calls.run([&] { runInBackground(refreshWorkorders(), QStringLiteral("WorkorderListPage refresh")); });
-            }
-            return true;
-        }
-        m_wheelPull = 0;
-        break;
     }
-    default:
-        break;
-    }
-    return false;
+    return QWidget::eventFilter(watched, event);
 }
 
 void WorkorderListPage::retranslate()
@@ -1121,8 +1041,7 @@ void WorkorderListPage::render()
     m_view->setVisible(!empty);
     m_listColumn->setStretch(m_listColumn->indexOf(m_view), empty ? 0 : 1);
     m_listColumn->setStretch(m_listColumn->count() - 2, empty ? 1 : 0);
-    m_pull.setHasMore(m_list.hasNext() && !m_list.error());
-    checkEnd();
+    m_paging->setHasMore(m_list.hasNext() && !m_list.error());
     if (!m_list.loading()) {
         finishLoadMore(m_list.hasNext() && !m_list.error());
     }

@@ -75,8 +75,6 @@ protected:
 
 private:
     void onCardClicked(const QModelIndex& index);
-    void checkEnd();
-    void updateIndicator();
     void finishLoadMore(bool hasMore);
     void finishRefresh();
     void reload();
@@ -107,10 +105,7 @@ private:
     QLabel* m_indicator;
     QLabel* m_footer;
     QVBoxLayout* m_listColumn;
-    PullRefreshModel m_pull;
-    int m_pressY = -1;
-    int m_wheelPull = 0;
-    bool m_pulled = false;
+    KitPullPaging* m_paging;
     QPoint m_releasePos;
     QWidget* m_state = nullptr;
     QString m_stateText;

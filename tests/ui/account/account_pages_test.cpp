@@ -7,6 +7,7 @@
 
 #include "kit/kit_resources.h"
 #include "kit/kit_switch.h"
+#include "kit/kit_tag.h"
 #include "platform/ums_message_service.h"
 #include "ui/account/account_management_page.h"
 #include "ui/account/account_widgets.h"
@@ -312,7 +313,7 @@ TEST_F(AccountPageTest, RolesShowTheirLabels)
     AccountManagementPage* page = open();
     const auto roles = [page] {
         QStringList texts;
-        for (account::Tag* tag : page->findChildren<account::Tag*>()) {
+        for (KitTag* tag : page->findChildren<KitTag*>()) {
             if (!tag->isHidden()) {
                 texts << tag->text();
             }

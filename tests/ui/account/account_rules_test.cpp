@@ -6,6 +6,7 @@
 #include "ui/account/document_rules.h"
 #include "ui/account/inbox_model.h"
 #include "ui/account/log_viewer_model.h"
+#include "ui/account/me_menu.h"
 #include "ui/account/preference_rules.h"
 #include "ui/account/sso_flow.h"
 

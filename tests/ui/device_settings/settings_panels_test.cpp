@@ -6,6 +6,7 @@
 #include "app/l10n/app_l10n.h"
 #include "kit/kit_button.h"
 #include "kit/kit_switch.h"
+#include "kit/kit_tag.h"
 #include "model/device_time_info.h"
 #include "ui/device_settings/device_info.h"
 #include "ui/device_settings/setting_battery.h"
@@ -612,7 +613,7 @@ TEST_F(SmallPanelsTest, CameraReadsItsSettingsAndChecksTheExposure)
     auto* panel = show(new SettingCamera(scope, 1, [&saved] { ++saved; }));
     ASSERT_TRUE(waitUntil([&] { return panel->exposure() == 15; }));
     EXPECT_EQ(panel->gain(), 3000);
-    for (const ChoiceTag* tag : panel->gainTags()) {
+    for (const KitChoiceTag* tag : panel->gainTags()) {
         EXPECT_FALSE(tag->isChecked()) << "3000 is none of the choices";
     }
     device->clearRequests();

@@ -1,6 +1,7 @@
 // The device settings' rules without widgets: the entry grid, the shutdown minutes,
 // renames, error texts, the parameter, fill-light, time, Wi-Fi and Ethernet forms, the
 // cloud slot editor's rules and the firmware state table.
+#include "app/l10n/app_l10n.h"
 #include "app/l10n/device_error_text.h"
 #include "core/outside_addresses.h"
 #include "device/device_call_error.h"
@@ -11,6 +12,7 @@
 #include "ui/device_settings/network_rules.h"
 #include "ui/device_settings/ota_rules.h"
 #include "ui/device_settings/parameter_rules.h"
+#include "ui/device_settings/setting_entries.h"
 #include "ui/device_settings/settings_rules.h"
 #include "ui/device_settings/time_rules.h"
 #include "ui/device_settings/wifi_rules.h"
@@ -66,6 +68,20 @@ TEST(SettingEntriesTest, TheGridFollowsModelSignInAndAdvancedMode)
     EXPECT_EQ(settingRouteKey(E::firmwareUpgrade), QStringLiteral("otaUpdate"));
     EXPECT_EQ(settingRouteKey(E::fusion), QStringLiteral("fusionManage"));
     EXPECT_EQ(settingRouteKey(E::restart), std::nullopt);
+}
+
+TEST(SettingEntriesTest, EveryEntryHasOneRowThatDrawsNamesAndOpensIt)
+{
+    QList<SettingEntry> seen;
+    for (const SettingEntryRow& row : settingEntryTable()) {
+        EXPECT_FALSE(seen.contains(row.entry)) << static_cast<int>(row.entry);
+        seen << row.entry;
+        EXPECT_NE(row.icon, nullptr) << static_cast<int>(row.entry);
+        EXPECT_FALSE((AppL10n::current().*row.label)().isEmpty()) << static_cast<int>(row.entry);
+        // A sub-page's key, or a panel to open: one of the two.
+        EXPECT_NE(row.routeKey == nullptr, row.open == nullptr) << static_cast<int>(row.entry);
+    }
+    EXPECT_EQ(seen.size(), static_cast<int>(SettingEntry::factoryConfig) + 1);
 }
 
 TEST(SettingEntriesTest, AShutdownNeedsAWholeNumberOfAtLeastOneMinute)

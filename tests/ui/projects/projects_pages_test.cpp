@@ -4,6 +4,7 @@
 #include "app/l10n/app_l10n.h"
 #include "kit/kit_app_bar.h"
 #include "kit/kit_bottom_sheet.h"
+#include "kit/kit_tag.h"
 #include "kit/picture_decoder.h"
 #include "platform/asset_service.h"
 #include "support/page_close.h"
@@ -294,7 +295,7 @@ TEST_F(ProjectDetailPageTest, TheChipsKeepTheirLabelsInTheSmallestWindow)
     for (const QSize size : {kSmallestPageArea, QSize(1280, 900)}) {
         window->resize(size);
         testsupport::spinEventLoop(std::chrono::milliseconds(100));
-        for (MarkToggleChip* chip : {page->dataTab()->deviceChip(), page->dataTab()->pointChip()}) {
+        for (KitCountChip* chip : {page->dataTab()->deviceChip(), page->dataTab()->pointChip()}) {
             EXPECT_GE(chip->width(), chip->sizeHint().width()) << size.width();
         }
     }

@@ -4,9 +4,9 @@
 #include "manager_test_support.h"
 
 #include "kit/kit_button.h"
+#include "kit/kit_tag.h"
 #include "ui/targets/batch_dialogs.h"
 #include "ui/targets/batch_selection.h"
-#include "ui/targets/status_chip.h"
 #include "ui/targets/target_manager_page.h"
 
 #include <QCheckBox>
@@ -106,10 +106,10 @@ protected:
         return nullptr;
     }
 
-    static StatusChip* chipOf(BatchOperationDialog* dialog, const QString& id)
+    static KitStatusChip* chipOf(BatchOperationDialog* dialog, const QString& id)
     {
         QWidget* row = dialog->row(id);
-        return row ? row->findChild<StatusChip*>("batchChip") : nullptr;
+        return row ? row->findChild<KitStatusChip*>("batchChip") : nullptr;
     }
 
     M4RTargetManage* page = nullptr;
