@@ -1,6 +1,5 @@
 #include "ui/account/account_widgets.h"
 
-#include "app/l10n/platform_error_text.h"
 #include "kit/kit_resources.h"
 
 #include <QHBoxLayout>
@@ -9,11 +8,6 @@
 #include <QVBoxLayout>
 
 namespace account {
-
-QString errorText(std::exception_ptr error)
-{
-    return platformErrorText(std::move(error));
-}
 
 namespace icons {
 const char* const assignment

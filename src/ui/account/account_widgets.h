@@ -8,16 +8,11 @@
 #include <QLabel>
 #include <QString>
 
-#include <exception>
-
 class QPushButton;
 class QVBoxLayout;
 
 // Pieces the account area's pages share.
 namespace account {
-
-// Kept for the callers that still use it: platformErrorText (app/l10n/platform_error_text.h).
-QString errorText(std::exception_ptr error);
 
 // The line icons of the area (24 by 24 drawings; "C" is the colour).
 namespace icons {

@@ -2,6 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "app/l10n/platform_error_text.h"
 #include "app/pages/settings_pages.h"
 #include "app/router/router.h"
 #include "app/settings/app_config_bloc.h"
@@ -329,7 +330,7 @@ UserPage::UserPage(UserPageDeps deps, QWidget* parent)
         // The login service's own work: it runs on when the page closes.
         QCoro::Task<> restore = CallScope::Ref().run([&] {
             return runDetached(login->initialize(),
-                [](std::exception_ptr e) { debugLog(QStringLiteral("initialize failed: ") + account::errorText(e)); });
+                [](std::exception_ptr e) { debugLog(QStringLiteral("initialize failed: ") + platformErrorText(e)); });
         });
         Q_UNUSED(restore);
     }
