@@ -9,6 +9,7 @@
 #include "kit/kit_bottom_sheet.h"
 #include "kit/kit_busy_circle.h"
 #include "kit/kit_button.h"
+#include "kit/kit_colors.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_fit_scroll_area.h"
 #include "kit/kit_icons.h"
@@ -478,9 +479,10 @@ QWidget* ViewPathPopup::buildPathCard(const CruisePath& path, const QList<Cruise
     if (arrows) {
         const bool hasUp = index > 0 && index < group.size();
         const bool hasDown = index + 1 < group.size();
-        auto* up = iconButton(card, kArrowUpIcon, hasUp ? style.brand : QColor(Qt::gray), QStringLiteral("moveUp"));
-        auto* down
-            = iconButton(card, kArrowDownIcon, hasDown ? style.brand : QColor(Qt::gray), QStringLiteral("moveDown"));
+        auto* up = iconButton(
+            card, kArrowUpIcon, hasUp ? style.brand : kitColor(KitColor::mutedText), QStringLiteral("moveUp"));
+        auto* down = iconButton(
+            card, kArrowDownIcon, hasDown ? style.brand : kitColor(KitColor::mutedText), QStringLiteral("moveDown"));
         up->setEnabled(hasUp);
         down->setEnabled(hasDown);
         const std::int64_t id = path.id;
@@ -582,8 +584,8 @@ QWidget* ViewPathPopup::buildPointCard(const CruisePath& path, const CruisePoint
     connect(move, &QPushButton::clicked, this, [this, id = path.id, point] { moveToPoint(id, point); });
     row->addWidget(move);
     const bool deletable = primary && motortargets::canDeletePoint(path, point.id);
-    auto* remove = iconButton(
-        card, kDeleteIcon, deletable ? KitResources::style().danger : QColor(Qt::gray), QStringLiteral("deletePoint"));
+    auto* remove = iconButton(card, kDeleteIcon,
+        deletable ? KitResources::style().danger : kitColor(KitColor::mutedText), QStringLiteral("deletePoint"));
     remove->setToolTip(l10n().cruisePopupDelete());
     remove->setEnabled(deletable);
     if (deletable)

@@ -8,6 +8,7 @@
 #include "device/j3_wy_api_client.h"
 #include "device/wy_api_client.h"
 #include "kit/kit_button.h"
+#include "kit/kit_card.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
@@ -594,12 +595,11 @@ void MotorTargetManage::rebuildFilter()
     // The J4 cruise filter card.
     const AppL10n& t = AppL10n::current();
     const KitStyle& style = KitResources::style();
-    auto* card = new QFrame(m_filter);
+    // 12 by 8 inside its 1 px border; its rows keep the style's spacing.
+    auto* card = new KitCard(m_filter, 0, 8, -1);
     card->setObjectName(QStringLiteral("cruiseFilterCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#cruiseFilterCard{background:%1;border:1px solid %2;border-radius:8px;}")
-                            .arg(style.surface.name(), style.divider.name()));
-    auto* grid = new QVBoxLayout(card);
-    grid->setContentsMargins(12, 8, 12, 8);
+    QVBoxLayout* grid = card->body();
+    grid->setContentsMargins(13, 9, 13, 9);
     auto* first = new QHBoxLayout;
     first->addWidget(iconLabel(targeticons::kRoute, style.primary, card));
     first->addWidget(new QLabel(t.motorCruiseLine(), card));
