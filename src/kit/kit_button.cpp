@@ -3,6 +3,8 @@
 #include "kit/kit_colors.h"
 #include "kit/kit_resources.h"
 
+#include <QToolButton>
+
 KitButton::KitButton(Kind kind, const QString& text, QWidget* parent)
     : QPushButton(text, parent)
     , m_kind(kind)
@@ -57,4 +59,19 @@ void KitButton::restyle()
                     .arg(s.secondaryText.name(), s.text.name(), s.primary.name());
     }
     setStyleSheet(sheet);
+}
+
+void kitOverlayButtonStyle(QToolButton* button, int radius)
+{
+    KitResources::followStyle(button, [button, radius] {
+        const QColor fill = kitColor(KitColor::overlayLabelFill);
+        button->setStyleSheet(QStringLiteral("QToolButton{background:rgba(%1,%2,%3,%4);color:%5;border:none;"
+                                             "border-radius:%6px;}")
+                                  .arg(fill.red())
+                                  .arg(fill.green())
+                                  .arg(fill.blue())
+                                  .arg(fill.alpha())
+                                  .arg(kitColor(KitColor::onAccent).name())
+                                  .arg(radius));
+    });
 }

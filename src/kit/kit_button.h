@@ -2,6 +2,8 @@
 
 #include <QPushButton>
 
+class QToolButton;
+
 // A button of the kit: filled in a role colour, light (outlined), or plain text.
 class KitButton : public QPushButton {
     Q_OBJECT
@@ -17,3 +19,7 @@ private:
     void restyle();
     Kind m_kind;
 };
+
+// A round tool button floating over a picture: a translucent dark fill, its icon and text
+// in the on-accent colour, no border; `radius` is half its side.
+void kitOverlayButtonStyle(QToolButton* button, int radius);

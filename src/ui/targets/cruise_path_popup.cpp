@@ -10,6 +10,7 @@
 #include "kit/kit_bottom_sheet.h"
 #include "kit/kit_busy_circle.h"
 #include "kit/kit_button.h"
+#include "kit/kit_colors.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_fit_scroll_area.h"
 #include "kit/kit_icons.h"
@@ -18,6 +19,7 @@
 #include "kit/kit_text.h"
 #include "kit/kit_toast.h"
 #include "ui/targets/cruise_icons.h"
+#include "ui/targets/cruise_sheet.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -77,29 +79,17 @@ ViewPathPopup::ViewPathPopup(DeviceScope scope, Inputs inputs, QWidget* parent)
     : QWidget(parent)
     , m_scope(std::move(scope))
     , m_inputs(std::move(inputs))
+    , m_actions(m_scope, cruiseSheetView(this, [this] { loadData(); }))
 {
     setObjectName(QStringLiteral("ViewPathPopup"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 16);
     column->setSpacing(8);
 
-    auto* header = new QHBoxLayout;
-    auto* icon = new QLabel(this);
-    auto* title = new QLabel(this);
-    title->setObjectName(QStringLiteral("popupTitle"));
-    QFont f = title->font();
-    f = kit::scaledFont(f, 1.2);
-    f.setBold(true);
-    title->setFont(f);
-    title->setWordWrap(true); // a long translation takes a second line
-    auto* close = new QToolButton(this);
-    close->setObjectName(QStringLiteral("closePopup"));
-    close->setAutoRaise(true);
-    header->addWidget(icon);
-    header->addWidget(title, 1);
-    header->addWidget(close);
-    column->addLayout(header);
-    connect(close, &QToolButton::clicked, this, [this] { emit closeRequested(); });
+    const CruiseSheetHeader header = addCruiseSheetHeader(this, column);
+    header.title->setObjectName(QStringLiteral("popupTitle"));
+    header.close->setObjectName(QStringLiteral("closePopup"));
+    connect(header.close, &QToolButton::clicked, this, [this] { emit closeRequested(); });
 
     auto* create = new KitButton(KitButton::Kind::primary, {}, this);
     create->setObjectName(QStringLiteral("createPath"));
@@ -107,17 +97,11 @@ ViewPathPopup::ViewPathPopup(DeviceScope scope, Inputs inputs, QWidget* parent)
     connect(create, &QPushButton::clicked, this, [this] { m_calls.run([this] { createPath(); }); });
 
     // As tall as the paths need, up to the sheet's limit; beyond it scrolls.
-    m_body = new QWidget;
-    m_list = new QVBoxLayout(m_body);
-    m_list->setContentsMargins(0, 0, 0, 0);
+    m_list = addCruiseSheetList(this, column, &m_body);
     m_list->setSpacing(10);
-    auto* scroll = new KitFitScrollArea(m_body, this);
-    column->addWidget(scroll, 1);
 
-    AppLocalizer::bind(this, [this, icon, title, close, create] {
-        icon->setPixmap(kitSvgPixmap(kRouteIcon, KitResources::style().brand, 22, devicePixelRatioF()));
-        title->setText(l10n().cruisePopupTitle());
-        close->setIcon(kitIcon(KitIcon::close, palette().text().color(), 20));
+    AppLocalizer::bind(this, [this, header, create] {
+        header.show(l10n().cruisePopupTitle());
         create->setText(l10n().cruisePopupCreate());
         rebuild();
     });
@@ -133,10 +117,9 @@ QCoro::Task<> ViewPathPopup::loadData()
     QPointer<ViewPathPopup> self(this);
     m_loading = true;
     rebuild();
-    J3WyApiClient api(m_scope.settings().apiClient());
     try {
-        const GetCruisePathsResponse reply = co_await api.getCruisePaths();
-        QList<CruisePath> paths = reply.data;
+        QCoro::Task<QList<CruisePath>> read = m_actions.paths();
+        QList<CruisePath> paths = co_await std::move(read);
         sortByOrder(paths);
         if (self)
             m_paths = paths;
@@ -151,78 +134,36 @@ QCoro::Task<> ViewPathPopup::loadData()
 
 QCoro::Task<> ViewPathPopup::createPath()
 {
-    QPointer<ViewPathPopup> self(this);
-    J3WyApiClient api(m_scope.settings().apiClient());
-    try {
-        const GetAvailableCruisePathOptionsResponse options = co_await api.getAvailableCruisePathOptions();
-        SetTargetCruisePath request;
-        request.cruisingPath = options.data.nextPathId;
-        request.cruisingPoint = 0;
-        const std::optional<ApiError> error = co_await api.setTargetCruisePath(request);
-        if (!self)
-            co_return;
-        if (!error)
-            KitToast::show(this, l10n().cruisePopupCreated(), KitToast::Kind::success);
-        else
-            KitToast::show(this, l10n().cruisePopupCreateFailed(), KitToast::Kind::failure);
-        loadData();
-    } catch (...) {
-        debugLog(QStringLiteral("创建巡航路径失败: ") + exceptionText(std::current_exception()));
-        if (self)
-            KitToast::show(this, l10n().cruisePopupCreateFailed(), KitToast::Kind::failure);
-    }
+    return addToPaths(std::nullopt, std::nullopt, {&AppL10n::cruisePopupCreated, &AppL10n::cruisePopupCreateFailed},
+        QStringLiteral("创建巡航路径失败: "));
 }
 
 QCoro::Task<> ViewPathPopup::addPoint(std::int64_t pathId)
 {
-    QPointer<ViewPathPopup> self(this);
-    J3WyApiClient api(m_scope.settings().apiClient());
-    try {
-        const GetAvailableCruisePathOptionsResponse options = co_await api.getAvailableCruisePathOptions();
-        const auto path = std::find_if(options.data.paths.begin(), options.data.paths.end(),
-            [pathId](const AvailableCruisePath& p) { return p.id == pathId; });
-        if (path == options.data.paths.end())
-            throw std::runtime_error("no options for path " + std::to_string(pathId));
-        SetTargetCruisePath request;
-        request.cruisingPath = pathId;
-        request.cruisingPoint = path->nextPointId;
-        const std::optional<ApiError> error = co_await api.setTargetCruisePath(request);
-        if (!self)
-            co_return;
-        if (!error)
-            KitToast::show(this, l10n().cruisePopupPointAdded(), KitToast::Kind::success);
-        else
-            KitToast::show(this, l10n().cruisePopupPointAddFailed(), KitToast::Kind::failure);
-        loadData();
-    } catch (...) {
-        debugLog(QStringLiteral("添加点位失败: ") + exceptionText(std::current_exception()));
-        if (self)
-            KitToast::show(this, l10n().cruisePopupPointAddFailed(), KitToast::Kind::failure);
-    }
+    return addToPaths(pathId, std::nullopt, {&AppL10n::cruisePopupPointAdded, &AppL10n::cruisePopupPointAddFailed},
+        QStringLiteral("添加点位失败: "));
 }
 
 QCoro::Task<> ViewPathPopup::addFallbackPath(FallbackForRef reference)
 {
+    return addToPaths(std::nullopt, reference,
+        {&AppL10n::cruisePopupFallbackAdded, &AppL10n::cruisePopupFallbackFailed},
+        QStringLiteral("新增备用路径失败: "));
+}
+
+QCoro::Task<> ViewPathPopup::addToPaths(std::optional<std::int64_t> pointOf, std::optional<FallbackForRef> fallbackFor,
+    CruisePathActions::Outcome outcome, QString logLine)
+{
     QPointer<ViewPathPopup> self(this);
-    J3WyApiClient api(m_scope.settings().apiClient());
     try {
-        const GetAvailableCruisePathOptionsResponse options = co_await api.getAvailableCruisePathOptions();
-        SetTargetCruisePath request;
-        request.cruisingPath = options.data.nextPathId;
-        request.cruisingPoint = 0;
-        request.fallbackFor = reference;
-        const std::optional<ApiError> error = co_await api.setTargetCruisePath(request);
-        if (!self)
-            co_return;
-        if (!error)
-            KitToast::show(this, l10n().cruisePopupFallbackAdded(), KitToast::Kind::success);
-        else
-            KitToast::show(this, l10n().cruisePopupFallbackFailed(), KitToast::Kind::failure);
-        loadData();
-    } catch (...) {
-        debugLog(QStringLiteral("新增备用路径失败: ") + exceptionText(std::current_exception()));
+        QCoro::Task<bool> call = pointOf ? m_actions.addPoint(*pointOf) : m_actions.addPath(fallbackFor);
+        const bool ok = co_await std::move(call);
         if (self)
-            KitToast::show(this, l10n().cruisePopupFallbackFailed(), KitToast::Kind::failure);
+            m_actions.finish(ok, outcome);
+    } catch (...) {
+        debugLog(logLine + exceptionText(std::current_exception()));
+        if (self)
+            KitToast::show(this, (l10n().*outcome.failed)(), KitToast::Kind::failure);
     }
 }
 
@@ -299,57 +240,27 @@ QCoro::Task<> ViewPathPopup::swapPathOrder(std::int64_t a, std::int64_t b, std::
 
 QCoro::Task<> ViewPathPopup::deletePath(std::int64_t pathId)
 {
-    QPointer<ViewPathPopup> self(this);
-    const QList<std::int64_t> order = motortargets::deletionOrder(motortargets::layoutPaths(m_paths), pathId);
-    J3WyApiClient api(m_scope.settings().apiClient());
-    bool removed = false;
-    for (std::int64_t id : order) {
-        const bool ok = co_await api.removeTargetCruisePath(RemoveTargetCruisePath {id, std::nullopt, std::nullopt});
-        if (!ok)
-            break;
-        if (id == pathId)
-            removed = true;
-    }
-    if (!self)
-        co_return;
-    if (removed)
-        KitToast::show(this, l10n().cruisePopupPathDeleted(), KitToast::Kind::success);
-    else
-        KitToast::show(this, l10n().cruisePopupPathDeleteFailed(), KitToast::Kind::failure);
-    loadData();
+    // A primary path goes after its fallback paths.
+    return m_actions.removePaths(motortargets::deletionOrder(motortargets::layoutPaths(m_paths), pathId), pathId,
+        {&AppL10n::cruisePopupPathDeleted, &AppL10n::cruisePopupPathDeleteFailed});
 }
 
 QCoro::Task<> ViewPathPopup::deletePoint(std::int64_t pathId, std::int64_t pointId)
 {
-    QPointer<ViewPathPopup> self(this);
-    J3WyApiClient api(m_scope.settings().apiClient());
-    const bool ok = co_await api.removeTargetCruisePath(RemoveTargetCruisePath {pathId, pointId, std::nullopt});
-    if (!self)
-        co_return;
-    if (ok)
-        KitToast::show(this, l10n().cruisePopupPointDeleted(), KitToast::Kind::success);
-    else
-        KitToast::show(this, l10n().cruisePopupPointDeleteFailed(), KitToast::Kind::failure);
-    loadData();
+    return m_actions.removePoint(
+        pathId, pointId, {&AppL10n::cruisePopupPointDeleted, &AppL10n::cruisePopupPointDeleteFailed});
 }
 
 QCoro::Task<> ViewPathPopup::executeMoveToPoint(CruisePoint point)
 {
     QPointer<ViewPathPopup> self(this);
     const DeviceScope scope = m_scope;
-    const QList<int> motors = m_inputs.motorIds;
     const std::chrono::milliseconds pictureDelay = m_inputs.timings.pictureAfterMove;
-    const double speed = motortargets::moveSpeed(m_inputs.speedText ? m_inputs.speedText() : QString());
-    J3WyApiClient api(scope.settings().apiClient());
     try {
-        bool motor1 = true;
-        bool motor2 = true;
-        if (motors.contains(1))
-            motor1 = co_await api.wyMoveMotor(WyMoveMotor {1, point.yAngle, speed});
-        if (motors.contains(2))
-            motor2 = co_await api.wyMoveMotor(WyMoveMotor {2, point.xAngle, speed});
+        QCoro::Task<bool> move = m_actions.moveMotors(point, m_inputs.speedText, m_inputs.motorIds);
+        const bool moved = co_await std::move(move);
         if (self) {
-            if (motor1 && motor2)
+            if (moved)
                 KitToast::show(this, l10n().cruisePopupMoveSent(), KitToast::Kind::success);
             else
                 KitToast::show(this, l10n().cruisePopupMoveFailed(), KitToast::Kind::failure);
@@ -557,9 +468,10 @@ QWidget* ViewPathPopup::buildPathCard(const CruisePath& path, const QList<Cruise
     if (arrows) {
         const bool hasUp = index > 0 && index < group.size();
         const bool hasDown = index + 1 < group.size();
-        auto* up = iconButton(card, kArrowUpIcon, hasUp ? style.brand : QColor(Qt::gray), QStringLiteral("moveUp"));
-        auto* down
-            = iconButton(card, kArrowDownIcon, hasDown ? style.brand : QColor(Qt::gray), QStringLiteral("moveDown"));
+        auto* up = iconButton(
+            card, kArrowUpIcon, hasUp ? style.brand : kitColor(KitColor::mutedText), QStringLiteral("moveUp"));
+        auto* down = iconButton(
+            card, kArrowDownIcon, hasDown ? style.brand : kitColor(KitColor::mutedText), QStringLiteral("moveDown"));
         up->setEnabled(hasUp);
         down->setEnabled(hasDown);
         const std::int64_t id = path.id;
@@ -661,8 +573,8 @@ QWidget* ViewPathPopup::buildPointCard(const CruisePath& path, const CruisePoint
     connect(move, &QPushButton::clicked, this, [this, id = path.id, point] { moveToPoint(id, point); });
     row->addWidget(move);
     const bool deletable = primary && motortargets::canDeletePoint(path, point.id);
-    auto* remove = iconButton(
-        card, kDeleteIcon, deletable ? KitResources::style().danger : QColor(Qt::gray), QStringLiteral("deletePoint"));
+    auto* remove = iconButton(card, kDeleteIcon,
+        deletable ? KitResources::style().danger : kitColor(KitColor::mutedText), QStringLiteral("deletePoint"));
     remove->setToolTip(l10n().cruisePopupDelete());
     remove->setEnabled(deletable);
     if (deletable)

@@ -4,6 +4,7 @@
 #include "model/cruise_path.h"
 #include "model/fallback_for_ref.h"
 #include "ui/targets/cruise_common.h"
+#include "ui/targets/cruise_path_actions.h"
 #include "ui/targets/motor_target_rules.h"
 
 #include <QCoroTask>
@@ -59,6 +60,9 @@ signals:
     void closeRequested();
 
 private:
+    // Adds a path, a fallback path (`fallbackFor`) or a point of the path `pointOf`.
+    QCoro::Task<> addToPaths(std::optional<std::int64_t> pointOf, std::optional<FallbackForRef> fallbackFor,
+        CruisePathActions::Outcome outcome, QString logLine);
     void rebuild();
     QWidget* buildPathCard(const CruisePath& path, const QList<CruisePath>& fallbackPaths, bool primary,
         std::optional<std::int64_t> groupOf, const QList<CruisePath>& group);
@@ -70,6 +74,7 @@ private:
     bool m_loading = false;
     QVBoxLayout* m_list = nullptr;
     QWidget* m_body = nullptr;
+    CruisePathActions m_actions;
     // The popup's calls: they end with it.
     CallScope m_calls;
 };

@@ -10,6 +10,7 @@
 #include "device/j3_wy_api_client.h"
 #include "device/wy_api_client.h"
 #include "kit/kit_button.h"
+#include "kit/kit_card.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
@@ -63,8 +64,6 @@
 
 namespace {
 
-constexpr int kRoiSectionHeight = 270;
-constexpr int kSettingsMenuWidth = 248;
 const QColor kControlPointText(0x6F, 0x42, 0xC1);
 const QColor kControlPointFill(0xF3, 0xEB, 0xFF);
 
@@ -73,11 +72,6 @@ QLabel* iconLabel(const char* svg, const QColor& colour, QWidget* parent, int si
     auto* label = new QLabel(parent);
     label->setPixmap(kitSvgIcon(svg, colour, size).pixmap(size, size));
     return label;
-}
-
-bool advancedMode()
-{
-    return AppConfigBloc::instance() && AppConfigBloc::instance()->state().advancedMode.value_or(false);
 }
 
 // ---- The ROI selectors and the cruise views of the two families ---------------------
@@ -135,6 +129,26 @@ void updateJ3CruiseFilter(QWidget* filter, std::optional<std::int64_t> path, std
 
 } // namespace
 
+namespace {
+
+// A cruise filter chosen in the list's filter: taken after the current event, since the
+// control that reported it is refilled or rebuilt.
+std::function<void(std::optional<std::int64_t>, std::optional<std::int64_t>)> cruiseFilterLater(
+    QPointer<MotorTargetManage> page)
+{
+    return [page](std::optional<std::int64_t> path, std::optional<std::int64_t> point) {
+        QMetaObject::invokeMethod(
+            page.data(),
+            [page, path, point] {
+                if (page)
+                    page->setCruiseFilter(path, point);
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+} // namespace
+
 // The asynchronous steps of the page; each holds the page weakly.
 struct MotorPageTasks {
     static QCoro::Task<> fetchPaths(QPointer<MotorTargetManage> page, WyApiClient* api, int generation)
@@ -184,39 +198,25 @@ struct MotorPageTasks {
 };
 
 MotorTargetManage::MotorTargetManage(Family family, DeviceScope scope, MotorPageDelays delays, QWidget* parent)
-    : QWidget(parent)
+    : TargetManageBase(std::move(scope),
+        Fallbacks {family == Family::j3 ? QStringLiteral("J3") : QStringLiteral("J4R8Q"), 1},
+        Timings {TargetListViewModel::Delays {delays.initCheck, delays.pictures}, delays.afterCalibrationTest}, parent)
     , m_family(family)
-    , m_scope(std::move(scope))
     , m_delays(delays)
 {
     setObjectName(family == Family::j3 ? QStringLiteral("J3TargetManage") : QStringLiteral("J4TargetManage"));
-    if (m_scope.targets)
-        m_viewModel = std::make_unique<TargetListViewModel>(*m_scope.targets, m_scope.settings().apiClient(),
-            TargetListViewModel::Delays {delays.initCheck, delays.pictures});
 
     QVBoxLayout* column = managePageColumn(this).column;
 
     // The ROI section.
-    m_roiSection = new QWidget(this);
-    m_roiSection->setFixedHeight(kRoiSectionHeight);
-    auto* roiColumn = new QVBoxLayout(m_roiSection);
-    roiColumn->setContentsMargins(0, 0, 0, 0);
     QList<std::int64_t> cameras;
     for (int c : allCameras())
         cameras.append(c);
-    m_selector = createMotorRoiSelector(m_family, m_scope, cameras, m_path, m_point, m_roiSection);
-    roiColumn->addWidget(m_selector);
-    if (m_family == Family::j3) {
-        m_fullScreenButton = new QToolButton(m_roiSection);
-        m_fullScreenButton->setObjectName(QStringLiteral("fullScreen"));
-        m_fullScreenButton->setFixedSize(32, 32);
-        m_fullScreenButton->setIconSize(QSize(20, 20));
-        m_fullScreenButton->setStyleSheet(
-            QStringLiteral("QToolButton{background:rgba(0,0,0,128);color:white;border:none;border-radius:16px;}"));
-        connect(m_fullScreenButton, &QToolButton::clicked, this, [this] { setFullScreen(!m_fullScreen); });
-        pinToTopRight(m_fullScreenButton, 8, [this] { return m_fullScreen ? 8 : 18; });
-    }
-    column->addWidget(m_roiSection);
+    m_selector = addRoiSection(
+        column,
+        [this, &cameras](
+            QWidget* section) { return createMotorRoiSelector(m_family, m_scope, cameras, m_path, m_point, section); },
+        m_family == Family::j3);
 
     m_operations = new QWidget(this);
     column->addWidget(m_operations);
@@ -255,28 +255,11 @@ MotorTargetManage::MotorTargetManage(Family family, DeviceScope scope, MotorPage
     listColumn->addWidget(m_filter);
     if (m_family == Family::j3) {
         m_j3Filter = createJ3CruiseFilter(
-            m_scope, m_path, m_point,
-            [self](std::optional<std::int64_t> path, std::optional<std::int64_t> point) {
-                // After the current event: the control that reported the choice is refilled.
-                QMetaObject::invokeMethod(
-                    self.data(),
-                    [self, path, point] {
-                        if (self)
-                            self->setCruiseFilter(path, point);
-                    },
-                    Qt::QueuedConnection);
-            },
+            m_scope, m_path, m_point, cruiseFilterLater(self),
             [self] { return self ? self->m_ptz->speedText() : QStringLiteral("20"); }, motorIds(), m_filter);
         m_filterSlot->addWidget(m_j3Filter);
     }
-    m_search = new QLineEdit(listBody);
-    m_search->setObjectName(QStringLiteral("targetSearch"));
-    m_search->setClearButtonEnabled(true);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_searchText = text;
-        scheduleRebuild();
-    });
-    listColumn->addWidget(m_search);
+    addSearchField(listBody, listColumn);
     auto* cardsBody = new QWidget(listBody);
     m_cards = new QVBoxLayout(cardsBody);
     m_cards->setContentsMargins(0, 0, 0, 0);
@@ -287,10 +270,7 @@ MotorTargetManage::MotorTargetManage(Family family, DeviceScope scope, MotorPage
     emptyColumn->setContentsMargins(0, 24, 0, 24);
     emptyColumn->addWidget(
         iconLabel(targeticons::kRadar, KitResources::style().secondaryText, m_emptyBox, 48), 0, Qt::AlignHCenter);
-    m_empty = new QLabel(m_emptyBox);
-    m_empty->setObjectName(QStringLiteral("noTarget"));
-    static_cast<QLabel*>(m_empty)->setAlignment(Qt::AlignCenter);
-    emptyColumn->addWidget(m_empty);
+    emptyColumn->addWidget(newEmptyLabel(m_emptyBox));
     listColumn->addWidget(m_emptyBox);
     listColumn->addStretch();
     m_listScroll->setWidget(listBody);
@@ -303,19 +283,14 @@ MotorTargetManage::MotorTargetManage(Family family, DeviceScope scope, MotorPage
     calibrationColumn->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(m_calibrationHolder);
 
-    if (m_scope.targets)
-        connect(m_scope.targets, &TargetBloc::stateChanged, this, [this] { scheduleRebuild(); });
-    if (m_scope.attributes)
-        connect(m_scope.attributes, &WyDeviceBloc::stateChanged, this, &MotorTargetManage::onDevice);
+    followDevice();
     if (AppConfigBloc* config = AppConfigBloc::instance())
         connect(config, &AppConfigBloc::stateChanged, this, [this] {
             rebuildOperations();
             rebuildTabs();
         });
     AppLocalizer::bind(this, [this] {
-        const AppL10n& t = AppL10n::current();
-        m_search->setPlaceholderText(t.manageSearchHint());
-        static_cast<QLabel*>(m_empty)->setText(t.manageNoTarget());
+        retranslateList();
         rebuildOperations();
         rebuildTabs();
         rebuildList();
@@ -330,14 +305,6 @@ MotorTargetManage::MotorTargetManage(Family family, DeviceScope scope, MotorPage
 
 MotorTargetManage::~MotorTargetManage() = default;
 
-QString MotorTargetManage::title() const
-{
-    QString shown = m_family == Family::j3 ? QStringLiteral("J3") : QStringLiteral("J4R8Q");
-    if (m_scope.attributes && m_scope.attributes->state().deviceAttribute)
-        shown = m_scope.attributes->state().deviceAttribute->model;
-    return AppL10n::current().manageTitle() + QStringLiteral("-") + shown;
-}
-
 QString MotorTargetManage::model() const
 {
     if (m_scope.attributes && m_scope.attributes->state().deviceAttribute)
@@ -348,26 +315,6 @@ QString MotorTargetManage::model() const
 QList<int> MotorTargetManage::motorIds() const
 {
     return m_ptz->availableMotors();
-}
-
-int MotorTargetManage::cameraCount() const
-{
-    if (!m_scope.attributes || !m_scope.attributes->state().deviceAttribute)
-        return 1;
-    return DeviceSpec::getCameraCount(m_scope.attributes->state().deviceAttribute->model.toUpper());
-}
-
-QList<int> MotorTargetManage::allCameras() const
-{
-    QList<int> cameras;
-    for (int i = 0; i < cameraCount(); ++i)
-        cameras.append(i);
-    return cameras;
-}
-
-bool MotorTargetManage::advanced() const
-{
-    return advancedMode();
 }
 
 int MotorTargetManage::shownTab() const
@@ -390,12 +337,7 @@ void MotorTargetManage::rebuildTabs()
     const bool withCalibration = advanced();
     if (!m_tabs || m_tabsAdvanced != withCalibration) {
         delete m_tabs;
-        m_tabs = new KitTabs(m_tabRow);
-        m_tabs->setObjectName(QStringLiteral("manageTabs"));
-        m_tabs->addTab(QString());
-        m_tabs->addTab(QString());
-        if (withCalibration)
-            m_tabs->addTab(QString());
+        m_tabs = newTabs(m_tabRow, withCalibration ? 3 : 2);
         m_tabsAdvanced = withCalibration;
         m_tabRow->layout()->addWidget(m_tabs);
         connect(m_tabs, &KitTabs::currentChanged, this, &MotorTargetManage::selectTab);
@@ -413,179 +355,53 @@ void MotorTargetManage::updateTabs()
     if (!m_stack || !m_tabs)
         return;
     const int shown = shownTab();
-    if (m_tabs->currentIndex() != shown) {
-        const QSignalBlocker quiet(m_tabs);
-        m_tabs->setCurrentIndex(shown);
-    }
+    showTabIndex(shown);
     m_stack->setCurrentIndex(shown);
     m_ptz->setCurrent(m_currentTab == tabPtz);
-    if (shown == tabCalibration && !m_factoryTab) {
-        // A new tab each time it is shown: its history lasts while it is shown.
-        m_factoryTab = new FactoryTab(m_scope, m_calibrationHolder);
-        m_calibrationHolder->layout()->addWidget(m_factoryTab);
-    } else if (shown != tabCalibration && m_factoryTab) {
-        m_factoryTab->hide();
-        m_factoryTab->deleteLater();
-        m_factoryTab = nullptr;
-    }
+    showFactoryTab(shown == tabCalibration, m_calibrationHolder,
+        [this](FactoryTab* tab) { m_calibrationHolder->layout()->addWidget(tab); });
     const bool normal = !m_fullScreen;
     m_tabRow->setVisible(normal);
     m_stack->parentWidget()->setVisible(normal);
 }
 
-void MotorTargetManage::setFullScreen(bool on)
+void MotorTargetManage::applyFullScreen()
 {
-    if (m_family != Family::j3)
-        return;
-    m_fullScreen = on;
-    m_operations->setVisible(!on);
-    if (HomeAppBar* bar = appBar())
-        bar->setVisible(!on);
-    m_roiSection->setMinimumHeight(0);
-    m_roiSection->setMaximumHeight(on ? QWIDGETSIZE_MAX : kRoiSectionHeight);
-    if (!on)
-        m_roiSection->setFixedHeight(kRoiSectionHeight);
     updateTabs();
     rebuildOperations();
 }
 
-void MotorTargetManage::handleBack()
+void MotorTargetManage::followCameras()
 {
-    if (m_fullScreen) {
-        setFullScreen(false);
-        return;
-    }
-    m_scope.settings().pop();
-}
-
-void MotorTargetManage::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::BackButton) {
-        event->accept();
-        handleBack();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
-}
-
-void MotorTargetManage::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && m_fullScreen) {
-        event->accept();
-        setFullScreen(false);
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void MotorTargetManage::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    if (m_fullScreenButton) {
-        m_fullScreenButton->move(m_roiSection->width() - m_fullScreenButton->width() - 8, m_fullScreen ? 8 : 18);
-        m_fullScreenButton->raise();
-    }
-}
-
-HomeAppBar* MotorTargetManage::appBar() const
-{
-    // The sub-page that holds the page has the app bar as a sibling.
-    return parentWidget() ? parentWidget()->findChild<HomeAppBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-}
-
-void MotorTargetManage::onDevice(const WyDeviceState& state)
-{
-    if (HomeAppBar* bar = appBar())
-        bar->setTitle(title());
-    if (state.errorMessage) {
-        if (state.errorMessage != m_lastError && isVisible())
-            KitToast::show(this, *state.errorMessage);
-        m_lastError = state.errorMessage;
-    }
     QList<std::int64_t> cameras;
     for (int c : allCameras())
         cameras.append(c);
     updateMotorRoiSelector(m_selector, m_family == Family::j4 ? cameras : QList<std::int64_t> {0}, m_path, m_point);
-    rebuildOperations();
-    scheduleRebuild();
 }
 
 void MotorTargetManage::rebuildOperations()
 {
     if (!m_operations)
         return;
-    const AppL10n& t = AppL10n::current();
-    // The group on the left scrolls sideways when the page is narrow; "Add" stays.
-    const OperationRow operations = rebuildOperationRow(m_operations);
-    QHBoxLayout* outer = operations.outer;
-    QWidget* groupBody = operations.body;
-    QHBoxLayout* row = operations.row;
-    const bool calibration = m_scope.attributes && m_scope.attributes->state().isFactoryCalibrationMode;
-    const WyDeviceStatus status = m_scope.attributes && m_scope.attributes->state().deviceAttribute
-        ? m_scope.attributes->state().deviceAttribute->wyDeviceStatus
-        : WyDeviceStatus::idle;
+    rebuildOperationButtons(QStringLiteral("initialize720"));
+    updateFullScreenButton();
+}
 
-    auto* init = new KitButton(KitButton::Kind::light, t.manageInitialization(), groupBody);
-    init->setObjectName(QStringLiteral("initialize720"));
-    connect(init, &QPushButton::clicked, this, &MotorTargetManage::showInitializeDialog);
-    row->addWidget(init);
-
-    using SB = targetlist::StateButton;
-    const SB which = targetlist::stateButton(status, calibration);
-    const QString stateText = which == SB::stopMeasuring ? t.manageStopMeasuring()
-        : which == SB::stopTesting                       ? t.manageStopTesting()
-        : which == SB::calibrationTesting                ? t.manageCalibrationTesting()
-                                                         : t.manageTest();
-    auto* state = new KitButton(
-        which == SB::stopMeasuring ? KitButton::Kind::primary : KitButton::Kind::danger, stateText, groupBody);
-    state->setObjectName(QStringLiteral("stateButton"));
-    if (which == SB::stopMeasuring || which == SB::stopTesting) {
-        const bool testing = which == SB::stopTesting;
-        connect(state, &QPushButton::clicked, this, [this, testing] { stopMeasuring(this, m_scope, testing); });
-    } else if (which == SB::calibrationTesting) {
-        connect(state, &QPushButton::clicked, this, [this] {
-            if (!m_scope.attributes)
-                return;
-            const WyDeviceState& s = m_scope.attributes->state();
-            // With the picture after it, the test belongs to the device page.
-            m_scope.pageCalls().run([&] {
-                runCalibrationTest(this, m_scope, s.selectedCameraId, s.calibrationRect, m_delays.afterCalibrationTest);
-            });
-        });
-    } else {
-        connect(state, &QPushButton::clicked, this, &MotorTargetManage::showBatchDebugDialog);
-    }
-    row->addWidget(state);
-
+void MotorTargetManage::addSettingButtons(QWidget* body, QHBoxLayout* row)
+{
     if (m_family == Family::j3) {
-        auto* setting = new KitButton(KitButton::Kind::light, t.manageSetting(), groupBody);
-        setting->setObjectName(QStringLiteral("settingsMenu"));
-        connect(setting, &QPushButton::clicked, this, &MotorTargetManage::showSettingsMenu);
-        m_settingButton = setting;
-        row->addWidget(setting);
-    } else {
-        auto* light = new KitButton(KitButton::Kind::light, t.motorLight(), groupBody);
-        light->setObjectName(QStringLiteral("lightSettings"));
-        connect(light, &QPushButton::clicked, this, &MotorTargetManage::openLightSettings);
-        row->addWidget(light);
-        auto* camera = new KitButton(KitButton::Kind::light, t.manageCameraSettings(), groupBody);
-        camera->setObjectName(QStringLiteral("cameraSettings"));
-        connect(camera, &QPushButton::clicked, this, &MotorTargetManage::openCameraSettings);
-        row->addWidget(camera);
+        TargetManageBase::addSettingButtons(body, row);
+        return;
     }
-    row->addStretch();
-    operations.finish();
-    auto* add = new KitButton(KitButton::Kind::primary, QStringLiteral("+ ") + t.manageAdd(), m_operations);
-    add->setObjectName(QStringLiteral("addTarget"));
-    connect(add, &QPushButton::clicked, this, &MotorTargetManage::createTarget);
-    outer->addWidget(add, 0, Qt::AlignTop);
-
-    if (m_fullScreenButton) {
-        m_fullScreenButton->setIcon(
-            kitSvgIcon(m_fullScreen ? targeticons::kExitFullScreen : targeticons::kFullScreen, Qt::white, 20));
-        m_fullScreenButton->move(m_roiSection->width() - m_fullScreenButton->width() - 8, m_fullScreen ? 8 : 18);
-        m_fullScreenButton->raise();
-    }
+    const AppL10n& t = AppL10n::current();
+    auto* light = new KitButton(KitButton::Kind::light, t.motorLight(), body);
+    light->setObjectName(QStringLiteral("lightSettings"));
+    connect(light, &QPushButton::clicked, this, &MotorTargetManage::openLightSettings);
+    row->addWidget(light);
+    auto* camera = new KitButton(KitButton::Kind::light, t.manageCameraSettings(), body);
+    camera->setObjectName(QStringLiteral("cameraSettings"));
+    connect(camera, &QPushButton::clicked, this, &MotorTargetManage::openCameraSettings);
+    row->addWidget(camera);
 }
 
 void MotorTargetManage::picturesLater(QList<int> cameras, std::chrono::milliseconds delay)
@@ -604,12 +420,6 @@ void MotorTargetManage::picturesLater(QList<int> cameras, std::chrono::milliseco
 
 QMenu* MotorTargetManage::showSettingsMenu()
 {
-    const AppL10n& t = AppL10n::current();
-    const KitStyle& style = KitResources::style();
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("settingsMenuPopup"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setMinimumWidth(kSettingsMenuWidth);
     QPointer<MotorTargetManage> self(this);
     const auto picturesOf = [self](QList<int> cameras) {
         return [self, cameras] {
@@ -617,24 +427,12 @@ QMenu* MotorTargetManage::showSettingsMenu()
                 self->picturesLater(cameras, self->m_delays.afterSettings);
         };
     };
-    QAction* light = menu->addAction(kitSvgIcon(targeticons::kLight, style.text, 20), t.manageLightSettings());
-    light->setObjectName(QStringLiteral("menuLight"));
+    SettingsActions actions;
     // The light panel of the single-camera page asks for camera 0 only.
-    connect(
-        light, &QAction::triggered, this, [this, done = picturesOf({0})] { ::openLightSettings(this, m_scope, done); });
-    QAction* camera = menu->addAction(kitSvgIcon(targeticons::kCamera, style.text, 20), t.manageCameraSettings());
-    camera->setObjectName(QStringLiteral("menuCamera"));
-    connect(camera, &QAction::triggered, this, &MotorTargetManage::openCameraSettings);
-    if (advanced()) {
-        QAction* watermark
-            = menu->addAction(kitSvgIcon(targeticons::kPalette, style.text, 20), t.manageWatermarkSettings());
-        watermark->setObjectName(QStringLiteral("menuWatermark"));
-        connect(watermark, &QAction::triggered, this,
-            [this, done = picturesOf(allCameras())] { openWatermarkSettings(this, m_scope, done); });
-    }
-    QWidget* anchor = m_settingButton ? static_cast<QWidget*>(m_settingButton) : this;
-    menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
-    return menu;
+    actions.light = [this, done = picturesOf({0})] { ::openLightSettings(this, m_scope, done); };
+    actions.camera = [this] { openCameraSettings(); };
+    actions.watermark = [this, done = picturesOf(allCameras())] { openWatermarkSettings(this, m_scope, done); };
+    return popupSettingsMenu(actions);
 }
 
 void MotorTargetManage::openLightSettings()
@@ -763,22 +561,6 @@ void MotorTargetManage::moveToCruisePoint()
     }
 }
 
-void MotorTargetManage::scheduleRebuild()
-{
-    // After the current event: a card's own tap may be what changed the state, and the
-    // card must outlive its event handler.
-    if (m_rebuildPending)
-        return;
-    m_rebuildPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_rebuildPending = false;
-            rebuildList();
-        },
-        Qt::QueuedConnection);
-}
-
 QStringList MotorTargetManage::listedIds() const
 {
     QStringList ids;
@@ -809,25 +591,15 @@ void MotorTargetManage::rebuildFilter()
     m_moveButton = nullptr;
     const QList<Target> targets = m_scope.targets ? m_scope.targets->state().targets : QList<Target> {};
     QPointer<MotorTargetManage> self(this);
-    const auto chosen = [self](std::optional<std::int64_t> path, std::optional<std::int64_t> point) {
-        // After the current event: the drop-down that reported the choice is rebuilt.
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, path, point] {
-                if (self)
-                    self->setCruiseFilter(path, point);
-            },
-            Qt::QueuedConnection);
-    };
+    const auto chosen = cruiseFilterLater(self);
     // The J4 cruise filter card.
     const AppL10n& t = AppL10n::current();
     const KitStyle& style = KitResources::style();
-    auto* card = new QFrame(m_filter);
+    // 12 by 8 inside its 1 px border; its rows keep the style's spacing.
+    auto* card = new KitCard(m_filter, 0, 8, -1);
     card->setObjectName(QStringLiteral("cruiseFilterCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#cruiseFilterCard{background:%1;border:1px solid %2;border-radius:8px;}")
-                            .arg(style.surface.name(), style.divider.name()));
-    auto* grid = new QVBoxLayout(card);
-    grid->setContentsMargins(12, 8, 12, 8);
+    QVBoxLayout* grid = card->body();
+    grid->setContentsMargins(13, 9, 13, 9);
     auto* first = new QHBoxLayout;
     first->addWidget(iconLabel(targeticons::kRoute, style.primary, card));
     first->addWidget(new QLabel(t.motorCruiseLine(), card));
@@ -887,10 +659,7 @@ void MotorTargetManage::rebuildList()
         QTimer::singleShot(300, this, [this] { scheduleRebuild(); });
         return;
     }
-    while (QLayoutItem* item = m_cards->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearCards();
     rebuildFilter();
     const TargetState state = m_scope.targets ? m_scope.targets->state() : TargetState {};
     const QStringList ids = listedIds();
@@ -907,29 +676,12 @@ void MotorTargetManage::rebuildList()
     }
 }
 
-QWidget* MotorTargetManage::card(const Target& target, const TargetState& state)
+void MotorTargetManage::addNameAndTags(QHBoxLayout* first, const Target& target, QWidget* card)
 {
     const AppL10n& t = AppL10n::current();
     const KitStyle& style = KitResources::style();
-    const bool selected = state.selectedTargetId == target.targetId;
-    TargetCard* card = newTargetCard(target, selected);
-    const QString id = target.targetId;
-    card->onTap = [this, id] {
-        debugLog(QStringLiteral("选中标靶: ") + id);
-        if (m_scope.targets)
-            m_scope.targets->targetSelected(id);
-    };
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(12, 8, 12, 8);
-    column->setSpacing(6);
-
-    auto* first = new QHBoxLayout;
     if (m_family == Family::j3) {
-        auto* name = new QLabel(QStringLiteral("ID: ") + target.targetId, card);
-        QFont bold = name->font();
-        bold.setBold(true);
-        name->setFont(bold);
-        first->addWidget(name);
+        first->addWidget(idLabel(target, card));
         const QString role = normalizeTargetRole(target.role);
         if (role == QLatin1String("RP"))
             first->addWidget(targetTag(t.manageReferencePoint(), style.primary, card));
@@ -951,15 +703,11 @@ QWidget* MotorTargetManage::card(const Target& target, const TargetState& state)
         name->setFont(bold);
         first->addWidget(name, 1);
     }
-    first->addStretch();
-    if (selected) {
-        auto* check = new QLabel(QStringLiteral("✔"), card);
-        check->setStyleSheet(QStringLiteral("color:%1;").arg(style.brand.name()));
-        first->addWidget(check);
-    }
-    column->addLayout(first);
-    addTargetTagLine(column, target, card);
+}
 
+void MotorTargetManage::addCardLines(QVBoxLayout* column, const Target& target, QWidget* card)
+{
+    const AppL10n& t = AppL10n::current();
     // The cruise line: the path, then the point or the transfer points.
     if (target.cruisingPath) {
         QString line = t.motorPath() + QStringLiteral(": ") + QString::number(*target.cruisingPath);
@@ -974,46 +722,12 @@ QWidget* MotorTargetManage::card(const Target& target, const TargetState& state)
         cruise->setObjectName(QStringLiteral("cruiseLine"));
         column->addWidget(cruise);
     }
-    addLastInitBox(column, target, card);
+}
 
-    QLayout* buttons = addCardButtonRow(column, card);
-    auto* ref = new KitButton(KitButton::Kind::light, target.basePoint ? t.manageUnsetRef() : t.manageSetRef(), card);
-    ref->setObjectName(QStringLiteral("refPoint"));
-    connect(ref, &QPushButton::clicked, this, [this, id, base = target.basePoint] {
-        if (m_family == Family::j4) {
-            toggleReferencePoint(id);
-            return;
-        }
-        const AppL10n& l = AppL10n::current();
-        QPointer<MotorTargetManage> self(this);
-        KitDialog::confirm(this, base ? l.manageUnsetRef() : l.manageSetRef(),
-            base ? l.manageUnsetRefQuestion(id) : l.manageSetRefQuestion(id), [self, id](bool confirmed) {
-                if (confirmed && self)
-                    self->toggleReferencePoint(id);
-            });
-    });
-    buttons->addWidget(ref);
-    auto* setting = new KitButton(KitButton::Kind::light, t.manageSetting(), card);
-    setting->setObjectName(QStringLiteral("targetSetting"));
-    connect(setting, &QPushButton::clicked, this, [this, id] { openEditor(id); });
-    buttons->addWidget(setting);
-    auto* remove = new KitButton(KitButton::Kind::danger, t.manageDelete(), card);
-    remove->setObjectName(QStringLiteral("delete"));
-    connect(remove, &QPushButton::clicked, this, [this, id] {
-        const AppL10n& l = AppL10n::current();
-        QPointer<MotorTargetManage> self(this);
-        KitDialog* dialog
-            = KitDialog::confirm(this, l.manageDelete(), l.manageDeleteQuestion(id), [self, id](bool confirmed) {
-                  if (confirmed && self)
-                      self->deleteTarget(id);
-              });
-        if (dialog && dialog->confirmButton()) {
-            dialog->confirmButton()->setText(l.manageDelete());
-            dialog->confirmButton()->setKind(KitButton::Kind::danger);
-        }
-    });
-    buttons->addWidget(remove);
-    return card;
+void MotorTargetManage::targetTapped(const QString& targetId)
+{
+    debugLog(QStringLiteral("选中标靶: ") + targetId);
+    TargetManageBase::targetTapped(targetId);
 }
 
 void MotorTargetManage::scrollListToEnd()
@@ -1071,56 +785,18 @@ TargetEditor* MotorTargetManage::createTarget()
 
 TargetEditor* MotorTargetManage::openEditor(const QString& targetId)
 {
-    if (!m_scope.targets)
+    const std::optional<Target> target = findTarget(targetId);
+    if (!target)
         return nullptr;
-    const QList<Target>& list = m_scope.targets->state().targets;
-    const auto it
-        = std::find_if(list.begin(), list.end(), [&targetId](const Target& t) { return t.targetId == targetId; });
-    if (it == list.end())
-        return nullptr;
-    return TargetEditor::open(this, false, *it, m_scope.targets, model(), [](std::optional<Target>) {});
+    return TargetEditor::open(this, false, *target, m_scope.targets, model(), [](std::optional<Target>) {});
 }
-
-void MotorTargetManage::toggleReferencePoint(const QString& targetId)
-{
-    if (!m_scope.targets)
-        return;
-    for (const Target& t : m_scope.targets->state().targets) {
-        if (t.targetId == targetId) {
-            Target changed = t;
-            changed.basePoint = !t.basePoint;
-            m_scope.targets->targetUpdated(changed);
-            return;
-        }
-    }
-}
-
-void MotorTargetManage::deleteTarget(const QString& targetId)
-{
-    if (m_scope.targets)
-        m_scope.targets->targetDeleted(targetId);
-}
-
-namespace {
-
-QWidget* wrapPage(const DeviceScope& scope, MotorTargetManage* body)
-{
-    QPointer<MotorTargetManage> page(body);
-    QWidget* wrapped = createDeviceSubPage(
-        scope, [page] { return page ? page->title() : QString(); }, body);
-    wrapped->setObjectName(body->objectName());
-    body->setObjectName(body->objectName() + QStringLiteral("Body"));
-    return wrapped;
-}
-
-} // namespace
 
 QWidget* createJ3TargetManagerPage(const DeviceScope& scope)
 {
-    return wrapPage(scope, new J3TargetManage(scope.forSubPage()));
+    return wrapTargetManagerPage(scope, new J3TargetManage(scope.forSubPage()));
 }
 
 QWidget* createJ4TargetManagerPage(const DeviceScope& scope)
 {
-    return wrapPage(scope, new J4TargetManage(scope.forSubPage()));
+    return wrapTargetManagerPage(scope, new J4TargetManage(scope.forSubPage()));
 }

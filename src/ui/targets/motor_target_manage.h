@@ -6,31 +6,18 @@
 #include "ui/targets/factory_tab.h"
 #include "ui/targets/init_720_dialog.h"
 #include "ui/targets/ptz_tab.h"
-#include "ui/targets/target_list_view_model.h"
+#include "ui/targets/target_manage_base.h"
 
-#include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 
-class FactoryTab;
-class HomeAppBar;
-class KitTabs;
 class QComboBox;
-class QLineEdit;
-class QMenu;
-class QPushButton;
 class QScrollArea;
 class QStackedLayout;
-class QToolButton;
-class QVBoxLayout;
 class TargetEditor;
-struct Target;
-struct TargetState;
-struct WyDeviceState;
 
 // The target manager of the motorised models: the ROI section, the operation row and
 // three tabs: "PTZ Control" (PtzTab), "Targets" (the selected camera's targets filtered
@@ -38,7 +25,7 @@ struct WyDeviceState;
 // (FactoryTab). The single-camera family (J3, Z5) and the two-camera family (J4R,
 // J4R8Q) differ in the ROI section, the operation row, the filter above the list, the
 // cards and new target ids; J3TargetManage and J4TargetManage choose the family.
-class MotorTargetManage : public QWidget {
+class MotorTargetManage : public TargetManageBase {
     Q_OBJECT
 public:
     using Family = PtzTab::Family;
@@ -47,26 +34,22 @@ public:
     MotorTargetManage(Family family, DeviceScope scope, MotorPageDelays delays = {}, QWidget* parent = nullptr);
     ~MotorTargetManage() override;
 
+    // While the attributes are not loaded the title names "J3" / "J4R8Q" and the page
+    // offers one camera.
     Family family() const { return m_family; }
-    // "Target management-" and the model ("J3" / "J4R8Q" while the attributes are not
-    // loaded).
-    QString title() const;
     // The model code the page works with: the device's, or "J3" on the J3 page and ""
     // on the J4 page while the attributes are not loaded.
     QString model() const;
     // The motors of the model ("J3" / "J4" while the attributes are not loaded).
     QList<int> motorIds() const;
-    // The cameras of the model (one while the attributes are not loaded).
-    int cameraCount() const;
 
     PtzTab* ptzTab() const { return m_ptz; }
-    FactoryTab* factoryTab() const { return m_factoryTab; }
     QWidget* roiSelector() const { return m_selector; }
     // The current tab (0 "PTZ Control", 1 "Targets", 2 "Calibration") and the tab shown
     // ("Targets" while the current tab is "Calibration" outside advanced mode).
     int currentTab() const { return m_currentTab; }
     int shownTab() const;
-    void selectTab(int index);
+    void selectTab(int index) override;
 
     // The cruise filters of the list (and the ROI section).
     std::optional<std::int64_t> pathFilter() const { return m_path; }
@@ -76,25 +59,18 @@ public:
     // The ids of the listed targets, in list order.
     QStringList listedIds() const;
 
-    // J3 only: the ROI section fills the page.
-    bool fullScreen() const { return m_fullScreen; }
-    void setFullScreen(bool on);
-    // A back gesture: leaves full screen first (J3), else the page.
-    void handleBack();
+    // Only J3 has the full-screen button (and full screen).
 
     // The operation row.
     void showInitializeDialog();
     void showBatchDebugDialog();
-    QMenu* showSettingsMenu(); // J3
+    QMenu* showSettingsMenu() override; // J3
     void openLightSettings(); // J4 "Light"
     void openCameraSettings(); // J4 "Vision Sensor Settings"
     // "Add": J3 an empty id on camera 0; J4 the next free "T_nn" on the selected camera.
     TargetEditor* createTarget();
     // A card's "Setting".
     TargetEditor* openEditor(const QString& targetId);
-    // A card's confirmed actions.
-    void toggleReferencePoint(const QString& targetId);
-    void deleteTarget(const QString& targetId);
 
     // "Cruise Management": the J3 cruise path popup or the J4 path and point sheet.
     void openCruiseManagement();
@@ -107,62 +83,51 @@ public:
     int cruisePathFetches() const { return m_fetchGeneration; }
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void rebuildList() override;
+    void rebuildOperations() override;
+    void followCameras() override;
+    void applyFullScreen() override;
+    void initializeFromRow() override { showInitializeDialog(); }
+    void testFromRow() override { showBatchDebugDialog(); }
+    void addFromRow() override { createTarget(); }
+    void addSettingButtons(QWidget* body, QHBoxLayout* row) override;
+    void targetTapped(const QString& targetId) override;
+    void editTarget(const QString& targetId) override { openEditor(targetId); }
+    void addNameAndTags(QHBoxLayout* first, const Target& target, QWidget* card) override;
+    // The cruise path and point or transfer points.
+    void addCardLines(QVBoxLayout* column, const Target& target, QWidget* card) override;
+    // J4 sets and unsets the reference point at once.
+    bool confirmsReferencePoint() const override { return m_family == Family::j3; }
 
 private:
     friend struct MotorPageTasks;
-    bool advanced() const;
-    void rebuildOperations();
     void rebuildTabs();
     void updateTabs();
-    void rebuildList();
-    void scheduleRebuild();
     void rebuildFilter();
-    void onDevice(const WyDeviceState& state);
-    QWidget* card(const Target& target, const TargetState& state);
     void picturesLater(QList<int> cameras, std::chrono::milliseconds delay);
     void scrollListToEnd();
-    HomeAppBar* appBar() const;
-    QList<int> allCameras() const;
 
     Family m_family;
-    DeviceScope m_scope;
     MotorPageDelays m_delays;
     // The 720-view dialog's choices, kept while the page lives.
     std::shared_ptr<Init720Inputs> m_initInputs = std::make_shared<Init720Inputs>();
-    std::unique_ptr<TargetListViewModel> m_viewModel;
-    QWidget* m_roiSection = nullptr;
     QWidget* m_selector = nullptr;
-    QToolButton* m_fullScreenButton = nullptr;
-    QWidget* m_operations = nullptr;
-    QPointer<QPushButton> m_settingButton;
     QWidget* m_tabRow = nullptr;
-    KitTabs* m_tabs = nullptr;
     QStackedLayout* m_stack = nullptr;
     PtzTab* m_ptz = nullptr;
     QScrollArea* m_listScroll = nullptr;
     QWidget* m_filter = nullptr;
     QWidget* m_j3Filter = nullptr;
     QVBoxLayout* m_filterSlot = nullptr;
-    QLineEdit* m_search = nullptr;
-    QVBoxLayout* m_cards = nullptr;
     QWidget* m_emptyBox = nullptr;
-    QWidget* m_empty = nullptr;
     QWidget* m_calibrationHolder = nullptr;
-    QPointer<FactoryTab> m_factoryTab;
     QComboBox* m_pathBox = nullptr;
     QComboBox* m_pointBox = nullptr;
     QPushButton* m_moveButton = nullptr;
     int m_currentTab = tabTargets;
     bool m_tabsAdvanced = false;
-    bool m_fullScreen = false;
-    bool m_rebuildPending = false;
     std::optional<std::int64_t> m_path;
     std::optional<std::int64_t> m_point;
-    QString m_searchText;
-    std::optional<QString> m_lastError;
     // The J4 card's latest cruise paths (none while a fetch runs or after it failed).
     std::optional<QList<CruisePath>> m_cruisePaths;
     int m_fetchGeneration = 0;

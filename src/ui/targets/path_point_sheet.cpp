@@ -19,6 +19,7 @@
 #include "state/fill_lights.h"
 #include "state/target_bloc.h"
 #include "ui/targets/cruise_icons.h"
+#include "ui/targets/cruise_sheet.h"
 #include "ui/targets/motor_target_rules.h"
 
 #include <QHBoxLayout>
@@ -57,38 +58,22 @@ PathPointSheet::PathPointSheet(DeviceScope scope, Inputs inputs, QWidget* parent
     : QWidget(parent)
     , m_scope(std::move(scope))
     , m_inputs(std::move(inputs))
+    , m_actions(m_scope,
+          cruiseSheetView(
+              this, [this] { fetch(); }, m_inputs.afterRemoval))
 {
     setObjectName(QStringLiteral("PathPointSheet"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 16);
-    auto* header = new QHBoxLayout;
-    auto* icon = new QLabel(this);
-    auto* title = new QLabel(this);
-    QFont f = title->font();
-    f.setBold(true);
-    f = kit::scaledFont(f, 1.2);
-    title->setFont(f);
-    title->setWordWrap(true); // a long translation takes a second line
-    auto* close = new QToolButton(this);
-    close->setObjectName(QStringLiteral("closeSheet"));
-    close->setAutoRaise(true);
-    header->addWidget(icon);
-    header->addWidget(title, 1);
-    header->addWidget(close);
-    column->addLayout(header);
-    connect(close, &QToolButton::clicked, this, [this] { emit closeRequested(); });
+    const CruiseSheetHeader header = addCruiseSheetHeader(this, column);
+    header.close->setObjectName(QStringLiteral("closeSheet"));
+    connect(header.close, &QToolButton::clicked, this, [this] { emit closeRequested(); });
 
     // As tall as the paths and points need, up to the sheet's limit; beyond it scrolls.
-    m_body = new QWidget;
-    m_list = new QVBoxLayout(m_body);
-    m_list->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new KitFitScrollArea(m_body, this);
-    column->addWidget(scroll, 1);
+    m_list = addCruiseSheetList(this, column, &m_body);
 
-    AppLocalizer::bind(this, [this, icon, title, close] {
-        icon->setPixmap(kitSvgPixmap(kRouteIcon, KitResources::style().brand, 22, devicePixelRatioF()));
-        title->setText(l10n().pathSheetTitle());
-        close->setIcon(kitIcon(KitIcon::close, palette().text().color(), 20));
+    AppLocalizer::bind(this, [this, header] {
+        header.show(l10n().pathSheetTitle());
         render();
     });
     m_calls.run([this] { fetch(); });
@@ -102,13 +87,13 @@ QCoro::Task<> PathPointSheet::fetch()
     const quint64 generation = ++m_generation;
     m_view = View::loading;
     render();
-    J3WyApiClient api(m_scope.settings().apiClient());
     try {
-        const GetCruisePathsResponse reply = co_await api.getCruisePaths();
+        QCoro::Task<QList<CruisePath>> read = m_actions.paths();
+        const QList<CruisePath> paths = co_await std::move(read);
         // Only the answer to the latest fetch counts.
         if (!self || generation != m_generation)
             co_return;
-        m_paths = sortedById(reply.data);
+        m_paths = sortedById(paths);
         m_view = m_paths.isEmpty() ? View::empty : View::list;
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("getCruisePaths-error: ") + exceptionText(e));
@@ -121,36 +106,14 @@ QCoro::Task<> PathPointSheet::fetch()
 
 QCoro::Task<> PathPointSheet::deletePath(std::int64_t pathId)
 {
-    QPointer<PathPointSheet> self(this);
-    const std::function<void()> afterRemoval = m_inputs.afterRemoval;
-    J3WyApiClient api(m_scope.settings().apiClient());
-    const bool ok = co_await api.removeTargetCruisePath(RemoveTargetCruisePath {pathId, std::nullopt, std::nullopt});
-    if (afterRemoval)
-        afterRemoval();
-    if (!self)
-        co_return;
-    if (ok)
-        KitToast::show(this, l10n().pathSheetPathDeleted(), KitToast::Kind::success);
-    else
-        KitToast::show(this, l10n().pathSheetPathDeleteFailed(), KitToast::Kind::failure);
-    fetch();
+    return m_actions.removePaths(
+        {pathId}, pathId, {&AppL10n::pathSheetPathDeleted, &AppL10n::pathSheetPathDeleteFailed});
 }
 
 QCoro::Task<> PathPointSheet::deletePoint(std::int64_t pathId, std::int64_t pointId)
 {
-    QPointer<PathPointSheet> self(this);
-    const std::function<void()> afterRemoval = m_inputs.afterRemoval;
-    J3WyApiClient api(m_scope.settings().apiClient());
-    const bool ok = co_await api.removeTargetCruisePath(RemoveTargetCruisePath {pathId, pointId, std::nullopt});
-    if (afterRemoval)
-        afterRemoval();
-    if (!self)
-        co_return;
-    if (ok)
-        KitToast::show(this, l10n().pathSheetPointDeleted(), KitToast::Kind::success);
-    else
-        KitToast::show(this, l10n().pathSheetPointDeleteFailed(), KitToast::Kind::failure);
-    fetch();
+    return m_actions.removePoint(
+        pathId, pointId, {&AppL10n::pathSheetPointDeleted, &AppL10n::pathSheetPointDeleteFailed});
 }
 
 QCoro::Task<> PathPointSheet::moveToPoint(CruisePoint point)
@@ -158,13 +121,11 @@ QCoro::Task<> PathPointSheet::moveToPoint(CruisePoint point)
     QPointer<PathPointSheet> self(this);
     const DeviceScope scope = m_scope;
     const Inputs inputs = m_inputs;
-    const double speed = motortargets::moveSpeed(inputs.speedText ? inputs.speedText() : QString());
-    J3WyApiClient api(scope.settings().apiClient());
     try {
         // Both motors, whatever the model.
-        const bool motor1 = co_await api.wyMoveMotor(WyMoveMotor {1, point.yAngle, speed});
-        const bool motor2 = co_await api.wyMoveMotor(WyMoveMotor {2, point.xAngle, speed});
-        if (motor1 && motor2) {
+        QCoro::Task<bool> move = m_actions.moveMotors(point, inputs.speedText, {1, 2});
+        const bool moved = co_await std::move(move);
+        if (moved) {
             if (self)
                 KitToast::show(this, l10n().pathSheetMoveSent(), KitToast::Kind::success);
             co_return;

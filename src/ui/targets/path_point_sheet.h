@@ -3,6 +3,7 @@
 #include "core/async/call_scope.h"
 #include "model/cruise_path.h"
 #include "ui/targets/cruise_common.h"
+#include "ui/targets/cruise_path_actions.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -56,6 +57,7 @@ private:
     quint64 m_generation = 0;
     QVBoxLayout* m_list = nullptr;
     QWidget* m_body = nullptr;
+    CruisePathActions m_actions;
     // The sheet's calls: they end with it.
     CallScope m_calls;
 };

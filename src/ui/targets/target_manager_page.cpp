@@ -10,10 +10,12 @@
 #include "device/device_call_error.h"
 #include "device/wy_api_client.h"
 #include "kit/kit_button.h"
+#include "kit/kit_colors.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_tabs.h"
+#include "kit/kit_tag.h"
 #include "kit/kit_toast.h"
 #include "model/device_spec.h"
 #include "model/target.h"
@@ -24,7 +26,6 @@
 #include "ui/targets/batch_dialogs.h"
 #include "ui/targets/factory_tab.h"
 #include "ui/targets/manage_page_scroll.h"
-#include "ui/targets/status_chip.h"
 #include "ui/targets/target_card.h"
 #include "ui/targets/target_editor.h"
 #include "ui/targets/target_icons.h"
@@ -50,60 +51,38 @@
 #include <algorithm>
 #include <exception>
 
-namespace {
-
-constexpr int kRoiSectionHeight = 270;
-constexpr int kSettingsMenuWidth = 248;
-} // namespace
-
 M4RTargetManage::M4RTargetManage(DeviceScope scope, TargetListViewModel::Delays delays, QWidget* parent)
-    : QWidget(parent)
-    , m_scope(std::move(scope))
-    , m_delays(delays)
+    : TargetManageBase(std::move(scope), Fallbacks {QStringLiteral("M4R"), 2}, Timings {delays}, parent)
 {
     setObjectName(QStringLiteral("M4RTargetManage"));
-    if (m_scope.targets)
-        m_viewModel = std::make_unique<TargetListViewModel>(*m_scope.targets, m_scope.settings().apiClient(), delays);
 
     QVBoxLayout* column = managePageColumn(this).column;
     m_column = column;
 
     // The ROI section.
-    m_roiSection = new QWidget(this);
-    m_roiSection->setFixedHeight(kRoiSectionHeight);
-    auto* roiColumn = new QVBoxLayout(m_roiSection);
-    roiColumn->setContentsMargins(0, 0, 0, 0);
-    MultiCameraROISelector::Inputs in;
-    in.targets = m_scope.targets;
-    in.device = m_scope.attributes;
-    in.pictures = m_scope.pictures;
-    in.api = &m_scope.settings().apiClient();
-    for (int i = 0; i < cameraCount(); ++i)
-        in.cameraIds.append(i);
-    in.maxSize = QSizeF(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    in.onChanged = [](const QList<RoiEntry>&) {};
-    m_selector = new MultiCameraROISelector(in, m_roiSection);
-    roiColumn->addWidget(m_selector);
-    m_fullScreenButton = new QToolButton(m_roiSection);
-    m_fullScreenButton->setObjectName(QStringLiteral("fullScreen"));
-    m_fullScreenButton->setFixedSize(32, 32);
-    m_fullScreenButton->setIcon(kitSvgIcon(targeticons::kFullScreen, Qt::white, 20));
-    m_fullScreenButton->setIconSize(QSize(20, 20));
-    m_fullScreenButton->setStyleSheet(
-        QStringLiteral("QToolButton{background:rgba(0,0,0,128);color:white;border:none;border-radius:16px;}"));
-    connect(m_fullScreenButton, &QToolButton::clicked, this, [this] { setFullScreen(!m_fullScreen); });
-    pinToTopRight(m_fullScreenButton, 8, [this] { return m_fullScreen ? 8 : 18; });
-    column->addWidget(m_roiSection);
+    addRoiSection(
+        column,
+        [this](QWidget* section) {
+            MultiCameraROISelector::Inputs in;
+            in.targets = m_scope.targets;
+            in.device = m_scope.attributes;
+            in.pictures = m_scope.pictures;
+            in.api = &m_scope.settings().apiClient();
+            for (int i : allCameras())
+                in.cameraIds.append(i);
+            in.maxSize = QSizeF(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            in.onChanged = [](const QList<RoiEntry>&) {};
+            m_selector = new MultiCameraROISelector(in, section);
+            return m_selector;
+        },
+        true);
 
     // The operation row.
     m_operations = new QWidget(this);
     column->addWidget(m_operations);
 
     // The tabs of advanced mode: the list or the factory calibration.
-    m_tabs = new KitTabs(this);
-    m_tabs->setObjectName(QStringLiteral("manageTabs"));
-    m_tabs->addTab(QString());
-    m_tabs->addTab(QString());
+    m_tabs = newTabs(this, 2);
     m_tabs->setCurrentIndex(0);
     connect(m_tabs, &KitTabs::currentChanged, this, &M4RTargetManage::selectTab);
     column->addWidget(m_tabs);
@@ -113,14 +92,7 @@ M4RTargetManage::M4RTargetManage(DeviceScope scope, TargetListViewModel::Delays 
     m_listArea->setMinimumHeight(kManageListMinimumHeight);
     auto* listColumn = new QVBoxLayout(m_listArea);
     listColumn->setContentsMargins(12, 4, 12, 8);
-    m_search = new QLineEdit(m_listArea);
-    m_search->setObjectName(QStringLiteral("targetSearch"));
-    m_search->setClearButtonEnabled(true);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_searchText = text;
-        scheduleRebuild();
-    });
-    listColumn->addWidget(m_search);
+    addSearchField(m_listArea, listColumn);
     auto* scroll = new QScrollArea(m_listArea);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -130,31 +102,24 @@ M4RTargetManage::M4RTargetManage(DeviceScope scope, TargetListViewModel::Delays 
     m_cards->setSpacing(8);
     scroll->setWidget(cardsBody);
     listColumn->addWidget(scroll, 1);
-    m_empty = new QLabel(m_listArea);
-    m_empty->setObjectName(QStringLiteral("noTarget"));
-    static_cast<QLabel*>(m_empty)->setAlignment(Qt::AlignCenter);
-    listColumn->addWidget(m_empty, 1);
+    listColumn->addWidget(newEmptyLabel(m_listArea), 1);
     column->addWidget(m_listArea, 1);
     rebuildOperations();
 
     m_exitCalibration = new KitButton(KitButton::Kind::primary, QString(), this);
     m_exitCalibration->setObjectName(QStringLiteral("exitCalibration"));
-    m_exitCalibration->setIcon(kitSvgIcon(targeticons::kLockOpen, Qt::white, 18));
+    m_exitCalibration->setIcon(kitSvgIcon(targeticons::kLockOpen, kitColor(KitColor::onAccent), 18));
     m_exitCalibration->setMinimumHeight(40);
     connect(m_exitCalibration, &QPushButton::clicked, this, [this] {
         if (m_scope.attributes)
             m_scope.attributes->updateFactoryCalibrationMode(!m_scope.attributes->state().isFactoryCalibrationMode);
     });
 
-    if (m_scope.targets)
-        connect(m_scope.targets, &TargetBloc::stateChanged, this, [this] { scheduleRebuild(); });
-    if (m_scope.attributes)
-        connect(m_scope.attributes, &WyDeviceBloc::stateChanged, this, &M4RTargetManage::onDevice);
+    followDevice();
     if (AppConfigBloc* config = AppConfigBloc::instance())
         connect(config, &AppConfigBloc::stateChanged, this, [this] { rebuildOperations(); });
     AppLocalizer::bind(this, [this] {
-        m_search->setPlaceholderText(AppL10n::current().manageSearchHint());
-        static_cast<QLabel*>(m_empty)->setText(AppL10n::current().manageNoTarget());
+        retranslateList();
         m_exitCalibration->setText(AppL10n::current().manageExitCalibration());
         m_tabs->setTabText(0, AppL10n::current().manageTabTargets());
         m_tabs->setTabText(1, AppL10n::current().manageTabCalibration());
@@ -165,162 +130,32 @@ M4RTargetManage::M4RTargetManage(DeviceScope scope, TargetListViewModel::Delays 
 
 M4RTargetManage::~M4RTargetManage() = default;
 
-QString M4RTargetManage::title() const
+void M4RTargetManage::applyFullScreen()
 {
-    QString model = QStringLiteral("M4R");
-    if (m_scope.attributes && m_scope.attributes->state().deviceAttribute)
-        model = m_scope.attributes->state().deviceAttribute->model;
-    return AppL10n::current().manageTitle() + QStringLiteral("-") + model;
-}
-
-int M4RTargetManage::cameraCount() const
-{
-    if (!m_scope.attributes || !m_scope.attributes->state().deviceAttribute)
-        return 2;
-    return DeviceSpec::getCameraCount(m_scope.attributes->state().deviceAttribute->model.toUpper());
-}
-
-void M4RTargetManage::setFullScreen(bool on)
-{
-    m_fullScreen = on;
-    m_operations->setVisible(!on);
-    if (HomeAppBar* bar = appBar())
-        bar->setVisible(!on);
-    m_roiSection->setMinimumHeight(0);
-    m_roiSection->setMaximumHeight(on ? QWIDGETSIZE_MAX : kRoiSectionHeight);
-    if (!on)
-        m_roiSection->setFixedHeight(kRoiSectionHeight);
     rebuildOperations();
 }
 
-void M4RTargetManage::handleBack()
+void M4RTargetManage::followCameras()
 {
-    if (m_fullScreen) {
-        setFullScreen(false);
-        return;
-    }
-    m_scope.settings().pop();
-}
-
-void M4RTargetManage::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::BackButton) {
-        event->accept();
-        handleBack();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
-}
-
-void M4RTargetManage::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && m_fullScreen) {
-        event->accept();
-        setFullScreen(false);
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-HomeAppBar* M4RTargetManage::appBar() const
-{
-    // The sub-page that holds the page has the app bar as a sibling.
-    return parentWidget() ? parentWidget()->findChild<HomeAppBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-}
-
-void M4RTargetManage::onDevice(const WyDeviceState& state)
-{
-    // The title names the model once the attributes are read.
-    if (HomeAppBar* bar = appBar())
-        bar->setTitle(title());
-    if (state.errorMessage) {
-        if (state.errorMessage != m_lastError && isVisible())
-            KitToast::show(this, *state.errorMessage);
-        m_lastError = state.errorMessage;
-    }
     QList<std::int64_t> cameras;
-    for (int i = 0; i < cameraCount(); ++i)
+    for (int i : allCameras())
         cameras.append(i);
     m_selector->setCameraIds(cameras);
-    rebuildOperations();
-    scheduleRebuild();
-}
-
-void M4RTargetManage::scheduleRebuild()
-{
-    // The list is rebuilt after the current event: a card's own tap may be what changed
-    // the state, and the card must outlive its event handler.
-    if (m_rebuildPending)
-        return;
-    m_rebuildPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_rebuildPending = false;
-            rebuildList();
-        },
-        Qt::QueuedConnection);
 }
 
 void M4RTargetManage::rebuildOperations()
 {
     if (!m_operations)
         return;
-    const AppL10n& t = AppL10n::current();
-    // The group on the left scrolls sideways when the page is narrow; "Add" stays.
-    const OperationRow operations = rebuildOperationRow(m_operations);
-    QHBoxLayout* outer = operations.outer;
-    QWidget* groupBody = operations.body;
-    QHBoxLayout* row = operations.row;
+    rebuildOperationButtons(QStringLiteral("batchInitialize"));
+
     const bool calibration = m_scope.attributes && m_scope.attributes->state().isFactoryCalibrationMode;
-    const WyDeviceStatus status = m_scope.attributes && m_scope.attributes->state().deviceAttribute
-        ? m_scope.attributes->state().deviceAttribute->wyDeviceStatus
-        : WyDeviceStatus::idle;
-
-    auto* init = new KitButton(KitButton::Kind::light, t.manageInitialization(), groupBody);
-    init->setObjectName(QStringLiteral("batchInitialize"));
-    connect(init, &QPushButton::clicked, this, &M4RTargetManage::showBatchInitializeDialog);
-    row->addWidget(init);
-    const targetlist::StateButton which = targetlist::stateButton(status, calibration);
-    using SB = targetlist::StateButton;
-    const QString stateText = which == SB::stopMeasuring ? t.manageStopMeasuring()
-        : which == SB::stopTesting                       ? t.manageStopTesting()
-        : which == SB::calibrationTesting                ? t.manageCalibrationTesting()
-                                                         : t.manageTest();
-    auto* state = new KitButton(
-        which == SB::stopMeasuring ? KitButton::Kind::primary : KitButton::Kind::danger, stateText, groupBody);
-    state->setObjectName(QStringLiteral("stateButton"));
-    if (which == SB::stopMeasuring || which == SB::stopTesting) {
-        const bool testing = which == SB::stopTesting;
-        connect(state, &QPushButton::clicked, this, [this, testing] { stopMeasuring(this, m_scope, testing); });
-    } else if (which == SB::calibrationTesting) {
-        connect(state, &QPushButton::clicked, this, [this] { runCalibrationTest(); });
-    } else {
-        connect(state, &QPushButton::clicked, this, &M4RTargetManage::showBatchDebugDialog);
-    }
-    m_stateButton = state;
-    row->addWidget(state);
-    auto* setting = new KitButton(KitButton::Kind::light, t.manageSetting(), groupBody);
-    setting->setObjectName(QStringLiteral("settingsMenu"));
-    connect(setting, &QPushButton::clicked, this, &M4RTargetManage::showSettingsMenu);
-    m_settingButton = setting;
-    row->addWidget(setting);
-    row->addStretch();
-    operations.finish();
-    auto* add = new KitButton(KitButton::Kind::primary, QStringLiteral("+ ") + t.manageAdd(), m_operations);
-    add->setObjectName(QStringLiteral("addTarget"));
-    connect(add, &QPushButton::clicked, this, [this] { openEditor(std::nullopt); });
-    outer->addWidget(add, 0, Qt::AlignTop);
-
-    const bool advanced = AppConfigBloc::instance() && AppConfigBloc::instance()->state().advancedMode.value_or(false);
     if (m_exitCalibration) {
-        m_exitCalibration->setVisible(advanced && calibration && !m_fullScreen);
+        m_exitCalibration->setVisible(advanced() && calibration && !m_fullScreen);
         m_exitCalibration->adjustSize();
     }
     updateTabs();
-    m_fullScreenButton->setIcon(
-        kitSvgIcon(m_fullScreen ? targeticons::kExitFullScreen : targeticons::kFullScreen, Qt::white, 20));
-    placeFloatingButtons();
+    updateFullScreenButton();
 }
 
 void M4RTargetManage::placeFloatingButtons()
@@ -330,15 +165,7 @@ void M4RTargetManage::placeFloatingButtons()
         m_exitCalibration->move(width() - m_exitCalibration->width() - 16, height() - m_exitCalibration->height() - 16);
         m_exitCalibration->raise();
     }
-    m_fullScreenButton->move(m_roiSection->width() - m_fullScreenButton->width() - 8, m_fullScreen ? 8 : 18);
-    m_fullScreenButton->raise();
-}
-
-void M4RTargetManage::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    // The floating buttons follow the window's size, which may change at any time.
-    placeFloatingButtons();
+    TargetManageBase::placeFloatingButtons();
 }
 
 void M4RTargetManage::selectTab(int index)
@@ -351,41 +178,22 @@ void M4RTargetManage::updateTabs()
 {
     if (!m_tabs || !m_listArea)
         return;
-    const bool advanced = AppConfigBloc::instance() && AppConfigBloc::instance()->state().advancedMode.value_or(false);
-    const bool factory = advanced && m_selectedTab == 1 && !m_fullScreen;
-    m_tabs->setVisible(advanced && !m_fullScreen);
-    if (m_tabs->currentIndex() != m_selectedTab) {
-        const QSignalBlocker quiet(m_tabs);
-        m_tabs->setCurrentIndex(m_selectedTab);
-    }
+    const bool factory = advanced() && m_selectedTab == 1 && !m_fullScreen;
+    m_tabs->setVisible(advanced() && !m_fullScreen);
+    showTabIndex(m_selectedTab);
     m_listArea->setVisible(!factory && !m_fullScreen);
-    if (factory && !m_factoryTab) {
-        // A new tab each time it is shown: its history lasts while it is shown.
-        m_factoryTab = new FactoryTab(m_scope, this);
-        m_factoryTab->setMinimumHeight(kManageListMinimumHeight);
-        m_column->insertWidget(m_column->indexOf(m_listArea) + 1, m_factoryTab, 1);
-    } else if (!factory && m_factoryTab) {
-        m_factoryTab->hide();
-        m_factoryTab->deleteLater();
-        m_factoryTab = nullptr;
-    }
+    showFactoryTab(factory, this, [this](FactoryTab* tab) {
+        tab->setMinimumHeight(kManageListMinimumHeight);
+        m_column->insertWidget(m_column->indexOf(m_listArea) + 1, tab, 1);
+    });
 }
 
 QMenu* M4RTargetManage::showSettingsMenu()
 {
-    const AppL10n& t = AppL10n::current();
-    const KitStyle& style = KitResources::style();
-    const bool advanced = AppConfigBloc::instance() && AppConfigBloc::instance()->state().advancedMode.value_or(false);
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("settingsMenuPopup"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setMinimumWidth(kSettingsMenuWidth);
     QPointer<TargetListViewModel> viewModel(m_viewModel.get());
     // After a save, fresh pictures of every camera (the light counts two cameras while the
     // attributes are not loaded, the camera panels those of the model).
-    QList<int> all;
-    for (int i = 0; i < cameraCount(); ++i)
-        all.append(i);
+    const QList<int> all = allCameras();
     QList<int> ofModel;
     const QString model = m_scope.attributes && m_scope.attributes->state().deviceAttribute
         ? m_scope.attributes->state().deviceAttribute->model.toUpper()
@@ -398,26 +206,14 @@ QMenu* M4RTargetManage::showSettingsMenu()
                 viewModel->picturesLater(cameras);
         };
     };
-    QAction* light = menu->addAction(kitSvgIcon(targeticons::kLight, style.text, 20), t.manageLightSettings());
-    light->setObjectName(QStringLiteral("menuLight"));
-    connect(
-        light, &QAction::triggered, this, [this, done = picturesOf(all)] { openLightSettings(this, m_scope, done); });
-    QAction* camera = menu->addAction(kitSvgIcon(targeticons::kCamera, style.text, 20), t.manageCameraSettings());
-    camera->setObjectName(QStringLiteral("menuCamera"));
-    connect(camera, &QAction::triggered, this, [this, done = picturesOf(ofModel)] {
+    SettingsActions actions;
+    actions.light = [this, done = picturesOf(all)] { openLightSettings(this, m_scope, done); };
+    actions.camera = [this, done = picturesOf(ofModel)] {
         const int selected = m_scope.attributes ? static_cast<int>(m_scope.attributes->state().selectedCameraId) : 0;
         openSettingCamera(this, m_scope, selected, done);
-    });
-    if (advanced) {
-        QAction* watermark
-            = menu->addAction(kitSvgIcon(targeticons::kPalette, style.text, 20), t.manageWatermarkSettings());
-        watermark->setObjectName(QStringLiteral("menuWatermark"));
-        connect(watermark, &QAction::triggered, this,
-            [this, done = picturesOf(ofModel)] { openWatermarkSettings(this, m_scope, done); });
-    }
-    QWidget* anchor = m_settingButton ? static_cast<QWidget*>(m_settingButton) : this;
-    menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
-    return menu;
+    };
+    actions.watermark = [this, done = picturesOf(ofModel)] { openWatermarkSettings(this, m_scope, done); };
+    return popupSettingsMenu(actions);
 }
 
 BatchOperationDialog* M4RTargetManage::showBatchInitializeDialog()
@@ -430,10 +226,7 @@ BatchOperationDialog* M4RTargetManage::showBatchInitializeDialog()
             if (!self || !self->m_viewModel)
                 return;
             self->m_viewModel->initializeTargets(ids);
-            QList<int> cameras;
-            for (int i = 0; i < self->cameraCount(); ++i)
-                cameras.append(i);
-            self->m_viewModel->picturesLater(cameras);
+            self->m_viewModel->picturesLater(self->allCameras());
         });
 }
 
@@ -448,24 +241,11 @@ BatchOperationDialog* M4RTargetManage::showBatchDebugDialog()
     });
 }
 
-void M4RTargetManage::runCalibrationTest()
-{
-    if (!m_scope.attributes)
-        return;
-    const WyDeviceState& state = m_scope.attributes->state();
-    // With the picture after it, the test belongs to the device page.
-    m_scope.pageCalls().run(
-        [&] { ::runCalibrationTest(this, m_scope, state.selectedCameraId, state.calibrationRect); });
-}
-
 void M4RTargetManage::rebuildList()
 {
     if (!m_cards)
         return;
-    while (QLayoutItem* item = m_cards->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearCards();
     const TargetState state = m_scope.targets ? m_scope.targets->state() : TargetState {};
     const bool none = state.targets.isEmpty();
     m_empty->setVisible(none);
@@ -488,63 +268,25 @@ void M4RTargetManage::rebuildList()
         QTimer::singleShot(*nextChange + 50, this, [this] { scheduleRebuild(); });
 }
 
-QWidget* M4RTargetManage::card(const Target& target, const TargetState& state)
+void M4RTargetManage::addNameAndTags(QHBoxLayout* first, const Target& target, QWidget* card)
 {
     const AppL10n& t = AppL10n::current();
     const KitStyle& style = KitResources::style();
-    const bool selected = state.selectedTargetId == target.targetId;
-    TargetCard* card = newTargetCard(target, selected);
-    const QString id = target.targetId;
-    card->onTap = [this, id] {
-        if (m_scope.targets)
-            m_scope.targets->targetSelected(id);
-    };
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(12, 8, 12, 8);
-    column->setSpacing(6);
-
-    auto* first = new QHBoxLayout;
-    auto* name = new QLabel(QStringLiteral("ID: ") + target.targetId, card);
-    QFont bold = name->font();
-    bold.setBold(true);
-    name->setFont(bold);
-    first->addWidget(name);
+    first->addWidget(idLabel(target, card));
     if (target.basePoint)
         first->addWidget(targetTag(t.manageReferencePoint(), style.primary, card));
     if (target.selfAdaption)
         first->addWidget(targetTag(t.manageAdaptive(), style.success, card));
-    first->addStretch();
-    if (selected) {
-        auto* check = new QLabel(QStringLiteral("✔"), card);
-        check->setStyleSheet(QStringLiteral("color:%1;").arg(style.brand.name()));
-        first->addWidget(check);
-    }
-    column->addLayout(first);
+}
 
-    addTargetTagLine(column, target, card);
-    addLastInitBox(column, target, card);
-
-    QLayout* buttons = addCardButtonRow(column, card);
-    auto* ref = new KitButton(KitButton::Kind::light, target.basePoint ? t.manageUnsetRef() : t.manageSetRef(), card);
-    ref->setObjectName(QStringLiteral("refPoint"));
-    connect(ref, &QPushButton::clicked, this, [this, id, base = target.basePoint] {
-        const AppL10n& l = AppL10n::current();
-        QPointer<M4RTargetManage> self(this);
-        KitDialog::confirm(this, base ? l.manageUnsetRef() : l.manageSetRef(),
-            base ? l.manageUnsetRefQuestion(id) : l.manageSetRefQuestion(id), [self, id](bool confirmed) {
-                if (confirmed && self)
-                    self->toggleReferencePoint(id);
-            });
-    });
-    buttons->addWidget(ref);
-    auto* setting = new KitButton(KitButton::Kind::light, t.manageSetting(), card);
-    setting->setObjectName(QStringLiteral("targetSetting"));
-    connect(setting, &QPushButton::clicked, this, [this, id] { openEditor(id); });
-    buttons->addWidget(setting);
-
+void M4RTargetManage::addCardButtons(QLayout* buttons, const Target& target, const TargetState& state, QWidget* card)
+{
+    const AppL10n& t = AppL10n::current();
+    const KitStyle& style = KitResources::style();
+    const QString id = target.targetId;
     const targetlist::InitStatus status = targetlist::initStatus(state, target, QDateTime::currentDateTime());
     if (status == targetlist::InitStatus::initializing) {
-        auto* running = new StatusChip(StatusChip::Icon::hourglass, t.manageInitializing(), style.success, true);
+        auto* running = new KitStatusChip(KitStatusChip::Icon::hourglass, t.manageInitializing(), style.success, true);
         running->setObjectName(QStringLiteral("initializing"));
         buttons->addWidget(running);
     } else {
@@ -571,23 +313,6 @@ QWidget* M4RTargetManage::card(const Target& target, const TargetState& state)
         });
         buttons->addWidget(init);
     }
-    auto* remove = new KitButton(KitButton::Kind::danger, t.manageDelete(), card);
-    remove->setObjectName(QStringLiteral("delete"));
-    connect(remove, &QPushButton::clicked, this, [this, id] {
-        const AppL10n& l = AppL10n::current();
-        QPointer<M4RTargetManage> self(this);
-        KitDialog* dialog
-            = KitDialog::confirm(this, l.manageDelete(), l.manageDeleteQuestion(id), [self, id](bool confirmed) {
-                  if (confirmed && self)
-                      self->deleteTarget(id);
-              });
-        if (dialog && dialog->confirmButton()) {
-            dialog->confirmButton()->setText(l.manageDelete());
-            dialog->confirmButton()->setKind(KitButton::Kind::danger);
-        }
-    });
-    buttons->addWidget(remove);
-    return card;
 }
 
 TargetEditor* M4RTargetManage::openEditor(const std::optional<QString>& targetId)
@@ -596,12 +321,10 @@ TargetEditor* M4RTargetManage::openEditor(const std::optional<QString>& targetId
         return nullptr;
     Target target;
     if (targetId) {
-        const QList<Target>& list = m_scope.targets->state().targets;
-        const auto it
-            = std::find_if(list.begin(), list.end(), [&targetId](const Target& t) { return t.targetId == *targetId; });
-        if (it == list.end())
+        const std::optional<Target> listed = findTarget(*targetId);
+        if (!listed)
             return nullptr;
-        target = *it;
+        target = *listed;
     } else {
         // A new target: a 50 by 50 view rectangle in the middle, on the shown camera.
         target = Target::create(QString(), QRectF(QPointF(295, 215), QPointF(345, 265)), QString());
@@ -623,20 +346,6 @@ TargetEditor* M4RTargetManage::openEditor(const std::optional<QString>& targetId
         });
 }
 
-void M4RTargetManage::toggleReferencePoint(const QString& targetId)
-{
-    if (!m_scope.targets)
-        return;
-    for (const Target& t : m_scope.targets->state().targets) {
-        if (t.targetId == targetId) {
-            Target changed = t;
-            changed.basePoint = !t.basePoint;
-            m_scope.targets->targetUpdated(changed);
-            return;
-        }
-    }
-}
-
 void M4RTargetManage::initializeTarget(const QString& targetId)
 {
     if (!m_viewModel)
@@ -647,19 +356,7 @@ void M4RTargetManage::initializeTarget(const QString& targetId)
     m_viewModel->picturesLater({camera});
 }
 
-void M4RTargetManage::deleteTarget(const QString& targetId)
-{
-    if (m_scope.targets)
-        m_scope.targets->targetDeleted(targetId);
-}
-
 QWidget* createFixedTargetManagerPage(const DeviceScope& scope)
 {
-    auto* body = new M4RTargetManage(scope.forSubPage());
-    QPointer<M4RTargetManage> page(body);
-    QWidget* wrapped = createDeviceSubPage(
-        scope, [page] { return page ? page->title() : QString(); }, body);
-    wrapped->setObjectName(QStringLiteral("M4RTargetManage"));
-    body->setObjectName(QStringLiteral("M4RTargetManageBody"));
-    return wrapped;
+    return wrapTargetManagerPage(scope, new M4RTargetManage(scope.forSubPage()));
 }
