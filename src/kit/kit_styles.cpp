@@ -1,6 +1,7 @@
 #include "kit/kit_styles.h"
 
 #include <QColor>
+#include <QFrame>
 
 QString kitCssColor(const QColor& color, double alphaScale)
 {
@@ -41,6 +42,14 @@ QString kitFrameStyle(const QString& selector, const QColor& fill, const QColor&
     return QStringLiteral("%1{background:%2;border:1px solid %3;border-radius:%4px;}")
         .arg(selector, fill.name(), edge.name())
         .arg(radius);
+}
+
+QFrame* kitFramedBox(QWidget* parent, const QString& name, const QColor& fill, const QColor& edge, int radius)
+{
+    auto* box = new QFrame(parent);
+    box->setObjectName(name);
+    box->setStyleSheet(kitFrameStyle(QStringLiteral("QFrame#") + name, fill, edge, radius));
+    return box;
 }
 
 QString kitNoMenuArrowStyle()

@@ -3,6 +3,8 @@
 #include <QString>
 
 class QColor;
+class QFrame;
+class QWidget;
 
 // The style sheets that several pages set on their widgets, by what they do. A colour goes
 // in as a role's value (KitColor or KitStyle); these only lay it out.
@@ -24,6 +26,8 @@ QString kitRoundedFillStyle(const QColor& color, int radius);
 // A framed box: the widgets `selector` names ("#card", "QFrame#card") get the fill, a
 // one-pixel edge and rounded corners.
 QString kitFrameStyle(const QString& selector, const QColor& fill, const QColor& edge, int radius);
+// A framed box named `name`, styled as kitFrameStyle says.
+QFrame* kitFramedBox(QWidget* parent, const QString& name, const QColor& fill, const QColor& edge, int radius);
 // A tool button that opens a menu without the menu's arrow.
 QString kitNoMenuArrowStyle();
 // The widget and all below it draw no background of their own.

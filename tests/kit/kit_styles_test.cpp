@@ -68,6 +68,15 @@ TEST(KitStylesTest, sheetsPaintTheirColours)
         }
     }
 
+    QWidget host;
+    QFrame* named = kitFramedBox(&host, QStringLiteral("named"), fill, edge, 0);
+    EXPECT_EQ(named->parentWidget(), &host);
+    EXPECT_EQ(named->objectName(), QStringLiteral("named"));
+    named->resize(40, 30);
+    const QImage image = shot(*named);
+    EXPECT_EQ(image.pixelColor(20, 15), fill) << "a framed box";
+    EXPECT_EQ(image.pixelColor(0, 15), edge) << "a framed box";
+
     QLabel text(QStringLiteral("██████"));
     text.setStyleSheet(kitTextColorStyle(edge));
     text.ensurePolished();

@@ -183,9 +183,7 @@ QWidget* AlarmConfigurePage::makeCard(const AlarmContact& contact, int index)
 {
     const AppL10n& t = AppL10n::current();
     const KitStyle& style = KitResources::style();
-    auto* card = new QFrame(m_listHost);
-    card->setObjectName(QStringLiteral("contactCard"));
-    card->setStyleSheet(kitFrameStyle(QStringLiteral("QFrame#contactCard"), style.surface, style.divider, 8));
+    QFrame* card = kitFramedBox(m_listHost, QStringLiteral("contactCard"), style.surface, style.divider, 8);
     auto* rows = new QVBoxLayout(card);
     rows->setContentsMargins(12, 10, 12, 10);
     rows->setSpacing(6);

@@ -755,9 +755,7 @@ void ScheduleCards::rebuildWindows()
     const AppL10n& t = AppL10n::current();
     const int count = static_cast<int>(m_controller.editor().windowDrafts.size());
     for (int i = 0; i < count; ++i) {
-        auto* card = new QFrame(m_windowsBox);
-        card->setObjectName(QStringLiteral("windowCard"));
-        card->setStyleSheet(kitFrameStyle(QStringLiteral("#windowCard"), s.background, s.divider, 6));
+        QFrame* card = kitFramedBox(m_windowsBox, QStringLiteral("windowCard"), s.background, s.divider, 6);
         auto* column = new QVBoxLayout(card);
         column->setContentsMargins(10, 8, 10, 8);
         column->setSpacing(6);

@@ -214,9 +214,7 @@ FactoryTab::FactoryTab(DeviceScope scope, QWidget* parent)
     column->addWidget(m_warning);
 
     // The status box.
-    auto* box = new QFrame(body);
-    box->setObjectName(QStringLiteral("factoryStatusBox"));
-    box->setStyleSheet(kitFrameStyle(QStringLiteral("QFrame#factoryStatusBox"), style.surface, style.divider, 8));
+    QFrame* box = kitFramedBox(body, QStringLiteral("factoryStatusBox"), style.surface, style.divider, 8);
     auto* boxColumn = new QVBoxLayout(box);
     boxColumn->setContentsMargins(10, 8, 10, 8);
     boxColumn->setSpacing(4);

@@ -42,9 +42,7 @@ QString twoDecimals(double value)
 QFrame* titledCard(const QString& title, QWidget* parent, QLabel** titleLabel)
 {
     const KitStyle& style = KitResources::style();
-    auto* card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("ptzCard"));
-    card->setStyleSheet(kitFrameStyle(QStringLiteral("QFrame#ptzCard"), style.surface, style.divider, 12));
+    QFrame* card = kitFramedBox(parent, QStringLiteral("ptzCard"), style.surface, style.divider, 12);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 12, 16, 16);
     column->setSpacing(10);
