@@ -1,5 +1,7 @@
 #include "kit/kit_styles.h"
 
+#include "kit/kit_colors.h"
+
 #include <QColor>
 #include <QFrame>
 
@@ -50,6 +52,13 @@ QFrame* kitFramedBox(QWidget* parent, const QString& name, const QColor& fill, c
     box->setObjectName(name);
     box->setStyleSheet(kitFrameStyle(QStringLiteral("QFrame#") + name, fill, edge, radius));
     return box;
+}
+
+QString kitPictureButtonStyle(int radius)
+{
+    return QStringLiteral("QToolButton{background:%1;color:%2;border:none;border-radius:%3px;}")
+        .arg(kitColor(KitColor::pictureButtonFill).name(QColor::HexArgb), kitColor(KitColor::onAccent).name())
+        .arg(radius);
 }
 
 QString kitNoMenuArrowStyle()

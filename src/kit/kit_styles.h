@@ -28,6 +28,8 @@ QString kitRoundedFillStyle(const QColor& color, int radius);
 QString kitFrameStyle(const QString& selector, const QColor& fill, const QColor& edge, int radius);
 // A framed box named `name`, styled as kitFrameStyle says.
 QFrame* kitFramedBox(QWidget* parent, const QString& name, const QColor& fill, const QColor& edge, int radius);
+// A round tool button over a camera picture: a dark translucent disc, light text.
+QString kitPictureButtonStyle(int radius);
 // A tool button that opens a menu without the menu's arrow.
 QString kitNoMenuArrowStyle();
 // The widget and all below it draw no background of their own.

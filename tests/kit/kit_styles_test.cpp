@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -67,6 +68,20 @@ TEST(KitStylesTest, sheetsPaintTheirColours)
             EXPECT_EQ(image.pixelColor(0, 15), *c.border) << c.name;
         }
     }
+
+    // A translucent fill over a light page: the page shows through by half.
+    QWidget page;
+    page.setAutoFillBackground(true);
+    QPalette pal = page.palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    page.setPalette(pal);
+    page.resize(40, 40);
+    auto* button = new QToolButton(&page);
+    button->setGeometry(0, 0, 40, 40);
+    button->setStyleSheet(kitPictureButtonStyle(0));
+    const QColor half = shot(page).pixelColor(20, 5);
+    EXPECT_NEAR(half.red(), 127, 2) << "a picture button";
+    EXPECT_EQ(half.red(), half.blue());
 
     QWidget host;
     QFrame* named = kitFramedBox(&host, QStringLiteral("named"), fill, edge, 0);
