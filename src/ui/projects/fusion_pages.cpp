@@ -10,6 +10,7 @@
 #include "kit/kit_confirm.h"
 #include "kit/kit_option_picker.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_scroll.h"
 #include "kit/kit_styles.h"
 #include "kit/kit_switch.h"
 #include "kit/kit_toast.h"
@@ -40,9 +41,7 @@ constexpr int kMaxWidth = 760;
 // A scrolling column at most kMaxWidth wide, centred; its layout is returned.
 QVBoxLayout* centredColumn(QVBoxLayout* outer)
 {
-    auto* scroll = new QScrollArea();
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = kitScrollArea(nullptr);
     auto* content = new QWidget();
     auto* centre = new QHBoxLayout(content);
     auto* column = new QWidget();
