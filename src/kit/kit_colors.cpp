@@ -37,6 +37,8 @@ std::span<const KitColorValues> kitPalette(KitPalette palette)
     switch (palette) {
     case KitPalette::loadingCircles:
         return kLoadingCircles;
+    case KitPalette::pointLines:
+        return kPointLines;
     case KitPalette::splashLetter:
         break;
     }
@@ -52,4 +54,10 @@ QColor kitPaletteColor(KitPalette palette, std::size_t index, bool dark)
 QColor kitPaletteColor(KitPalette palette, std::size_t index)
 {
     return kitPaletteColor(palette, index, KitResources::style().dark);
+}
+
+QColor kitWithAlpha(QColor color, int alpha)
+{
+    color.setAlpha(alpha);
+    return color;
 }

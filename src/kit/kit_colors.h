@@ -121,6 +121,50 @@ enum class KitColor {
     messageWarning,
     messageNormal,
 
+    // The picture placeholder drawn while the first camera picture loads.
+    placeholderSkyTop,
+    placeholderSkyBottom,
+    placeholderGridMajor,
+    placeholderGridMinor,
+    placeholderShadow,
+    placeholderCard,
+    placeholderEdgeLight,
+    placeholderEdgeDark,
+    placeholderDots,
+    placeholderText,
+
+    // Controls over the camera pictures of the region editor.
+    pictureControlFill, // the buttons and the camera bar over the picture
+    pictureNameFill, // behind a camera's name on its picture
+    pictureEmptyText, // where a camera has no picture
+    pictureTabBorder, // the camera tabs of the bar
+    pictureTabChecked,
+    pictureTilesBackdrop, // between the tiles of several cameras
+    pictureButtonFill, // a round button over a camera picture (full screen)
+
+    // Targets and motors.
+    batchIconFill, // behind the icon on a batch dialog's coloured header
+    batchSubtitle, // the subtitle on that header
+    chipInitFailed,
+    chipInitialized,
+    chipNotInitialized,
+    requiredMark, // the star before a required field
+    emptyListText, // a list with nothing to pick
+
+    // Alarms: severities and the cleared-but-unacknowledged status.
+    alarmCritical,
+    alarmMajor,
+    alarmMinor,
+    alarmWarning,
+    alarmIndeterminate,
+    alarmClearedUnacknowledged,
+    warningNoteFill, // behind a warning note on a form
+
+    // Projects and work orders.
+    offlineTagFill, // the tag of a device that is offline
+    workorderSurface, // the boxes and the bottom bar of the work-order pages
+    workorderIconTile, // behind a file icon
+
     count
 };
 
@@ -234,13 +278,53 @@ inline constexpr std::array<KitColorRole, static_cast<std::size_t>(KitColor::cou
     {KitColor::messageMajor, {0xFFFF7D00, 0xFFFF7D00}},
     {KitColor::messageWarning, {0xFFFFB400, 0xFFFFB400}},
     {KitColor::messageNormal, {0xFF2F6BFF, 0xFF2F6BFF}},
+
+    {KitColor::placeholderSkyTop, {0xFFE3E9F0, 0xFFE3E9F0}},
+    {KitColor::placeholderSkyBottom, {0xFFC9D3DF, 0xFFC9D3DF}},
+    {KitColor::placeholderGridMajor, {0x33FFFFFF, 0x33FFFFFF}},
+    {KitColor::placeholderGridMinor, {0x1AFFFFFF, 0x1AFFFFFF}},
+    {KitColor::placeholderShadow, {0x06000000, 0x06000000}},
+    {KitColor::placeholderCard, {0xD9FFFFFF, 0xD9FFFFFF}},
+    {KitColor::placeholderEdgeLight, {0xFF8A9BB0, 0xFF8A9BB0}},
+    {KitColor::placeholderEdgeDark, {0xFF5E7088, 0xFF5E7088}},
+    {KitColor::placeholderDots, {0xFF6B7C93, 0xFF6B7C93}},
+    {KitColor::placeholderText, {0xFF3A4A60, 0xFF3A4A60}},
+
+    {KitColor::pictureControlFill, {0x99000000, 0x99000000}},
+    {KitColor::pictureNameFill, {0x96000000, 0x96000000}},
+    {KitColor::pictureEmptyText, {0xFFA0A0A4, 0xFFA0A0A4}},
+    {KitColor::pictureTabBorder, {0x5AFFFFFF, 0x5AFFFFFF}},
+    {KitColor::pictureTabChecked, {0xC82196F3, 0xC82196F3}},
+    {KitColor::pictureTilesBackdrop, {0x14000000, 0x14000000}},
+    {KitColor::pictureButtonFill, {0x80000000, 0x80000000}},
+
+    {KitColor::batchIconFill, {0x28FFFFFF, 0x28FFFFFF}},
+    {KitColor::batchSubtitle, {0xDCFFFFFF, 0xDCFFFFFF}},
+    {KitColor::chipInitFailed, {0xFFFFB300, 0xFFFFB300}},
+    {KitColor::chipInitialized, {0xFF4CAF50, 0xFF4CAF50}},
+    {KitColor::chipNotInitialized, {0xFFFF9800, 0xFFFF9800}},
+    {KitColor::requiredMark, {0xFFE53935, 0xFFE53935}},
+    {KitColor::emptyListText, {0xFF808080, 0xFF808080}},
+
+    {KitColor::alarmCritical, {0xFFF44336, 0xFFF44336}},
+    {KitColor::alarmMajor, {0xFFFF5722, 0xFFFF5722}},
+    {KitColor::alarmMinor, {0xFFFFAB40, 0xFFFFAB40}},
+    {KitColor::alarmWarning, {0xFFFFC107, 0xFFFFC107}},
+    {KitColor::alarmIndeterminate, {0xFF2196F3, 0xFF2196F3}},
+    {KitColor::alarmClearedUnacknowledged, {0xFFFF9800, 0xFFFF9800}},
+    {KitColor::warningNoteFill, {0xFFFFF3E0, 0xFFFFF3E0}},
+
+    {KitColor::offlineTagFill, {0xFFEEEEEE, 0xFFEEEEEE}},
+    {KitColor::workorderSurface, {0xFFFFFFFF, 0xFFFFFFFF}},
+    {KitColor::workorderIconTile, {0xFFF2F3F5, 0xFFF2F3F5}},
 }};
 
-// Colours picked from a list by position: the loading page's circles and the splash
-// page's letter gradient.
+// Colours picked from a list by position: the loading page's circles, the splash page's
+// letter gradient and the lines of a monitoring point's chart.
 enum class KitPalette {
     loadingCircles,
     splashLetter,
+    pointLines,
 };
 
 inline constexpr std::array<KitColorValues, 5> kLoadingCircles {{
@@ -258,6 +342,19 @@ inline constexpr std::array<KitColorValues, 4> kSplashLetter {{
     {0xFF00FF00, 0xFF00FF00},
 }};
 
+inline constexpr std::array<KitColorValues, 10> kPointLines {{
+    {0xFFFF9800, 0xFFFF9800}, // orange
+    {0xFF2196F3, 0xFF2196F3}, // blue
+    {0xFF4CAF50, 0xFF4CAF50}, // green
+    {0xFFF44336, 0xFFF44336}, // red
+    {0xFF9C27B0, 0xFF9C27B0}, // purple
+    {0xFF009688, 0xFF009688}, // teal
+    {0xFFE91E63, 0xFFE91E63}, // pink
+    {0xFFFFC107, 0xFFFFC107}, // amber
+    {0xFF00BCD4, 0xFF00BCD4}, // cyan
+    {0xFF3F51B5, 0xFF3F51B5}, // indigo
+}};
+
 // A role's value in the light or dark theme, and in the theme in force (the kit's style).
 QColor kitColor(KitColor role, bool dark);
 QColor kitColor(KitColor role);
@@ -267,3 +364,6 @@ QColor kitColor(KitColor role);
 std::span<const KitColorValues> kitPalette(KitPalette palette);
 QColor kitPaletteColor(KitPalette palette, std::size_t index, bool dark);
 QColor kitPaletteColor(KitPalette palette, std::size_t index);
+
+// `color` with another alpha (0 to 255): a tint of a role behind a label in that role.
+QColor kitWithAlpha(QColor color, int alpha);

@@ -1,12 +1,13 @@
 #include "kit/kit_fit_scroll_area.h"
 
+#include "kit/kit_scroll.h"
+
 #include <QEvent>
 
 KitFitScrollArea::KitFitScrollArea(QWidget* content, QWidget* parent)
     : QScrollArea(parent)
 {
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
+    kitSetUpScrollArea(this);
     setWidget(content);
     content->installEventFilter(this);
 }

@@ -2,6 +2,7 @@
 
 #include "kit/kit_colors.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_styles.h"
 #include "kit/kit_text.h"
 
 #include <QFontMetrics>
@@ -12,11 +13,6 @@
 #include <QVariantAnimation>
 
 namespace {
-
-QString rgba(const QColor& c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
-}
 
 QColor withAlpha(const QColor& color, double alpha)
 {
@@ -108,9 +104,10 @@ void KitTag::restyle()
         m_color = toneColor(*m_tone);
     }
     if (m_look == Look::notice) {
-        setStyleSheet(QStringLiteral("QLabel{border:1px solid %1;border-radius:4px;background:%2;color:%3;"
-                                     "padding:6px 10px;}")
-                          .arg(rgba(withAlpha(m_color, 0.4)), rgba(withAlpha(m_color, 0.1)), rgba(m_color)));
+        setStyleSheet(
+            QStringLiteral("QLabel{border:1px solid %1;border-radius:4px;background:%2;color:%3;"
+                           "padding:6px 10px;}")
+                .arg(kitCssColor(withAlpha(m_color, 0.4)), kitCssColor(withAlpha(m_color, 0.1)), kitCssColor(m_color)));
         return;
     }
     kit::setTextColor(this, m_look == Look::outlined ? KitResources::style().text : m_color);
@@ -163,7 +160,7 @@ void KitChoiceTag::restyle()
     const QColor text = on ? s.brand : s.text;
     setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:4px;background:%2;color:%3;"
                                  "padding:4px 12px;min-height:20px;}")
-                      .arg(rgba(border), rgba(fill), rgba(text)));
+                      .arg(kitCssColor(border), kitCssColor(fill), kitCssColor(text)));
 }
 
 // ---- KitCountChip ---------------------------------------------------------------------

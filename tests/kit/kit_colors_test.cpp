@@ -16,7 +16,7 @@ TEST(KitColorsTest, everyRoleAndPaletteEntryHasALightAndADarkValue)
         EXPECT_EQ(kitColor(role, false).rgba(), values.light) << "role " << i;
         EXPECT_EQ(kitColor(role, true).rgba(), values.dark) << "role " << i;
     }
-    for (KitPalette palette : {KitPalette::loadingCircles, KitPalette::splashLetter}) {
+    for (KitPalette palette : {KitPalette::loadingCircles, KitPalette::splashLetter, KitPalette::pointLines}) {
         const std::span<const KitColorValues> entries = kitPalette(palette);
         ASSERT_FALSE(entries.empty());
         for (const KitColorValues& values : entries) {

@@ -13,6 +13,7 @@
 #include "kit/kit_icons.h"
 #include "kit/kit_layout.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_scroll.h"
 #include "kit/kit_switch.h"
 #include "kit/kit_tag.h"
 #include "kit/kit_toast.h"
@@ -112,10 +113,7 @@ AccountManagementPage::AccountManagementPage(
             m_close();
         }
     });
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);
+    auto* scroll = kitScrollArea(nullptr, this, {.background = KitScrollOptions::Background::clearViewport});
     s.body->addWidget(scroll, 1);
     auto* column = new QWidget();
     auto* cards = new QVBoxLayout(column);

@@ -7,6 +7,8 @@
 #include "core/log.h"
 #include "kit/kit_app_bar.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_scroll.h"
+#include "kit/kit_styles.h"
 #include "ui/account/document_rules.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -211,9 +213,9 @@ PictureZoomDialog::PictureZoomDialog(const QPixmap& picture, QWidget* parent)
     setModal(true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    m_scroll->setFrameShape(QFrame::NoFrame);
+    kitSetUpScrollArea(m_scroll, {.resizable = false});
     m_scroll->setAlignment(Qt::AlignCenter);
-    m_scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    m_scroll->setStyleSheet(kitClearBackgroundStyle());
     m_scroll->setWidget(m_label);
     m_scroll->viewport()->installEventFilter(this);
     m_label->installEventFilter(this);

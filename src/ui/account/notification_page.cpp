@@ -14,6 +14,7 @@
 #include "kit/kit_layout.h"
 #include "kit/kit_paged_list.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_styles.h"
 #include "kit/kit_toast.h"
 #include "platform/tb_client_service.h"
 #include "platform/thingsboard_client.h"
@@ -344,7 +345,7 @@ QWidget* NotificationPage::makeCard(const NotificationViewData& data)
     card->body()->addLayout(line);
     auto* rule = new QFrame(card);
     rule->setFixedHeight(1);
-    rule->setStyleSheet(QStringLiteral("background:%1;").arg(s.divider.name()));
+    rule->setStyleSheet(kitFillStyle(s.divider));
     card->body()->addWidget(rule);
     auto* foot = new QHBoxLayout();
     foot->addWidget(

@@ -12,6 +12,7 @@
 #include "kit/circle_image.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_scroll.h"
 #include "platform/tb_client_service.h"
 #include "platform/thingsboard_client.h"
 #include "platform/ums_message_service.h"
@@ -221,14 +222,11 @@ UserPage::UserPage(UserPageDeps deps, QWidget* parent)
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = kitScrollArea(nullptr, this, {.background = KitScrollOptions::Background::clearViewport});
     page->addWidget(scroll);
     auto* content = new QWidget();
     content->setAutoFillBackground(false);
     scroll->setWidget(content);
-    scroll->viewport()->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(12);

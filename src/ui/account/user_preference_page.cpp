@@ -11,6 +11,7 @@
 #include "kit/kit_icons.h"
 #include "kit/kit_layout.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_scroll.h"
 #include "kit/kit_toast.h"
 #include "platform/tb_client_service.h"
 #include "platform/thingsboard_client.h"
@@ -99,9 +100,7 @@ PreferenceEditDialog::PreferenceEditDialog(std::optional<QString> existingKey, c
     head->addWidget(account::textLabel(windowTitle(), 18, true, s.text, this), 1);
     column->addLayout(head);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = kitScrollArea(nullptr, this);
     auto* body = new QWidget();
     auto* fields = new QVBoxLayout(body);
     fields->setContentsMargins(0, 0, 0, 0);
@@ -203,10 +202,7 @@ UserPreferenceSettingPage::UserPreferenceSettingPage(TbClientService& login, QWi
     connect(m_refresh, &QToolButton::clicked, this, &UserPreferenceSettingPage::reload);
     connect(m_add, &QPushButton::clicked, this, [this] { openEditor(std::nullopt); });
 
-    auto* scroll = new QScrollArea(column);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);
+    auto* scroll = kitScrollArea(nullptr, column, {.background = KitScrollOptions::Background::clearViewport});
     m_list->setAutoFillBackground(false);
     m_listColumn->setContentsMargins(0, 0, 0, 0);
     m_listColumn->setSpacing(8);

@@ -7,7 +7,9 @@
 #include "core/error_text.h"
 #include "core/log.h"
 #include "kit/kit_button.h"
+#include "kit/kit_colors.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_styles.h"
 #include "kit/kit_text.h"
 #include "kit/kit_toast.h"
 #include "model/platform_labels.h"
@@ -42,17 +44,17 @@ QColor severityColor(AlarmSeverity severity)
 {
     switch (severity) {
     case AlarmSeverity::CRITICAL:
-        return QColor(0xF4, 0x43, 0x36); // red
+        return kitColor(KitColor::alarmCritical);
     case AlarmSeverity::MAJOR:
-        return QColor(0xFF, 0x57, 0x22); // deep orange
+        return kitColor(KitColor::alarmMajor);
     case AlarmSeverity::MINOR:
-        return QColor(0xFF, 0xAB, 0x40); // amber accent
+        return kitColor(KitColor::alarmMinor);
     case AlarmSeverity::WARNING:
-        return QColor(0xFF, 0xC1, 0x07); // amber
+        return kitColor(KitColor::alarmWarning);
     case AlarmSeverity::INDETERMINATE:
         break;
     }
-    return QColor(0x21, 0x96, 0xF3); // blue
+    return kitColor(KitColor::alarmIndeterminate);
 }
 
 QColor statusColor(AlarmStatus status)
@@ -64,7 +66,7 @@ QColor statusColor(AlarmStatus status)
     case AlarmStatus::ACTIVE_ACK:
         return style.brand;
     case AlarmStatus::CLEARED_UNACK:
-        return QColor(0xFF, 0x98, 0x00);
+        return kitColor(KitColor::alarmClearedUnacknowledged);
     case AlarmStatus::CLEARED_ACK:
         break;
     }
@@ -125,16 +127,15 @@ AlarmCard::AlarmCard(AlarmInfo alarm, AlarmCardActions actions, QWidget* parent)
     const AppL10n& t = AppL10n::current();
     const KitStyle& style = KitResources::style();
     setObjectName(QStringLiteral("alarmCard"));
-    setStyleSheet(QStringLiteral("QFrame#alarmCard { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                      .arg(style.surface.name(), style.divider.name()));
+    setStyleSheet(kitFrameStyle(QStringLiteral("QFrame#alarmCard"), style.surface, style.divider, 8));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(6);
 
     auto* header = new QHBoxLayout();
     header->setSpacing(8);
-    auto* badge = textLabel(
-        alarmSeverityLabel(toAppLanguage(t.language()), toShortString(m_alarm.severity)), 11, false, Qt::white, this);
+    auto* badge = textLabel(alarmSeverityLabel(toAppLanguage(t.language()), toShortString(m_alarm.severity)), 11, false,
+        kitColor(KitColor::onAccent), this);
     badge->setObjectName(QStringLiteral("severityBadge"));
     badge->setStyleSheet(badge->styleSheet()
         + QStringLiteral("background: %1; border-radius: 4px; padding: 2px 6px;")

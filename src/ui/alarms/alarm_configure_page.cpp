@@ -6,8 +6,11 @@
 #include "app/settings/language.h"
 #include "kit/kit_app_bar.h"
 #include "kit/kit_button.h"
+#include "kit/kit_colors.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_scroll.h"
+#include "kit/kit_styles.h"
 #include "kit/kit_text.h"
 #include "kit/kit_toast.h"
 #include "model/platform_labels.h"
@@ -94,9 +97,7 @@ AlarmConfigurePage::AlarmConfigurePage(AlarmPagesEnvPtr env, ProjectInfo project
     m_state->hide();
     layout->addWidget(m_state);
 
-    auto* scroll = new QScrollArea(column);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = kitScrollArea(nullptr, column);
     m_listHost = new QWidget();
     auto* outer = new QVBoxLayout(m_listHost);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -182,11 +183,7 @@ QWidget* AlarmConfigurePage::makeCard(const AlarmContact& contact, int index)
 {
     const AppL10n& t = AppL10n::current();
     const KitStyle& style = KitResources::style();
-    auto* card = new QFrame(m_listHost);
-    card->setObjectName(QStringLiteral("contactCard"));
-    card->setStyleSheet(
-        QStringLiteral("QFrame#contactCard { background: %1; border: 1px solid %2; border-radius: 8px; }")
-            .arg(style.surface.name(), style.divider.name()));
+    QFrame* card = kitFramedBox(m_listHost, QStringLiteral("contactCard"), style.surface, style.divider, 8);
     auto* rows = new QVBoxLayout(card);
     rows->setContentsMargins(12, 10, 12, 10);
     rows->setSpacing(6);
@@ -238,8 +235,8 @@ QWidget* AlarmConfigurePage::makeCard(const AlarmContact& contact, int index)
         b->setFlat(true);
         b->setCursor(Qt::PointingHandCursor);
     }
-    edit->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(style.primary.name()));
-    remove->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(style.danger.name()));
+    edit->setStyleSheet(kitFlatButtonStyle(style.primary));
+    remove->setStyleSheet(kitFlatButtonStyle(style.danger));
     bottom->addWidget(edit);
     bottom->addWidget(remove);
     rows->addLayout(bottom);

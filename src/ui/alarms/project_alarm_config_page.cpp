@@ -9,9 +9,12 @@
 #include "kit/kit_busy_circle.h"
 #include "kit/kit_button.h"
 #include "kit/kit_card.h"
+#include "kit/kit_colors.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_scroll.h"
+#include "kit/kit_styles.h"
 #include "kit/kit_text.h"
 #include "kit/kit_toast.h"
 #include "model/platform_labels.h"
@@ -109,9 +112,7 @@ ProjectAlarmConfigPage::ProjectAlarmConfigPage(ThingsboardClient& client, Projec
     (new QVBoxLayout(spinner))->addWidget(new KitBusyCircle(28, spinner), 0, Qt::AlignCenter);
     m_stack->addWidget(spinner);
 
-    auto* scroll = new QScrollArea(m_stack);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = kitScrollArea(nullptr, m_stack);
     auto* outer = new QWidget();
     auto* centring = new QHBoxLayout(outer);
     centring->setContentsMargins(12, 12, 12, 12);
@@ -128,8 +129,8 @@ ProjectAlarmConfigPage::ProjectAlarmConfigPage(ThingsboardClient& client, Projec
         heading(kitSvgPixmap(kBellSvg, style.primary, 18, devicePixelRatioF()), thresholdHeading, thresholdCard));
     auto* note = textLabel(QString(), 13, false, style.warning, thresholdCard);
     note->setWordWrap(true);
-    note->setStyleSheet(
-        QStringLiteral("color: %1; background: #FFF3E0; padding: 6px; border-radius: 4px;").arg(style.warning.name()));
+    note->setStyleSheet(QStringLiteral("color: %1; background: %2; padding: 6px; border-radius: 4px;")
+                            .arg(style.warning.name(), kitColor(KitColor::warningNoteFill).name()));
     thresholdCard->body()->addWidget(note);
     m_thresholdError = textLabel(QString(), 13, false, style.danger, thresholdCard);
     m_thresholdError->setWordWrap(true);
@@ -279,8 +280,8 @@ void ProjectAlarmConfigPage::rebuildContacts()
         auto* remove = new QPushButton(t.deleteAction(), item);
         edit->setFlat(true);
         remove->setFlat(true);
-        edit->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(style.primary.name()));
-        remove->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(style.danger.name()));
+        edit->setStyleSheet(kitFlatButtonStyle(style.primary));
+        remove->setStyleSheet(kitFlatButtonStyle(style.danger));
         top->addWidget(edit);
         top->addWidget(remove);
         rows->addLayout(top);

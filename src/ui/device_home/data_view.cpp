@@ -7,6 +7,7 @@
 #include "kit/kit_colors.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_styles.h"
 #include "ui/device_home/data_chart_view.h"
 
 #include <QAbstractTableModel>
@@ -272,9 +273,9 @@ DataView::DataView(QWidget* parent)
         scheduleRender();
     });
     KitResources::followStyle(this, [this, emptyIcon, emptyText] {
-        m_chartMessage->setStyleSheet(QStringLiteral("color:%1;").arg(kitColor(KitColor::noteText).name()));
+        m_chartMessage->setStyleSheet(kitTextColorStyle(kitColor(KitColor::noteText)));
         emptyIcon->setPixmap(kitIconPixmap(KitIcon::info, kitColor(KitColor::hintText), 40, devicePixelRatioF()));
-        emptyText->setStyleSheet(QStringLiteral("color:%1;").arg(kitColor(KitColor::mutedText).name()));
+        emptyText->setStyleSheet(kitTextColorStyle(kitColor(KitColor::mutedText)));
         m_table->setStyleSheet(
             QStringLiteral("QTableView{border:none;background:transparent;}"
                            "QTableView::item{border-bottom:1px solid %1;padding-left:4px;}"

@@ -8,6 +8,7 @@
 #include "kit/kit_bottom_sheet.h"
 #include "kit/kit_button.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_scroll.h"
 #include "kit/kit_toast.h"
 #include "state/measurement_chart_bloc.h"
 #include "state/target_bloc.h"
@@ -60,10 +61,7 @@ MeasurementTab::MeasurementTab(DeviceScope scope, std::function<void(QString)> n
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = kitScrollArea(nullptr, this, {.horizontal = Qt::ScrollBarAlwaysOff});
     outer->addWidget(scroll);
     auto* content = new QWidget();
     content->setObjectName(QStringLiteral("overviewContent"));

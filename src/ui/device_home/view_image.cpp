@@ -10,6 +10,7 @@
 #include "device/wy_api_client.h"
 #include "kit/kit_button.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_scroll.h"
 #include "model/device_spec.h"
 #include "state/fill_lights.h"
 #include "state/wy_device_bloc.h"
@@ -48,9 +49,7 @@ ViewImage::ViewImage(DeviceScope scope, QWidget* parent)
     m_history = new HistoryImage(m_scope, this);
     column->addWidget(m_history);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = kitScrollArea(nullptr, this);
     auto* options = new QWidget();
     scroll->setWidget(options);
     m_options = new QVBoxLayout(options);

@@ -11,6 +11,7 @@
 #include "kit/kit_dialog.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_scroll.h"
 #include "kit/kit_toast.h"
 #include "kit/tween_wifi_icon.h"
 #include "ui/device_list/device_grid.h"
@@ -190,12 +191,8 @@ DeviceDiscoveryPage::DeviceDiscoveryPage(DeviceListPageDeps deps, QWidget* paren
         column->addWidget(m_placeholderButtons);
         column->addStretch(1);
     }
-    m_scroll = new QScrollArea(m_body);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    m_scroll = kitScrollArea(
+        nullptr, m_body, {.background = KitScrollOptions::Background::clear, .horizontal = Qt::ScrollBarAlwaysOff});
     auto* content = new QWidget();
     content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);

@@ -7,6 +7,7 @@
 #include "core/async/waits.h"
 #include "discovery/wifi_scanner.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_styles.h"
 #include "ui/device_list/device_list_icons.h"
 
 #include <QElapsedTimer>
@@ -63,8 +64,7 @@ WifiPermissionNotice::WifiPermissionNotice(QWidget* window)
     KitResources::followStyle(this, [this, icon, text] {
         const KitStyle& s = KitResources::style();
         icon->setPixmap(deviceListIconPixmap(DeviceListIcon::location, s.primary, 32, devicePixelRatioF()));
-        setStyleSheet(QStringLiteral("WifiPermissionNotice{background:%1;border:1px solid %2;border-radius:12px;}")
-                          .arg(s.surface.name(), s.divider.name()));
+        setStyleSheet(kitFrameStyle(QStringLiteral("WifiPermissionNotice"), s.surface, s.divider, 12));
         QPalette pal = text->palette();
         pal.setColor(QPalette::WindowText, s.secondaryText);
         text->setPalette(pal);

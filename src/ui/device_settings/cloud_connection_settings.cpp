@@ -6,6 +6,7 @@
 #include "kit/kit_button.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_scroll.h"
 #include "kit/kit_switch.h"
 #include "kit/kit_toast.h"
 #include "kit/popup_wrap.h"
@@ -70,9 +71,7 @@ CloudConnectionSettings::CloudConnectionSettings(
     header->addWidget(m_statusText);
     column->addLayout(header);
 
-    auto* scroll = new QScrollArea(page);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = kitScrollArea(nullptr, page);
     auto* cards = new QWidget();
     auto* cardColumn = new QVBoxLayout(cards);
     cardColumn->setContentsMargins(0, 0, 0, 0);

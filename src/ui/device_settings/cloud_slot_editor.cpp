@@ -4,6 +4,7 @@
 #include "app/l10n/app_localizer.h"
 #include "core/async/detached.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_styles.h"
 #include "kit/kit_switch.h"
 #include "ui/device_settings/cloud_slot_rules.h"
 
@@ -97,8 +98,7 @@ PersistentExpansionCard::PersistentExpansionCard(
     connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { drawArrow(v.toDouble()); });
     KitResources::followStyle(this, [this, frame, iconLabel, icon] {
         const KitStyle& s = KitResources::style();
-        frame->setStyleSheet(QStringLiteral("#expansionFrame{background:%1;border:1px solid %2;border-radius:8px;}")
-                                 .arg(s.surface.name(), s.divider.name()));
+        frame->setStyleSheet(kitFrameStyle(QStringLiteral("#expansionFrame"), s.surface, s.divider, 8));
         iconLabel->setPixmap(settingsIcon(icon, s.primary, 18).pixmap(18, 18));
         drawArrow(m_expanded ? 90 : 0);
     });

@@ -7,6 +7,7 @@
 #include "kit/kit_dialog.h"
 #include "kit/kit_option_picker.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_scroll.h"
 #include "kit/kit_toast.h"
 #include "platform/tb_client_service.h"
 #include "state/wy_device_bloc.h"
@@ -74,9 +75,7 @@ OtaUpdatePage::OtaUpdatePage(DeviceScope scope, std::chrono::milliseconds resetP
     loadingColumn->addWidget(loading, 0, Qt::AlignCenter);
     m_stack->addWidget(loadingPage);
 
-    auto* scroll = new QScrollArea();
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = kitScrollArea(nullptr);
     auto* content = new QWidget();
     auto* centre = new QHBoxLayout(content);
     auto* body = new QWidget(content);

@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "kit/kit_divider.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_scroll.h"
 #include "kit/kit_switch.h"
 #include "kit/kit_tabs.h"
 #include "state/wy_device_bloc.h"
@@ -53,11 +54,7 @@ QToolButton* helpMark(QWidget* parent)
 
 QWidget* scrolled(QWidget* content)
 {
-    auto* scroll = new QScrollArea();
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    return scroll;
+    return kitScrollArea(content);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "kit/kit_dialog.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_scroll.h"
 #include "kit/kit_toast.h"
 #include "kit/popup_wrap.h"
 #include "platform/tb_client_service.h"
@@ -193,10 +194,7 @@ SettingTab::SettingTab(DeviceScope scope, std::function<void(QString)> navigate,
     setObjectName(QStringLiteral("settingTab"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* scroll = kitScrollArea(nullptr, this, {.vertical = Qt::ScrollBarAlwaysOn});
     auto* content = new QWidget();
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(12, 12, 12, 12);

@@ -2,6 +2,7 @@
 
 #include "kit/kit_button.h"
 #include "kit/kit_layout.h"
+#include "kit/kit_scroll.h"
 #include "model/target.h"
 #include "state/target_bloc.h"
 #include "ui/measurement/record_selectors.h"
@@ -40,9 +41,7 @@ RecordJobPage::RecordJobPage(const DeviceScope& scope, QWidget* parent)
     // The page scrolls when the panel holding it is lower than its content.
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    kitSetUpScrollArea(m_scroll, {.horizontal = Qt::ScrollBarAlwaysOff});
     outer->addWidget(m_scroll);
     auto* content = new QWidget();
     content->setObjectName(QStringLiteral("pageContent"));

@@ -7,6 +7,7 @@
 #include "kit/kit_layout.h"
 #include "kit/kit_option_picker.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_styles.h"
 #include "kit/kit_switch.h"
 #include "kit/kit_text.h"
 #include "ui/measurement/measurement_icons.h"
@@ -23,11 +24,6 @@
 #include <QToolButton>
 
 namespace {
-
-QString rgba(const QColor& c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
-}
 
 // Passes clicks through to the row underneath.
 template <typename W> W* inert(W* widget)
@@ -535,7 +531,7 @@ ScheduleCards::ScheduleCards(ScheduleController& controller, QWidget* parent)
         m_wake->setIcon(measureIcon(MeasureIcon::bell, s.warning, 16));
         m_wake->setStyleSheet(QStringLiteral("QToolButton{color:%1;background:%2;border:none;border-radius:14px;"
                                              "padding:4px 10px;}")
-                                  .arg(s.warning.name(), rgba(shadeOf(s.warning, 0.12))));
+                                  .arg(s.warning.name(), kitCssColor(shadeOf(s.warning, 0.12))));
         m_timesEmpty->setStyleSheet(QStringLiteral("QPushButton{border:1px dashed %1;border-radius:6px;background:%2;}")
                                         .arg(s.secondaryText.name(), s.background.name()));
         setTextColor(m_timesEmptyText, s.secondaryText);
@@ -572,10 +568,9 @@ QWidget* ScheduleCards::card(QWidget* body, const QString& objectName, int icon,
     column->addWidget(body);
     KitResources::followStyle(frame, [frame, badge, icon, objectName] {
         const KitStyle& s = KitResources::style();
-        frame->setStyleSheet(QStringLiteral("#%1{background:%2;border:1px solid %3;border-radius:8px;}")
-                                 .arg(objectName, s.surface.name(), s.divider.name()));
+        frame->setStyleSheet(kitFrameStyle(QLatin1Char('#') + objectName, s.surface, s.divider, 8));
         badge->setStyleSheet(
-            QStringLiteral("QLabel{background:%1;border-radius:16px;}").arg(rgba(shadeOf(s.brand, 0.12))));
+            QStringLiteral("QLabel{background:%1;border-radius:16px;}").arg(kitCssColor(shadeOf(s.brand, 0.12))));
         badge->setPixmap(measureIcon(static_cast<MeasureIcon>(icon), s.brand, 18).pixmap(18, 18));
     });
     return frame;
@@ -760,10 +755,7 @@ void ScheduleCards::rebuildWindows()
     const AppL10n& t = AppL10n::current();
     const int count = static_cast<int>(m_controller.editor().windowDrafts.size());
     for (int i = 0; i < count; ++i) {
-        auto* card = new QFrame(m_windowsBox);
-        card->setObjectName(QStringLiteral("windowCard"));
-        card->setStyleSheet(QStringLiteral("#windowCard{background:%1;border:1px solid %2;border-radius:6px;}")
-                                .arg(s.background.name(), s.divider.name()));
+        QFrame* card = kitFramedBox(m_windowsBox, QStringLiteral("windowCard"), s.background, s.divider, 6);
         auto* column = new QVBoxLayout(card);
         column->setContentsMargins(10, 8, 10, 8);
         column->setSpacing(6);
@@ -794,7 +786,7 @@ void ScheduleCards::rebuildWindows()
         auto* nextDay = new QLabel(t.windowNextDay(), endPart);
         nextDay->setObjectName(QStringLiteral("nextDay"));
         nextDay->setStyleSheet(QStringLiteral("QLabel{color:%1;background:%2;border-radius:10px;padding:2px 8px;}")
-                                   .arg(s.warning.name(), rgba(shadeOf(s.warning, 0.12))));
+                                   .arg(s.warning.name(), kitCssColor(shadeOf(s.warning, 0.12))));
         endLine->addWidget(stopInput, 1);
         endLine->addWidget(nextDay, 0, Qt::AlignLeft);
         // "Next day" follows the end time side by side, and sits under it when stacked.
@@ -832,7 +824,7 @@ void ScheduleCards::rebuildWindows()
                 QStringLiteral("QToolButton{border:1px solid %1;border-radius:14px;background:%2;color:%3;padding:2px "
                                "6px;}QToolButton:checked{border-color:%4;background:%5;color:%4;}")
                     .arg(s.divider.name(), s.surface.name(), s.text.name(), s.brand.name(),
-                        rgba(shadeOf(s.brand, 0.12))));
+                        kitCssColor(shadeOf(s.brand, 0.12))));
             chipRow->addWidget(chip);
             connect(chip, &QToolButton::clicked, this, [this, i, day] {
                 m_controller.edit([i, day](ScheduleEditor& e) { e.toggleDay(i, day); });
@@ -857,7 +849,7 @@ void ScheduleCards::rebuildTimes()
         auto* chip = new QFrame(m_timesChips);
         chip->setObjectName(QStringLiteral("timeChip"));
         chip->setStyleSheet(QStringLiteral("#timeChip{border:1px solid %1;border-radius:14px;background:%2;}")
-                                .arg(s.brand.name(), rgba(shadeOf(s.brand, 0.08))));
+                                .arg(s.brand.name(), kitCssColor(shadeOf(s.brand, 0.08))));
         auto* line = new QHBoxLayout(chip);
         line->setContentsMargins(10, 2, 4, 2);
         line->setSpacing(2);

@@ -7,6 +7,7 @@
 #include "kit/kit_button.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_styles.h"
 #include "kit/kit_toast.h"
 #include "kit/popup_wrap.h"
 #include "platform/tb_client_service.h"
@@ -26,11 +27,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString rgba(const QColor& c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
-}
 
 QLabel* warningBox(QWidget* parent, const QString& name)
 {
@@ -166,9 +162,10 @@ MeasurementSchedulePanel::MeasurementSchedulePanel(DeviceScope scope, QString mo
         const KitStyle& s = KitResources::style();
         m_save->setIcon(measureIcon(MeasureIcon::save, s.surface));
         m_stop->setIcon(measureIcon(MeasureIcon::stop, s.surface));
-        const QString warning = QStringLiteral("QLabel{color:%1;background:%2;border:1px solid %3;border-radius:6px;"
-                                               "padding:8px;}")
-                                    .arg(s.text.name(), rgba(shadeOf(s.warning, 0.10)), rgba(shadeOf(s.warning, 0.35)));
+        const QString warning
+            = QStringLiteral("QLabel{color:%1;background:%2;border:1px solid %3;border-radius:6px;"
+                             "padding:8px;}")
+                  .arg(s.text.name(), kitCssColor(shadeOf(s.warning, 0.10)), kitCssColor(shadeOf(s.warning, 0.35)));
         m_pausedWarning->setStyleSheet(warning);
         m_clockWarning->setStyleSheet(warning);
         m_resume->setStyleSheet(QStringLiteral("QPushButton{border:none;color:%1;}").arg(s.brand.name()));

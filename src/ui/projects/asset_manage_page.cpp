@@ -14,6 +14,7 @@
 #include "kit/kit_icons.h"
 #include "kit/kit_paged_list.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_styles.h"
 #include "kit/kit_toast.h"
 #include "platform/asset_service.h"
 #include "platform/entity_relation_service.h"
@@ -39,11 +40,6 @@ using brenmor_client::ProjectInfo;
 
 namespace {
 
-QString rgba(const QColor& c, double alpha = 1.0)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF() * alpha);
-}
-
 // A small rounded tag: text in `colour` over `background`.
 QLabel* pill(const QString& text, const QColor& colour, const QColor& background, QWidget* parent)
 {
@@ -52,7 +48,7 @@ QLabel* pill(const QString& text, const QColor& colour, const QColor& background
     f.setPixelSize(12);
     label->setFont(f);
     label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 4px; padding: 1px 6px; }")
-                             .arg(rgba(colour), rgba(background)));
+                             .arg(kitCssColor(colour), kitCssColor(background)));
     return label;
 }
 
@@ -65,7 +61,7 @@ QPushButton* actionLink(const QString& text, const QColor& colour, const QString
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; padding: 2px 6px; }"
                                          "QPushButton:hover { text-decoration: underline; }")
-                              .arg(rgba(colour)));
+                              .arg(kitCssColor(colour)));
     return button;
 }
 
@@ -73,7 +69,7 @@ QFrame* divider(QWidget* parent)
 {
     auto* line = new QFrame(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(rgba(KitResources::style().divider)));
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(kitCssColor(KitResources::style().divider)));
     return line;
 }
 
@@ -313,9 +309,7 @@ QWidget* DeviceManageTab::makeCard(const AssetDeviceItem& item)
     top->setSpacing(8);
     const QColor onlineColour = item.online ? style.success : kitColor(KitColor::indicatorOff);
     QLabel* online = pill(QStringLiteral("● ") + (item.online ? t.assetOnline() : t.assetOffline()), onlineColour,
-        item.online ? QColor(style.success.red(), style.success.green(), style.success.blue(), 30)
-                    : QColor(0xEE, 0xEE, 0xEE),
-        card);
+        item.online ? kitWithAlpha(style.success, 30) : kitColor(KitColor::offlineTagFill), card);
     online->setObjectName(QStringLiteral("onlineTag"));
     top->addWidget(online);
     QLabel* title = projects::textLabel(item.displayName(), 15, true, style.text, card);
@@ -324,8 +318,7 @@ QWidget* DeviceManageTab::makeCard(const AssetDeviceItem& item)
     title->setToolTip(item.displayName());
     top->addWidget(title, 1);
     const StatusItem status = findStatusItem(item.status);
-    QLabel* badge = pill(
-        status.label, status.color, QColor(status.color.red(), status.color.green(), status.color.blue(), 31), card);
+    QLabel* badge = pill(status.label, status.color, kitWithAlpha(status.color, 31), card);
     badge->setObjectName(QStringLiteral("statusBadge"));
     top->addWidget(badge);
     card->body()->addLayout(top);
@@ -529,8 +522,7 @@ QWidget* PointManageTab::makeCard(const AssetPointItem& item)
         flow->addWidget(projects::textLabel(QStringLiteral("-"), 13, false, kitColor(KitColor::mutedText), tags));
     }
     for (const QString& code : item.point.fields) {
-        flow->addWidget(pill(
-            code, style.primary, QColor(style.primary.red(), style.primary.green(), style.primary.blue(), 30), tags));
+        flow->addWidget(pill(code, style.primary, kitWithAlpha(style.primary, 30), tags));
     }
     metrics->addWidget(tags, 1);
     card->body()->addLayout(metrics);
@@ -680,12 +672,12 @@ void AssetManagePage::updateTexts()
 {
     const AppL10n& t = AppL10n::current();
     const KitStyle& style = KitResources::style();
-    const QString active = QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: "
+    const QString active = QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: "
                                           "15px; padding: 4px 16px; font-weight: bold; }")
-                               .arg(rgba(style.brand));
+                               .arg(kitCssColor(style.brand), kitCssColor(kitColor(KitColor::onAccent)));
     const QString idle = QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; "
                                         "border-radius: 15px; padding: 4px 16px; }")
-                             .arg(rgba(style.text), rgba(style.divider));
+                             .arg(kitCssColor(style.text), kitCssColor(style.divider));
     m_deviceSwitch->setText(t.devicesTab());
     m_pointSwitch->setText(t.monitoringPointsTab());
     m_deviceSwitch->setStyleSheet(m_tab == Tab::device ? active : idle);
@@ -693,7 +685,7 @@ void AssetManagePage::updateTexts()
     m_create->setText(m_tab == Tab::device ? t.boundDevice() : t.assetAddPoint());
     m_create->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: "
                                            "13px; padding: 3px 12px; }")
-                                .arg(rgba(style.primary, 0.12), rgba(style.primary)));
+                                .arg(kitCssColor(style.primary, 0.12), kitCssColor(style.primary)));
     m_search->setPlaceholderText(t.searchAction());
 }
 

@@ -12,6 +12,7 @@
 #include "kit/kit_layout.h"
 #include "kit/kit_option_picker.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_scroll.h"
 #include "kit/kit_toast.h"
 #include "platform/tb_client_service.h"
 #include "ui/projects/projects_widgets.h"
@@ -55,9 +56,7 @@ DeviceModifyPage::DeviceModifyPage(ProjectsEnvPtr env, Device device, QString pr
     projects::setTextColor(m_wait, kitColor(KitColor::mutedText));
     s.body->addWidget(m_wait, 1);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = kitScrollArea(nullptr, this);
     auto* column = new QVBoxLayout(m_form);
     column->setContentsMargins(12, 12, 12, 16);
     auto* card = new projects::Card(m_form, 12, 10);

@@ -10,6 +10,8 @@
 #include "kit/kit_confirm.h"
 #include "kit/kit_option_picker.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_scroll.h"
+#include "kit/kit_styles.h"
 #include "kit/kit_switch.h"
 #include "kit/kit_toast.h"
 #include "platform/tb_client_service.h"
@@ -39,9 +41,7 @@ constexpr int kMaxWidth = 760;
 // A scrolling column at most kMaxWidth wide, centred; its layout is returned.
 QVBoxLayout* centredColumn(QVBoxLayout* outer)
 {
-    auto* scroll = new QScrollArea();
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = kitScrollArea(nullptr);
     auto* content = new QWidget();
     auto* centre = new QHBoxLayout(content);
     auto* column = new QWidget();
@@ -75,7 +75,7 @@ QLabel* badge(const QString& text, const QColor& color)
     label->setMinimumSize(20, 20);
     label->setContentsMargins(4, 0, 4, 0);
     label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    label->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;").arg(color.name()));
+    label->setStyleSheet(kitRoundedFillStyle(color, 10));
     return label;
 }
 

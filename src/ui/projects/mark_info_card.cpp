@@ -12,6 +12,7 @@
 #include "kit/kit_confirm.h"
 #include "kit/kit_layout.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_scroll.h"
 #include "kit/kit_toast.h"
 #include "platform/asset_service.h"
 #include "platform/entity_relation_service.h"
@@ -141,8 +142,7 @@ MarkInfoCard::MarkInfoCard(
     // The sheet keeps the card within 85 % of the window; in a small window the middle
     // gives way first.
     auto* scroll = new MiddleScroll(point ? 230 : 110, this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    kitSetUpScrollArea(scroll);
     auto* middle = new QWidget();
     auto* middleColumn = new QVBoxLayout(middle);
     middleColumn->setContentsMargins(0, 0, 0, 0);

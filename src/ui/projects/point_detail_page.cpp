@@ -13,6 +13,8 @@
 #include "kit/kit_icons.h"
 #include "kit/kit_option_picker.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_scroll.h"
+#include "kit/kit_styles.h"
 #include "kit/kit_toast.h"
 #include "platform/tb_client_service.h"
 #include "platform/thingsboard_client.h"
@@ -237,9 +239,7 @@ PointDetailPage::PointDetailPage(ProjectsEnvPtr env, ProjectInfo project, QStrin
     , m_telemetry(std::make_unique<PointTelemetry>(m_env->login->client()))
 {
     const pageparts::Scaffold s = pageparts::makeScaffold(this, true);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = kitScrollArea(nullptr, this);
     auto* body = new QWidget();
     body->setAutoFillBackground(true);
     KitResources::followStyle(body, [body] {
@@ -596,7 +596,7 @@ void PointDetailPage::renderChart()
             row->setSpacing(4);
             auto* swatch = new QLabel(entry);
             swatch->setFixedSize(10, 10);
-            swatch->setStyleSheet(QStringLiteral("background:%1;border-radius:2px;").arg(lines[i].color.name()));
+            swatch->setStyleSheet(kitRoundedFillStyle(lines[i].color, 2));
             row->addWidget(swatch);
             row->addWidget(projects::textLabel(lines[i].key, 12, false, KitResources::style().text, entry));
             m_legendLayout->addWidget(entry);
@@ -696,9 +696,7 @@ void PointDetailPage::openPointPicker()
     auto* dialog = new KitDialog(t.pointDataPickerTitle(), this);
     dialog->setObjectName(QStringLiteral("pointPicker"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* scroll = new QScrollArea();
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = kitScrollArea(nullptr);
     scroll->setMaximumHeight(360);
     auto* content = new QWidget();
     auto* list = new QVBoxLayout(content);

@@ -1,5 +1,7 @@
 #include "ui/projects/point_detail_rules.h"
 
+#include "kit/kit_colors.h"
+
 #include <algorithm>
 
 using brenmor_client::MonitoringPoint;
@@ -79,20 +81,8 @@ int metricStartIndex(const QStringList& choices, const std::optional<QString>& s
 
 QColor pointColor(int position)
 {
-    static const std::array<QRgb, 10> palette {
-        0xFF9800, // orange
-        0x2196F3, // blue
-        0x4CAF50, // green
-        0xF44336, // red
-        0x9C27B0, // purple
-        0x009688, // teal
-        0xE91E63, // pink
-        0xFFC107, // amber
-        0x00BCD4, // cyan
-        0x3F51B5, // indigo
-    };
-    const int count = static_cast<int>(palette.size());
-    return QColor(palette[static_cast<std::size_t>(((position % count) + count) % count)]);
+    const int count = static_cast<int>(kitPalette(KitPalette::pointLines).size());
+    return kitPaletteColor(KitPalette::pointLines, static_cast<std::size_t>(((position % count) + count) % count));
 }
 
 std::vector<MonitoringPoint> pointsWithValues(const std::vector<MonitoringPoint>& selected, const PointSeries& series)

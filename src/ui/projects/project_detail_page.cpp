@@ -12,6 +12,7 @@
 #include "kit/kit_icons.h"
 #include "kit/kit_option_picker.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_scroll.h"
 #include "kit/kit_tag.h"
 #include "kit/kit_toast.h"
 #include "platform/entity_query.h"
@@ -483,9 +484,7 @@ ProjectDetailPage::ProjectDetailPage(ProjectsEnvPtr env, ProjectInfo project, QW
 {
     const pageparts::Scaffold s = pageparts::makeScaffold(this, true);
     m_bar = s.bar;
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = kitScrollArea(nullptr, this);
     scroll->setWidget(m_tab);
     s.body->addWidget(scroll, 1);
     m_bar->setTitle(m_project.name);

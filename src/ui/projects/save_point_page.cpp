@@ -13,6 +13,7 @@
 #include "kit/kit_layout.h"
 #include "kit/kit_option_picker.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_scroll.h"
 #include "kit/kit_toast.h"
 #include "platform/tb_client_service.h"
 #include "platform/thingsboard_client.h"
@@ -83,9 +84,7 @@ SaveMonitoringPointPage::SaveMonitoringPointPage(ProjectsEnvPtr env, ProjectInfo
 
     const pageparts::Scaffold s = pageparts::makeScaffold(this, true);
     const KitStyle& style = KitResources::style();
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = kitScrollArea(nullptr, this);
     auto* body = new QWidget();
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(12, 12, 12, 12);

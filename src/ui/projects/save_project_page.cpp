@@ -14,6 +14,7 @@
 #include "kit/kit_layout.h"
 #include "kit/kit_option_picker.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_scroll.h"
 #include "kit/kit_toast.h"
 #include "model/platform_labels.h"
 #include "platform/tb_client_service.h"
@@ -112,9 +113,7 @@ SaveProjectPage::SaveProjectPage(
     s.bar->addAction(m_save);
     const bool editing = id.has_value();
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = kitScrollArea(nullptr, this);
     auto* body = new QWidget();
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(12, 12, 12, 16);

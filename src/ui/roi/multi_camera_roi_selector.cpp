@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "kit/kit_colors.h"
 #include "kit/kit_icons.h"
+#include "kit/kit_scroll.h"
 #include "kit/kit_snack_bar.h"
 #include "kit/kit_toast.h"
 #include "model/scale_converter.h"
@@ -99,7 +100,7 @@ protected:
                 .paint(p, area);
         } else {
             p.fillRect(QRectF(QPointF(0, 0), area), ROIPainter::backgroundColor());
-            p.setPen(Qt::gray);
+            p.setPen(kitColor(KitColor::pictureEmptyText));
             p.drawText(QRectF(QPointF(0, 0), area), Qt::AlignCenter, AppL10n::current().roiNoImage());
         }
         if (current) {
@@ -116,9 +117,9 @@ protected:
         const QRectF plate(8, 8, text.width() + 12, text.height() + 6);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 150));
+        p.setBrush(kitColor(KitColor::pictureNameFill));
         p.drawRoundedRect(plate, 4, 4);
-        p.setPen(Qt::white);
+        p.setPen(kitColor(KitColor::overlayText));
         p.drawText(plate, Qt::AlignCenter, caption);
     }
     void mousePressEvent(QMouseEvent*) override
@@ -136,7 +137,7 @@ protected:
 QToolButton* barButton(QWidget* parent, const char* icon, bool bright = true)
 {
     auto* b = new QToolButton(parent);
-    QColor c(Qt::white);
+    QColor c = kitColor(KitColor::overlayText);
     if (!bright)
         c.setAlphaF(0.4);
     b->setIcon(kitSvgIcon(icon, c, 22));
@@ -364,7 +365,7 @@ MultiCameraROISelector::MultiCameraROISelector(Inputs inputs, Family family, QWi
     m_tiles = new QWidget(this);
     m_tiles->setAutoFillBackground(true);
     QPalette tp = m_tiles->palette();
-    tp.setColor(QPalette::Window, QColor(0, 0, 0, 20));
+    tp.setColor(QPalette::Window, kitColor(KitColor::pictureTilesBackdrop));
     m_tiles->setPalette(tp);
     m_grid = new QGridLayout(m_tiles);
     m_grid->setContentsMargins(2, 2, 2, 2);
@@ -374,19 +375,16 @@ MultiCameraROISelector::MultiCameraROISelector(Inputs inputs, Family family, QWi
     m_resetZoom = barButton(this, kIconExitFull);
     m_resetZoom->setFixedSize(30, 30);
     m_resetZoom->setAutoRaise(false);
-    m_resetZoom->setStyleSheet(QStringLiteral("QToolButton{background:rgba(0,0,0,153);border:none;}"));
+    const QString controlFill = kitColor(KitColor::pictureControlFill).name(QColor::HexArgb);
+    m_resetZoom->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:none;}").arg(controlFill));
     connect(m_resetZoom, &QToolButton::clicked, this, [this] {
         m_gesture.resetZoom();
         rebuild();
     });
 
-    m_bar = new QScrollArea(this);
-    auto* barArea = static_cast<QScrollArea*>(m_bar);
-    barArea->setFrameShape(QFrame::NoFrame);
-    barArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    barArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    barArea->setWidgetResizable(true);
-    barArea->setStyleSheet(QStringLiteral("QScrollArea,QScrollArea>QWidget>QWidget{background:rgba(0,0,0,153);}"));
+    auto* barArea = kitScrollArea(nullptr, this, kitSidewaysScroll());
+    m_bar = barArea;
+    barArea->setStyleSheet(QStringLiteral("QScrollArea,QScrollArea>QWidget>QWidget{background:%1;}").arg(controlFill));
     auto* barBody = new QWidget;
     m_barRow = new QHBoxLayout(barBody);
     m_barRow->setContentsMargins(8, 0, 8, 0);
@@ -395,8 +393,9 @@ MultiCameraROISelector::MultiCameraROISelector(Inputs inputs, Family family, QWi
     m_tab = new QToolButton(this);
     m_tab->setFixedSize(50, 18);
     m_tab->setIconSize(QSize(16, 16));
-    m_tab->setStyleSheet(QStringLiteral(
-        "QToolButton{background:rgba(0,0,0,153);border:none;border-top-left-radius:6px;border-top-right-radius:6px;}"));
+    m_tab->setStyleSheet(
+        QStringLiteral("QToolButton{background:%1;border:none;border-top-left-radius:6px;border-top-right-radius:6px;}")
+            .arg(controlFill));
     connect(m_tab, &QToolButton::clicked, this, [this] {
         m_collapsed = !m_collapsed;
         layoutOverlay();
@@ -866,9 +865,12 @@ void MultiCameraROISelector::rebuildBar()
             // The motorised two-camera family marks the attribute holder's camera.
             tag->setChecked(camera == (m_family == Family::j4 ? m_markedCamera : m_shownCamera));
             tag->setCursor(Qt::PointingHandCursor);
-            tag->setStyleSheet(QStringLiteral("QToolButton{color:white;border:1px solid rgba(255,255,255,90);"
+            tag->setStyleSheet(QStringLiteral("QToolButton{color:%1;border:1px solid %2;"
                                               "border-radius:10px;padding:1px 8px;}"
-                                              "QToolButton:checked{background:rgba(33,150,243,200);}"));
+                                              "QToolButton:checked{background:%3;}")
+                                   .arg(kitColor(KitColor::overlayText).name(QColor::HexArgb),
+                                       kitColor(KitColor::pictureTabBorder).name(QColor::HexArgb),
+                                       kitColor(KitColor::pictureTabChecked).name(QColor::HexArgb)));
             connect(tag, &QToolButton::clicked, this, [this, camera](bool checked) {
                 // Unmarking a tag does nothing on the motorised family.
                 if (m_family != Family::j4 || checked)
@@ -879,7 +881,7 @@ void MultiCameraROISelector::rebuildBar()
         }
     }
     m_barRow->addStretch();
-    m_tab->setIcon(kitSvgIcon(m_collapsed ? kIconUp : kIconDown, Qt::white, 16));
+    m_tab->setIcon(kitSvgIcon(m_collapsed ? kIconUp : kIconDown, kitColor(KitColor::overlayText), 16));
 }
 
 void MultiCameraROISelector::layoutOverlay()
@@ -888,7 +890,7 @@ void MultiCameraROISelector::layoutOverlay()
     const int barTop = m_collapsed ? height() : height() - kBar;
     m_bar->setGeometry(0, barTop, width(), kBar);
     m_tab->setGeometry((width() - m_tab->width()) / 2, barTop - m_tab->height(), m_tab->width(), m_tab->height());
-    m_tab->setIcon(kitSvgIcon(m_collapsed ? kIconUp : kIconDown, Qt::white, 16));
+    m_tab->setIcon(kitSvgIcon(m_collapsed ? kIconUp : kIconDown, kitColor(KitColor::overlayText), 16));
     m_resetZoom->move(width() - m_resetZoom->width() - 4, 4);
     m_bar->raise();
     m_tab->raise();

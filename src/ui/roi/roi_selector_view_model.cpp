@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "device/device_call_error.h"
 #include "device/wy_api_client.h"
+#include "kit/kit_colors.h"
 #include "model/device_spec.h"
 #include "state/wy_device_bloc.h"
 #include "storage/device_call_error_text.h"
@@ -179,21 +180,24 @@ QImage ROISelectorViewModel::drawPlaceholder(qint64 nowMs)
         return image;
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    // The placeholder's roles are the same in both themes: they are read without the style.
     QLinearGradient background(0, 0, 640, 480);
-    background.setColorAt(0.3, QColor(0xE3, 0xE9, 0xF0));
-    background.setColorAt(0.9, QColor(0xC9, 0xD3, 0xDF));
+    background.setColorAt(0.3, kitColor(KitColor::placeholderSkyTop, false));
+    background.setColorAt(0.9, kitColor(KitColor::placeholderSkyBottom, false));
     p.fillRect(image.rect(), background);
     for (int step : {10, 40}) {
         for (int x = 0; x < 640; x += step) {
             if (step == 10 && x % 40 == 0)
                 continue;
-            p.setPen(QPen(QColor(255, 255, 255, step == 40 ? 51 : 26), 0.5));
+            p.setPen(QPen(
+                kitColor(step == 40 ? KitColor::placeholderGridMajor : KitColor::placeholderGridMinor, false), 0.5));
             p.drawLine(QPointF(x, 0), QPointF(x, 480));
         }
         for (int y = 0; y < 480; y += step) {
             if (step == 10 && y % 40 == 0)
                 continue;
-            p.setPen(QPen(QColor(255, 255, 255, step == 40 ? 51 : 26), 0.5));
+            p.setPen(QPen(
+                kitColor(step == 40 ? KitColor::placeholderGridMajor : KitColor::placeholderGridMinor, false), 0.5));
             p.drawLine(QPointF(0, y), QPointF(640, y));
         }
     }
@@ -202,18 +206,18 @@ QImage ROISelectorViewModel::drawPlaceholder(qint64 nowMs)
     for (int i = 8; i >= 1; --i) {
         QPainterPath shadow;
         shadow.addRoundedRect(card.adjusted(-2 - i, -2 - i, 2 + i, 2 + i), 12 + i, 12 + i);
-        p.fillPath(shadow, QColor(0, 0, 0, 6));
+        p.fillPath(shadow, kitColor(KitColor::placeholderShadow, false));
     }
     QPainterPath body;
     body.addRoundedRect(card, 10, 10);
-    p.fillPath(body, QColor(255, 255, 255, 217));
+    p.fillPath(body, kitColor(KitColor::placeholderCard, false));
     QLinearGradient outline(card.topLeft(), card.bottomRight());
-    outline.setColorAt(0, QColor(0x8A, 0x9B, 0xB0));
-    outline.setColorAt(1, QColor(0x5E, 0x70, 0x88));
+    outline.setColorAt(0, kitColor(KitColor::placeholderEdgeLight, false));
+    outline.setColorAt(1, kitColor(KitColor::placeholderEdgeDark, false));
     p.setPen(QPen(QBrush(outline), 1.5));
     p.drawPath(body);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x6B, 0x7C, 0x93));
+    p.setBrush(kitColor(KitColor::placeholderDots, false));
     for (int i = 0; i < 3; ++i) {
         const double r = 4 + 2 * std::sin(std::fmod(1.5 * i + static_cast<double>(nowMs) / 300.0, M_PI));
         p.drawEllipse(QPointF(300 + 20 * i, 256), r, r);
@@ -223,11 +227,11 @@ QImage ROISelectorViewModel::drawPlaceholder(qint64 nowMs)
     font.setWeight(QFont::Medium);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
     p.setFont(font);
-    p.setPen(QColor(0x3A, 0x4A, 0x60));
+    p.setPen(kitColor(KitColor::placeholderText, false));
     const QString text = QStringLiteral("正在加载图像");
     const QRectF bounds = p.boundingRect(QRectF(0, 0, 640, 480), Qt::AlignLeft | Qt::AlignTop, text);
     p.drawText(QPointF((640 - bounds.width()) / 2, 240 - bounds.height() - 4 + p.fontMetrics().ascent()), text);
-    p.setPen(QPen(QColor(0x8A, 0x9B, 0xB0), 1));
+    p.setPen(QPen(kitColor(KitColor::placeholderEdgeLight, false), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(QPointF(2, 2), QPointF(638, 478)));
     p.end();

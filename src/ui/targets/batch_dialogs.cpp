@@ -6,6 +6,8 @@
 #include "kit/kit_colors.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_scroll.h"
+#include "kit/kit_styles.h"
 #include "kit/kit_tag.h"
 #include "state/target_bloc.h"
 
@@ -55,8 +57,8 @@ KitStatusChip* chipFor(const BatchRowStatus& status, QWidget* parent)
     case Chip::initializing:
         return new KitStatusChip(KitStatusChip::Icon::hourglass, t.chipInitializing(), style.primary, true, {}, parent);
     case Chip::failed:
-        return new KitStatusChip(
-            KitStatusChip::Icon::error, t.chipInitFailed(), QColor(0xFFFFB300), false, status.tooltip, parent);
+        return new KitStatusChip(KitStatusChip::Icon::error, t.chipInitFailed(), kitColor(KitColor::chipInitFailed),
+            false, status.tooltip, parent);
     case Chip::initializedThisTime:
         return new KitStatusChip(
             KitStatusChip::Icon::check, t.chipInitializedThisTime(), style.success, false, {}, parent);
@@ -116,11 +118,12 @@ BatchOperationDialog::BatchOperationDialog(QWidget* window, Config config)
     headerRow->setContentsMargins(16, 12, 8, 12);
     headerRow->setSpacing(10);
     auto* icon = new QLabel(header);
-    icon->setPixmap(kitSvgPixmap(m_config.iconSvg ? m_config.iconSvg : kSettingsIcon, Qt::white, 22,
+    icon->setPixmap(kitSvgPixmap(m_config.iconSvg ? m_config.iconSvg : kSettingsIcon, kitColor(KitColor::onAccent), 22,
         window ? window->devicePixelRatioF() : 1.0));
     icon->setFixedSize(34, 34);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background:rgba(255,255,255,40);border-radius:8px;"));
+    icon->setStyleSheet(QStringLiteral("background:%1;border-radius:8px;")
+                            .arg(kitColor(KitColor::batchIconFill).name(QColor::HexArgb)));
     headerRow->addWidget(icon);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
@@ -130,12 +133,13 @@ BatchOperationDialog::BatchOperationDialog(QWidget* window, Config config)
     titleFont.setPixelSize(20);
     titleFont.setBold(true);
     title->setFont(titleFont);
-    title->setStyleSheet(QStringLiteral("color:white;"));
+    title->setStyleSheet(kitTextColorStyle(kitColor(KitColor::onAccent)));
     titles->addWidget(title);
     if (!m_config.subtitle.isEmpty()) {
         auto* subtitle = new QLabel(header);
         subtitle->setObjectName(QStringLiteral("batchSubtitle"));
-        subtitle->setStyleSheet(QStringLiteral("color:rgba(255,255,255,220);"));
+        subtitle->setStyleSheet(
+            QStringLiteral("color:%1;").arg(kitColor(KitColor::batchSubtitle).name(QColor::HexArgb)));
         subtitle->setMinimumWidth(40);
         subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         subtitle->setText(m_config.subtitle);
@@ -145,7 +149,7 @@ BatchOperationDialog::BatchOperationDialog(QWidget* window, Config config)
     headerRow->addLayout(titles, 1);
     auto* close = new QToolButton(header);
     close->setObjectName(QStringLiteral("batchClose"));
-    close->setIcon(kitSvgIcon(kCloseIcon, Qt::white, 20));
+    close->setIcon(kitSvgIcon(kCloseIcon, kitColor(KitColor::onAccent), 20));
     close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, this, &BatchOperationDialog::dismiss);
     headerRow->addWidget(close, 0, Qt::AlignTop);
@@ -162,22 +166,16 @@ BatchOperationDialog::BatchOperationDialog(QWidget* window, Config config)
     selectionRow->addStretch();
     m_count = new QLabel(m_selectionHeader);
     m_count->setObjectName(QStringLiteral("batchCount"));
-    m_count->setStyleSheet(
-        QStringLiteral("color:%1;background:%2;border-radius:10px;padding:2px 10px;")
-            .arg(style.brand.name(),
-                QColor(style.brand.red(), style.brand.green(), style.brand.blue(), 26).name(QColor::HexArgb)));
+    m_count->setStyleSheet(QStringLiteral("color:%1;background:%2;border-radius:10px;padding:2px 10px;")
+                               .arg(style.brand.name(), kitWithAlpha(style.brand, 26).name(QColor::HexArgb)));
     selectionRow->addWidget(m_count);
     column->addWidget(m_selectionHeader);
 
     // The rows.
-    auto* scroll = new QScrollArea(m_panel);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto* rowsBody = new QWidget;
     rowsBody->setObjectName(QStringLiteral("batchRows"));
     rowsBody->setStyleSheet(QStringLiteral("QWidget#batchRows{background:%1;}").arg(style.surface.name()));
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    auto* scroll = kitScrollArea(nullptr, m_panel, {.background = KitScrollOptions::Background::clear});
     m_rows = new QVBoxLayout(rowsBody);
     m_rows->setContentsMargins(16, 4, 16, 4);
     m_rows->setSpacing(6);

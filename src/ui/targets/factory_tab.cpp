@@ -6,9 +6,12 @@
 #include "core/async/waits.h"
 #include "device/wy_api_client.h"
 #include "kit/kit_button.h"
+#include "kit/kit_colors.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_scroll.h"
+#include "kit/kit_styles.h"
 #include "kit/kit_tag.h"
 #include "kit/kit_toast.h"
 #include "model/device_spec.h"
@@ -62,7 +65,7 @@ QLabel* caption(QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color:%1;").arg(KitResources::style().secondaryText.name()));
+    label->setStyleSheet(kitTextColorStyle(KitResources::style().secondaryText));
     return label;
 }
 
@@ -191,9 +194,7 @@ FactoryTab::FactoryTab(DeviceScope scope, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = kitScrollArea(nullptr, this);
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     // Room at the end for a floating button of the page.
@@ -209,14 +210,11 @@ FactoryTab::FactoryTab(DeviceScope scope, QWidget* parent)
 
     m_warning = new QLabel(body);
     m_warning->setWordWrap(true);
-    m_warning->setStyleSheet(QStringLiteral("color:%1;").arg(style.warning.name()));
+    m_warning->setStyleSheet(kitTextColorStyle(style.warning));
     column->addWidget(m_warning);
 
     // The status box.
-    auto* box = new QFrame(body);
-    box->setObjectName(QStringLiteral("factoryStatusBox"));
-    box->setStyleSheet(QStringLiteral("QFrame#factoryStatusBox{background:%1;border:1px solid %2;border-radius:8px;}")
-                           .arg(style.surface.name(), style.divider.name()));
+    QFrame* box = kitFramedBox(body, QStringLiteral("factoryStatusBox"), style.surface, style.divider, 8);
     auto* boxColumn = new QVBoxLayout(box);
     boxColumn->setContentsMargins(10, 8, 10, 8);
     boxColumn->setSpacing(4);
@@ -296,7 +294,7 @@ FactoryTab::FactoryTab(DeviceScope scope, QWidget* parent)
 
     m_start = new KitButton(KitButton::Kind::primary, QString(), body);
     m_start->setObjectName(QStringLiteral("factoryStart"));
-    m_start->setIcon(kitSvgIcon(kPlayIcon, Qt::white, 20));
+    m_start->setIcon(kitSvgIcon(kPlayIcon, kitColor(KitColor::onAccent), 20));
     m_start->setMinimumHeight(44);
     connect(m_start, &QPushButton::clicked, this, &FactoryTab::startCalibration);
     column->addWidget(m_start);
@@ -354,7 +352,8 @@ void FactoryTab::render(const WyDeviceState& state)
     const bool mode = state.isFactoryCalibrationMode;
     m_modeButton->setText(mode ? t.factoryExitCalibration() : t.factoryEnterCalibration());
     m_modeButton->setKind(mode ? KitButton::Kind::danger : KitButton::Kind::primary);
-    m_modeButton->setIcon(kitSvgIcon(mode ? targeticons::kLockClosed : targeticons::kLockOpen, Qt::white, 18));
+    m_modeButton->setIcon(
+        kitSvgIcon(mode ? targeticons::kLockClosed : targeticons::kLockOpen, kitColor(KitColor::onAccent), 18));
 
     const FactoryCalibration& calibration = state.factoryCalibration;
     const QString colon = QStringLiteral("：");

@@ -8,7 +8,9 @@
 #include "device/wy_api_client.h"
 #include "kit/kit_button.h"
 #include "kit/kit_card.h"
+#include "kit/kit_colors.h"
 #include "kit/kit_icons.h"
+#include "kit/kit_scroll.h"
 #include "kit/kit_text.h"
 #include "kit/kit_toast.h"
 #include "state/target_bloc.h"
@@ -206,9 +208,7 @@ Init720Dialog::Init720Dialog(QWidget* page, DeviceScope scope, Config config)
     column->addLayout(header);
     connect(close, &QToolButton::clicked, this, &Init720Dialog::dismiss);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = kitScrollArea(nullptr, this);
     auto* body = new QWidget(scroll);
     auto* cards = new QVBoxLayout(body);
     scroll->setWidget(body);
@@ -363,7 +363,7 @@ void Init720Dialog::renderBusy()
         m_start->setIcon(QIcon());
     } else {
         m_start->setText(l10n().init720Start());
-        m_start->setIcon(kitIcon(KitIcon::check, Qt::white, 18));
+        m_start->setIcon(kitIcon(KitIcon::check, kitColor(KitColor::onAccent), 18));
     }
 }
 

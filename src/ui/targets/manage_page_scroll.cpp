@@ -1,4 +1,5 @@
 #include "ui/targets/manage_page_scroll.h"
+#include "kit/kit_scroll.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -11,10 +12,8 @@ ManagePageColumn managePageColumn(QWidget* page)
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto* scroll = new QScrollArea(page);
+    auto* scroll = kitScrollArea(nullptr, page);
     scroll->setObjectName(QStringLiteral("pageScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("pageContent"));
     auto* column = new QVBoxLayout(content);
@@ -75,12 +74,8 @@ OperationRow rebuildOperationRow(QWidget* operations)
     auto* outer = new QHBoxLayout(operations);
     outer->setContentsMargins(12, 6, 12, 6);
     outer->setSpacing(8);
-    auto* group = new QScrollArea(operations);
+    auto* group = kitScrollArea(nullptr, operations, {.vertical = Qt::ScrollBarAlwaysOff});
     group->setObjectName(QStringLiteral("operationGroup"));
-    group->setFrameShape(QFrame::NoFrame);
-    group->setWidgetResizable(true);
-    group->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    group->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* body = new QWidget;
     auto* row = new QHBoxLayout(body);
     row->setContentsMargins(0, 0, 0, 0);

@@ -10,9 +10,11 @@
 #include "device/wy_api_client.h"
 #include "kit/kit_button.h"
 #include "kit/kit_card.h"
+#include "kit/kit_colors.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_scroll.h"
 #include "kit/kit_tag.h"
 #include "kit/kit_text.h"
 #include "kit/kit_toast.h"
@@ -163,9 +165,7 @@ MotorBatchDebugDialog::MotorBatchDebugDialog(QWidget* page, DeviceScope scope, C
     column->addLayout(selectionRow);
     connect(m_allBox, &QCheckBox::clicked, this, [this](bool on) { setAll(on); });
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = kitScrollArea(nullptr, this);
     auto* rowsHost = new QWidget(scroll);
     m_rows = new QVBoxLayout(rowsHost);
     m_rows->setContentsMargins(0, 0, 0, 0);
@@ -322,10 +322,10 @@ void MotorBatchDebugDialog::renderRows()
                           : l10n().motorTestVisionSensor() + QStringLiteral(": ") + QString::number(t.cameraId),
                 row));
         line->addLayout(texts, 1);
-        auto* chip = t.refPoint ? new KitStatusChip(
-                         KitStatusChip::Icon::check, l10n().motorTestInitialized(), QColor(0x4CAF50), false, {}, row)
+        auto* chip = t.refPoint ? new KitStatusChip(KitStatusChip::Icon::check, l10n().motorTestInitialized(),
+                         kitColor(KitColor::chipInitialized), false, {}, row)
                                 : new KitStatusChip(KitStatusChip::Icon::warning, l10n().motorTestNotInited(),
-                                    QColor(0xFF9800), false, {}, row);
+                                    kitColor(KitColor::chipNotInitialized), false, {}, row);
         line->addWidget(chip);
         m_rows->addWidget(row);
         if (j4) {

@@ -6,8 +6,11 @@
 #include "core/log.h"
 #include "device/j3_wy_api_client.h"
 #include "kit/kit_button.h"
+#include "kit/kit_colors.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_scroll.h"
+#include "kit/kit_styles.h"
 #include "kit/kit_toast.h"
 #include "model/device_spec.h"
 #include "model/wy_move_motor.h"
@@ -39,10 +42,7 @@ QString twoDecimals(double value)
 QFrame* titledCard(const QString& title, QWidget* parent, QLabel** titleLabel)
 {
     const KitStyle& style = KitResources::style();
-    auto* card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("ptzCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#ptzCard{background:%1;border:1px solid %2;border-radius:12px;}")
-                            .arg(style.surface.name(), style.divider.name()));
+    QFrame* card = kitFramedBox(parent, QStringLiteral("ptzCard"), style.surface, style.divider, 12);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 12, 16, 16);
     column->setSpacing(10);
@@ -217,10 +217,8 @@ PtzTab::PtzTab(Family family, DeviceScope scope, MotorPageDelays delays, QWidget
     const KitStyle& style = KitResources::style();
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = kitScrollArea(nullptr, this);
     scroll->setObjectName(QStringLiteral("ptzScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(12, 8, 12, 12);
@@ -235,7 +233,7 @@ PtzTab::PtzTab(Family family, DeviceScope scope, MotorPageDelays delays, QWidget
     connect(zero, &QPushButton::clicked, this, &PtzTab::onSetPoint0Tap);
     auto* restart = new KitButton(KitButton::Kind::light, QString(), quick);
     restart->setObjectName(QStringLiteral("motorRestart"));
-    restart->setStyleSheet(QStringLiteral("color:%1;border-color:%1;").arg(style.warning.name()));
+    restart->setStyleSheet(kitOutlineColorStyle(style.warning));
     connect(restart, &QPushButton::clicked, this, &PtzTab::onRestartTap);
     quickRow->addWidget(zero, 1);
     quickRow->addWidget(restart, 1);
@@ -287,8 +285,8 @@ PtzTab::PtzTab(Family family, DeviceScope scope, MotorPageDelays delays, QWidget
     auto* center = new KitButton(KitButton::Kind::primary, QString(), pad);
     center->setObjectName(QStringLiteral("ptzCenter"));
     center->setFixedSize(88, 88);
-    center->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:44px;}")
-                              .arg(style.primary.name()));
+    center->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:44px;}")
+                              .arg(style.primary.name(), kitColor(KitColor::onAccent).name()));
     connect(center, &QPushButton::clicked, this, &PtzTab::onCenterPressed);
     grid->addWidget(center, 1, 1, Qt::AlignCenter);
     auto* padRow = new QHBoxLayout;

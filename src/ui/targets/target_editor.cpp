@@ -4,8 +4,10 @@
 #include "core/log.h"
 #include "kit/kit_bottom_sheet.h"
 #include "kit/kit_button.h"
+#include "kit/kit_colors.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_option_picker.h"
+#include "kit/kit_scroll.h"
 #include "kit/kit_switch.h"
 #include "kit/kit_toast.h"
 #include "model/device_spec.h"
@@ -29,7 +31,9 @@ QLabel* requiredLabel(const QString& text, QWidget* parent)
 {
     // Not wrapped: a label too long for its row puts its field under it (a wrapped label
     // would be cut to the height of its field).
-    return new QLabel(QStringLiteral("<span style='color:#e53935'>*</span> ") + text.toHtmlEscaped(), parent);
+    return new QLabel(QStringLiteral("<span style='color:%1'>*</span> ").arg(kitColor(KitColor::requiredMark).name())
+            + text.toHtmlEscaped(),
+        parent);
 }
 
 QLineEdit* decimalInput(const QString& text, QWidget* parent)
@@ -52,9 +56,7 @@ TargetEditor::TargetEditor(
     setObjectName(QStringLiteral("targetEditor"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = kitScrollArea(nullptr, this);
     auto* body = new QWidget(scroll);
     auto* form = new QFormLayout(body);
     form->setRowWrapPolicy(QFormLayout::WrapLongRows);

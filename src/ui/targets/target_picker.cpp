@@ -2,6 +2,8 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "kit/kit_colors.h"
+#include "kit/kit_styles.h"
 #include "kit/popup_wrap.h"
 #include "ui/targets/target_search.h"
 
@@ -33,7 +35,7 @@ TargetPicker::TargetPicker(QList<Target> targets, std::optional<QString> selecte
     column->addWidget(m_search);
     column->addWidget(m_stack, 1);
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setStyleSheet(QStringLiteral("color: grey;"));
+    m_empty->setStyleSheet(kitTextColorStyle(kitColor(KitColor::emptyListText)));
     m_stack->addWidget(m_list);
     m_stack->addWidget(m_empty);
     m_search->setClearButtonEnabled(true);

@@ -7,9 +7,12 @@
 #include "core/log.h"
 #include "kit/kit_app_bar.h"
 #include "kit/kit_button.h"
+#include "kit/kit_colors.h"
 #include "kit/kit_divider.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_scroll.h"
+#include "kit/kit_styles.h"
 #include "kit/kit_toast.h"
 #include "platform/tb_client_service.h"
 #include "platform/thingsboard_client.h"
@@ -163,10 +166,7 @@ void SaveWorkorderPage::buildForm()
     const QString pageTitle = m_editMode ? t.saveWorkorderEditTitle() : t.saveWorkorderCreateTitle();
     s.bar->setTitle(pageTitle);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = kitScrollArea(nullptr, this, {.horizontal = Qt::ScrollBarAlwaysOff});
     auto* outer = new QWidget();
     auto* centring = new QHBoxLayout(outer);
     centring->setContentsMargins(12, 12, 12, 12);
@@ -251,7 +251,7 @@ void SaveWorkorderPage::buildForm()
         add->setLayoutDirection(Qt::RightToLeft); // the icon at the end
         add->setAutoRaise(true);
         add->setCursor(Qt::PointingHandCursor);
-        add->setStyleSheet(QStringLiteral("color: %1;").arg(style.primary.name()));
+        add->setStyleSheet(kitTextColorStyle(style.primary));
         connect(add, &QToolButton::clicked, this, [this] { m_calls.run([this] { addReference(); }); });
         relatedHeader->addWidget(add);
     }
@@ -296,8 +296,8 @@ void SaveWorkorderPage::buildForm()
     auto* bottom = new QWidget(this);
     bottom->setObjectName(QStringLiteral("workorderBottomBar"));
     bottom->setAttribute(Qt::WA_StyledBackground, true);
-    bottom->setStyleSheet(QStringLiteral("#workorderBottomBar { background: #ffffff; border-top: 1px solid %1; }")
-                              .arg(style.divider.name()));
+    bottom->setStyleSheet(QStringLiteral("#workorderBottomBar { background: %1; border-top: 1px solid %2; }")
+                              .arg(kitColor(KitColor::workorderSurface).name(), style.divider.name()));
     auto* bottomRow = new QHBoxLayout(bottom);
     bottomRow->setContentsMargins(16, 10, 16, 10);
     m_submit = new KitButton(KitButton::Kind::primary, QString(), bottom);
@@ -372,7 +372,7 @@ void SaveWorkorderPage::rebuildReferences()
         auto* icon = new QLabel(row);
         icon->setFixedSize(32, 32);
         icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("background: #F2F3F5; border-radius: 6px;"));
+        icon->setStyleSheet(kitRoundedFillStyle(kitColor(KitColor::workorderIconTile), 6));
         icon->setPixmap(workorderEntityIcon(ref.entityType, style.secondaryText, 18).pixmap(18, 18));
         line->addWidget(icon);
         auto* texts = new QVBoxLayout();

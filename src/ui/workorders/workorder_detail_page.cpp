@@ -13,6 +13,8 @@
 #include "kit/kit_icons.h"
 #include "kit/kit_layout.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_scroll.h"
+#include "kit/kit_styles.h"
 #include "kit/kit_toast.h"
 #include "platform/tb_client_service.h"
 #include "platform/thingsboard_client.h"
@@ -45,7 +47,7 @@ QFrame* divider(QWidget* parent)
 {
     auto* line = new QFrame(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background:%1;").arg(KitResources::style().divider.name()));
+    line->setStyleSheet(kitFillStyle(KitResources::style().divider));
     return line;
 }
 
@@ -211,9 +213,7 @@ WorkorderDetailPage::WorkorderDetailPage(WorkorderEnvPtr env, Workorder workorde
     m_progress->setFixedHeight(3);
     s.body->addWidget(m_progress);
 
-    auto* scroll = new QScrollArea();
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = kitScrollArea(nullptr);
     auto* content = new QWidget();
     auto* column = new QWidget();
     m_column = new QVBoxLayout(column);
@@ -256,7 +256,7 @@ WorkorderDetailPage::WorkorderDetailPage(WorkorderEnvPtr env, Workorder workorde
 
     m_statusDropdown->setObjectName(QStringLiteral("statusDropdown"));
     m_statusDropdown->setPopupMode(QToolButton::InstantPopup);
-    m_statusDropdown->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;}"));
+    m_statusDropdown->setStyleSheet(kitNoMenuArrowStyle());
     m_statusDropdown->setMenu(new QMenu(m_statusDropdown));
     m_statusDropdown->setParent(this);
     m_statusDropdown->hide();

@@ -9,6 +9,7 @@
 #include "kit/kit_card.h"
 #include "kit/kit_colors.h"
 #include "kit/kit_icons.h"
+#include "kit/kit_styles.h"
 #include "kit/kit_toast.h"
 #include "platform/thingsboard_client.h"
 #include "platform/workorder_service.h"
@@ -238,9 +239,10 @@ void WorkorderEventsSection::rebuild()
                 box->setObjectName(QStringLiteral("commentText"));
                 box->setWordWrap(true);
                 box->setTextInteractionFlags(Qt::TextSelectableByMouse);
-                box->setStyleSheet(QStringLiteral("#commentText { background: white; border: 1px solid %1; "
-                                                  "border-radius: 6px; padding: 8px; }")
-                                       .arg(kitColor(KitColor::tableRowLine).name()));
+                box->setStyleSheet(
+                    QStringLiteral("#commentText { background: %1; border: 1px solid %2; "
+                                   "border-radius: 6px; padding: 8px; }")
+                        .arg(kitColor(KitColor::workorderSurface).name(), kitColor(KitColor::tableRowLine).name()));
                 body->addWidget(box);
                 texts << comment;
             }
@@ -278,7 +280,7 @@ void WorkorderEventsSection::rebuild()
             auto* row = new QHBoxLayout();
             auto* dot = new QLabel(panel);
             dot->setFixedSize(6, 6);
-            dot->setStyleSheet(QStringLiteral("background: %1;").arg(kitColor(KitColor::hintText).name()));
+            dot->setStyleSheet(kitFillStyle(kitColor(KitColor::hintText)));
             row->addWidget(dot, 0, Qt::AlignTop);
             auto* text = new workordersections::LineLimitedLabel(lineText, 2, panel);
             setPixelSize(text, 12);
@@ -303,9 +305,8 @@ QWidget* WorkorderEventsSection::attachmentRow(const WorkorderEvent& event, QWid
     const QColor brand = kitColor(KitColor::linkText);
     auto* row = new QFrame(parent);
     row->setObjectName(QStringLiteral("attachmentRow"));
-    row->setStyleSheet(QStringLiteral("#attachmentRow { background: white; border: 1px solid %1; "
-                                      "border-radius: 6px; }")
-                           .arg(kitColor(KitColor::tableRowLine).name()));
+    row->setStyleSheet(kitFrameStyle(
+        QStringLiteral("#attachmentRow"), kitColor(KitColor::workorderSurface), kitColor(KitColor::tableRowLine), 6));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(8, 4, 4, 4);
     auto* fileIcon = new QLabel(row);

@@ -8,9 +8,12 @@
 #include "kit/kit_bottom_sheet.h"
 #include "kit/kit_busy_circle.h"
 #include "kit/kit_cell.h"
+#include "kit/kit_colors.h"
 #include "kit/kit_divider.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_scroll.h"
+#include "kit/kit_styles.h"
 #include "kit/kit_toast.h"
 #include "ui/workorders/workorder_ref_candidates.h"
 
@@ -84,12 +87,8 @@ private:
 // its rows, and the last ones stay reachable by scrolling.
 QScrollArea* scrollableRows(QWidget* rows)
 {
-    auto* scroll = new QScrollArea;
+    auto* scroll = kitScrollArea(rows, nullptr, {.horizontal = Qt::ScrollBarAlwaysOff});
     scroll->setObjectName(QStringLiteral("sheetRows"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(rows);
     return scroll;
 }
 
@@ -130,8 +129,7 @@ void applyWorkorderCardDecoration(QWidget* box)
     KitResources::follow(box, [box, name] {
         // The kit's third grey: the divider colour of the theme.
         const QColor border = KitResources::style().divider;
-        box->setStyleSheet(QStringLiteral("#%1 { background: #ffffff; border: 1px solid %2; border-radius: 8px; }")
-                               .arg(name, border.name()));
+        box->setStyleSheet(kitFrameStyle(QLatin1Char('#') + name, kitColor(KitColor::workorderSurface), border, 8));
     });
 }
 
