@@ -2,6 +2,7 @@
 
 #include "kit/kit_colors.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_styles.h"
 
 #include <QToolButton>
 
@@ -63,15 +64,5 @@ void KitButton::restyle()
 
 void kitOverlayButtonStyle(QToolButton* button, int radius)
 {
-    KitResources::followStyle(button, [button, radius] {
-        const QColor fill = kitColor(KitColor::overlayLabelFill);
-        button->setStyleSheet(QStringLiteral("QToolButton{background:rgba(%1,%2,%3,%4);color:%5;border:none;"
-                                             "border-radius:%6px;}")
-                                  .arg(fill.red())
-                                  .arg(fill.green())
-                                  .arg(fill.blue())
-                                  .arg(fill.alpha())
-                                  .arg(kitColor(KitColor::onAccent).name())
-                                  .arg(radius));
-    });
+    KitResources::followStyle(button, [button, radius] { button->setStyleSheet(kitPictureButtonStyle(radius)); });
 }

@@ -140,7 +140,6 @@ enum class KitColor {
     pictureTabBorder, // the camera tabs of the bar
     pictureTabChecked,
     pictureTilesBackdrop, // between the tiles of several cameras
-    pictureButtonFill, // a round button over a camera picture (full screen)
 
     // Targets and motors.
     batchIconFill, // behind the icon on a batch dialog's coloured header
@@ -296,7 +295,6 @@ inline constexpr std::array<KitColorRole, static_cast<std::size_t>(KitColor::cou
     {KitColor::pictureTabBorder, {0x5AFFFFFF, 0x5AFFFFFF}},
     {KitColor::pictureTabChecked, {0xC82196F3, 0xC82196F3}},
     {KitColor::pictureTilesBackdrop, {0x14000000, 0x14000000}},
-    {KitColor::pictureButtonFill, {0x80000000, 0x80000000}},
 
     {KitColor::batchIconFill, {0x28FFFFFF, 0x28FFFFFF}},
     {KitColor::batchSubtitle, {0xDCFFFFFF, 0xDCFFFFFF}},

@@ -57,7 +57,7 @@ QFrame* kitFramedBox(QWidget* parent, const QString& name, const QColor& fill, c
 QString kitPictureButtonStyle(int radius)
 {
     return QStringLiteral("QToolButton{background:%1;color:%2;border:none;border-radius:%3px;}")
-        .arg(kitColor(KitColor::pictureButtonFill).name(QColor::HexArgb), kitColor(KitColor::onAccent).name())
+        .arg(kitColor(KitColor::overlayLabelFill).name(QColor::HexArgb), kitColor(KitColor::onAccent).name())
         .arg(radius);
 }
 

@@ -28,7 +28,8 @@ QString kitRoundedFillStyle(const QColor& color, int radius);
 QString kitFrameStyle(const QString& selector, const QColor& fill, const QColor& edge, int radius);
 // A framed box named `name`, styled as kitFrameStyle says.
 QFrame* kitFramedBox(QWidget* parent, const QString& name, const QColor& fill, const QColor& edge, int radius);
-// A round tool button over a camera picture: a dark translucent disc, light text.
+// A round tool button over a camera picture: a dark translucent disc, light text
+// (kitOverlayButtonStyle keeps a button in it across theme changes).
 QString kitPictureButtonStyle(int radius);
 // A tool button that opens a menu without the menu's arrow.
 QString kitNoMenuArrowStyle();

@@ -14,6 +14,7 @@
 #include "kit/kit_dialog.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_scroll.h"
 #include "kit/kit_tabs.h"
 #include "kit/kit_toast.h"
 #include "model/device_spec.h"
@@ -236,10 +237,8 @@ MotorTargetManage::MotorTargetManage(Family family, DeviceScope scope, MotorPage
     m_stack->addWidget(m_ptz);
 
     // Tab 1: the targets.
-    m_listScroll = new QScrollArea(stackHolder);
+    m_listScroll = kitScrollArea(nullptr, stackHolder);
     m_listScroll->setObjectName(QStringLiteral("targetsTab"));
-    m_listScroll->setWidgetResizable(true);
-    m_listScroll->setFrameShape(QFrame::NoFrame);
     auto* listBody = new QWidget;
     auto* listColumn = new QVBoxLayout(listBody);
     listColumn->setContentsMargins(12, 8, 12, 8);

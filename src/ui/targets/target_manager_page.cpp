@@ -14,6 +14,7 @@
 #include "kit/kit_dialog.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
+#include "kit/kit_scroll.h"
 #include "kit/kit_tabs.h"
 #include "kit/kit_tag.h"
 #include "kit/kit_toast.h"
@@ -93,14 +94,11 @@ M4RTargetManage::M4RTargetManage(DeviceScope scope, TargetListViewModel::Delays 
     auto* listColumn = new QVBoxLayout(m_listArea);
     listColumn->setContentsMargins(12, 4, 12, 8);
     addSearchField(m_listArea, listColumn);
-    auto* scroll = new QScrollArea(m_listArea);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto* cardsBody = new QWidget;
     m_cards = new QVBoxLayout(cardsBody);
     m_cards->setContentsMargins(0, 4, 0, 4);
     m_cards->setSpacing(8);
-    scroll->setWidget(cardsBody);
+    QScrollArea* scroll = kitScrollArea(cardsBody, m_listArea);
     listColumn->addWidget(scroll, 1);
     listColumn->addWidget(newEmptyLabel(m_listArea), 1);
     column->addWidget(m_listArea, 1);
