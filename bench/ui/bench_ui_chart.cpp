@@ -14,6 +14,7 @@
 // the time is the UI thread's CPU time, so waiting for the next message does not count.
 // Goal: ours at most a quarter of the reference.
 #include "app/device_page/device_home_config.h"
+#include "kit/chart_canvas.h"
 #include "state/measurement_chart_bloc.h"
 #include "support/bench_report.h"
 #include "ui/device_home/data_view.h"
@@ -226,6 +227,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    setChartModulePath(QStringLiteral(WY_CHART_MODULE_PATH));
     int count = 300;
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]).startsWith("--messages=")) {

@@ -17,6 +17,7 @@
 // median ratio with its spread. Goal: ours at most a quarter of the reference.
 #include "support/bench_report.h"
 
+#include "kit/chart_canvas.h"
 #include "platform/monitoring_point.h"
 #include "ui/projects/point_chart_view.h"
 #include "ui/projects/point_detail_rules.h"
@@ -192,6 +193,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    setChartModulePath(QStringLiteral(WY_CHART_MODULE_PATH));
     int flushes = 40;
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]).startsWith("--flushes=")) {

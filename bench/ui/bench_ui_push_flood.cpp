@@ -19,6 +19,7 @@
 #include "core/folders.h"
 #include "core/outside_addresses.h"
 #include "device/wy_api_client.h"
+#include "kit/chart_canvas.h"
 #include "model/scale_converter.h"
 #include "state/device_session.h"
 #include "state/measurement_chart_bloc.h"
@@ -108,6 +109,7 @@ int runBench(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    setChartModulePath(QStringLiteral(WY_CHART_MODULE_PATH));
     // 60 s of flood for the stall, 30 s more for the memory after the first minute.
     const int windowMs = argument(argc, argv, "window-ms", 10000);
     const int windows = std::max(kMinRounds, argument(argc, argv, "windows", 9));

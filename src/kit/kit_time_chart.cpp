@@ -1,40 +1,6 @@
 #include "kit/kit_time_chart.h"
 
-#include "kit/kit_colors.h"
-#include "kit/kit_resources.h"
-
-#include <QChartView>
-#include <QDateTimeAxis>
-#include <QValueAxis>
-
 #include <algorithm>
-
-void setUpTimeChart(QChartView* view, QChart* chart, QDateTimeAxis* x, QValueAxis* y)
-{
-    chart->legend()->hide();
-    chart->setMargins(QMargins(4, 4, 4, 4));
-    chart->setBackgroundRoundness(0);
-    chart->setAnimationOptions(QChart::NoAnimation);
-    x->setFormat(QStringLiteral("HH:mm"));
-    y->setLabelFormat(QStringLiteral("%.2f"));
-    chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
-    KitResources::followStyle(view, [chart, x, y] {
-        chart->setBackgroundBrush(kitColor(KitColor::chartBackground));
-        for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(x), static_cast<QAbstractAxis*>(y)}) {
-            axis->setGridLineColor(kitColor(KitColor::chartGrid));
-            axis->setLinePenColor(kitColor(KitColor::chartAxisLine));
-        }
-    });
-    // The view came with a chart of its own, which it does not delete when replaced.
-    QChart* initial = view->chart();
-    view->setChart(chart);
-    delete initial;
-    view->setRenderHint(QPainter::Antialiasing);
-    view->setMouseTracking(true);
-    view->setRubberBand(QChartView::NoRubberBand);
-    view->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
-}
 
 QList<QPointF> decimatedRun(const QList<QPointF>& run, int buckets)
 {

@@ -1,7 +1,8 @@
 // The shipped composition, started to the device list in this process: the sign-in page's
 // browser engine and the video player's media library are not loaded there, nor what only
 // later pages use (the WebP decoder, the QR encoder, the D-Bus coroutines of the Wi-Fi
-// scan); opening the sign-in page loads the first, opening the video page the second.
+// scan, the chart library); opening the sign-in page loads the first, opening the video
+// page the second, the first chart the chart library.
 #include "app/app_run.h"
 #include "app/router/route_table.h"
 #include "app/router/router.h"
@@ -12,6 +13,7 @@
 #include "core/outside_addresses.h"
 #include "core/resident_pages.h"
 #include "engine/engine_bridge.h"
+#include "kit/chart_canvas.h"
 #include "support/free_port.h"
 #include "support/temp_app_dirs.h"
 #include "ui/account/login_page.h"
@@ -19,6 +21,7 @@
 #include "ui/account/user_page.h"
 #include "ui/device_home/media_engine.h"
 #include "ui/device_home/video_player.h"
+#include "ui/projects/point_chart_view.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +62,8 @@ constexpr const char* kNotAtTheDeviceList[] = {
     "libQCoro6DBus", // the Wi-Fi scan waits for D-Bus replies through their signals
     "libxlsxwriter", // the XLSX writer and its zip library: the engine's spreadsheet module,
     "libminizip", // with the first XLSX export
+    "libQt6Charts", // the chart library: the chart module, with the first chart
+    "libQt6OpenGL", // and the OpenGL libraries it draws long lines with (also the video's)
 };
 
 QStringList mappedLaterLibraries()
@@ -117,6 +122,7 @@ TEST(ClientStartTest, TheBrowserEngineAndTheMediaLibraryLoadOnlyWithTheirPages)
     EngineBridge::setLibraryPath(QStringLiteral(WY_HUB_PATH));
     setSsoBrowserModulePath(QStringLiteral(WY_BROWSER_MODULE_PATH));
     setMediaModulePath(QStringLiteral(WY_VIDEO_MODULE_PATH));
+    setChartModulePath(QStringLiteral(WY_CHART_MODULE_PATH));
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     int argc = 1;
@@ -135,6 +141,8 @@ TEST(ClientStartTest, TheBrowserEngineAndTheMediaLibraryLoadOnlyWithTheirPages)
     QStringList laterLibrariesAtHome;
     std::optional<Loaded> withSignIn;
     std::optional<Loaded> withVideo;
+    bool chartsBeforeChart = true;
+    bool chartsWithChart = false;
     AppRunOptions options = productRunOptions();
     options.onWindowCreated = [&](QWidget* window) {
         // A generous deadline for a busy machine.
@@ -166,6 +174,11 @@ TEST(ClientStartTest, TheBrowserEngineAndTheMediaLibraryLoadOnlyWithTheirPages)
                             return false;
                         }
                         withVideo = loadedNow();
+                        // A monitoring point's chart, as its data page shows it.
+                        chartsBeforeChart = mapped("libQt6Charts");
+                        auto* chart = new PointChartView(shownPage<VideoPlayer>());
+                        chart->show();
+                        chartsWithChart = mapped("libQt6Charts") && chart->unavailableText().isEmpty();
                         QCoreApplication::exit(0);
                         return true;
                     });
@@ -187,5 +200,7 @@ TEST(ClientStartTest, TheBrowserEngineAndTheMediaLibraryLoadOnlyWithTheirPages)
     EXPECT_FALSE(withSignIn->player);
     ASSERT_TRUE(withVideo);
     EXPECT_TRUE(withVideo->player);
+    EXPECT_FALSE(chartsBeforeChart) << "the chart library before the first chart";
+    EXPECT_TRUE(chartsWithChart) << "the first chart loads the chart library";
 #endif
 }

@@ -2,6 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
+#include "kit/chart_canvas.h"
 #include "kit/kit_button.h"
 #include "kit/kit_colors.h"
 #include "kit/kit_resources.h"
@@ -10,11 +11,10 @@
 #include "ui/device_home/gl_support.h"
 
 #include <QDateTime>
-#include <QDateTimeAxis>
-#include <QGraphicsLayout>
-#include <QLineSeries>
+#include <QLabel>
 #include <QMouseEvent>
-#include <QValueAxis>
+#include <QPainter>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -26,14 +26,51 @@ constexpr double kSingleSampleSpanMs = 30'000;
 } // namespace
 
 DataChartView::DataChartView(const DataViewModel& model, QWidget* parent)
-    : QChartView(parent)
+    : QWidget(parent)
     , m_model(model)
-    , m_chart(new QChart())
-    , m_x(new QDateTimeAxis())
-    , m_y(new QValueAxis())
     , m_openGl(openGlAvailable())
-    , m_followButton(new KitButton(KitButton::Kind::light, QString(), this))
 {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    ChartModuleView::Events events;
+    events.mouseMoved = [this](QMouseEvent* event) { return mouseMoved(event); };
+    events.mousePressed = [this](QMouseEvent* event) { return mousePressed(event); };
+    events.mouseReleased = [this](QMouseEvent* event) {
+        m_pressed = false;
+        m_longPress = false;
+        m_longPressTimer.stop();
+        event->accept();
+        return true;
+    };
+    events.mouseDoubleClicked = [this](QMouseEvent* event) {
+        follow();
+        event->accept();
+        return true;
+    };
+    events.wheel = [this](QWheelEvent* event) { wheelTurned(event); };
+    events.left = [this] { pointerLeft(); };
+    events.resized = [this] { placeFollowButton(); };
+    events.paintOverlay = [this](QPainter* painter) { paintOverlay(painter); };
+    QString error;
+    m_canvas = createChartCanvas(std::move(events), this, &error);
+    if (m_canvas) {
+        layout->addWidget(m_canvas->widget());
+    } else {
+        m_unavailable = new QLabel(this);
+        m_unavailable->setObjectName(QStringLiteral("chartUnavailable"));
+        m_unavailable->setAlignment(Qt::AlignCenter);
+        m_unavailable->setWordWrap(true);
+        AppLocalizer::bind(
+            m_unavailable, [this, error] { m_unavailable->setText(AppL10n::current().chartUnavailable(error)); });
+        KitResources::followStyle(m_unavailable, [this] {
+            m_unavailable->setStyleSheet(QStringLiteral("color:%1;").arg(kitColor(KitColor::noteText).name()));
+        });
+        layout->addWidget(m_unavailable);
+    }
+
+    // Over the chart, in its plot's corner.
+    m_followButton = new KitButton(KitButton::Kind::light, QString(), m_canvas ? m_canvas->widget() : this);
     m_followButton->setObjectName(QStringLiteral("chartFollow"));
     m_followButton->setCursor(Qt::PointingHandCursor);
     QFont followFont = m_followButton->font();
@@ -46,12 +83,12 @@ DataChartView::DataChartView(const DataViewModel& model, QWidget* parent)
         m_followButton->adjustSize();
         placeFollowButton();
     });
-    setUpTimeChart(this, m_chart, m_x, m_y);
-    m_x->setTickCount(6);
-    // The axes' labels are drawn by the view (QtCharts does not make room for labels
-    // that change after the first layout); the margins keep room for them.
-    m_x->setLabelsVisible(false);
-    m_y->setLabelsVisible(false);
+    if (m_canvas) {
+        m_canvas->setTimeTickCount(6);
+        // The axes' labels are drawn by this view (the chart does not make room for
+        // labels that change after the first layout); the margins keep room for them.
+        m_canvas->setAxisLabelsVisible(false);
+    }
     m_longPressTimer.setSingleShot(true);
     m_longPressTimer.setInterval(kLongPressMs);
     connect(&m_longPressTimer, &QTimer::timeout, this, [this] {
@@ -62,85 +99,70 @@ DataChartView::DataChartView(const DataViewModel& model, QWidget* parent)
     });
 }
 
-QLineSeries* DataChartView::seriesAt(int index)
+DataChartView::~DataChartView()
 {
-    while (m_pool.size() <= index) {
-        auto* series = new QLineSeries();
-        m_chart->addSeries(series);
-        series->attachAxis(m_x);
-        series->attachAxis(m_y);
-        series->setMarkerSize(5);
-        m_pool.append(series);
+    // The chart goes first: its events call into this view.
+    if (m_canvas) {
+        delete m_canvas->widget();
     }
-    return m_pool.at(index);
+}
+
+QWidget* DataChartView::viewport() const
+{
+    return m_canvas ? m_canvas->viewport() : const_cast<DataChartView*>(this);
+}
+
+QString DataChartView::unavailableText() const
+{
+    return m_unavailable ? m_unavailable->text() : QString();
 }
 
 void DataChartView::render()
 {
+    if (!m_canvas) {
+        return;
+    }
     // Two points per two pixels of plot width draw the same line as thousands.
-    const int buckets = std::max(100, static_cast<int>(m_chart->plotArea().width() / 2));
+    const int buckets = std::max(100, static_cast<int>(m_canvas->plotArea().width() / 2));
     const QList<SeriesRuns> all = m_model.chartSeries(buckets);
 
     // The axes first, on empty lines: the chart outlines every line anew at each change
     // of an axis range and at each new set of points, so lines that already held their
     // points would be outlined three more times per render.
-    QValueAxis& nice = m_niceValues;
+    const int ticks = m_canvas->valueTickCount();
+    ChartNiceRange nice {0, 1, ticks};
     if (const std::optional<ValueRange> range = m_model.valueRange()) {
-        nice.setTickCount(m_y->tickCount());
-        nice.setRange(range->min, range->max);
-        nice.applyNiceNumbers();
-    } else {
-        nice.setTickCount(m_y->tickCount());
-        nice.setRange(0, 1);
+        nice = m_canvas->niceRange(range->min, range->max, ticks);
     }
     const auto [timeLo, timeHi] = timeRangeToShow();
-    if (nice.min() != m_y->min() || nice.max() != m_y->max() || nice.tickCount() != m_y->tickCount()
-        || timeLo != m_x->min() || timeHi != m_x->max()) {
-        for (QLineSeries* line : std::as_const(m_pool)) {
-            if (line->count() > 0) {
-                line->clear();
-            }
-        }
-        m_y->setRange(nice.min(), nice.max());
-        m_y->setTickCount(nice.tickCount());
-        m_x->setRange(timeLo, timeHi);
+    const auto [valueLo, valueHi] = m_canvas->valueRange();
+    const auto [shownLo, shownHi] = m_canvas->timeRange();
+    if (nice.min != valueLo || nice.max != valueHi || nice.ticks != ticks || timeLo != shownLo || timeHi != shownHi) {
+        m_canvas->clearLines();
+        m_canvas->setValueRange(nice.min, nice.max, nice.ticks);
+        m_canvas->setTimeRange(timeLo, timeHi);
     }
 
-    int used = 0;
+    std::vector<ChartLine> lines;
     for (const SeriesRuns& series : all) {
         const bool points = series.pointCount <= kMarkerLimit;
+        const bool gl = m_openGl && series.pointCount >= kOpenGlFrom;
+        // Bevel joins: round joins cost an arc per point when thousands are stroked.
+        QPen pen(series.field.color, 2);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::BevelJoin);
         for (const QList<QPointF>& run : series.runs) {
-            QLineSeries* line = seriesAt(used++);
-            // Bevel joins: round joins cost an arc per point when thousands are stroked.
-            QPen pen(series.field.color, 2);
-            pen.setCapStyle(Qt::FlatCap);
-            pen.setJoinStyle(Qt::BevelJoin);
-            if (line->pen() != pen) {
-                line->setPen(pen);
-            }
-            const bool gl = m_openGl && series.pointCount >= kOpenGlFrom;
-            if (line->useOpenGL() != gl) {
-                line->setUseOpenGL(gl);
-            }
-            if (line->pointsVisible() != (points && !gl)) {
-                line->setPointsVisible(points && !gl);
-            }
-            line->replace(run);
-            if (!line->isVisible()) {
-                line->setVisible(true);
-            }
+            ChartLine line;
+            line.points = &run;
+            line.pen = pen;
+            line.pointsVisible = points && !gl;
+            line.openGl = gl;
+            lines.push_back(line);
         }
     }
-    for (int i = used; i < m_pool.size(); ++i) {
-        QLineSeries* line = m_pool.at(i);
-        if (line->count() > 0) {
-            line->clear();
-        }
-        if (line->isVisible()) {
-            line->setVisible(false);
-        }
-    }
-    m_used = used;
+    m_canvas->setLines(lines);
+    m_used = static_cast<int>(lines.size());
+    m_linesMade = std::max(m_linesMade, m_used);
 
     timeRangeShown();
     if (m_selected && *m_selected >= m_model.tableRowCount()) {
@@ -152,7 +174,7 @@ void DataChartView::render()
     viewport()->update();
 }
 
-std::pair<QDateTime, QDateTime> DataChartView::timeRangeToShow() const
+std::pair<qint64, qint64> DataChartView::timeRangeToShow() const
 {
     double lo = 0;
     double hi = 0;
@@ -170,21 +192,23 @@ std::pair<QDateTime, QDateTime> DataChartView::timeRangeToShow() const
         lo = now - kSingleSampleSpanMs;
         hi = now + kSingleSampleSpanMs;
     }
-    return {QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(lo))),
-        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::ceil(hi)))};
+    return {static_cast<qint64>(std::floor(lo)), static_cast<qint64>(std::ceil(hi))};
 }
 
 void DataChartView::applyTimeRange()
 {
+    if (!m_canvas) {
+        return;
+    }
     const auto [lo, hi] = timeRangeToShow();
-    m_x->setRange(lo, hi);
+    m_canvas->setTimeRange(lo, hi);
     timeRangeShown();
 }
 
 void DataChartView::timeRangeShown()
 {
-    const double span = static_cast<double>(m_x->max().toMSecsSinceEpoch() - m_x->min().toMSecsSinceEpoch());
-    m_timeFormat = chartTimeFormat(span, std::max(2, m_x->tickCount()));
+    const auto [lo, hi] = m_canvas->timeRange();
+    m_timeFormat = chartTimeFormat(static_cast<double>(hi - lo), std::max(2, m_canvas->timeTickCount()));
     updateLabelMargins();
     m_followButton->setVisible(m_live && m_zoom);
     placeFollowButton();
@@ -200,7 +224,7 @@ void DataChartView::follow()
 void DataChartView::setLive(bool live)
 {
     m_live = live;
-    m_followButton->setVisible(m_live && m_zoom);
+    m_followButton->setVisible(m_canvas && m_live && m_zoom);
 }
 
 QAbstractButton* DataChartView::followButton() const
@@ -210,24 +234,25 @@ QAbstractButton* DataChartView::followButton() const
 
 void DataChartView::placeFollowButton()
 {
+    if (!m_canvas) {
+        return;
+    }
     // In the plot's top right corner, clear of the axis labels.
     const QRectF plot = plotRectInView();
     m_followButton->move(
         static_cast<int>(plot.right()) - m_followButton->width() - 8, static_cast<int>(plot.top()) + 8);
 }
 
-void DataChartView::resizeEvent(QResizeEvent* event)
-{
-    QChartView::resizeEvent(event);
-    placeFollowButton();
-}
-
 QStringList DataChartView::valueTickLabels() const
 {
     QStringList labels;
-    const int n = std::max(2, m_y->tickCount());
+    if (!m_canvas) {
+        return labels;
+    }
+    const auto [lo, hi] = m_canvas->valueRange();
+    const int n = std::max(2, m_canvas->valueTickCount());
     for (int i = 0; i < n; ++i) {
-        const double value = m_y->min() + (m_y->max() - m_y->min()) * i / (n - 1);
+        const double value = lo + (hi - lo) * i / (n - 1);
         // A tick at zero computed as a tiny negative would read "-0.00".
         labels.append(DataViewModel::valueLabel(std::abs(value) < 0.005 ? 0.0 : value));
     }
@@ -237,8 +262,11 @@ QStringList DataChartView::valueTickLabels() const
 QStringList DataChartView::timeTickLabels() const
 {
     QStringList labels;
+    if (!m_canvas) {
+        return labels;
+    }
     const auto [lo, hi] = timeRange();
-    const int n = std::max(2, m_x->tickCount());
+    const int n = std::max(2, m_canvas->timeTickCount());
     for (int i = 0; i < n; ++i) {
         labels.append(chartTimeLabel(lo + (hi - lo) * i / (n - 1), m_timeFormat));
     }
@@ -264,10 +292,7 @@ void DataChartView::updateLabelMargins()
     for (const QString& label : timeTickLabels()) {
         widestTime = std::max(widestTime, fm.horizontalAdvance(label));
     }
-    const QMargins margins(widest + 10, 8, std::max(16, widestTime / 2 + 4), fm.height() + 8);
-    if (m_chart->margins() != margins) {
-        m_chart->setMargins(margins);
-    }
+    m_canvas->setMargins(QMargins(widest + 10, 8, std::max(16, widestTime / 2 + 4), fm.height() + 8));
 }
 
 void DataChartView::drawAxisLabels(QPainter* painter)
@@ -295,12 +320,16 @@ void DataChartView::drawAxisLabels(QPainter* painter)
 
 std::pair<double, double> DataChartView::timeRange() const
 {
-    return {static_cast<double>(m_x->min().toMSecsSinceEpoch()), static_cast<double>(m_x->max().toMSecsSinceEpoch())};
+    if (!m_canvas) {
+        return {0, 0};
+    }
+    const auto [lo, hi] = m_canvas->timeRange();
+    return {static_cast<double>(lo), static_cast<double>(hi)};
 }
 
 std::pair<double, double> DataChartView::valueAxisRange() const
 {
-    return {m_y->min(), m_y->max()};
+    return m_canvas ? m_canvas->valueRange() : std::pair<double, double>(0, 0);
 }
 
 int DataChartView::visibleLineCount() const
@@ -310,20 +339,17 @@ int DataChartView::visibleLineCount() const
 
 QPointF DataChartView::positionOf(double timeMs, double value) const
 {
-    const QPointF inChart = m_chart->mapToPosition(QPointF(timeMs, value), m_pool.isEmpty() ? nullptr : m_pool.first());
-    return mapFromScene(m_chart->mapToScene(inChart));
+    return m_canvas ? m_canvas->positionOf(QPointF(timeMs, value)) : QPointF();
 }
 
 QPointF DataChartView::valueAt(const QPointF& pos) const
 {
-    return m_chart->mapToValue(
-        m_chart->mapFromScene(mapToScene(pos.toPoint())), m_pool.isEmpty() ? nullptr : m_pool.first());
+    return m_canvas->valueAt(pos);
 }
 
 QRectF DataChartView::plotRectInView() const
 {
-    const QRectF plot = m_chart->mapRectToScene(m_chart->plotArea());
-    return QRectF(mapFromScene(plot.topLeft()), mapFromScene(plot.bottomRight()));
+    return m_canvas->plotArea();
 }
 
 QStringList DataChartView::tooltipLines() const
@@ -333,7 +359,10 @@ QStringList DataChartView::tooltipLines() const
 
 void DataChartView::pointAt(const QPointF& pos, bool select)
 {
-    if (!plotRectInView().contains(pos) || m_pool.isEmpty()) {
+    if (!m_canvas) {
+        return;
+    }
+    if (!plotRectInView().contains(pos) || m_linesMade == 0) {
         m_pointer.reset();
         m_selected.reset();
         viewport()->update();
@@ -346,7 +375,7 @@ void DataChartView::pointAt(const QPointF& pos, bool select)
     viewport()->update();
 }
 
-void DataChartView::mouseMoveEvent(QMouseEvent* event)
+bool DataChartView::mouseMoved(QMouseEvent* event)
 {
     const QPointF pos = event->position();
     if (m_pressed && !m_longPress) {
@@ -364,17 +393,17 @@ void DataChartView::mouseMoveEvent(QMouseEvent* event)
         }
         pointAt(pos, false);
         event->accept();
-        return;
+        return true;
     }
     pointAt(pos, true);
     event->accept();
+    return true;
 }
 
-void DataChartView::mousePressEvent(QMouseEvent* event)
+bool DataChartView::mousePressed(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {
-        QChartView::mousePressEvent(event);
-        return;
+        return false;
     }
     m_pressed = true;
     m_longPress = false;
@@ -382,28 +411,15 @@ void DataChartView::mousePressEvent(QMouseEvent* event)
     m_longPressTimer.start();
     pointAt(event->position(), true);
     event->accept();
+    return true;
 }
 
-void DataChartView::mouseReleaseEvent(QMouseEvent* event)
-{
-    m_pressed = false;
-    m_longPress = false;
-    m_longPressTimer.stop();
-    event->accept();
-}
-
-void DataChartView::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    follow();
-    event->accept();
-}
-
-void DataChartView::wheelEvent(QWheelEvent* event)
+void DataChartView::wheelTurned(QWheelEvent* event)
 {
     // The wheel belongs to the chart: it zooms the time axis and never scrolls the page.
     event->accept();
     const int delta = event->angleDelta().y();
-    if (delta == 0 || m_pool.isEmpty()) {
+    if (delta == 0 || m_linesMade == 0) {
         return;
     }
     const auto [lo, hi] = timeRange();
@@ -418,23 +434,18 @@ void DataChartView::wheelEvent(QWheelEvent* event)
     applyTimeRange();
 }
 
-void DataChartView::leaveEvent(QEvent* event)
+void DataChartView::pointerLeft()
 {
     m_pointer.reset();
     m_selected.reset();
     viewport()->update();
-    QChartView::leaveEvent(event);
 }
 
-void DataChartView::drawForeground(QPainter* painter, const QRectF& rect)
+void DataChartView::paintOverlay(QPainter* painter)
 {
-    QChartView::drawForeground(painter, rect);
-    painter->save();
-    painter->resetTransform(); // draw in viewport coordinates
     painter->setRenderHint(QPainter::Antialiasing);
     drawAxisLabels(painter);
-    if (!m_pointer || m_pool.isEmpty()) {
-        painter->restore();
+    if (!m_pointer || m_linesMade == 0) {
         return;
     }
     const QRectF plot = plotRectInView();
@@ -508,5 +519,4 @@ void DataChartView::drawForeground(QPainter* painter, const QRectF& rect)
             y += lineHeight;
         }
     }
-    painter->restore();
 }

@@ -2,18 +2,18 @@
 
 #include "ui/device_home/data_view_model.h"
 
-#include <QChartView>
-#include <QDateTime>
-#include <QElapsedTimer>
 #include <QTimer>
-#include <QValueAxis>
+#include <QWidget>
 
 #include <optional>
 
+class ChartModuleView;
 class KitButton;
 class QAbstractButton;
-class QDateTimeAxis;
-class QLineSeries;
+class QLabel;
+class QMouseEvent;
+class QPainter;
+class QWheelEvent;
 
 // The chart of the data view: one line per run of each visible series on a shared time
 // axis ("HH:mm") and value axis (two decimals). The pointer selects the nearest sample
@@ -23,10 +23,13 @@ class QLineSeries;
 // shows everything again; the wheel never scrolls the page. A zoomed or panned live
 // chart shows a control that returns it to following the newest data. The time labels
 // carry seconds (and milliseconds) when the axis is short enough to need them.
-class DataChartView : public QChartView {
+// The chart itself is drawn by the chart module, loaded with the first chart; without
+// it the view says why the chart cannot be shown.
+class DataChartView : public QWidget {
     Q_OBJECT
 public:
     explicit DataChartView(const DataViewModel& model, QWidget* parent = nullptr);
+    ~DataChartView() override;
 
     // Takes the model's current series and ranges.
     void render();
@@ -44,13 +47,18 @@ public:
 
     std::optional<int> selectedRow() const { return m_selected; }
     QStringList tooltipLines() const;
-    // Where a sample time and value are drawn, in widget coordinates.
+    // Where a sample time and value are drawn, in viewport coordinates.
     QPointF positionOf(double timeMs, double value) const;
     // The time axis range shown, in milliseconds since the epoch.
     std::pair<double, double> timeRange() const;
     std::pair<double, double> valueAxisRange() const;
     int visibleLineCount() const;
     bool usesOpenGL() const { return m_openGl; }
+    // The chart's drawing area, where the pointer's events arrive.
+    QWidget* viewport() const;
+    // The text shown in place of the chart when the chart module cannot be loaded;
+    // empty while the chart is shown.
+    QString unavailableText() const;
 
     // Lines with at most this many points show their points; longer live series are
     // drawn by OpenGL where the display offers it.
@@ -58,24 +66,18 @@ public:
     static constexpr int kOpenGlFrom = 1000;
     static constexpr int kLongPressMs = 500;
 
-protected:
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void drawForeground(QPainter* painter, const QRectF& rect) override;
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
-    QLineSeries* seriesAt(int index);
+    bool mouseMoved(QMouseEvent* event);
+    bool mousePressed(QMouseEvent* event);
+    void wheelTurned(QWheelEvent* event);
+    void pointerLeft();
+    void paintOverlay(QPainter* painter);
     QStringList valueTickLabels() const;
     void placeFollowButton();
     QFont labelFont() const;
     void updateLabelMargins();
     void drawAxisLabels(QPainter* painter);
-    std::pair<QDateTime, QDateTime> timeRangeToShow() const;
+    std::pair<qint64, qint64> timeRangeToShow() const;
     void applyTimeRange();
     // After the time axis got its range: the tick format, label margins and follow button.
     void timeRangeShown();
@@ -84,20 +86,18 @@ private:
     QRectF plotRectInView() const;
 
     const DataViewModel& m_model;
-    QChart* m_chart;
-    QDateTimeAxis* m_x;
-    QValueAxis* m_y;
-    QValueAxis m_niceValues; // works out the value axis's nice range, on no chart
-    QList<QLineSeries*> m_pool;
+    ChartModuleView* m_canvas = nullptr; // null when the chart module did not load
+    QLabel* m_unavailable = nullptr;
     int m_used = 0;
+    int m_linesMade = 0; // the most lines the chart has held
     bool m_openGl = false;
 
-    std::optional<QPointF> m_pointer; // widget coordinates
+    std::optional<QPointF> m_pointer; // viewport coordinates
     std::optional<int> m_selected;
     std::optional<std::pair<double, double>> m_zoom; // time range chosen by the user
     bool m_live = false;
     QString m_timeFormat = QStringLiteral("HH:mm");
-    KitButton* m_followButton;
+    KitButton* m_followButton = nullptr;
     bool m_pressed = false;
     bool m_longPress = false;
     QPointF m_pressPos;

@@ -1,14 +1,16 @@
 #include "ui/projects/point_chart_view.h"
 
+#include "app/l10n/app_l10n.h"
+#include "app/l10n/app_localizer.h"
+#include "kit/chart_canvas.h"
 #include "kit/kit_colors.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_time_chart.h"
 
-#include <QDateTime>
-#include <QDateTimeAxis>
-#include <QLineSeries>
+#include <QLabel>
 #include <QMouseEvent>
-#include <QSplineSeries>
+#include <QPainter>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -22,44 +24,70 @@ constexpr double kSingleValueSpanMs = 60'000;
 } // namespace
 
 PointChartView::PointChartView(QWidget* parent)
-    : QChartView(parent)
-    , m_chart(new QChart())
-    , m_x(new QDateTimeAxis())
-    , m_y(new QValueAxis())
+    : QWidget(parent)
 {
-    setUpTimeChart(this, m_chart, m_x, m_y);
-    m_x->setTickCount(4);
-    KitResources::followStyle(this, [this] {
-        for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(m_x), static_cast<QAbstractAxis*>(m_y)}) {
-            axis->setLabelsColor(KitResources::style().secondaryText);
-            axis->setTitleBrush(KitResources::style().secondaryText);
-        }
-    });
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    ChartModuleView::Events events;
+    // The pointer selects; the chart's own handling follows.
+    events.mouseMoved = [this](QMouseEvent* event) {
+        pointAt(event->position());
+        return false;
+    };
+    events.mousePressed = [this](QMouseEvent* event) {
+        pointAt(event->position());
+        return false;
+    };
+    // The chart neither zooms nor scrolls: the wheel scrolls the page.
+    events.wheel = [](QWheelEvent* event) { event->ignore(); };
+    events.left = [this] { pointerLeft(); };
+    events.paintOverlay = [this](QPainter* painter) { paintOverlay(painter); };
+    QString error;
+    m_canvas = createChartCanvas(std::move(events), this, &error);
+    if (!m_canvas) {
+        m_unavailable = new QLabel(this);
+        m_unavailable->setObjectName(QStringLiteral("chartUnavailable"));
+        m_unavailable->setAlignment(Qt::AlignCenter);
+        m_unavailable->setWordWrap(true);
+        AppLocalizer::bind(
+            m_unavailable, [this, error] { m_unavailable->setText(AppL10n::current().chartUnavailable(error)); });
+        KitResources::followStyle(m_unavailable, [this] {
+            m_unavailable->setStyleSheet(QStringLiteral("color:%1;").arg(KitResources::style().secondaryText.name()));
+        });
+        layout->addWidget(m_unavailable);
+        return;
+    }
+    layout->addWidget(m_canvas->widget());
+    m_canvas->setTimeTickCount(4);
+    KitResources::followStyle(
+        m_canvas->widget(), [this] { m_canvas->setAxisTextColor(KitResources::style().secondaryText); });
 }
 
-QXYSeries* PointChartView::lineAt(int index, bool smooth)
+PointChartView::~PointChartView()
 {
-    while (m_pool.size() <= index) {
-        m_pool.append(nullptr);
+    // The chart goes first: its events call into this view.
+    if (m_canvas) {
+        delete m_canvas->widget();
     }
-    QXYSeries* line = m_pool.at(index);
-    if (line && (qobject_cast<QSplineSeries*>(line) != nullptr) == smooth) {
-        return line;
-    }
-    if (line) {
-        m_chart->removeSeries(line);
-        delete line;
-    }
-    line = smooth ? new QSplineSeries() : new QLineSeries();
-    m_chart->addSeries(line);
-    line->attachAxis(m_x);
-    line->attachAxis(m_y);
-    m_pool[index] = line;
-    return line;
+}
+
+QWidget* PointChartView::viewport() const
+{
+    return m_canvas ? m_canvas->viewport() : const_cast<PointChartView*>(this);
+}
+
+QString PointChartView::unavailableText() const
+{
+    return m_unavailable ? m_unavailable->text() : QString();
 }
 
 void PointChartView::render(const std::vector<Line>& lines, const QString& metric, const QString& timeFormat)
 {
+    m_timeFormat = timeFormat;
+    if (!m_canvas) {
+        return;
+    }
     // The ranges of all lines.
     double tLo = std::numeric_limits<double>::max();
     double tHi = std::numeric_limits<double>::lowest();
@@ -87,34 +115,27 @@ void PointChartView::render(const std::vector<Line>& lines, const QString& metri
         vLo -= 1;
         vHi += 1;
     }
-    m_nice.setTickCount(m_y->tickCount());
-    m_nice.setRange(vLo, vHi);
-    m_nice.applyNiceNumbers();
+    const int ticks = m_canvas->valueTickCount();
+    const ChartNiceRange nice = m_canvas->niceRange(vLo, vHi, ticks);
 
     // The axes first, on lines emptied of their old points: the chart outlines every line
     // again at each change of an axis, so full lines would be outlined twice more.
-    const QDateTime xLo = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(tLo));
-    const QDateTime xHi = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::ceil(tHi)));
-    if (m_nice.min() != m_y->min() || m_nice.max() != m_y->max() || xLo != m_x->min() || xHi != m_x->max()) {
-        for (QXYSeries* line : std::as_const(m_pool)) {
-            if (line) {
-                line->clear();
-            }
-        }
-        m_y->setRange(m_nice.min(), m_nice.max());
-        m_x->setRange(xLo, xHi);
+    const auto xLo = static_cast<qint64>(tLo);
+    const auto xHi = static_cast<qint64>(std::ceil(tHi));
+    const auto [yMin, yMax] = m_canvas->valueRange();
+    const auto [shownLo, shownHi] = m_canvas->timeRange();
+    if (nice.min != yMin || nice.max != yMax || xLo != shownLo || xHi != shownHi) {
+        m_canvas->clearLines();
+        m_canvas->setValueRange(nice.min, nice.max, ticks);
+        m_canvas->setTimeRange(xLo, xHi);
     }
-    if (m_x->format() != timeFormat) {
-        m_x->setFormat(timeFormat);
-    }
-    if (m_y->titleText() != metric) {
-        m_y->setTitleText(metric);
-    }
+    m_canvas->setTimeFormat(timeFormat);
+    m_canvas->setValueTitle(metric);
 
     // Two points per two pixels of plot width draw the same line as thousands.
-    const int buckets = std::max(100, static_cast<int>(m_chart->plotArea().width() / 2));
-    m_keys.clear();
-    int index = 0;
+    const int buckets = std::max(100, static_cast<int>(m_canvas->plotArea().width() / 2));
+    m_drawn.clear();
+    m_drawn.reserve(lines.size());
     for (const Line& line : lines) {
         QList<QPointF> points;
         points.reserve(static_cast<qsizetype>(line.values->size()));
@@ -122,23 +143,19 @@ void PointChartView::render(const std::vector<Line>& lines, const QString& metri
             points.append(QPointF(static_cast<double>(p.ts), p.value));
         }
         const bool curve = points.size() <= kSmoothLimit;
-        QXYSeries* series = lineAt(index, curve);
-        QPen pen(line.color, 2);
-        if (series->pen() != pen) {
-            series->setPen(pen);
-        }
-        series->replace(curve ? points : decimatedRun(points, buckets));
-        series->setVisible(true);
-        m_keys << line.key;
-        ++index;
+        m_drawn.push_back(Drawn {line.key, line.color, curve, curve ? points : decimatedRun(points, buckets)});
     }
-    m_used = index;
-    for (int i = index; i < m_pool.size(); ++i) {
-        if (QXYSeries* unused = m_pool.at(i); unused && unused->count() > 0) {
-            unused->clear();
-            unused->setVisible(false);
-        }
+    std::vector<ChartLine> shown;
+    shown.reserve(m_drawn.size());
+    for (const Drawn& line : m_drawn) {
+        ChartLine one;
+        one.points = &line.points;
+        one.pen = QPen(line.color, 2);
+        one.smooth = line.smooth;
+        shown.push_back(one);
     }
+    m_canvas->setLines(shown);
+    m_used = static_cast<int>(m_drawn.size());
     if (m_pointer) {
         pointAt(*m_pointer);
     }
@@ -147,27 +164,29 @@ void PointChartView::render(const std::vector<Line>& lines, const QString& metri
 
 void PointChartView::setTimeTitle(const QString& title)
 {
-    m_x->setTitleText(title);
+    if (m_canvas) {
+        m_canvas->setTimeTitle(title);
+    }
 }
 
 QString PointChartView::timeFormat() const
 {
-    return m_x->format();
+    return m_canvas ? m_canvas->timeFormat() : m_timeFormat;
 }
 
 int PointChartView::drawnPointCount(int index) const
 {
-    return index < m_used && m_pool.at(index) ? static_cast<int>(m_pool.at(index)->count()) : 0;
+    return index >= 0 && index < m_used ? static_cast<int>(m_drawn.at(index).points.size()) : 0;
 }
 
 bool PointChartView::smooth(int index) const
 {
-    return index < m_used && qobject_cast<QSplineSeries*>(m_pool.at(index)) != nullptr;
+    return index >= 0 && index < m_used && m_drawn.at(index).smooth;
 }
 
 QColor PointChartView::lineColor(int index) const
 {
-    return index < m_used && m_pool.at(index) ? m_pool.at(index)->pen().color() : QColor();
+    return index >= 0 && index < m_used ? m_drawn.at(index).color : QColor();
 }
 
 QString PointChartView::tooltipText() const
@@ -178,26 +197,22 @@ QString PointChartView::tooltipText() const
     return m_selected->key + QStringLiteral(": ") + QString::number(m_selected->value, 'f', 2);
 }
 
-QRectF PointChartView::plotRectInView() const
-{
-    return mapFromScene(m_chart->mapToScene(m_chart->plotArea())).boundingRect();
-}
-
 void PointChartView::pointAt(const QPointF& pos)
 {
     m_pointer = pos;
     m_selected.reset();
-    const QRectF plot = plotRectInView();
+    const QRectF plot = m_canvas ? m_canvas->plotArea() : QRectF();
     if (m_used == 0 || plot.width() <= 0) {
         viewport()->update();
         return;
     }
-    const double lo = static_cast<double>(m_x->min().toMSecsSinceEpoch());
-    const double hi = static_cast<double>(m_x->max().toMSecsSinceEpoch());
+    const auto [shownLo, shownHi] = m_canvas->timeRange();
+    const auto lo = static_cast<double>(shownLo);
+    const auto hi = static_cast<double>(shownHi);
     const double t = lo + (pos.x() - plot.left()) / plot.width() * (hi - lo);
     double best = std::numeric_limits<double>::max();
     for (int i = 0; i < m_used; ++i) {
-        const QList<QPointF> points = m_pool.at(i)->points();
+        const QList<QPointF>& points = m_drawn.at(i).points;
         const auto it = std::lower_bound(
             points.begin(), points.end(), t, [](const QPointF& p, double time) { return p.x() < time; });
         for (auto candidate : {it, it == points.begin() ? it : std::prev(it)}) {
@@ -207,49 +222,27 @@ void PointChartView::pointAt(const QPointF& pos)
             const double distance = std::abs(candidate->x() - t);
             if (distance < best) {
                 best = distance;
-                m_selected = Selected {m_keys.value(i), candidate->x(), candidate->y()};
+                m_selected = Selected {m_drawn.at(i).key, candidate->x(), candidate->y()};
             }
         }
     }
     viewport()->update();
 }
 
-void PointChartView::mouseMoveEvent(QMouseEvent* event)
-{
-    pointAt(event->position());
-    QChartView::mouseMoveEvent(event);
-}
-
-void PointChartView::mousePressEvent(QMouseEvent* event)
-{
-    pointAt(event->position());
-    QChartView::mousePressEvent(event);
-}
-
-void PointChartView::leaveEvent(QEvent* event)
+void PointChartView::pointerLeft()
 {
     m_pointer.reset();
     m_selected.reset();
     viewport()->update();
-    QChartView::leaveEvent(event);
 }
 
-void PointChartView::wheelEvent(QWheelEvent* event)
+void PointChartView::paintOverlay(QPainter* painter)
 {
-    // The chart neither zooms nor scrolls: the wheel scrolls the page.
-    event->ignore();
-}
-
-void PointChartView::drawForeground(QPainter* painter, const QRectF& rect)
-{
-    QChartView::drawForeground(painter, rect);
     if (!m_pointer || !m_selected) {
         return;
     }
-    painter->save();
-    painter->resetTransform(); // draw in viewport coordinates
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRectF plot = plotRectInView();
+    const QRectF plot = m_canvas->plotArea();
     const QPointF p = *m_pointer;
     if (plot.contains(p)) {
         painter->setPen(QPen(kitColor(KitColor::chartCrosshair), 1, Qt::DashLine));
@@ -257,7 +250,7 @@ void PointChartView::drawForeground(QPainter* painter, const QRectF& rect)
         painter->drawLine(QPointF(plot.left(), p.y()), QPointF(plot.right(), p.y()));
     }
     // The selected value's point.
-    const QPointF at = mapFromScene(m_chart->mapToPosition(QPointF(m_selected->ts, m_selected->value)));
+    const QPointF at = m_canvas->positionOf(QPointF(m_selected->ts, m_selected->value));
     painter->setPen(QPen(kitColor(KitColor::chartPointRing), 1.5));
     painter->setBrush(kitColor(KitColor::chartCrosshair));
     painter->drawEllipse(at, 4, 4);
@@ -281,5 +274,4 @@ void PointChartView::drawForeground(QPainter* painter, const QRectF& rect)
     painter->drawRoundedRect(tip, 4, 4);
     painter->setPen(kitColor(KitColor::onAccent));
     painter->drawText(tip, Qt::AlignCenter, text);
-    painter->restore();
 }

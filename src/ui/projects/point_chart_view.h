@@ -3,18 +3,19 @@
 #include "platform/monitoring_point.h"
 #include "ui/projects/point_telemetry_rules.h"
 
-#include <QChartView>
 #include <QColor>
 #include <QList>
+#include <QPointF>
 #include <QString>
 #include <QStringList>
-#include <QValueAxis>
+#include <QWidget>
 
 #include <optional>
 #include <vector>
 
-class QDateTimeAxis;
-class QXYSeries;
+class ChartModuleView;
+class QLabel;
+class QPainter;
 
 // The chart of a point data page: one line per point with values on a shared time axis
 // ("Time") and value axis (titled with the metric, two decimals, nice bounds). Lines of
@@ -22,8 +23,9 @@ class QXYSeries;
 // can show and drawn straight, so a flush of live values costs little. The pointer
 // selects the value nearest along the time axis (hover, press, and moving while
 // pressed) and shows a crosshair and a tooltip with the point and its value above and
-// to the right of it.
-class PointChartView : public QChartView {
+// to the right of it. The chart itself is drawn by the chart module, loaded with the
+// first chart; without it the view says why the chart cannot be shown.
+class PointChartView : public QWidget {
     Q_OBJECT
 public:
     // One line: the point's key (legend and tooltip), its colour and its values (read
@@ -35,6 +37,7 @@ public:
     };
 
     explicit PointChartView(QWidget* parent = nullptr);
+    ~PointChartView() override;
 
     // Takes the lines, the metric (the value axis's title) and the time label format.
     void render(const std::vector<Line>& lines, const QString& metric, const QString& timeFormat);
@@ -49,36 +52,38 @@ public:
     QColor lineColor(int index) const;
     // The selected value's tooltip ("key: value"), empty without a selection.
     QString tooltipText() const;
-    // Selects the value nearest a position of the widget, as the pointer does.
+    // Selects the value nearest a position of the viewport, as the pointer does.
     void pointAt(const QPointF& pos);
+    // The chart's drawing area, where the pointer's events arrive.
+    QWidget* viewport() const;
+    // The text shown in place of the chart when the chart module cannot be loaded;
+    // empty while the chart is shown.
+    QString unavailableText() const;
 
     // Lines of at most this many values are drawn as smooth curves.
     static constexpr int kSmoothLimit = 300;
 
-protected:
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void drawForeground(QPainter* painter, const QRectF& rect) override;
-
 private:
-    QXYSeries* lineAt(int index, bool smooth);
-    QRectF plotRectInView() const;
-
+    struct Drawn {
+        QString key;
+        QColor color;
+        bool smooth = false;
+        QList<QPointF> points;
+    };
     struct Selected {
         QString key;
         double ts = 0;
         double value = 0;
     };
 
-    QChart* m_chart;
-    QDateTimeAxis* m_x;
-    QValueAxis* m_y;
-    QValueAxis m_nice; // works out the value axis's nice range, on no chart
-    QList<QXYSeries*> m_pool;
+    void pointerLeft();
+    void paintOverlay(QPainter* painter);
+
+    ChartModuleView* m_canvas = nullptr; // null when the chart module did not load
+    QLabel* m_unavailable = nullptr;
+    QString m_timeFormat = QStringLiteral("HH:mm");
+    std::vector<Drawn> m_drawn; // the lines in use
     int m_used = 0;
-    QStringList m_keys; // of the lines in use
     std::optional<QPointF> m_pointer;
     std::optional<Selected> m_selected;
 };

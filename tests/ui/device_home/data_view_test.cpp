@@ -1,6 +1,7 @@
 // The data view: value ranges, series runs, selection and tooltip, table texts, and the
 // widget's own state, refresh action and coalesced rendering.
 #include "app/l10n/app_localizer.h"
+#include "kit/chart_canvas.h"
 #include "kit/kit_time_chart.h"
 #include "support/coro_test.h"
 #include "ui/device_home/chart_time_format.h"
@@ -385,4 +386,43 @@ TEST_F(DataViewTest, longRunsAreThinnedPerColumnKeepingTheirExtremes)
     EXPECT_TRUE(std::is_sorted(thin.begin(), thin.end(), [](QPointF a, QPointF b) { return a.x() < b.x(); }));
     const QList<QPointF> few = run.mid(0, 150);
     EXPECT_EQ(decimatedRun(few, 100), few) << "short runs stay whole";
+}
+
+TEST_F(DataViewTest, withoutTheChartModuleTheChartsPlaceSaysWhyAndTheRestWorks)
+{
+    const QString shipped = chartModulePath();
+    for (const QString& path :
+        {QStringLiteral("/nonexistent/libwy_charts.so"), QStringLiteral("relative/libwy_charts.so")}) {
+        SCOPED_TRACE(path.toStdString());
+        setChartModulePath(path);
+        DataView view;
+        view.resize(800, 520);
+        view.show();
+        view.setInput(displacementInput(displacementRows({r(1), r(2)}, {r(3), r(4)})));
+        view.flush();
+        DataChartView* chart = view.chartView();
+        EXPECT_TRUE(chart->unavailableText().startsWith(QStringLiteral("The chart cannot be shown: ")))
+            << chart->unavailableText().toStdString();
+        EXPECT_TRUE(chart->unavailableText().contains(path));
+        EXPECT_EQ(chart->visibleLineCount(), 0);
+        // Pointer and wheel over the chart's place do nothing, the legend and the table work.
+        QTest::mouseMove(chart->viewport(), QPoint(100, 100));
+        QWheelEvent wheel(QPointF(100, 100), chart->viewport()->mapToGlobal(QPointF(100, 100)), QPoint(),
+            QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(chart->viewport(), &wheel);
+        EXPECT_FALSE(chart->selectedRow());
+        view.legendEntries().at(0)->click();
+        EXPECT_TRUE(view.model().isHidden(QStringLiteral("sigmaX")));
+        view.modeButton()->click();
+        view.flush();
+        EXPECT_TRUE(view.model().tableMode());
+        EXPECT_EQ(view.tableView()->model()->rowCount(), 2);
+
+        AppLocalizer::instance().setLanguage(Language::ru_RU);
+        EXPECT_TRUE(chart->unavailableText().startsWith(QStringLiteral("Не удалось показать график: ")));
+        AppLocalizer::instance().setLanguage(Language::en_US);
+    }
+    setChartModulePath(shipped);
+    DataView shown;
+    EXPECT_EQ(shown.chartView()->unavailableText(), QString());
 }

@@ -3,6 +3,7 @@
 // what the page says when a load or a subscription fails.
 #include "projects_pages_fixture.h"
 
+#include "kit/chart_canvas.h"
 #include "kit/kit_cell.h"
 #include "kit/kit_dialog.h"
 #include "ui/projects/point_chart_view.h"
@@ -410,4 +411,51 @@ TEST_F(PointDetailPageTest, ScreenshotsOfThePage)
         back();
     }
     AppLocalizer::instance().setLanguage(Language::en_US);
+}
+
+// The chart of the page draws what it is given; without the chart module its place says
+// why, in the user's language, and the chart takes its lines and the pointer as before.
+TEST(PointChartViewTest, DrawsItsLinesAndWithoutTheChartModuleSaysWhy)
+{
+    AppLocalizer::instance().setLanguage(Language::en_US);
+    const std::vector<TelemetryPoint> few {
+        {kSeedTs, 1.0, {}}, {kSeedTs + 60'000, 2.0, {}}, {kSeedTs + 120'000, 1.5, {}}};
+    std::vector<TelemetryPoint> many;
+    for (int i = 0; i < 5000; ++i) {
+        many.push_back(TelemetryPoint {kSeedTs + i * 1000LL, std::sin(i / 100.0), {}});
+    }
+    const std::vector<PointChartView::Line> lines {
+        {QStringLiteral("East"), QColor(0xFF9800), &few}, {QStringLiteral("West"), QColor(0x2196F3), &many}};
+
+    PointChartView chart;
+    chart.resize(600, 300);
+    chart.show();
+    chart.render(lines, QStringLiteral("X displacement"), QStringLiteral("MM-dd HH:mm"));
+    EXPECT_EQ(chart.unavailableText(), QString());
+    EXPECT_EQ(chart.lineCount(), 2);
+    EXPECT_TRUE(chart.smooth(0));
+    EXPECT_FALSE(chart.smooth(1)) << "a long line is drawn straight";
+    EXPECT_LT(chart.drawnPointCount(1), 5000) << "and reduced to the plot's width";
+    EXPECT_EQ(chart.lineColor(1), QColor(0x2196F3));
+    EXPECT_EQ(chart.timeFormat(), QStringLiteral("MM-dd HH:mm"));
+    ASSERT_TRUE(waitUntil([&] {
+        chart.pointAt(QPointF(chart.viewport()->width() / 2.0, 100));
+        return !chart.tooltipText().isEmpty();
+    }));
+
+    const QString shipped = chartModulePath();
+    setChartModulePath(QStringLiteral("/nonexistent/libwy_charts.so"));
+    PointChartView missing;
+    missing.resize(600, 300);
+    missing.show();
+    missing.render(lines, QStringLiteral("X displacement"), QStringLiteral("HH:mm"));
+    missing.pointAt(QPointF(300, 100));
+    setChartModulePath(shipped);
+    EXPECT_EQ(missing.unavailableText(),
+        QStringLiteral("The chart cannot be shown: the module is missing: /nonexistent/libwy_charts.so"));
+    EXPECT_EQ(missing.lineCount(), 0);
+    EXPECT_EQ(missing.tooltipText(), QString());
+    AppLocalizer::instance().setLanguage(Language::zh_CN);
+    EXPECT_EQ(
+        missing.unavailableText(), QStringLiteral("无法显示图表：the module is missing: /nonexistent/libwy_charts.so"));
 }
