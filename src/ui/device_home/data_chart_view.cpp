@@ -26,7 +26,7 @@ constexpr double kSingleSampleSpanMs = 30'000;
 } // namespace
 
 DataChartView::DataChartView(const DataViewModel& model, QWidget* parent)
-    : QWidget(parent)
+    : TimeChartHost(parent)
     , m_model(model)
     , m_openGl(openGlAvailable())
 {
@@ -52,22 +52,7 @@ DataChartView::DataChartView(const DataViewModel& model, QWidget* parent)
     events.left = [this] { pointerLeft(); };
     events.resized = [this] { placeFollowButton(); };
     events.paintOverlay = [this](QPainter* painter) { paintOverlay(painter); };
-    QString error;
-    m_canvas = createChartCanvas(std::move(events), this, &error);
-    if (m_canvas) {
-        layout->addWidget(m_canvas->widget());
-    } else {
-        m_unavailable = new QLabel(this);
-        m_unavailable->setObjectName(QStringLiteral("chartUnavailable"));
-        m_unavailable->setAlignment(Qt::AlignCenter);
-        m_unavailable->setWordWrap(true);
-        AppLocalizer::bind(
-            m_unavailable, [this, error] { m_unavailable->setText(AppL10n::current().chartUnavailable(error)); });
-        KitResources::followStyle(m_unavailable, [this] {
-            m_unavailable->setStyleSheet(QStringLiteral("color:%1;").arg(kitColor(KitColor::noteText).name()));
-        });
-        layout->addWidget(m_unavailable);
-    }
+    placeChart(std::move(events), layout, [] { return kitColor(KitColor::noteText); });
 
     // Over the chart, in its plot's corner.
     m_followButton = new KitButton(KitButton::Kind::light, QString(), m_canvas ? m_canvas->widget() : this);
@@ -101,20 +86,7 @@ DataChartView::DataChartView(const DataViewModel& model, QWidget* parent)
 
 DataChartView::~DataChartView()
 {
-    // The chart goes first: its events call into this view.
-    if (m_canvas) {
-        delete m_canvas->widget();
-    }
-}
-
-QWidget* DataChartView::viewport() const
-{
-    return m_canvas ? m_canvas->viewport() : const_cast<DataChartView*>(this);
-}
-
-QString DataChartView::unavailableText() const
-{
-    return m_unavailable ? m_unavailable->text() : QString();
+    dropChart(); // first: its events call into this view
 }
 
 void DataChartView::render()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/pages/time_chart_host.h"
 #include "ui/device_home/data_view_model.h"
 
 #include <QTimer>
@@ -25,7 +26,7 @@ class QWheelEvent;
 // carry seconds (and milliseconds) when the axis is short enough to need them.
 // The chart itself is drawn by the chart module, loaded with the first chart; without
 // it the view says why the chart cannot be shown.
-class DataChartView : public QWidget {
+class DataChartView : public TimeChartHost {
     Q_OBJECT
 public:
     explicit DataChartView(const DataViewModel& model, QWidget* parent = nullptr);
@@ -54,11 +55,6 @@ public:
     std::pair<double, double> valueAxisRange() const;
     int visibleLineCount() const;
     bool usesOpenGL() const { return m_openGl; }
-    // The chart's drawing area, where the pointer's events arrive.
-    QWidget* viewport() const;
-    // The text shown in place of the chart when the chart module cannot be loaded;
-    // empty while the chart is shown.
-    QString unavailableText() const;
 
     // Lines with at most this many points show their points; longer live series are
     // drawn by OpenGL where the display offers it.
@@ -86,8 +82,6 @@ private:
     QRectF plotRectInView() const;
 
     const DataViewModel& m_model;
-    ChartModuleView* m_canvas = nullptr; // null when the chart module did not load
-    QLabel* m_unavailable = nullptr;
     int m_used = 0;
     int m_linesMade = 0; // the most lines the chart has held
     bool m_openGl = false;

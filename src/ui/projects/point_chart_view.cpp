@@ -24,7 +24,7 @@ constexpr double kSingleValueSpanMs = 60'000;
 } // namespace
 
 PointChartView::PointChartView(QWidget* parent)
-    : QWidget(parent)
+    : TimeChartHost(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* layout = new QVBoxLayout(this);
@@ -43,22 +43,10 @@ PointChartView::PointChartView(QWidget* parent)
     events.wheel = [](QWheelEvent* event) { event->ignore(); };
     events.left = [this] { pointerLeft(); };
     events.paintOverlay = [this](QPainter* painter) { paintOverlay(painter); };
-    QString error;
-    m_canvas = createChartCanvas(std::move(events), this, &error);
+    placeChart(std::move(events), layout, [] { return KitResources::style().secondaryText; });
     if (!m_canvas) {
-        m_unavailable = new QLabel(this);
-        m_unavailable->setObjectName(QStringLiteral("chartUnavailable"));
-        m_unavailable->setAlignment(Qt::AlignCenter);
-        m_unavailable->setWordWrap(true);
-        AppLocalizer::bind(
-            m_unavailable, [this, error] { m_unavailable->setText(AppL10n::current().chartUnavailable(error)); });
-        KitResources::followStyle(m_unavailable, [this] {
-            m_unavailable->setStyleSheet(QStringLiteral("color:%1;").arg(KitResources::style().secondaryText.name()));
-        });
-        layout->addWidget(m_unavailable);
         return;
     }
-    layout->addWidget(m_canvas->widget());
     m_canvas->setTimeTickCount(4);
     KitResources::followStyle(
         m_canvas->widget(), [this] { m_canvas->setAxisTextColor(KitResources::style().secondaryText); });
@@ -66,20 +54,7 @@ PointChartView::PointChartView(QWidget* parent)
 
 PointChartView::~PointChartView()
 {
-    // The chart goes first: its events call into this view.
-    if (m_canvas) {
-        delete m_canvas->widget();
-    }
-}
-
-QWidget* PointChartView::viewport() const
-{
-    return m_canvas ? m_canvas->viewport() : const_cast<PointChartView*>(this);
-}
-
-QString PointChartView::unavailableText() const
-{
-    return m_unavailable ? m_unavailable->text() : QString();
+    dropChart(); // first: its events call into this view
 }
 
 void PointChartView::render(const std::vector<Line>& lines, const QString& metric, const QString& timeFormat)

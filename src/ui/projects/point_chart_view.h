@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/pages/time_chart_host.h"
 #include "platform/monitoring_point.h"
 #include "ui/projects/point_telemetry_rules.h"
 
@@ -25,7 +26,7 @@ class QPainter;
 // pressed) and shows a crosshair and a tooltip with the point and its value above and
 // to the right of it. The chart itself is drawn by the chart module, loaded with the
 // first chart; without it the view says why the chart cannot be shown.
-class PointChartView : public QWidget {
+class PointChartView : public TimeChartHost {
     Q_OBJECT
 public:
     // One line: the point's key (legend and tooltip), its colour and its values (read
@@ -54,11 +55,6 @@ public:
     QString tooltipText() const;
     // Selects the value nearest a position of the viewport, as the pointer does.
     void pointAt(const QPointF& pos);
-    // The chart's drawing area, where the pointer's events arrive.
-    QWidget* viewport() const;
-    // The text shown in place of the chart when the chart module cannot be loaded;
-    // empty while the chart is shown.
-    QString unavailableText() const;
 
     // Lines of at most this many values are drawn as smooth curves.
     static constexpr int kSmoothLimit = 300;
@@ -79,8 +75,6 @@ private:
     void pointerLeft();
     void paintOverlay(QPainter* painter);
 
-    ChartModuleView* m_canvas = nullptr; // null when the chart module did not load
-    QLabel* m_unavailable = nullptr;
     QString m_timeFormat = QStringLiteral("HH:mm");
     std::vector<Drawn> m_drawn; // the lines in use
     int m_used = 0;
