@@ -18,6 +18,11 @@ bool PageRegistry::has(const QString& routeKey) const
     return m_factories.contains(routeKey);
 }
 
+QStringList PageRegistry::keys() const
+{
+    return m_factories.keys();
+}
+
 QWidget* PageRegistry::create(const QString& routeKey, const RouteMatch& match) const
 {
     if (const auto it = m_factories.constFind(routeKey); it != m_factories.constEnd() && *it) {

@@ -19,6 +19,8 @@ public:
 
     void set(const QString& routeKey, PageFactory factory);
     bool has(const QString& routeKey) const;
+    // The route keys that have a page, in no particular order.
+    QStringList keys() const;
     // The page for the route key of the match's chain prefix of `depth` segments.
     QWidget* create(const QString& routeKey, const RouteMatch& match) const;
 
