@@ -1,9 +1,11 @@
-// The product's routes against its pages: every route the router can show has a page that
-// an area registered for it, and every registered page is reachable by a declared route.
-// A route without a page would show the neutral placeholder to a user; a page without a
-// route is never opened.
+// The product's routes against its pages: every route the router can show, and every
+// route one area opens another's page by, has a page that an area registered for it, and
+// every registered page is reachable by a declared route. A route without a page would
+// show the neutral placeholder to a user (or open nothing); a page without a route is
+// never opened.
 #include "app/app_run.h"
 #include "app/router/page_registry.h"
+#include "app/router/page_routes.h"
 #include "app/router/route_table.h"
 #include "client/product_client.h"
 
@@ -34,7 +36,7 @@ TEST(ProductRoutesTest, everyRouteHasAPageAndEveryPageARoute)
     ASSERT_TRUE(options.registerPages);
     options.registerPages(pages);
 
-    const QStringList declaredList = routeKeys(appRoutes());
+    const QStringList declaredList = routeKeys(appRoutes()) + pageRouteKeys();
     const QSet<QString> declared(declaredList.begin(), declaredList.end());
     EXPECT_EQ(declared.size(), declaredList.size())
         << "a route key is declared twice: " << declaredList.join(u' ').toStdString();

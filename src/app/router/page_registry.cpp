@@ -1,5 +1,6 @@
 #include "app/router/page_registry.h"
 
+#include <QDebug>
 #include <QWidget>
 
 PageRegistry& PageRegistry::instance()
@@ -20,7 +21,12 @@ bool PageRegistry::has(const QString& routeKey) const
 
 QStringList PageRegistry::keys() const
 {
-    return m_factories.keys();
+    return m_factories.keys() + m_typed.keys();
+}
+
+void PageRegistry::warnUnregistered(const QString& routeKey)
+{
+    qWarning().noquote() << "No page is registered for the route" << routeKey;
 }
 
 QWidget* PageRegistry::create(const QString& routeKey, const RouteMatch& match) const
