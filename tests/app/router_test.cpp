@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 
+#include <memory>
+
 namespace {
 
 struct Login {
@@ -228,4 +230,32 @@ TEST(RouterViewTest, pushedRoutesStackOverTheTabAndBackReturnsToIt)
     router.go(QStringLiteral("/wy_home"));
     EXPECT_EQ(router.pushedCount(), 0) << "a navigation drops the pushed pages";
     EXPECT_TRUE(view.pushedPages().isEmpty());
+}
+
+TEST(PageRegistryTest, aTypedRouteOpensTheRegisteredPageWithItsArgumentAndNothingWithoutOne)
+{
+    PageRegistry pages;
+    int pushed = 0;
+    const auto push = [&pushed](QWidget* page) {
+        ++pushed;
+        delete page;
+    };
+    const PageRoute<ProjectPoints> route {QStringLiteral("points_under_test")};
+    EXPECT_EQ(pages.open(route, ProjectPoints {}), nullptr) << "no page registered";
+
+    pages.set(route, [](const ProjectPoints& points) {
+        auto* page = new QWidget();
+        page->setObjectName(points.pointIds.join(u','));
+        return page;
+    });
+    ProjectPoints points;
+    points.pointIds = {QStringLiteral("p1"), QStringLiteral("p2")};
+    std::unique_ptr<QWidget> page(pages.open(route, points));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->objectName(), QStringLiteral("p1,p2"));
+    EXPECT_TRUE(pages.keys().contains(route.key));
+
+    // The application's registry: a route no area registered pushes nothing.
+    EXPECT_FALSE(pushRoutePage(push, PageRoute<ProjectPoints> {QStringLiteral("unregistered")}, points));
+    EXPECT_EQ(pushed, 0);
 }

@@ -1,5 +1,6 @@
 #include "app/router/page_registry.h"
 
+#include <QDebug>
 #include <QWidget>
 
 PageRegistry& PageRegistry::instance()
@@ -16,6 +17,16 @@ void PageRegistry::set(const QString& routeKey, PageFactory factory)
 bool PageRegistry::has(const QString& routeKey) const
 {
     return m_factories.contains(routeKey);
+}
+
+QStringList PageRegistry::keys() const
+{
+    return m_factories.keys() + m_typed.keys();
+}
+
+void PageRegistry::warnUnregistered(const QString& routeKey)
+{
+    qWarning().noquote() << "No page is registered for the route" << routeKey;
 }
 
 QWidget* PageRegistry::create(const QString& routeKey, const RouteMatch& match) const

@@ -8,6 +8,15 @@ RouteDef route(
     return RouteDef {QString::fromLatin1(segment), guard, inShell, std::move(children)};
 }
 
+void appendKeys(const QList<RouteDef>& routes, const QString& prefix, QStringList& keys)
+{
+    for (const RouteDef& def : routes) {
+        const QString key = prefix.isEmpty() ? def.segment : prefix + u'/' + def.segment;
+        keys.append(key);
+        appendKeys(def.children, key, keys);
+    }
+}
+
 } // namespace
 
 QList<RouteDef> globalRoutes()
@@ -45,4 +54,11 @@ const QList<RouteDef>& appRoutes()
         return all;
     }();
     return routes;
+}
+
+QStringList routeKeys(const QList<RouteDef>& routes)
+{
+    QStringList keys;
+    appendKeys(routes, {}, keys);
+    return keys;
 }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Who may open a route.
 enum class RouteGuard {
@@ -29,6 +30,10 @@ QList<RouteDef> globalRoutes(); // user_agreement, splash, start_error, 404
 QList<RouteDef> widgetsRoute(); // widget
 QList<RouteDef> settingsRoute(); // settings with dark_mode, theme_color, font_setting, version
 QList<RouteDef> systemRoutes(); // account ... wy_device_video
+
+// The route key of every route of `routes` and their children, parents first: the chain
+// of segments joined by "/" ("settings", "settings/version"), as pages are registered.
+QStringList routeKeys(const QList<RouteDef>& routes);
 
 namespace paths {
 inline const QString splash = QStringLiteral("/splash");

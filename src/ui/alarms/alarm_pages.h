@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class PageRegistry;
 class QWidget;
 
 namespace brenmor_client {
@@ -25,15 +26,13 @@ struct AlarmPagesEnv {
 };
 using AlarmPagesEnvPtr = std::shared_ptr<const AlarmPagesEnv>;
 
-// The work-order area's editor for an alarm, filled from main (the work-order area is a
-// sibling this area does not include).
-struct AlarmNeighbourPages {
-    std::function<QWidget*(const brenmor_client::AlarmInfo& alarm)> workorderEditor;
-};
-AlarmNeighbourPages& alarmNeighbourPages();
-
-// The signed-in platform client, the router's push and the neighbour pages above.
+// The signed-in platform client, the router's push and the work-order area's editor for
+// an alarm, by its route.
 AlarmPagesEnvPtr productAlarmPagesEnv();
 
 // The alarm center of a project for the application (the projects' "Alarms" card).
 QWidget* makeProductAlarmCenterPage(const brenmor_client::ProjectInfo& project);
+
+// Registers the pages other areas open by route: a project's alarm center and alarm
+// configuration, and an alarm's card without actions.
+void registerAlarmPages(PageRegistry& pages);

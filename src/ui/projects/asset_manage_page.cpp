@@ -5,6 +5,7 @@
 #include "app/l10n/app_localizer.h"
 #include "app/l10n/platform_error_text.h"
 #include "app/pages/page_parts.h"
+#include "app/router/page_registry.h"
 #include "core/log.h"
 #include "core/path_component.h"
 #include "kit/flow_layout.h"
@@ -452,7 +453,7 @@ void DeviceManageTab::createWorkorder(const AssetDeviceItem& item)
         draft.refId = item.device.id->id();
         draft.refTitle = item.displayName();
     }
-    m_env->push(makeCreateWorkorderPage(draft));
+    pushRoutePage(m_env->push, pageroutes::createWorkorder, draft);
 }
 
 PointManageTab::PointManageTab(ProjectsEnvPtr env, ProjectInfo project, QWidget* parent)
@@ -599,7 +600,7 @@ void PointManageTab::createWorkorder(const AssetPointItem& item)
     draft.refEntityType = QStringLiteral("POINT");
     draft.refId = item.point.id.id();
     draft.refTitle = item.point.label;
-    m_env->push(makeCreateWorkorderPage(draft));
+    pushRoutePage(m_env->push, pageroutes::createWorkorder, draft);
 }
 
 AssetManagePage::AssetManagePage(ProjectsEnvPtr env, ProjectInfo project, QWidget* parent)

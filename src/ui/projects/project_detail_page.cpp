@@ -4,6 +4,7 @@
 #include "app/l10n/app_localizer.h"
 #include "app/l10n/platform_error_text.h"
 #include "app/pages/page_parts.h"
+#include "app/router/page_registry.h"
 #include "core/log.h"
 #include "kit/kit_app_bar.h"
 #include "kit/kit_badge.h"
@@ -426,7 +427,7 @@ void DataTab::showAddSheet()
                 draft.refEntityType = QStringLiteral("PROJECT");
                 draft.refId = self->m_project.id.id();
                 draft.refTitle = self->m_project.name;
-                self->m_env->push(makeCreateWorkorderPage(draft));
+                pushRoutePage(self->m_env->push, pageroutes::createWorkorder, draft);
             }
         });
 }
@@ -465,7 +466,7 @@ void DataTab::openFeature(int index)
         m_env->push(new DataCenterPage(m_env, true, m_project.id.id()));
         break;
     case alarmsFeature:
-        m_env->push(makeAlarmCenterPage(m_project));
+        pushRoutePage(m_env->push, pageroutes::alarmCenter, m_project);
         break;
     case assetsFeature:
         m_env->push(new AssetManagePage(m_env, m_project));

@@ -3,6 +3,7 @@
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "app/l10n/platform_error_text.h"
+#include "app/router/page_registry.h"
 #include "app/settings/language.h"
 #include "core/log.h"
 #include "kit/kit_button.h"
@@ -362,7 +363,7 @@ void ProjectListPage::addCard(const ProjectInfo& project)
     m_cards.insert(project.id.id(), card);
     connect(card, &ProjectCard::opened, this, [this, card] { openProject(card->project()); });
     connect(card, &ProjectCard::alarmConfigRequested, this,
-        [this, card] { m_env->push(makeAlarmConfigPage(card->project())); });
+        [this, card] { pushRoutePage(m_env->push, pageroutes::alarmConfig, card->project()); });
     connect(card, &ProjectCard::editRequested, this, [this, card] { editProject(card->project().id); });
     connect(card, &ProjectCard::deleteRequested, this, [this, card] { deleteProject(card->project()); });
     applySearch();

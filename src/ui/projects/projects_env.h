@@ -1,9 +1,10 @@
 #pragma once
 
 // What the projects area's pages need from the rest of the client, handed to every page
-// (the product's in projects_pages.cpp, a test's own), and the pages of the areas that
-// are built later, which the projects pages open.
+// (the product's in projects_pages.cpp, a test's own). The pages of other areas they
+// open (alarms, the work-order editor) come by route from the page registry.
 
+#include "app/router/page_routes.h"
 #include "platform/monitoring_point.h"
 #include "platform/project_info.h"
 
@@ -53,36 +54,6 @@ struct ProjectsEnv {
     int markLoadLimit = 8;
 };
 using ProjectsEnvPtr = std::shared_ptr<const ProjectsEnv>;
-
-// A work order to start from a project (type "GENERAL", one reference).
-struct ProjectWorkorderDraft {
-    QString title;
-    QString description;
-    QString workorderType;
-    QString refEntityType; // "PROJECT"
-    QString refId;
-    QString refTitle;
-};
-
-// The pages of the areas built after this one that the projects pages open: the alarm
-// center, a project's alarm configuration and the work order editor. Each is filled when its area is put together (from
-// main); an empty entry opens a page that names itself and says it is not available yet.
-struct ProjectNeighbourPages {
-    std::function<QWidget*(const brenmor_client::ProjectInfo& project)> alarmCenter;
-    std::function<QWidget*(const brenmor_client::ProjectInfo& project)> alarmConfig;
-    std::function<QWidget*(const ProjectWorkorderDraft& draft)> createWorkorder;
-};
-
-// The one table of supplied pages.
-ProjectNeighbourPages& projectNeighbourPages();
-
-// The supplied page, or the stand-in that names itself.
-QWidget* makeAlarmCenterPage(const brenmor_client::ProjectInfo& project);
-QWidget* makeAlarmConfigPage(const brenmor_client::ProjectInfo& project);
-QWidget* makeCreateWorkorderPage(const ProjectWorkorderDraft& draft);
-
-// A page that names itself (title `name()`) and says it is not available yet.
-QWidget* makeStandInPage(std::function<QString()> name);
 
 namespace projects {
 

@@ -7,12 +7,15 @@
 #include "core/folders.h"
 #include "device/wy_api_client.h"
 #include "kit/kit_file_dialog.h"
+#include "kit/reveal_file.h"
 #include "model/discovered_device.h"
 #include "platform/tb_client_service.h"
 #include "storage/database_worker.h"
 #include "storage/wy_device_repository.h"
 #include "ui/device_home/device_overview.h"
 #include "ui/projects/data_center_page.h"
+#include "ui/projects/point_detail_page.h"
+#include "ui/projects/project_detail_page.h"
 #include "ui/projects/project_list_page.h"
 #include "ui/projects/projects_widgets.h"
 
@@ -22,14 +25,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
-
-#if defined(Q_OS_LINUX)
-#include <QDBusConnection>
-#include <QDBusMessage>
-#endif
 
 namespace {
 
@@ -47,31 +44,6 @@ QCoro::Task<> saveDeviceLocally(QString deviceId, QString entityId)
     QCoro::Task<> saving
         = WyDeviceRepository(DatabaseWorker::instance()).saveDevice(deviceId, entityId, deviceId, true, false);
     co_await std::move(saving);
-}
-
-// The file's folder in the system's file manager with the file selected (the folder
-// alone where no file manager can select it).
-void revealInFileManager(const QString& path)
-{
-    const QFileInfo info(path);
-#if defined(Q_OS_WIN)
-    QProcess::startDetached(QStringLiteral("explorer.exe"),
-        {QStringLiteral("/select,") + QDir::toNativeSeparators(info.absoluteFilePath())});
-    return;
-#elif defined(Q_OS_MACOS)
-    QProcess::startDetached(QStringLiteral("open"), {QStringLiteral("-R"), info.absoluteFilePath()});
-    return;
-#elif defined(Q_OS_LINUX)
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-        QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
-        QStringLiteral("ShowItems"));
-    call << QStringList {QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected() && bus.send(call)) {
-        return;
-    }
-#endif
-    QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
 }
 
 // The desktop's way of handing a file on: the file on the clipboard, for pasting into
@@ -134,4 +106,10 @@ void registerProjectsPages(PageRegistry& pages)
         QStringLiteral("project_list"), [](const RouteMatch&) { return new ProjectListPage(productProjectsEnv()); });
     pages.set(QStringLiteral("data_center"),
         [](const RouteMatch&) { return new DataCenterPage(productProjectsEnv(), false, std::nullopt); });
+    pages.set(pageroutes::projectDetail, [](const brenmor_client::ProjectInfo& project) {
+        return new ProjectDetailPage(productProjectsEnv(), project);
+    });
+    pages.set(pageroutes::pointDetail, [](const ProjectPoints& points) {
+        return new PointDetailPage(productProjectsEnv(), points.project, points.pointIds);
+    });
 }

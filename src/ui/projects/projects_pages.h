@@ -9,6 +9,7 @@ class PageRegistry;
 // handling and the file dialog.
 ProjectsEnvPtr productProjectsEnv();
 
-// Registers the project list for the route "project_list" and the data center for
-// "data_center".
+// Registers the project list for the route "project_list", the data center for
+// "data_center", and a project's page and its point data page for the routes other areas
+// open them by.
 void registerProjectsPages(PageRegistry& pages);

@@ -7,6 +7,7 @@
 #include "ui/workorders/workorder_events_section.h"
 #include "ui/workorders/workorder_list_page.h"
 #include "ui/workorders/workorder_references_section.h"
+#include "ui/workorders/workorder_rules.h"
 
 #include <QObject>
 #include <QPointer>
@@ -60,4 +61,17 @@ void registerWorkorderPages(PageRegistry& pages)
 {
     pages.set(
         QStringLiteral("workorder"), [](const RouteMatch&) { return new WorkorderListPage(productWorkorderEnv()); });
+    pages.set(pageroutes::alarmWorkorder, [](const brenmor_client::AlarmInfo& alarm) {
+        return makeSaveWorkorderPage(std::nullopt, workorderDraftFromAlarm(alarm));
+    });
+    pages.set(pageroutes::createWorkorder, [](const ProjectWorkorderDraft& from) {
+        WorkorderSaveDraft draft;
+        draft.title = from.title;
+        draft.description = from.description;
+        draft.workorderType = from.workorderType;
+        if (auto ref = workorderRefSelectionFrom(from.refId, from.refEntityType, from.refTitle)) {
+            draft.refs.push_back(*ref);
+        }
+        return makeSaveWorkorderPage(std::nullopt, draft);
+    });
 }

@@ -1,9 +1,11 @@
 #include "ui/workorders/workorder_sections_env.h"
 
+#include "app/router/page_registry.h"
 #include "app/router/router.h"
 #include "core/async/detached.h"
 #include "core/folders.h"
 #include "device/wy_api_client.h"
+#include "kit/reveal_file.h"
 #include "model/discovered_device.h"
 #include "platform/tb_client_service.h"
 #include "storage/database_worker.h"
@@ -12,8 +14,8 @@
 
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QUrl>
+#include <QWidget>
 
 // The sheets and the attachment picker of the work-order area.
 #include "ui/workorders/workorder_attachment_picker.h"
@@ -41,12 +43,6 @@ QCoro::Task<std::optional<brenmor_client::WorkorderAttachmentRequest>> pickAttac
 
 } // namespace
 
-WorkorderNeighbourPages& workorderNeighbourPages()
-{
-    static WorkorderNeighbourPages pages;
-    return pages;
-}
-
 WorkorderSectionsEnvPtr productWorkorderSectionsEnv()
 {
     auto e = std::make_shared<WorkorderSectionsEnv>();
@@ -60,10 +56,19 @@ WorkorderSectionsEnvPtr productWorkorderSectionsEnv()
         device.id = deviceId;
         runInBackground(openDeviceHomePage(device), QStringLiteral("Device page"));
     };
-    const WorkorderNeighbourPages& pages = workorderNeighbourPages();
-    e->projectPage = pages.projectPage;
-    e->pointPage = pages.pointPage;
-    e->alarmCard = pages.alarmCard;
+    e->projectPage = [](const brenmor_client::ProjectInfo& project) {
+        return PageRegistry::instance().open(pageroutes::projectDetail, project);
+    };
+    e->pointPage = [](const brenmor_client::ProjectInfo& project, QStringList pointIds) {
+        return PageRegistry::instance().open(pageroutes::pointDetail, ProjectPoints {project, std::move(pointIds)});
+    };
+    e->alarmCard = [](const brenmor_client::AlarmInfo& alarm, QWidget* parent) {
+        QWidget* card = PageRegistry::instance().open(pageroutes::alarmCard, alarm);
+        if (card) {
+            card->setParent(parent);
+        }
+        return card;
+    };
     e->chooseEntityType = [](QWidget* parent) { return chooseWorkorderEntityType(parent); };
     e->chooseRef = [client](QWidget* parent, QString type, std::optional<QString> projectId, QStringList excluded) {
         return selectWorkorderRef(
@@ -72,13 +77,7 @@ WorkorderSectionsEnvPtr productWorkorderSectionsEnv()
     e->pickAttachment = pickAttachmentRequest;
     e->saveDirectory = [] { return getSaveDirectory(); };
     e->openFile = [](QString path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
-    e->revealFile = [](QString path) {
-        if (workorderNeighbourPages().revealFile) {
-            workorderNeighbourPages().revealFile(path);
-        } else {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-        }
-    };
+    e->revealFile = [](QString path) { revealInFileManager(path); };
     e->nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
     return e;
 }

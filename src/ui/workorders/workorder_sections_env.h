@@ -40,7 +40,7 @@ struct WorkorderSectionsEnv {
 
     // Pages and widgets of other areas: a project's page, a project's point data page
     // with points selected, and an alarm's card without actions (inline, no margin).
-    // An empty entry opens a stand-in page (the card: none).
+    // An empty entry, or one that gives no page, opens nothing (the card: none).
     std::function<QWidget*(const brenmor_client::ProjectInfo& project)> projectPage;
     std::function<QWidget*(const brenmor_client::ProjectInfo& project, QStringList pointIds)> pointPage;
     std::function<QWidget*(const brenmor_client::AlarmInfo& alarm, QWidget* parent)> alarmCard;
@@ -68,19 +68,8 @@ struct WorkorderSectionsEnv {
 };
 using WorkorderSectionsEnvPtr = std::shared_ptr<const WorkorderSectionsEnv>;
 
-// The pages of other areas the sections open, filled when those areas are put together
-// (from main).
-struct WorkorderNeighbourPages {
-    std::function<QWidget*(const brenmor_client::ProjectInfo& project)> projectPage;
-    std::function<QWidget*(const brenmor_client::ProjectInfo& project, QStringList pointIds)> pointPage;
-    std::function<QWidget*(const brenmor_client::AlarmInfo& alarm, QWidget* parent)> alarmCard;
-    // Shows a file selected in the system's file manager (else its folder opens).
-    std::function<void(QString path)> revealFile;
-};
-WorkorderNeighbourPages& workorderNeighbourPages();
-
 // The product's (made at each call, so it holds the current platform client): the
 // platform client, the router, the local device table and
-// device client, the documents folder, the system's file handling, the neighbour pages
-// above and the work-order sheets and attachment picker.
+// device client, the documents folder, the system's file handling, the other areas'
+// pages by their routes and the work-order sheets and attachment picker.
 WorkorderSectionsEnvPtr productWorkorderSectionsEnv();

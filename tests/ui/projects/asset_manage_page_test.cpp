@@ -176,7 +176,8 @@ TEST_F(AssetManagePageTest, DevicesOpenUnbindAndStartWorkOrders)
     EXPECT_EQ(tab->shownTitles(), (QStringList {"WY-M4D-0103", "Portal camera"}));
 
     cardAction(tab, QStringLiteral("Portal camera"), QStringLiteral("workorderAction"))->click();
-    EXPECT_EQ(standInTitle(), QStringLiteral("Create Work Order is not available yet"));
+    EXPECT_EQ(openedRoute(),
+        QStringLiteral("create_workorder GENERAL Portal camera DEVICE %1 Portal camera").arg(kPortalCamera));
 }
 
 TEST_F(AssetManagePageTest, PointsAreDeletedAfterAskingAndAFailureSaysWhy)

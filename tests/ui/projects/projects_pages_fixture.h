@@ -7,6 +7,7 @@
 #include "projects_fixture.h"
 
 #include "app/l10n/app_localizer.h"
+#include "app/router/page_registry.h"
 #include "app/router/router.h"
 #include "app/router/router_view.h"
 #include "kit/kit_button.h"
@@ -123,6 +124,7 @@ protected:
         e->chooseImageFile = [this](QWidget*) { return chosenFile(this); };
         e->images = std::make_shared<PlanImages>();
         env = e;
+        registerRoutePages();
         clearLogs();
     }
 
@@ -184,17 +186,40 @@ protected:
         testsupport::spinEventLoop(std::chrono::milliseconds(5));
     }
 
-    // The stand-in page on top names itself with this title.
-    QString standInTitle()
+    // The other areas' pages the projects pages open by route: each names its route and
+    // the argument it was opened with.
+    static void registerRoutePages()
     {
-        QString title;
+        const auto page = [](const QString& what) {
+            auto* w = new QWidget();
+            w->setObjectName(QStringLiteral("routePage"));
+            w->setProperty("opened", what);
+            return w;
+        };
+        PageRegistry& pages = PageRegistry::instance();
+        pages.set(pageroutes::alarmCenter, [page](const brenmor_client::ProjectInfo& p) {
+            return page(pageroutes::alarmCenter.key + u' ' + p.id.id());
+        });
+        pages.set(pageroutes::alarmConfig, [page](const brenmor_client::ProjectInfo& p) {
+            return page(pageroutes::alarmConfig.key + u' ' + p.id.id());
+        });
+        pages.set(pageroutes::createWorkorder, [page](const ProjectWorkorderDraft& d) {
+            return page(QStringList {
+                pageroutes::createWorkorder.key, d.workorderType, d.title, d.refEntityType, d.refId, d.refTitle}
+                            .join(u' '));
+        });
+    }
+
+    // The route page on top: its route and argument.
+    QString openedRoute()
+    {
+        QString opened;
         testsupport::waitUntil([&] {
             QWidget* page = view->currentPage();
-            auto* note = page ? page->findChild<QLabel*>(QStringLiteral("standInNote")) : nullptr;
-            title = note ? note->text() : QString();
-            return !title.isEmpty();
+            opened = page && page->objectName() == u"routePage" ? page->property("opened").toString() : QString();
+            return !opened.isEmpty();
         });
-        return title;
+        return opened;
     }
 
     KitDialog* openDialog() { return testsupport::waitForDialog(window.get()); }

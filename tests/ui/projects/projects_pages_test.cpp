@@ -156,7 +156,7 @@ TEST_F(ProjectListPageTest, AddReloadsOnlyAfterASaveAndTheBellAndCardsOpenTheirP
     ASSERT_TRUE(waitUntil([&] { return !page->loading(); }));
 
     page->cardOf(kDam)->alarmButton()->click();
-    EXPECT_EQ(standInTitle(), QStringLiteral("Alarm Configuration is not available yet"));
+    EXPECT_EQ(openedRoute(), QStringLiteral("alarm_config ") + kDam);
     back();
 
     // "Add", then back without saving: the list is not asked again.
@@ -436,15 +436,9 @@ TEST_F(ProjectDetailPageTest, FeatureCardsAndTheAddSheetOpenTheirPages)
 {
     ProjectDetailPage* page = openProject(kTunnel, QStringLiteral("Riverside Tunnel"));
     DataTab* tab = page->dataTab();
-    const struct {
-        int card;
-        const char* title;
-    } standIns[] = {{2, "Alarms is not available yet"}};
-    for (const auto& s : standIns) {
-        emit tab->card(s.card)->clicked();
-        EXPECT_EQ(standInTitle(), QString::fromLatin1(s.title));
-        back();
-    }
+    emit tab->card(2)->clicked();
+    EXPECT_EQ(openedRoute(), QStringLiteral("alarm_center ") + kTunnel);
+    back();
     emit tab->card(0)->clicked();
     auto* data = topPage<PointDetailPage>();
     ASSERT_TRUE(data);
@@ -465,7 +459,8 @@ TEST_F(ProjectDetailPageTest, FeatureCardsAndTheAddSheetOpenTheirPages)
 
     tab->addButton()->click();
     ASSERT_TRUE(pick(2));
-    EXPECT_EQ(standInTitle(), QStringLiteral("Create Work Order is not available yet"));
+    EXPECT_EQ(openedRoute(),
+        QStringLiteral("create_workorder GENERAL Riverside Tunnel PROJECT %1 Riverside Tunnel").arg(kTunnel));
     back();
 
     tab->addButton()->click();
