@@ -106,6 +106,25 @@ TEST_F(AsyncActionTest, ItIsBusyWhileItsCallRunsRefusesASecondAndHandsTheResultO
     EXPECT_EQ(changes, 2);
 }
 
+TEST_F(AsyncActionTest, AnOverlappingActionStaysBusyUntilItsLastCallEnds)
+{
+    Owner owner;
+    owner.action.allowOverlap();
+    PendingRun first;
+    PendingRun second;
+    first.start(owner);
+    second.start(owner);
+    EXPECT_EQ(second.starts, 1);
+    first.go->fire(1);
+    ASSERT_TRUE(waitUntil([&] { return first.result->has_value(); }));
+    EXPECT_TRUE(owner.action.busy()) << "the second call still runs";
+    second.go->fire(2);
+    ASSERT_TRUE(waitUntil([&] { return second.result->has_value(); }));
+    EXPECT_FALSE(owner.action.busy());
+    EXPECT_EQ(*first.done, 1);
+    EXPECT_EQ(*second.done, 2);
+}
+
 TEST_F(AsyncActionTest, ACallThatEndsAfterItsOwnerIsGoneTouchesNothing)
 {
     // In its scope the call is cut short when the owner goes; outside every scope its

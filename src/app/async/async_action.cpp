@@ -27,7 +27,7 @@ AsyncAction::AsyncAction(ErrorText errorText, QString logPrefix, QObject* parent
 
 QCoro::Task<bool> AsyncAction::run(std::function<QCoro::Task<>()> start, std::function<void()> done)
 {
-    if (m_busy) {
+    if (busy() && !m_overlap) {
         co_return false;
     }
     QPointer<AsyncAction> self(this);
@@ -58,13 +58,13 @@ QCoro::Task<bool> AsyncAction::run(std::function<QCoro::Task<>()> start, std::fu
 
 void AsyncAction::begin()
 {
-    m_busy = true;
+    ++m_running;
     emit changed();
 }
 
 bool AsyncAction::fail(const std::exception_ptr& failure)
 {
-    m_busy = false;
+    --m_running;
     if (isCallCancelled(failure)) {
         emit changed();
         return false;
@@ -84,6 +84,6 @@ bool AsyncAction::fail(const std::exception_ptr& failure)
 
 void AsyncAction::succeed()
 {
-    m_busy = false;
+    --m_running;
     m_error.reset();
 }

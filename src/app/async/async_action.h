@@ -34,11 +34,16 @@ public:
 
     explicit AsyncAction(ErrorText errorText, QString logPrefix = QString(), QObject* parent = nullptr);
 
-    bool busy() const { return m_busy; }
+    // Lets a call start while others run (a flow the user may repeat at once, such as a
+    // move to one point and then another); busy() then holds until the last one ends.
+    // By default a second call is refused while one runs.
+    void allowOverlap() { m_overlap = true; }
+
+    bool busy() const { return m_running > 0; }
     // The text of the last failure; none after a success.
     const std::optional<QString>& error() const { return m_error; }
 
-    // Runs `start`'s call unless one runs already. True when it succeeded and `done` has
+    // Runs `start`'s call unless one runs already (see allowOverlap). True when it succeeded and `done` has
     // run; false when it was refused, failed or cancelled, or the action is gone: the
     // caller then touches nothing of its own (the failure is reported through failed()).
     template <typename T> QCoro::Task<bool> run(std::function<QCoro::Task<T>()> start, std::function<void(T)> done);
@@ -58,14 +63,15 @@ private:
 
     ErrorText m_errorText;
     QString m_logPrefix;
-    bool m_busy = false;
+    bool m_overlap = false;
+    int m_running = 0;
     std::optional<QString> m_error;
 };
 
 template <typename T>
 QCoro::Task<bool> AsyncAction::run(std::function<QCoro::Task<T>()> start, std::function<void(T)> done)
 {
-    if (m_busy) {
+    if (busy() && !m_overlap) {
         co_return false;
     }
     QPointer<AsyncAction> self(this);
