@@ -51,6 +51,7 @@ struct PendingRun {
     std::shared_ptr<OnceSignal> go = std::make_shared<OnceSignal>();
     std::shared_ptr<std::optional<bool>> result = std::make_shared<std::optional<bool>>();
     std::shared_ptr<std::optional<int>> done = std::make_shared<std::optional<int>>();
+    std::shared_ptr<std::optional<QString>> failedText = std::make_shared<std::optional<QString>>();
     int starts = 0;
 
     // Starts the action on the owner, in its scope unless `inScope` is false.
@@ -58,13 +59,15 @@ struct PendingRun {
     {
         auto go = this->go;
         auto done = this->done;
+        auto failedText = this->failedText;
         const auto begin = [&] {
-            return record(owner.action.run<int>(
-                              [this, go, failure] {
-                                  ++starts;
-                                  return pendingCall(go, failure);
-                              },
-                              [done](int value) { *done = value; }),
+            return record(
+                owner.action.run<int>(
+                    [this, go, failure] {
+                        ++starts;
+                        return pendingCall(go, failure);
+                    },
+                    [done](int value) { *done = value; }, [failedText](const QString& text) { *failedText = text; }),
                 result);
         };
         if (inScope) {
@@ -141,6 +144,7 @@ TEST_F(AsyncActionTest, ACallThatEndsAfterItsOwnerIsGoneTouchesNothing)
         ASSERT_TRUE(waitUntil([&] { return run.result->has_value(); }));
         EXPECT_FALSE(**run.result);
         EXPECT_EQ(*run.done, std::nullopt);
+        EXPECT_EQ(*run.failedText, std::nullopt);
         EXPECT_EQ(*failures, 0);
     }
 }
@@ -181,6 +185,7 @@ TEST_F(AsyncActionTest, AFailureKeepsItsBoundarysTextUntilTheNextSuccess)
         EXPECT_FALSE(owner.action.busy());
         EXPECT_EQ(owner.action.error(), c.expected);
         EXPECT_EQ(reported, c.expected);
+        EXPECT_EQ(*failing.failedText, c.expected) << "the call's own completion hears it too";
 
         PendingRun next;
         next.start(owner);

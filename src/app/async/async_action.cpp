@@ -25,7 +25,8 @@ AsyncAction::AsyncAction(ErrorText errorText, QString logPrefix, QObject* parent
 {
 }
 
-QCoro::Task<bool> AsyncAction::run(std::function<QCoro::Task<>()> start, std::function<void()> done)
+QCoro::Task<bool> AsyncAction::run(
+    std::function<QCoro::Task<>()> start, std::function<void()> done, FailedCall failedCall)
 {
     if (busy() && !m_overlap) {
         co_return false;
@@ -43,7 +44,7 @@ QCoro::Task<bool> AsyncAction::run(std::function<QCoro::Task<>()> start, std::fu
         co_return false;
     }
     if (failure) {
-        fail(failure);
+        fail(failure, failedCall);
         co_return false;
     }
     succeed();
@@ -62,7 +63,7 @@ void AsyncAction::begin()
     emit changed();
 }
 
-bool AsyncAction::fail(const std::exception_ptr& failure)
+bool AsyncAction::fail(const std::exception_ptr& failure, const FailedCall& failedCall)
 {
     --m_running;
     if (isCallCancelled(failure)) {
@@ -76,6 +77,9 @@ bool AsyncAction::fail(const std::exception_ptr& failure)
     m_error = text;
     QPointer<AsyncAction> self(this);
     emit changed();
+    if (self && failedCall) {
+        failedCall(text);
+    }
     if (self) {
         emit failed(text);
     }

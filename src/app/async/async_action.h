@@ -43,11 +43,15 @@ public:
     // The text of the last failure; none after a success.
     const std::optional<QString>& error() const { return m_error; }
 
-    // Runs `start`'s call unless one runs already (see allowOverlap). True when it succeeded and `done` has
-    // run; false when it was refused, failed or cancelled, or the action is gone: the
-    // caller then touches nothing of its own (the failure is reported through failed()).
-    template <typename T> QCoro::Task<bool> run(std::function<QCoro::Task<T>()> start, std::function<void(T)> done);
-    QCoro::Task<bool> run(std::function<QCoro::Task<>()> start, std::function<void()> done);
+    // Runs `start`'s call unless one runs already (see allowOverlap). True when it
+    // succeeded and `done` has run; false when it was refused, failed or cancelled, or
+    // the action is gone: the caller then touches nothing of its own. A failure goes to
+    // `failedCall`, when given, and then to failed().
+    using FailedCall = std::function<void(const QString& text)>;
+    template <typename T>
+    QCoro::Task<bool> run(
+        std::function<QCoro::Task<T>()> start, std::function<void(T)> done, FailedCall failedCall = {});
+    QCoro::Task<bool> run(std::function<QCoro::Task<>()> start, std::function<void()> done, FailedCall failedCall = {});
 
 signals:
     // busy() or error() changed.
@@ -58,7 +62,7 @@ signals:
 private:
     void begin();
     // Ends the busy state after a failure; false when the failure was a cancellation.
-    bool fail(const std::exception_ptr& failure);
+    bool fail(const std::exception_ptr& failure, const FailedCall& failedCall);
     void succeed();
 
     ErrorText m_errorText;
@@ -69,7 +73,8 @@ private:
 };
 
 template <typename T>
-QCoro::Task<bool> AsyncAction::run(std::function<QCoro::Task<T>()> start, std::function<void(T)> done)
+QCoro::Task<bool> AsyncAction::run(
+    std::function<QCoro::Task<T>()> start, std::function<void(T)> done, FailedCall failedCall)
 {
     if (busy() && !m_overlap) {
         co_return false;
@@ -89,7 +94,7 @@ QCoro::Task<bool> AsyncAction::run(std::function<QCoro::Task<T>()> start, std::f
         co_return false;
     }
     if (failure) {
-        fail(failure);
+        fail(failure, failedCall);
         co_return false;
     }
     succeed();
