@@ -2,20 +2,17 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
-#include "app/l10n/device_error_text.h"
-#include "core/error_text.h"
-#include "core/log.h"
-#include "core/secret_mask.h"
 #include "device/wy_api_client.h"
 #include "kit/kit_divider.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_switch.h"
 #include "ui/device_settings/settings_icons.h"
-#include "ui/device_settings/settings_rules.h"
+#include "ui/device_settings/wifi_settings_controller.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -23,6 +20,7 @@
 SettingWifi::SettingWifi(DeviceScope scope, QWidget* parent)
     : SettingsPanel(parent)
     , m_scope(std::move(scope))
+    , m_controller(new WifiSettingsController(m_scope.settings().apiClient(), this))
     , m_stack(new QStackedWidget(this))
     , m_loadingText(new QLabel())
     , m_masterLabel(new QLabel())
@@ -50,6 +48,10 @@ SettingWifi::SettingWifi(DeviceScope scope, QWidget* parent)
     column->addWidget(m_savingText);
     m_stack->addWidget(form);
     connect(m_master, &QAbstractButton::clicked, this, [this] { render(); });
+    connect(m_controller, &WifiSettingsController::read, this, [this] { apply(); });
+    connect(m_controller, &WifiSettingsController::changed, this, [this] { render(); });
+    connect(m_controller, &WifiSettingsController::failed, this,
+        [this](const QString& text) { toast(text, KitToast::Kind::failure); });
     KitResources::followStyle(this, [this] {
         const KitStyle& s = KitResources::style();
         QPalette pal = m_savingText->palette();
@@ -115,6 +117,16 @@ QWidget* SettingWifi::buildSection(int index)
     return section;
 }
 
+bool SettingWifi::loading() const
+{
+    return m_controller->loading();
+}
+
+bool SettingWifi::saving() const
+{
+    return m_controller->saving();
+}
+
 QString SettingWifi::sectionTitle(int index) const
 {
     return index == 0 ? AppL10n::current().wifiClientMode() : AppL10n::current().wifiApMode();
@@ -140,13 +152,14 @@ void SettingWifi::retranslate()
 
 void SettingWifi::render()
 {
-    m_stack->setCurrentIndex(m_loading ? 0 : 1);
-    m_savingText->setVisible(m_saving);
+    m_stack->setCurrentIndex(loading() ? 0 : 1);
+    m_savingText->setVisible(saving());
     const AppL10n& t = AppL10n::current();
+    const std::optional<WifiInfo>& info = m_controller->info();
     for (int i = 0; i < 2; ++i) {
         Section& s = m_sections[i];
         const std::optional<WifiStatus> status
-            = m_info ? (i == 0 ? m_info->status.wlan0 : m_info->status.wlan1) : std::nullopt;
+            = info ? (i == 0 ? info->status.wlan0 : info->status.wlan1) : std::nullopt;
         s.values[0]->setText(status && status->up ? t.wifiAvailable() : t.wifiUnavailable());
         s.values[1]->setText(status && status->ipAddress ? *status->ipAddress : QStringLiteral("-"));
         s.values[2]->setText(status && status->macAddress ? *status->macAddress : QStringLiteral("-"));
@@ -156,10 +169,9 @@ void SettingWifi::render()
     }
 }
 
-void SettingWifi::apply(const WifiInfo& info)
+void SettingWifi::apply()
 {
-    m_info = info;
-    const WifiDraft d = WifiDraft::from(info);
+    const WifiDraft d = WifiDraft::from(*m_controller->info());
     m_master->setChecked(d.wifi);
     m_sections[0].enabled->setChecked(d.clientEnabled);
     m_sections[1].enabled->setChecked(d.apEnabled);
@@ -184,34 +196,16 @@ WifiDraft SettingWifi::draft() const
 
 QCoro::Task<> SettingWifi::loadWifi()
 {
-    QPointer<SettingWifi> self(this);
-    try {
-        QCoro::Task<WifiInfo> read = m_scope.settings().apiClient().getWifi();
-        const WifiInfo info = co_await std::move(read);
-        if (!self) {
-            co_return;
-        }
-        apply(info);
-        m_loading = false;
-        render();
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        debugLog(QStringLiteral("loadWifi error: ") + exceptionText(error));
-        if (self) {
-            m_loading = false;
-            render();
-            toast(deviceErrorText(error, AppL10n::current().measureFailed()), KitToast::Kind::failure);
-        }
-    }
+    return m_controller->load();
 }
 
 QCoro::Task<> SettingWifi::confirm()
 {
-    if (m_loading || m_saving) {
+    if (loading() || saving()) {
         co_return;
     }
     const AppL10n& t = AppL10n::current();
-    if (!m_info) {
+    if (!m_controller->info()) {
         toast(t.measureFailed(), KitToast::Kind::failure);
         co_return;
     }
@@ -241,35 +235,11 @@ QCoro::Task<> SettingWifi::confirm()
         }
         co_return;
     }
-    const std::optional<SetWifiParams> changes = wifiChanges(d, *m_info);
-    if (!changes) {
-        closeWithSuccess();
-        co_return;
-    }
-    // The device's failure text may repeat the pass phrases.
-    rememberTypedSecret(d.clientPassword);
-    rememberTypedSecret(d.apPassword);
     QPointer<SettingWifi> self(this);
-    m_saving = true;
-    render();
-    try {
-        QCoro::Task<WifiInfo> write = m_scope.settings().apiClient().setWifi(*changes);
-        const WifiInfo info = co_await std::move(write);
-        if (!self) {
-            co_return;
-        }
-        apply(info);
-        m_saving = false;
-        render();
+    QCoro::Task<bool> save = m_controller->save(d);
+    const bool saved = co_await std::move(save);
+    if (saved && self) {
         closeWithSuccess();
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        debugLog(QStringLiteral("setWifi error: ") + exceptionText(error));
-        if (self) {
-            m_saving = false;
-            render();
-            toast(deviceErrorText(error, AppL10n::current().measureFailed()), KitToast::Kind::failure);
-        }
     }
 }
 

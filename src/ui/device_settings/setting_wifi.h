@@ -4,9 +4,8 @@
 #include "ui/device_settings/settings_widgets.h"
 #include "ui/device_settings/wifi_rules.h"
 
-#include <optional>
-
 class KitSwitch;
+class WifiSettingsController;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
@@ -23,8 +22,8 @@ public:
     QCoro::Task<> confirm() override;
     QCoro::Task<> loadWifi();
 
-    bool loading() const { return m_loading; }
-    bool saving() const { return m_saving; }
+    bool loading() const;
+    bool saving() const;
     WifiDraft draft() const;
 
     // The inputs and switches of a section (0 client, 1 access point).
@@ -49,15 +48,13 @@ private:
     };
 
     QWidget* buildSection(int index);
-    void apply(const WifiInfo& info);
+    void apply();
     void render();
     void retranslate();
     QString sectionTitle(int index) const;
 
     DeviceScope m_scope;
-    std::optional<WifiInfo> m_info;
-    bool m_loading = true;
-    bool m_saving = false;
+    WifiSettingsController* m_controller;
     QStackedWidget* m_stack;
     QLabel* m_loadingText;
     QLabel* m_masterLabel;

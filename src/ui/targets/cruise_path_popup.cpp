@@ -2,10 +2,6 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
-#include "core/error_text.h"
-#include "core/log.h"
-#include "device/j3_wy_api_client.h"
-#include "device/wy_api_client.h"
 #include "kit/flow_layout.h"
 #include "kit/kit_bottom_sheet.h"
 #include "kit/kit_busy_circle.h"
@@ -20,6 +16,7 @@
 #include "kit/kit_toast.h"
 #include "ui/targets/cruise_icons.h"
 #include "ui/targets/cruise_sheet.h"
+#include "ui/targets/motor_target_rules.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -67,21 +64,17 @@ QList<CruisePoint> pointsById(QList<CruisePoint> points)
     return points;
 }
 
-void sortByOrder(QList<CruisePath>& paths)
-{
-    std::stable_sort(paths.begin(), paths.end(),
-        [](const CruisePath& a, const CruisePath& b) { return a.order != b.order ? a.order < b.order : a.id < b.id; });
-}
-
 } // namespace
 
 ViewPathPopup::ViewPathPopup(DeviceScope scope, Inputs inputs, QWidget* parent)
     : QWidget(parent)
-    , m_scope(std::move(scope))
-    , m_inputs(std::move(inputs))
-    , m_actions(m_scope, cruiseSheetView(this, [this] { loadData(); }))
+    , m_controller(std::move(scope), std::move(inputs))
 {
     setObjectName(QStringLiteral("ViewPathPopup"));
+    connect(&m_controller, &CruisePathController::changed, this, [this] { rebuild(); });
+    connect(&m_controller, &CruisePathController::notice, this, [this](const QString& text, bool ok) {
+        KitToast::show(this, text, ok ? KitToast::Kind::success : KitToast::Kind::failure);
+    });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 16);
     column->setSpacing(8);
@@ -112,166 +105,47 @@ ViewPathPopup::~ViewPathPopup() = default;
 
 QCoro::Task<> ViewPathPopup::loadData()
 {
-    if (m_loading)
-        co_return;
-    QPointer<ViewPathPopup> self(this);
-    m_loading = true;
-    rebuild();
-    try {
-        QCoro::Task<QList<CruisePath>> read = m_actions.paths();
-        QList<CruisePath> paths = co_await std::move(read);
-        sortByOrder(paths);
-        if (self)
-            m_paths = paths;
-    } catch (...) {
-        debugLog(QStringLiteral("_ViewPathPopupState._loadData-err:") + exceptionText(std::current_exception()));
-    }
-    if (self) {
-        m_loading = false;
-        rebuild();
-    }
+    return m_controller.load();
 }
 
 QCoro::Task<> ViewPathPopup::createPath()
 {
-    return addToPaths(std::nullopt, std::nullopt, {&AppL10n::cruisePopupCreated, &AppL10n::cruisePopupCreateFailed},
-        QStringLiteral("创建巡航路径失败: "));
+    return m_controller.createPath();
 }
 
 QCoro::Task<> ViewPathPopup::addPoint(std::int64_t pathId)
 {
-    return addToPaths(pathId, std::nullopt, {&AppL10n::cruisePopupPointAdded, &AppL10n::cruisePopupPointAddFailed},
-        QStringLiteral("添加点位失败: "));
+    return m_controller.addPoint(pathId);
 }
 
 QCoro::Task<> ViewPathPopup::addFallbackPath(FallbackForRef reference)
 {
-    return addToPaths(std::nullopt, reference,
-        {&AppL10n::cruisePopupFallbackAdded, &AppL10n::cruisePopupFallbackFailed},
-        QStringLiteral("新增备用路径失败: "));
-}
-
-QCoro::Task<> ViewPathPopup::addToPaths(std::optional<std::int64_t> pointOf, std::optional<FallbackForRef> fallbackFor,
-    CruisePathActions::Outcome outcome, QString logLine)
-{
-    QPointer<ViewPathPopup> self(this);
-    try {
-        QCoro::Task<bool> call = pointOf ? m_actions.addPoint(*pointOf) : m_actions.addPath(fallbackFor);
-        const bool ok = co_await std::move(call);
-        if (self)
-            m_actions.finish(ok, outcome);
-    } catch (...) {
-        debugLog(logLine + exceptionText(std::current_exception()));
-        if (self)
-            KitToast::show(this, (l10n().*outcome.failed)(), KitToast::Kind::failure);
-    }
+    return m_controller.addFallbackPath(reference);
 }
 
 QCoro::Task<> ViewPathPopup::switchPath(std::int64_t pathId, bool enabled)
 {
-    QPointer<ViewPathPopup> self(this);
-    J3WyApiClient api(m_scope.settings().apiClient());
-    bool accepted = false;
-    try {
-        QList<SetCruisePathConfigItem> items;
-        items.append(SetCruisePathConfigItem {pathId, std::nullopt, enabled});
-        accepted = co_await api.setCruisePathConfig(items);
-    } catch (...) {
-        debugLog(QStringLiteral("修改巡航路径运行次序失败: ") + exceptionText(std::current_exception()));
-    }
-    if (!self)
-        co_return;
-    if (accepted) {
-        for (CruisePath& p : m_paths)
-            if (p.id == pathId)
-                p.enabled = enabled;
-        rebuild();
-        co_return;
-    }
-    co_await loadData();
-    if (self)
-        KitToast::show(this, l10n().cruisePopupRequestFailed(), KitToast::Kind::failure);
+    return m_controller.switchPath(pathId, enabled);
 }
 
 QCoro::Task<> ViewPathPopup::swapPathOrder(std::int64_t a, std::int64_t b, std::optional<std::int64_t> primaryPathId)
 {
-    QList<CruisePath> group;
-    for (const CruisePath& p : std::as_const(m_paths)) {
-        if (primaryPathId ? (p.fallbackFor && p.fallbackFor->pathId == *primaryPathId) : !p.fallbackFor)
-            group.append(p);
-    }
-    sortByOrder(group);
-    auto position = [&group](std::int64_t id) -> int {
-        for (qsizetype i = 0; i < group.size(); ++i)
-            if (group[i].id == id)
-                return int(i);
-        return -1;
-    };
-    const int ia = position(a);
-    const int ib = position(b);
-    if (ia < 0 || ib < 0 || ia == ib)
-        co_return;
-    const std::optional<QList<SetCruisePathConfigItem>> items = motortargets::swapInGroup(group, ia, ib - ia);
-    if (!items)
-        co_return;
-    QPointer<ViewPathPopup> self(this);
-    J3WyApiClient api(m_scope.settings().apiClient());
-    try {
-        const bool accepted = co_await api.setCruisePathConfig(*items);
-        if (!self)
-            co_return;
-        if (accepted) {
-            for (const SetCruisePathConfigItem& item : *items)
-                for (CruisePath& p : m_paths)
-                    if (p.id == item.cruisingPath)
-                        p.order = item.order.value_or(p.order);
-            sortByOrder(m_paths);
-            rebuild();
-        } else {
-            KitToast::show(this, l10n().cruisePopupRequestFailed(), KitToast::Kind::failure);
-            loadData();
-        }
-    } catch (...) {
-        debugLog(QStringLiteral("_ViewPathPopupState._swapPathOrder-err:") + exceptionText(std::current_exception()));
-        if (self)
-            loadData();
-    }
+    return m_controller.swapPathOrder(a, b, primaryPathId);
 }
 
 QCoro::Task<> ViewPathPopup::deletePath(std::int64_t pathId)
 {
-    // A primary path goes after its fallback paths.
-    return m_actions.removePaths(motortargets::deletionOrder(motortargets::layoutPaths(m_paths), pathId), pathId,
-        {&AppL10n::cruisePopupPathDeleted, &AppL10n::cruisePopupPathDeleteFailed});
+    return m_controller.deletePath(pathId);
 }
 
 QCoro::Task<> ViewPathPopup::deletePoint(std::int64_t pathId, std::int64_t pointId)
 {
-    return m_actions.removePoint(
-        pathId, pointId, {&AppL10n::cruisePopupPointDeleted, &AppL10n::cruisePopupPointDeleteFailed});
+    return m_controller.deletePoint(pathId, pointId);
 }
 
 QCoro::Task<> ViewPathPopup::executeMoveToPoint(CruisePoint point)
 {
-    QPointer<ViewPathPopup> self(this);
-    const DeviceScope scope = m_scope;
-    const std::chrono::milliseconds pictureDelay = m_inputs.timings.pictureAfterMove;
-    try {
-        QCoro::Task<bool> move = m_actions.moveMotors(point, m_inputs.speedText, m_inputs.motorIds);
-        const bool moved = co_await std::move(move);
-        if (self) {
-            if (moved)
-                KitToast::show(this, l10n().cruisePopupMoveSent(), KitToast::Kind::success);
-            else
-                KitToast::show(this, l10n().cruisePopupMoveFailed(), KitToast::Kind::failure);
-        }
-    } catch (...) {
-        debugLog(QStringLiteral("移动到目标巡航点失败: ") + exceptionText(std::current_exception()));
-        if (self)
-            KitToast::show(this, l10n().cruisePopupMoveFailed(), KitToast::Kind::failure);
-    }
-    // The popup may have closed meanwhile: only the copies above are used here.
-    cruisePictureLater(scope, 0, pictureDelay);
+    return m_controller.moveToPoint(point);
 }
 
 QWidget* ViewPathPopup::showFallbackForDialog(
@@ -290,7 +164,7 @@ QWidget* ViewPathPopup::showFallbackForDialog(
     group->addButton(whole, -1);
     column->addWidget(whole);
     QList<std::int64_t> pointIds;
-    for (const CruisePath& p : std::as_const(m_paths))
+    for (const CruisePath& p : std::as_const(m_controller.paths()))
         if (p.id == pathId)
             for (const CruisePoint& point : p.cruisePoints)
                 if (!pointIds.contains(point.id))
@@ -400,7 +274,7 @@ void ViewPathPopup::rebuild()
         delete item;
     }
     const QColor muted = palette().placeholderText().color();
-    if (m_loading) {
+    if (m_controller.loading()) {
         m_list->addWidget(new KitBusyCircle(32, m_body), 0, Qt::AlignHCenter);
         auto* label = new QLabel(l10n().cruisePopupLoading(), m_body);
         label->setObjectName(QStringLiteral("loadingState"));
@@ -409,7 +283,7 @@ void ViewPathPopup::rebuild()
         m_list->addStretch(1);
         return;
     }
-    if (m_paths.isEmpty()) {
+    if (m_controller.paths().isEmpty()) {
         auto* icon = new QLabel(m_body);
         icon->setPixmap(kitSvgPixmap(kRouteIcon, muted, 48, devicePixelRatioF()));
         icon->setAlignment(Qt::AlignCenter);
@@ -421,7 +295,7 @@ void ViewPathPopup::rebuild()
         m_list->addStretch(1);
         return;
     }
-    const motortargets::PathLayout layout = motortargets::layoutPaths(m_paths);
+    const motortargets::PathLayout layout = motortargets::layoutPaths(m_controller.paths());
     QList<CruisePath> primaries;
     for (const motortargets::PathGroup& g : layout.groups)
         primaries.append(g.primary);
@@ -557,12 +431,12 @@ QWidget* ViewPathPopup::buildPointCard(const CruisePath& path, const CruisePoint
     row->setContentsMargins(8, 4, 8, 4);
     auto* texts = new QVBoxLayout;
     texts->addWidget(new QLabel(l10n().cruisePopupPoint() + QLatin1Char(' ') + QString::number(point.id), card));
-    if (m_inputs.motorIds.contains(2)) {
+    if (m_controller.inputs().motorIds.contains(2)) {
         auto* h = new QLabel(QStringLiteral("H: ") + QString::number(point.xAngle, 'f', 2) + QStringLiteral("°"), card);
         h->setObjectName(QStringLiteral("hAngle"));
         texts->addWidget(h);
     }
-    if (m_inputs.motorIds.contains(1)) {
+    if (m_controller.inputs().motorIds.contains(1)) {
         auto* v = new QLabel(QStringLiteral("V: ") + QString::number(point.yAngle, 'f', 2) + QStringLiteral("°"), card);
         v->setObjectName(QStringLiteral("vAngle"));
         texts->addWidget(v);

@@ -4,8 +4,7 @@
 #include "model/cruise_path.h"
 #include "model/fallback_for_ref.h"
 #include "ui/targets/cruise_common.h"
-#include "ui/targets/cruise_path_actions.h"
-#include "ui/targets/motor_target_rules.h"
+#include "ui/targets/cruise_path_controller.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -19,20 +18,16 @@ class QVBoxLayout;
 // The cruise path and point management of the single-camera motorised models (J3, Z5):
 // lists the device's cruise paths with their points and fallback paths, creates paths,
 // points and fallback paths, deletes, reorders and switches paths and moves the motors
-// to a stored point. It holds only the list it last loaded.
+// to a stored point. The list and its flows are its CruisePathController's.
 class ViewPathPopup : public QWidget {
     Q_OBJECT
 public:
-    struct Inputs {
-        SpeedText speedText; // the page's speed field
-        QList<int> motorIds; // the model's motors
-        CruiseTimings timings {};
-    };
+    using Inputs = CruisePathInputs;
     ViewPathPopup(DeviceScope scope, Inputs inputs, QWidget* parent = nullptr);
     ~ViewPathPopup() override;
 
-    const QList<CruisePath>& paths() const { return m_paths; }
-    bool loading() const { return m_loading; }
+    const QList<CruisePath>& paths() const { return m_controller.paths(); }
+    bool loading() const { return m_controller.loading(); }
 
     // The operations behind the popup's controls (the dialogs already answered).
     QCoro::Task<> loadData();
@@ -60,21 +55,14 @@ signals:
     void closeRequested();
 
 private:
-    // Adds a path, a fallback path (`fallbackFor`) or a point of the path `pointOf`.
-    QCoro::Task<> addToPaths(std::optional<std::int64_t> pointOf, std::optional<FallbackForRef> fallbackFor,
-        CruisePathActions::Outcome outcome, QString logLine);
     void rebuild();
     QWidget* buildPathCard(const CruisePath& path, const QList<CruisePath>& fallbackPaths, bool primary,
         std::optional<std::int64_t> groupOf, const QList<CruisePath>& group);
     QWidget* buildPointCard(const CruisePath& path, const CruisePoint& point, bool primary);
 
-    DeviceScope m_scope;
-    Inputs m_inputs;
-    QList<CruisePath> m_paths;
-    bool m_loading = false;
+    CruisePathController m_controller;
     QVBoxLayout* m_list = nullptr;
     QWidget* m_body = nullptr;
-    CruisePathActions m_actions;
     // The popup's calls: they end with it.
     CallScope m_calls;
 };

@@ -583,6 +583,7 @@ private:
 WorkorderListPage::WorkorderListPage(WorkorderEnvPtr env, QWidget* parent)
     : QWidget(parent)
     , m_env(std::move(env))
+    , m_controller(m_env)
     , m_searchTimer(new QTimer(this))
     , m_search(new QLineEdit())
     , m_statusMenu(new QToolButton())
@@ -599,6 +600,11 @@ WorkorderListPage::WorkorderListPage(WorkorderEnvPtr env, QWidget* parent)
     m_add->setAutoRaise(true);
     s.bar->addAction(m_add);
     connect(m_add, &QToolButton::clicked, this, &WorkorderListPage::openCreatePage);
+    connect(&m_controller, &WorkorderListController::pageLoaded, this, [this] {
+        render();
+        emit pageLoaded();
+    });
+    connect(&m_controller, &WorkorderListController::userLoaded, this, [this] { render(); });
 
     auto* column = new QWidget();
     auto* layout = new QVBoxLayout(column);
@@ -640,7 +646,7 @@ WorkorderListPage::WorkorderListPage(WorkorderEnvPtr env, QWidget* parent)
     m_searchTimer->setInterval(WorkorderListModel::kSearchDebounceMs);
     connect(m_search, &QLineEdit::textChanged, this, &WorkorderListPage::onSearchChanged);
     connect(m_searchTimer, &QTimer::timeout, this, [this] {
-        if (m_list.applySearch(m_search->text())) {
+        if (m_controller.list().applySearch(m_search->text())) {
             reload();
         }
     });
@@ -651,7 +657,7 @@ WorkorderListPage::WorkorderListPage(WorkorderEnvPtr env, QWidget* parent)
     });
 
     // The first page is asked for at once (the list's own end check comes later).
-    const WorkorderListModel::Request first = m_list.reload();
+    const WorkorderListModel::Request first = m_controller.list().reload();
     AppLocalizer::bind(this, [this, bar = s.bar] {
         bar->setTitle(AppL10n::current().workOrders());
         retranslate();
@@ -659,7 +665,7 @@ WorkorderListPage::WorkorderListPage(WorkorderEnvPtr env, QWidget* parent)
     KitResources::followStyle(
         this, [this] { m_add->setIcon(kitSvgIcon(workorderui::icons::add, KitResources::style().text, 22)); });
 
-    m_calls.run([&] { runInBackground(loadCurrentUser(), QStringLiteral("WorkorderListPage user")); });
+    m_calls.run([&] { runInBackground(m_controller.loadCurrentUser(), QStringLiteral("WorkorderListPage user")); });
     startFetch(first);
 }
 
@@ -783,19 +789,19 @@ void WorkorderListPage::rebuildMenus()
               }
           };
     fill(
-        m_statusMenu, WorkorderListModel::statusOptions(), m_list.markedStatus(),
+        m_statusMenu, WorkorderListModel::statusOptions(), m_controller.list().markedStatus(),
         [&t](const QString& v) { return WorkorderListModel::statusOptionLabel(t, v); },
         &WorkorderListPage::chooseStatus);
     fill(
-        m_typeMenu, WorkorderListModel::typeOptions(), m_list.markedType(),
+        m_typeMenu, WorkorderListModel::typeOptions(), m_controller.list().markedType(),
         [&t](const QString& v) { return WorkorderListModel::typeOptionLabel(t, v); }, &WorkorderListPage::chooseType);
-    m_statusMenu->setText(m_list.statusCaption(t) + QStringLiteral("  ▾"));
-    m_typeMenu->setText(m_list.typeCaption(t) + QStringLiteral("  ▾"));
+    m_statusMenu->setText(m_controller.list().statusCaption(t) + QStringLiteral("  ▾"));
+    m_typeMenu->setText(m_controller.list().typeCaption(t) + QStringLiteral("  ▾"));
 }
 
 void WorkorderListPage::chooseStatus(const QString& value)
 {
-    if (m_list.chooseStatus(value)) {
+    if (m_controller.list().chooseStatus(value)) {
         rebuildMenus();
         reload();
     }
@@ -803,7 +809,7 @@ void WorkorderListPage::chooseStatus(const QString& value)
 
 void WorkorderListPage::chooseType(const QString& value)
 {
-    if (m_list.chooseType(value)) {
+    if (m_controller.list().chooseType(value)) {
         rebuildMenus();
         reload();
     }
@@ -816,76 +822,31 @@ void WorkorderListPage::onSearchChanged()
 
 void WorkorderListPage::reload()
 {
-    startFetch(m_list.reload());
+    startFetch(m_controller.list().reload());
 }
 
 void WorkorderListPage::retry()
 {
-    if (const auto request = m_list.retry()) {
+    if (const auto request = m_controller.list().retry()) {
         startFetch(*request);
     }
 }
 
 void WorkorderListPage::loadMore()
 {
-    if (const auto request = m_list.next()) {
+    if (const auto request = m_controller.list().next()) {
         startFetch(*request);
     } else {
-        finishLoadMore(m_list.hasNext() && !m_list.error());
+        finishLoadMore(m_controller.list().hasNext() && !m_controller.list().error());
     }
 }
 
 void WorkorderListPage::startFetch(WorkorderListModel::Request request)
 {
     render();
-    m_calls.run([&] { runInBackground(fetchPage(std::move(request)), QStringLiteral("WorkorderListPage fetch")); });
-}
-
-QCoro::Task<> WorkorderListPage::fetchPage(WorkorderListModel::Request request)
-{
-    QPointer<WorkorderListPage> self(this);
-    std::optional<brenmor_client::NopPageData<WorkorderView>> page;
-    QString failure;
-    try {
-        QCoro::Task<brenmor_client::NopPageData<WorkorderView>> finding
-            = m_env->login->client().getWorkorderService().findWorkorders(
-                request.search, request.offset, request.status, request.statuses, request.workorderType);
-        page = co_await std::move(finding);
-    } catch (...) {
-        failure = platformErrorText(std::current_exception());
-    }
-    if (!self || request.generation != m_list.generation()) {
-        co_return; // closed, or a newer load took over
-    }
-    if (!page) {
-        debugLog(QStringLiteral("加载工单失败: ") + failure
-            + QStringLiteral("\nWorkorderListPage.fetchPage key %1").arg(request.key));
-        m_list.failPage(request, failure);
-    } else {
-        m_list.applyPage(request, std::move(page->items), page->total);
-    }
-    render();
-    emit pageLoaded();
-}
-
-QCoro::Task<> WorkorderListPage::loadCurrentUser()
-{
-    if (!m_env->login || !m_env->login->authenticated()) {
-        co_return;
-    }
-    QPointer<WorkorderListPage> self(this);
-    std::optional<brenmor_client::User> user;
-    try {
-        QCoro::Task<std::optional<brenmor_client::User>> syncing = m_env->login->syncCurrentUser(false);
-        user = co_await std::move(syncing);
-    } catch (...) {
-        co_return; // not reported: no delete buttons
-    }
-    if (!self) {
-        co_return;
-    }
-    m_list.setUser(std::move(user));
-    render();
+    m_calls.run([&] {
+        runInBackground(m_controller.fetchPage(std::move(request)), QStringLiteral("WorkorderListPage fetch"));
+    });
 }
 
 QCoro::Task<> WorkorderListPage::refreshWorkorders()
@@ -958,18 +919,8 @@ QCoro::Task<> WorkorderListPage::runDelete(WorkorderView view)
         m_deleting = false;
         co_return;
     }
-    bool ok = false;
-    QString failure;
-    try {
-        QCoro::Task<> deleting = m_env->login->client().getWorkorderService().deleteWorkorder(view.workorder.id);
-        co_await std::move(deleting);
-        ok = true;
-    } catch (...) {
-        failure = platformErrorText(std::current_exception());
-    }
-    if (!ok) {
-        debugLog(QStringLiteral("删除工单失败: ") + failure + QStringLiteral("\nWorkorderListPage.deleteWorkorder"));
-    }
+    QCoro::Task<bool> deleting = m_controller.deleteWorkorder(view.workorder.id);
+    const bool ok = co_await std::move(deleting);
     if (!self) {
         co_return;
     }
@@ -984,8 +935,8 @@ QCoro::Task<> WorkorderListPage::runDelete(WorkorderView view)
 
 void WorkorderListPage::render()
 {
-    m_cards->sync(m_list.items(), m_list.generation());
-    m_cards->setDeleteShown(m_list.canDelete());
+    m_cards->sync(m_controller.list().items(), m_controller.list().generation());
+    m_cards->setDeleteShown(m_controller.list().canDelete());
 
     // The state below the cards.
     if (m_state) {
@@ -997,7 +948,7 @@ void WorkorderListPage::render()
     const AppL10n& t = AppL10n::current();
     const KitStyle& s = KitResources::style();
     QWidget* state = nullptr;
-    if (m_list.firstPageFailed()) {
+    if (m_controller.list().firstPageFailed()) {
         state = new QWidget();
         auto* col = new QVBoxLayout(state);
         m_stateText = t.woLoadFailed();
@@ -1009,18 +960,18 @@ void WorkorderListPage::render()
         again->setObjectName(QStringLiteral("retryButton"));
         connect(again, &QPushButton::clicked, this, &WorkorderListPage::retry);
         col->addWidget(again, 0, Qt::AlignHCenter);
-    } else if (m_list.error()) {
+    } else if (m_controller.list().error()) {
         m_stateText = t.woLoadMoreFailed();
         auto* again = new KitButton(KitButton::Kind::light, m_stateText);
         again->setObjectName(QStringLiteral("retryButton"));
         connect(again, &QPushButton::clicked, this, &WorkorderListPage::retry);
         state = again;
-    } else if (m_list.loading()) {
+    } else if (m_controller.list().loading()) {
         m_stateText = t.loading();
         auto* label = workorderui::textLabel(m_stateText, 14, false, s.secondaryText, nullptr);
         label->setAlignment(Qt::AlignCenter);
         state = label;
-    } else if (m_list.showsEmpty()) {
+    } else if (m_controller.list().showsEmpty()) {
         m_stateText = t.woNoWorkOrders();
         state = new QWidget();
         auto* row = new QHBoxLayout(state);
@@ -1041,8 +992,8 @@ void WorkorderListPage::render()
     m_view->setVisible(!empty);
     m_listColumn->setStretch(m_listColumn->indexOf(m_view), empty ? 0 : 1);
     m_listColumn->setStretch(m_listColumn->count() - 2, empty ? 1 : 0);
-    m_paging->setHasMore(m_list.hasNext() && !m_list.error());
-    if (!m_list.loading()) {
-        finishLoadMore(m_list.hasNext() && !m_list.error());
+    m_paging->setHasMore(m_controller.list().hasNext() && !m_controller.list().error());
+    if (!m_controller.list().loading()) {
+        finishLoadMore(m_controller.list().hasNext() && !m_controller.list().error());
     }
 }

@@ -3,6 +3,7 @@
 #include "core/async/call_scope.h"
 #include "kit/kit_paged_list.h"
 #include "ui/workorders/workorder_env.h"
+#include "ui/workorders/workorder_list_controller.h"
 #include "ui/workorders/workorder_list_model.h"
 
 #include <QCoroTask>
@@ -32,7 +33,7 @@ public:
     ~WorkorderListPage() override;
 
     // For tests and automation.
-    const WorkorderListModel& list() const { return m_list; }
+    const WorkorderListModel& list() const { return m_controller.list(); }
     QLineEdit* searchField() const { return m_search; }
     QToolButton* statusMenuButton() const { return m_statusMenu; }
     QToolButton* typeMenuButton() const { return m_typeMenu; }
@@ -53,7 +54,7 @@ public:
     QString indicatorText() const;
     // The text of the list's state ("No work orders", the error, ...), or empty.
     QString stateText() const { return m_stateText; }
-    bool userLoaded() const { return m_list.user().has_value(); }
+    bool userLoaded() const { return m_controller.list().user().has_value(); }
     bool deleting() const { return m_deleting; }
 
     // What the menus, the cards, the add action and the list do.
@@ -79,8 +80,6 @@ private:
     void finishRefresh();
     void reload();
     void startFetch(WorkorderListModel::Request request);
-    QCoro::Task<> fetchPage(WorkorderListModel::Request request);
-    QCoro::Task<> loadCurrentUser();
     QCoro::Task<> runDelete(brenmor_client::WorkorderView view);
     QCoro::Task<> runOpenDetail(brenmor_client::Workorder workorder);
     QCoro::Task<> runOpenCreate();
@@ -90,7 +89,7 @@ private:
     void render();
 
     WorkorderEnvPtr m_env;
-    WorkorderListModel m_list;
+    WorkorderListController m_controller;
     bool m_deleting = false;
     QTimer* m_searchTimer;
     QLineEdit* m_search;
