@@ -25,36 +25,30 @@ AsyncAction::AsyncAction(ErrorText errorText, QString logPrefix, QObject* parent
 {
 }
 
+namespace {
+
+// A call without a result, as one with a result.
+QCoro::Task<bool> completed(std::function<QCoro::Task<>()> start)
+{
+    QCoro::Task<> call = start();
+    co_await std::move(call);
+    co_return true;
+}
+
+} // namespace
+
 QCoro::Task<bool> AsyncAction::run(
     std::function<QCoro::Task<>()> start, std::function<void()> done, FailedCall failedCall)
 {
-    if (busy() && !m_overlap) {
-        co_return false;
-    }
-    QPointer<AsyncAction> self(this);
-    begin();
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<> call = start();
-        co_await std::move(call);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) {
-        co_return false;
-    }
-    if (failure) {
-        fail(failure, failedCall);
-        co_return false;
-    }
-    succeed();
-    if (done) {
-        done();
-    }
-    if (self) {
-        emit changed();
-    }
-    co_return true;
+    std::function<QCoro::Task<bool>()> call = [start = std::move(start)] { return completed(start); };
+    std::function<void(bool)> then = [done = std::move(done)](bool) {
+        if (done) {
+            done();
+        }
+    };
+    QCoro::Task<bool> run = this->run<bool>(std::move(call), std::move(then), std::move(failedCall));
+    const bool ok = co_await std::move(run);
+    co_return ok;
 }
 
 void AsyncAction::begin()
