@@ -130,9 +130,3 @@ void setXlsxModulePath(const std::string& absolutePath)
     givenPath() = absolutePath;
     loadedApi() = nullptr;
 }
-
-std::string xlsxModulePath()
-{
-    const std::lock_guard<std::mutex> lock(loaderMutex());
-    return pathLocked();
-}

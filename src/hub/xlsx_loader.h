@@ -15,5 +15,3 @@ const WyXlsxApi* loadXlsxModule(std::string* error);
 
 // Where the module is looked for from now on (absolute), in place of the engine's folder.
 void setXlsxModulePath(const std::string& absolutePath);
-// The path the next load opens.
-std::string xlsxModulePath();
