@@ -273,7 +273,9 @@ TEST_F(TargetManagerPageTest, AdvancedModeAddsTheCalibrationTab)
     // Calibration mode: the floating exit and the calibration test.
     session->attributes()->updateFactoryCalibrationMode(true);
     ASSERT_TRUE(waitUntil([&] { return exit->isVisible(); }));
-    EXPECT_EQ(page->findChild<QPushButton*>("stateButton")->text(), "Calibration Testing");
+    // The operation row is rebuilt on the change; the old buttons go with the next events.
+    const auto stateText = [&] { return page->findChild<QPushButton*>("stateButton")->text(); };
+    EXPECT_TRUE(waitUntil([&] { return stateText() == "Calibration Testing"; })) << stateText().toStdString();
     page->setFullScreen(true);
     EXPECT_FALSE(exit->isVisible());
     EXPECT_EQ(page->factoryTab(), nullptr) << "the full-screen layout shows the pictures alone";
@@ -284,7 +286,7 @@ TEST_F(TargetManagerPageTest, AdvancedModeAddsTheCalibrationTab)
     ASSERT_TRUE(waitUntil([&] { return !tabs->isVisible() && page->factoryTab() == nullptr; }));
     EXPECT_FALSE(exit->isVisible());
     EXPECT_TRUE(page->findChild<QLineEdit*>("targetSearch")->isVisible());
-    EXPECT_EQ(page->findChild<QPushButton*>("stateButton")->text(), "Calibration Testing");
+    EXPECT_TRUE(waitUntil([&] { return stateText() == "Calibration Testing"; })) << stateText().toStdString();
     appConfig->switchAdvancedMode(true);
     ASSERT_TRUE(waitUntil([&] { return page->factoryTab() != nullptr; })) << "the chosen tab is kept";
     exit->click();
