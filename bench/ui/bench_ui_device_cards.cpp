@@ -21,7 +21,7 @@
 #include "storage/wy_device_repository.h"
 #include "ui/device_list/device_discovery_page.h"
 #include "ui/device_list/device_grid.h"
-#include "ui/device_list/discovery_service_adapter.h"
+#include "ui/device_list/logic/discovery_service_adapter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -19,9 +19,9 @@
 
 #include "kit/chart_canvas.h"
 #include "platform/monitoring_point.h"
+#include "ui/projects/logic/point_detail_rules.h"
+#include "ui/projects/logic/point_telemetry_rules.h"
 #include "ui/projects/point_chart_view.h"
-#include "ui/projects/point_detail_rules.h"
-#include "ui/projects/point_telemetry_rules.h"
 
 #include <QApplication>
 #include <QChart>

@@ -27,7 +27,7 @@
 #include "platform_sim.h"
 #include "support/event_loop.h"
 #include "ui/projects/floor_plan_view.h"
-#include "ui/projects/plan_marks.h"
+#include "ui/projects/logic/plan_marks.h"
 #include "ui/projects/projects_widgets.h"
 
 #include <QApplication>

@@ -7,9 +7,9 @@
 #include "support/event_loop.h"
 
 #include "app/l10n/app_localizer.h"
+#include "ui/roi/logic/roi_gesture.h"
+#include "ui/roi/logic/roi_painter.h"
 #include "ui/roi/multi_camera_roi_selector.h"
-#include "ui/roi/roi_gesture.h"
-#include "ui/roi/roi_painter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -127,6 +129,38 @@ bool isQtGuiHeader(const fs::path& qtHeaders, std::string_view path)
         [&](std::string_view m) { return isRegularFile(qtHeaders / std::string(m) / std::string(path)); });
 }
 
+bool isQtWidgetsHeader(const fs::path& qtHeaders, std::string_view path)
+{
+    const auto& modules = qtWidgetsModules();
+    const std::string_view first = firstComponent(path);
+    if (std::find(modules.begin(), modules.end(), first) != modules.end()) {
+        return true; // <QtWidgets/QWidget>, <QtWidgets>
+    }
+    if (path.find('/') != std::string_view::npos || qtHeaders.empty()) {
+        return false;
+    }
+    for (const char* lower : {"QtCore", "QtGui"}) {
+        if (isRegularFile(qtHeaders / lower / std::string(path))) {
+            return false;
+        }
+    }
+    return std::any_of(modules.begin(), modules.end(),
+        [&](std::string_view m) { return isRegularFile(qtHeaders / std::string(m) / std::string(path)); });
+}
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The Qt Widgets header a project file reaches through its includes, with the files on the way
+// ("kit/kit_button.h" -> <QWidget>); none when it reaches none. `memo` holds the files seen.
+std::optional<std::string> widgetsReach(
+    const SourceTree& tree, const std::string& file, std::map<std::string, std::optional<std::string>>& memo);
+
 std::vector<fs::path> toolFolders(const fs::path& root)
 {
     std::vector<fs::path> folders;
@@ -244,8 +278,64 @@ std::vector<std::string> sourceFiles(const fs::path& root)
     return files;
 }
 
+namespace {
+
+std::optional<std::string> widgetsReach(
+    const SourceTree& tree, const std::string& file, std::map<std::string, std::optional<std::string>>& memo)
+{
+    if (const auto it = memo.find(file); it != memo.end()) {
+        return it->second; // also a file being walked: an include cycle reaches nothing new
+    }
+    memo[file] = std::nullopt;
+    for (const auto& include : parseIncludes(readFile(tree.root / file))) {
+        const IncludeTarget target = resolve(tree, file, include);
+        std::optional<std::string> reach;
+        if (target.kind == IncludeTarget::Kind::QtGui && isQtWidgetsHeader(tree.qtHeaders, target.path)) {
+            reach = include.shown();
+        } else if (target.kind == IncludeTarget::Kind::ProjectFile && fs::exists(tree.root / target.path)) {
+            if (const auto further = widgetsReach(tree, target.path, memo)) {
+                reach = include.shown() + " -> " + *further;
+            }
+        }
+        if (reach) {
+            memo[file] = reach;
+            return reach;
+        }
+    }
+    return std::nullopt;
+}
+
+// One message per include of a logic file that brings in a Qt Widgets header.
+void checkLogicFile(const SourceTree& tree, const std::string& file,
+    std::map<std::string, std::optional<std::string>>& memo, std::vector<std::string>& problems)
+{
+    const std::string area = layerOf(file);
+    for (const auto& include : parseIncludes(readFile(tree.root / file))) {
+        const IncludeTarget target = resolve(tree, file, include);
+        std::optional<std::string> reach;
+        if (target.kind == IncludeTarget::Kind::QtGui && isQtWidgetsHeader(tree.qtHeaders, target.path)) {
+            reach = "";
+        } else if (target.kind == IncludeTarget::Kind::ProjectFile && fs::exists(tree.root / target.path)) {
+            reach = widgetsReach(tree, target.path, memo);
+        }
+        if (!reach) {
+            continue;
+        }
+        std::string message = file + ":" + std::to_string(include.line) + ": includes " + include.shown();
+        if (!reach->empty()) {
+            message += ", which reaches a Qt Widgets header (" + *reach + ")";
+        } else {
+            message += " (Qt Widgets)";
+        }
+        problems.push_back(message + " in the logic part of " + area + "; widgets go beside logic/, not in it");
+    }
+}
+
+} // namespace
+
 std::vector<std::string> checkTree(const SourceTree& tree)
 {
+    std::map<std::string, std::optional<std::string>> widgetsMemo;
     std::vector<std::string> problems;
     std::set<std::pair<std::string, std::string>> usedAllowances;
     for (const auto& file : sourceFiles(tree.root)) {
@@ -253,9 +343,10 @@ std::vector<std::string> checkTree(const SourceTree& tree)
             problems.push_back(describe({Verdict::NoLayer, {}, {}}, file, 1, {}));
             continue;
         }
-        std::ifstream in(tree.root / file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
+        if (isLogicFile(file)) {
+            checkLogicFile(tree, file, widgetsMemo, problems);
+        }
+        const std::string text = readFile(tree.root / file);
         // A file another layer may include is held to that layer's rules as well.
         std::vector<std::string_view> sharedWith;
         for (const auto& a : fileAllowances()) {
@@ -263,7 +354,7 @@ std::vector<std::string> checkTree(const SourceTree& tree)
                 sharedWith.push_back(a.layer);
             }
         }
-        for (const auto& include : parseIncludes(text.str())) {
+        for (const auto& include : parseIncludes(text)) {
             const IncludeTarget target = resolve(tree, file, include);
             std::vector<Judgement> judgements {judge(file, target)};
             for (const auto layer : sharedWith) {

@@ -18,6 +18,9 @@ namespace layers {
 // - tools (the simulated peers) may include any library of src/; nothing of src/ includes tools/.
 // - client is the product's composition (every view area registered); src/main.cpp, the composition root,
 //   runs it and includes anything.
+// - Each view area keeps what works without a display (rules, models, controllers) in its logic/ folder,
+//   a library of its own: no Qt Widgets header there, directly or through what it includes (Qt Gui is
+//   allowed: pictures and colours).
 // - Below kit no Qt Gui or Widgets header: those libraries build and test without a display.
 const std::vector<LayerRule>& layerRules()
 {
@@ -81,6 +84,13 @@ const std::vector<std::string_view>& qtGuiModules()
     return modules;
 }
 
+const std::vector<std::string_view>& qtWidgetsModules()
+{
+    static const std::vector<std::string_view> modules {"QtWidgets", "QtOpenGLWidgets", "QtSvgWidgets", "QtCharts",
+        "QtPrintSupport", "QtMultimediaWidgets", "QtWebEngineWidgets", "QtQuickWidgets"};
+    return modules;
+}
+
 namespace {
 
 bool startsWith(std::string_view text, std::string_view prefix)
@@ -105,6 +115,16 @@ bool mayInclude(const LayerRule& rule, std::string_view layer)
 }
 
 } // namespace
+
+bool isLogicFile(std::string_view repoPath)
+{
+    if (!startsWith(repoPath, "src/ui/")) {
+        return false;
+    }
+    const std::string_view rest = repoPath.substr(7);
+    const auto slash = rest.find('/');
+    return slash != std::string_view::npos && slash > 0 && startsWith(rest.substr(slash + 1), "logic/");
+}
 
 std::string layerOf(std::string_view repoPath)
 {

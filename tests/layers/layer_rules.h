@@ -33,6 +33,12 @@ const std::vector<TemporaryAllowance>& temporaryAllowances();
 // Qt modules whose headers count as Qt Gui or Widgets headers (each of them builds on Qt Gui).
 const std::vector<std::string_view>& qtGuiModules();
 
+// Qt modules whose headers count as Widgets headers: the logic part of a view area includes none of them,
+// not even through the files it includes.
+const std::vector<std::string_view>& qtWidgetsModules();
+// Whether a repository-relative path lies in the logic part of a view area ("src/ui/<area>/logic/").
+bool isLogicFile(std::string_view repoPath);
+
 // The layer a repository-relative path lies in: "core", "ui/device_list", "tools", "main"; "" for none.
 std::string layerOf(std::string_view repoPath);
 // The table row of a layer, nullptr for none.

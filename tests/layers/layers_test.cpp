@@ -259,4 +259,32 @@ TEST_F(LayersTreeTest, ReportsEachBreachWithFileAndLine)
         }));
 }
 
+// The logic part of a view area builds without widgets: a Widgets header is reported where the logic file
+// brings it in, also when it comes through a file of a lower layer; Qt Gui is allowed there, and the area's
+// widget files beside logic/ may use anything their layer may.
+TEST_F(LayersTreeTest, TheLogicPartOfAnAreaReachesNoWidgetsHeader)
+{
+    write("src/kit/plain.h", "#pragma once\n#include <QColor>\n");
+    write("src/kit/button.h", "#pragma once\n#include \"kit/plain.h\"\n#include <QPushButton>\n");
+    write("src/kit/bar.h", "#pragma once\n#include \"kit/button.h\"\n");
+    write("src/ui/targets/logic/rules.h", "#pragma once\n#include <QImage>\n#include \"kit/plain.h\"\n");
+    write("src/ui/targets/page.cpp",
+        "#include \"ui/targets/logic/rules.h\"\n#include <QWidget>\n#include \"kit/bar.h\"\n");
+    EXPECT_TRUE(layers::checkTree(tree()).empty()) << joined(layers::checkTree(tree()));
+
+    write("src/ui/targets/logic/model.h", "#pragma once\n#include \"ui/targets/logic/rules.h\"\n");
+    write("src/ui/targets/logic/model.cpp",
+        "#include \"ui/targets/logic/model.h\"\n#include \"kit/bar.h\"\n#include <QtWidgets/QLabel>\n");
+    write("src/ui/workorders/logic/a.h", "#pragma once\n#include <QListView>\n");
+    EXPECT_EQ(layers::checkTree(tree()),
+        (std::vector<std::string> {
+            "src/ui/targets/logic/model.cpp:2: includes \"kit/bar.h\", which reaches a Qt Widgets header "
+            "(\"kit/button.h\" -> <QPushButton>) in the logic part of ui/targets; widgets go beside logic/, not in it",
+            "src/ui/targets/logic/model.cpp:3: includes <QtWidgets/QLabel> (Qt Widgets) in the logic part of "
+            "ui/targets; widgets go beside logic/, not in it",
+            "src/ui/workorders/logic/a.h:2: includes <QListView> (Qt Widgets) in the logic part of ui/workorders; "
+            "widgets go beside logic/, not in it",
+        }));
+}
+
 } // namespace

@@ -19,8 +19,8 @@
 #include "kit/kit_toast.h"
 #include "platform/tb_client_service.h"
 #include "platform/thingsboard_client.h"
-#include "ui/account/account_rules.h"
 #include "ui/account/account_widgets.h"
+#include "ui/account/logic/account_rules.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

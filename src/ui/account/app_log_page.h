@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/account/log_viewer_model.h"
+#include "ui/account/logic/log_viewer_model.h"
 
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>

@@ -9,7 +9,7 @@
 #include "kit/kit_resources.h"
 #include "kit/kit_scroll.h"
 #include "kit/kit_styles.h"
-#include "ui/account/document_rules.h"
+#include "ui/account/logic/document_rules.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

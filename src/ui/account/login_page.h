@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/call_scope.h"
-#include "ui/account/sso_flow.h"
+#include "ui/account/logic/sso_flow.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/call_scope.h"
-#include "ui/account/inbox_model.h"
+#include "ui/account/logic/inbox_model.h"
 
 #include <QCoroTask>
 #include <QHash>

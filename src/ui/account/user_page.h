@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/call_scope.h"
-#include "ui/account/account_rules.h"
+#include "ui/account/logic/account_rules.h"
 #include "ui/account/me_menu.h"
 
 #include <QPointer>

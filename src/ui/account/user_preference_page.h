@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/call_scope.h"
-#include "ui/account/preference_rules.h"
+#include "ui/account/logic/preference_rules.h"
 
 #include <QCoroTask>
 #include <QDialog>

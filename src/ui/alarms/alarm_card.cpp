@@ -17,7 +17,7 @@
 #include "platform/enum_text.h"
 #include "platform/thingsboard_client.h"
 #include "platform/thingsboard_error.h"
-#include "ui/alarms/alarm_rules.h"
+#include "ui/alarms/logic/alarm_rules.h"
 
 #include <QDateTime>
 #include <QEvent>

@@ -19,7 +19,7 @@
 #include "platform/thingsboard_error.h"
 #include "ui/alarms/alarm_card.h"
 #include "ui/alarms/alarm_configure_page.h"
-#include "ui/alarms/alarm_rules.h"
+#include "ui/alarms/logic/alarm_rules.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

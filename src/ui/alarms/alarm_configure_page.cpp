@@ -17,7 +17,7 @@
 #include "platform/enum_text.h"
 #include "ui/alarms/alarm_card.h"
 #include "ui/alarms/alarm_contact_editor.h"
-#include "ui/alarms/alarm_rules.h"
+#include "ui/alarms/logic/alarm_rules.h"
 
 #include <nlohmann/json.hpp>
 

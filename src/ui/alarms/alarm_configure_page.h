@@ -2,8 +2,8 @@
 
 #include "core/async/call_scope.h"
 #include "platform/project_info.h"
-#include "ui/alarms/alarm_contact_book.h"
 #include "ui/alarms/alarm_pages.h"
+#include "ui/alarms/logic/alarm_contact_book.h"
 
 #include <QCoroTask>
 #include <QWidget>

@@ -9,7 +9,7 @@
 #include "kit/kit_toast.h"
 #include "model/platform_labels.h"
 #include "platform/enum_text.h"
-#include "ui/alarms/alarm_rules.h"
+#include "ui/alarms/logic/alarm_rules.h"
 
 #include <QCheckBox>
 #include <QDateTime>

@@ -3,7 +3,7 @@
 #include "core/async/call_scope.h"
 #include "platform/project_info.h"
 #include "platform/sys_dict_option.h"
-#include "ui/alarms/project_alarm_config.h"
+#include "ui/alarms/logic/project_alarm_config.h"
 
 #include <QCoroTask>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/device_page/target_choice.h"
-#include "ui/device_home/chart_query_row_model.h"
+#include "ui/device_home/logic/chart_query_row_model.h"
 
 #include <QWidget>
 

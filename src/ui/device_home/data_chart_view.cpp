@@ -7,8 +7,8 @@
 #include "kit/kit_colors.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_time_chart.h"
-#include "ui/device_home/chart_time_format.h"
 #include "ui/device_home/gl_support.h"
+#include "ui/device_home/logic/chart_time_format.h"
 
 #include <QDateTime>
 #include <QLabel>

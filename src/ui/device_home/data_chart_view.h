@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/pages/time_chart_host.h"
-#include "ui/device_home/data_view_model.h"
+#include "ui/device_home/logic/data_view_model.h"
 
 #include <QTimer>
 #include <QWidget>

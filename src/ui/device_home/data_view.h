@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/device_home/data_view_model.h"
+#include "ui/device_home/logic/data_view_model.h"
 
 #include <QColor>
 #include <QElapsedTimer>

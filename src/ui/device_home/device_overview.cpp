@@ -15,7 +15,7 @@
 #include "state/web_socket_bloc.h"
 #include "state/wy_device_bloc.h"
 #include "storage/database_worker.h"
-#include "ui/device_home/device_page_rules.h"
+#include "ui/device_home/logic/device_page_rules.h"
 #include "ui/device_home/measurement_tab.h"
 #include "ui/device_home/message_banner.h"
 #include "ui/device_home/target_manage.h"

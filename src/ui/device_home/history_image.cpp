@@ -15,8 +15,8 @@
 #include "state/target_bloc.h"
 #include "state/web_socket_bloc.h"
 #include "state/wy_device_bloc.h"
-#include "ui/device_home/history_image_model.h"
-#include "ui/roi/roi_painter.h"
+#include "ui/device_home/logic/history_image_model.h"
+#include "ui/roi/logic/roi_painter.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "core/async/call_scope.h"
 #include "model/cruise_filter.h"
 #include "storage/picture_store.h"
-#include "ui/roi/target_boxes.h"
+#include "ui/roi/logic/target_boxes.h"
 
 #include <QWidget>
 

@@ -15,7 +15,7 @@
 #include "state/wy_device_bloc.h"
 #include "ui/device_home/chart_query_row.h"
 #include "ui/device_home/data_view.h"
-#include "ui/device_home/overview_rules.h"
+#include "ui/device_home/logic/overview_rules.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/device_home/device_page_rules.h"
+#include "ui/device_home/logic/device_page_rules.h"
 
 #include <QLabel>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/device_page/device_home_config.h"
-#include "ui/device_home/overview_rules.h"
+#include "ui/device_home/logic/overview_rules.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/device_home/video_controls_model.h"
+#include "ui/device_home/logic/video_controls_model.h"
 
 #include <QTimer>
 #include <QWidget>

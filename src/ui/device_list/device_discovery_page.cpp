@@ -17,7 +17,7 @@
 #include "ui/device_list/device_grid.h"
 #include "ui/device_list/device_list_icons.h"
 #include "ui/device_list/device_save_page.h"
-#include "ui/device_list/device_search.h"
+#include "ui/device_list/logic/device_search.h"
 #include "ui/device_list/scan_dialog.h"
 
 #include <QHBoxLayout>

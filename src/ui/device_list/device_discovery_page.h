@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/device_list/device_card_model.h"
 #include "ui/device_list/device_item.h"
-#include "ui/device_list/device_list_model.h"
+#include "ui/device_list/logic/device_card_model.h"
+#include "ui/device_list/logic/device_list_model.h"
 
 #include <QWidget>
 

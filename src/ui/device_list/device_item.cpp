@@ -10,7 +10,7 @@
 #include "kit/kit_resources.h"
 #include "kit/kit_toast.h"
 #include "ui/device_list/device_list_icons.h"
-#include "ui/device_list/device_search.h"
+#include "ui/device_list/logic/device_search.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/discovered_device.h"
-#include "ui/device_list/device_card_model.h"
+#include "ui/device_list/logic/device_card_model.h"
 
 #include <QFrame>
 

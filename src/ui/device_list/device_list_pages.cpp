@@ -11,7 +11,7 @@
 #include "device/wy_api_client.h"
 #include "discovery/wifi_scanner.h"
 #include "ui/device_home/device_overview.h"
-#include "ui/device_list/discovery_service_adapter.h"
+#include "ui/device_list/logic/discovery_service_adapter.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/device_list/device_save_model.h"
+#include "ui/device_list/logic/device_save_model.h"
 
 #include <QWidget>
 

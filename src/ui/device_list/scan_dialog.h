@@ -1,7 +1,7 @@
 #pragma once
 
 #include "kit/kit_dialog.h"
-#include "ui/device_list/scan_dialog_model.h"
+#include "ui/device_list/logic/scan_dialog_model.h"
 
 #include <QCoroTask>
 #include <QPointer>

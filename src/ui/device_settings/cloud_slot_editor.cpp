@@ -6,7 +6,7 @@
 #include "kit/kit_resources.h"
 #include "kit/kit_styles.h"
 #include "kit/kit_switch.h"
-#include "ui/device_settings/cloud_slot_rules.h"
+#include "ui/device_settings/logic/cloud_slot_rules.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -12,8 +12,8 @@
 #include "kit/kit_toast.h"
 #include "kit/qr_code_view.h"
 #include "state/wy_device_bloc.h"
+#include "ui/device_settings/logic/settings_rules.h"
 #include "ui/device_settings/settings_icons.h"
-#include "ui/device_settings/settings_rules.h"
 #include "ui/device_settings/settings_widgets.h"
 
 #include <QApplication>

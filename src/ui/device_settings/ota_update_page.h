@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/device_page/device_home_config.h"
-#include "ui/device_settings/ota_controller.h"
+#include "ui/device_settings/logic/ota_controller.h"
 
 #include <QWidget>
 

@@ -8,7 +8,7 @@
 #include "kit/kit_divider.h"
 #include "kit/kit_switch.h"
 #include "state/wy_device_bloc.h"
-#include "ui/device_settings/settings_rules.h"
+#include "ui/device_settings/logic/settings_rules.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,6 +2,7 @@
 
 #include "app/device_page/neighbour_views.h"
 #include "app/l10n/app_l10n.h"
+#include "ui/device_settings/logic/settings_rules.h"
 #include "ui/device_settings/setting_battery.h"
 #include "ui/device_settings/setting_config.h"
 #include "ui/device_settings/setting_network.h"
@@ -10,7 +11,6 @@
 #include "ui/device_settings/setting_tab.h"
 #include "ui/device_settings/setting_time.h"
 #include "ui/device_settings/setting_wifi.h"
-#include "ui/device_settings/settings_rules.h"
 
 #include <algorithm>
 #include <array>

@@ -10,7 +10,7 @@
 #include "kit/kit_resources.h"
 #include "kit/kit_tag.h"
 #include "state/wy_device_bloc.h"
-#include "ui/device_settings/settings_rules.h"
+#include "ui/device_settings/logic/settings_rules.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

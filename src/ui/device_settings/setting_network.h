@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/device_page/device_home_config.h"
-#include "ui/device_settings/network_rules.h"
+#include "ui/device_settings/logic/network_rules.h"
 #include "ui/device_settings/settings_widgets.h"
 
 #include <optional>

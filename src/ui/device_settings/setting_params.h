@@ -2,7 +2,7 @@
 
 #include "app/device_page/device_home_config.h"
 #include "model/wy_device_attribute.h"
-#include "ui/device_settings/parameter_rules.h"
+#include "ui/device_settings/logic/parameter_rules.h"
 #include "ui/device_settings/settings_widgets.h"
 
 #include <QWidget>

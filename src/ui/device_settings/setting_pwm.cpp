@@ -10,7 +10,7 @@
 #include "kit/kit_switch.h"
 #include "state/fill_lights.h"
 #include "state/wy_device_bloc.h"
-#include "ui/device_settings/settings_rules.h"
+#include "ui/device_settings/logic/settings_rules.h"
 #include "ui/device_settings/td_input_slider.h"
 
 #include <nlohmann/json.hpp>

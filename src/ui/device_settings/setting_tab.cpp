@@ -17,8 +17,8 @@
 #include "platform/tb_client_service.h"
 #include "state/wy_device_bloc.h"
 #include "ui/device_settings/device_info.h"
+#include "ui/device_settings/logic/settings_rules.h"
 #include "ui/device_settings/settings_icons.h"
-#include "ui/device_settings/settings_rules.h"
 #include "ui/device_settings/settings_widgets.h"
 
 #include <QEvent>

@@ -3,8 +3,8 @@
 #include "app/device_page/device_home_config.h"
 #include "core/async/call_scope.h"
 #include "model/wy_device_attribute.h"
+#include "ui/device_settings/logic/settings_rules.h"
 #include "ui/device_settings/setting_entries.h"
-#include "ui/device_settings/settings_rules.h"
 
 #include <QCoroTask>
 #include <QWidget>

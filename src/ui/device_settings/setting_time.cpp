@@ -9,9 +9,9 @@
 #include "kit/kit_divider.h"
 #include "kit/kit_resources.h"
 #include "state/wy_device_bloc.h"
+#include "ui/device_settings/logic/settings_rules.h"
+#include "ui/device_settings/logic/time_rules.h"
 #include "ui/device_settings/settings_icons.h"
-#include "ui/device_settings/settings_rules.h"
-#include "ui/device_settings/time_rules.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

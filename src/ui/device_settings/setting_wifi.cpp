@@ -6,8 +6,8 @@
 #include "kit/kit_divider.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_switch.h"
+#include "ui/device_settings/logic/wifi_settings_controller.h"
 #include "ui/device_settings/settings_icons.h"
-#include "ui/device_settings/wifi_settings_controller.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/device_page/device_home_config.h"
+#include "ui/device_settings/logic/wifi_rules.h"
 #include "ui/device_settings/settings_widgets.h"
-#include "ui/device_settings/wifi_rules.h"
 
 class KitSwitch;
 class WifiSettingsController;

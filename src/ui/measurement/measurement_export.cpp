@@ -11,8 +11,8 @@
 #include "kit/kit_tag.h"
 #include "kit/kit_toast.h"
 #include "state/wy_device_bloc.h"
+#include "ui/measurement/logic/record_rules.h"
 #include "ui/measurement/measurement_widgets.h"
-#include "ui/measurement/record_rules.h"
 #include "ui/measurement/record_selectors.h"
 
 #include <QButtonGroup>

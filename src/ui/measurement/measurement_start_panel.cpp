@@ -13,8 +13,8 @@
 #include "kit/popup_wrap.h"
 #include "state/fill_lights.h"
 #include "state/wy_device_bloc.h"
+#include "ui/measurement/logic/measurement_stop.h"
 #include "ui/measurement/measurement_icons.h"
-#include "ui/measurement/measurement_stop.h"
 #include "ui/measurement/measurement_widgets.h"
 
 #include <nlohmann/json.hpp>

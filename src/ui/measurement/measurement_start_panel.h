@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/device_page/device_home_config.h"
-#include "ui/measurement/start_rules.h"
+#include "ui/measurement/logic/start_rules.h"
 
 #include <QCoroTask>
 #include <QPointer>

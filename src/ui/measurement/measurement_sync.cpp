@@ -13,8 +13,8 @@
 #include "state/wy_device_bloc.h"
 #include "storage/database_worker.h"
 #include "storage/wy_device_repository.h"
+#include "ui/measurement/logic/record_rules.h"
 #include "ui/measurement/measurement_widgets.h"
-#include "ui/measurement/record_rules.h"
 #include "ui/measurement/record_selectors.h"
 
 #include <QPointer>

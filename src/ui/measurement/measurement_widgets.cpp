@@ -3,7 +3,7 @@
 #include "kit/kit_bottom_sheet.h"
 #include "kit/kit_button.h"
 #include "kit/kit_resources.h"
-#include "ui/measurement/start_rules.h"
+#include "ui/measurement/logic/start_rules.h"
 
 #include <QAbstractSpinBox>
 #include <QDialog>

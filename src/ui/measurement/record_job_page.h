@@ -2,8 +2,8 @@
 
 #include "app/device_page/device_home_config.h"
 #include "kit/kit_tag.h"
+#include "ui/measurement/logic/record_rules.h"
 #include "ui/measurement/measurement_widgets.h"
-#include "ui/measurement/record_rules.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/measurement/record_rules.h"
+#include "ui/measurement/logic/record_rules.h"
 
 #include <QDialog>
 #include <QList>

@@ -10,9 +10,9 @@
 #include "kit/kit_styles.h"
 #include "kit/kit_switch.h"
 #include "kit/kit_text.h"
+#include "ui/measurement/logic/schedule_controller.h"
 #include "ui/measurement/measurement_icons.h"
 #include "ui/measurement/measurement_widgets.h"
-#include "ui/measurement/schedule_controller.h"
 
 #include <QBoxLayout>
 #include <QFrame>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/measurement/schedule_rules.h"
+#include "ui/measurement/logic/schedule_rules.h"
 
 #include <QDialog>
 #include <QList>

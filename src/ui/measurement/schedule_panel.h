@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/device_page/device_home_config.h"
-#include "ui/measurement/schedule_controller.h"
+#include "ui/measurement/logic/schedule_controller.h"
 
 #include <QWidget>
 

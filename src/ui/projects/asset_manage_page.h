@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/async/call_scope.h"
-#include "ui/projects/asset_device_list.h"
-#include "ui/projects/asset_point_list.h"
+#include "ui/projects/logic/asset_device_list.h"
+#include "ui/projects/logic/asset_point_list.h"
 #include "ui/projects/projects_env.h"
 
 #include <QCoroTask>

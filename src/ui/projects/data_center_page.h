@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/call_scope.h"
-#include "ui/projects/data_center_model.h"
+#include "ui/projects/logic/data_center_model.h"
 #include "ui/projects/projects_env.h"
 
 #include <QCoroTask>

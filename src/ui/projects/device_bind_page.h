@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/async/call_scope.h"
-#include "ui/projects/device_bind_model.h"
 #include "ui/projects/floor_plan_view.h"
+#include "ui/projects/logic/device_bind_model.h"
 #include "ui/projects/projects_env.h"
 
 #include <QCoroTask>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/async/call_scope.h"
-#include "ui/projects/floor_plan_geometry.h"
-#include "ui/projects/plan_marks.h"
+#include "ui/projects/logic/floor_plan_geometry.h"
+#include "ui/projects/logic/plan_marks.h"
 
 #include <QCoroTask>
 #include <QImage>

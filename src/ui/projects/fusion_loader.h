@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/projects/fusion_rules.h"
+#include "ui/projects/logic/fusion_rules.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/call_scope.h"
-#include "ui/projects/fusion_rules.h"
+#include "ui/projects/logic/fusion_rules.h"
 
 #include <QCoroTask>
 #include <QPointer>

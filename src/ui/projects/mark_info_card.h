@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/call_scope.h"
-#include "ui/projects/plan_marks.h"
+#include "ui/projects/logic/plan_marks.h"
 #include "ui/projects/projects_env.h"
 
 #include <QCoroTask>

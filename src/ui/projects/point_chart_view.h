@@ -2,7 +2,7 @@
 
 #include "app/pages/time_chart_host.h"
 #include "platform/monitoring_point.h"
-#include "ui/projects/point_telemetry_rules.h"
+#include "ui/projects/logic/point_telemetry_rules.h"
 
 #include <QColor>
 #include <QList>

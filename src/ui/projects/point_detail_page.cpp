@@ -18,9 +18,9 @@
 #include "kit/kit_toast.h"
 #include "platform/tb_client_service.h"
 #include "platform/thingsboard_client.h"
+#include "ui/projects/logic/point_csv_download.h"
+#include "ui/projects/logic/point_detail_rules.h"
 #include "ui/projects/point_chart_view.h"
-#include "ui/projects/point_csv_download.h"
-#include "ui/projects/point_detail_rules.h"
 #include "ui/projects/projects_widgets.h"
 
 #include <QButtonGroup>

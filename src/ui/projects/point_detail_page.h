@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/call_scope.h"
-#include "ui/projects/point_telemetry.h"
+#include "ui/projects/logic/point_telemetry.h"
 #include "ui/projects/projects_env.h"
 
 #include <QCoroTask>

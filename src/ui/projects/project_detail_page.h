@@ -3,7 +3,7 @@
 #include "core/async/call_scope.h"
 #include "kit/kit_colors.h"
 #include "ui/projects/floor_plan_view.h"
-#include "ui/projects/plan_marks.h"
+#include "ui/projects/logic/plan_marks.h"
 #include "ui/projects/projects_env.h"
 
 #include <QCoroTask>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/call_scope.h"
-#include "ui/projects/project_list_model.h"
+#include "ui/projects/logic/project_list_model.h"
 #include "ui/projects/projects_env.h"
 
 #include <QCoroTask>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/async/call_scope.h"
-#include "ui/projects/point_editor_rules.h"
-#include "ui/projects/point_save_model.h"
+#include "ui/projects/logic/point_editor_rules.h"
+#include "ui/projects/logic/point_save_model.h"
 #include "ui/projects/projects_env.h"
 
 #include <QCoroTask>

@@ -14,8 +14,8 @@
 #include "state/target_bloc.h"
 #include "state/target_state.h"
 #include "state/wy_device_bloc.h"
-#include "ui/roi/motor_roi_rules.h"
-#include "ui/roi/target_boxes.h"
+#include "ui/roi/logic/motor_roi_rules.h"
+#include "ui/roi/logic/target_boxes.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,9 +2,9 @@
 
 #include "model/cruise_filter.h"
 #include "model/target.h"
-#include "ui/roi/roi_gesture.h"
-#include "ui/roi/roi_painter.h"
-#include "ui/roi/roi_selector_view_model.h"
+#include "ui/roi/logic/roi_gesture.h"
+#include "ui/roi/logic/roi_painter.h"
+#include "ui/roi/logic/roi_selector_view_model.h"
 
 #include <QList>
 #include <QMap>

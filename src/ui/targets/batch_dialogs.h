@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/target.h"
-#include "ui/targets/batch_selection.h"
+#include "ui/targets/logic/batch_selection.h"
 
 #include <QPointer>
 #include <QWidget>

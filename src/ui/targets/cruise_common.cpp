@@ -2,12 +2,8 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
-#include "core/async/waits.h"
-#include "device/wy_api_client.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
-#include "state/fill_lights.h"
-#include "state/target_bloc.h"
 #include "ui/targets/cruise_icons.h"
 
 #include <QHBoxLayout>
@@ -16,16 +12,6 @@
 #include <QPointer>
 
 namespace {
-
-QCoro::Task<> pictureAfter(
-    QPointer<TargetBloc> targets, QPointer<WyApiClient> api, std::int64_t camera, std::chrono::milliseconds delay)
-{
-    co_await sleepAtLeast(static_cast<int>(delay.count()));
-    // The request belongs to the device page: none after it closed.
-    if (!targets || targets->isClosed() || !api)
-        co_return;
-    co_await getLatestPicture(camera, api.data());
-}
 
 // The tappable card.
 class CruiseManagementCard : public QFrame {
@@ -67,13 +53,6 @@ private:
 };
 
 } // namespace
-
-void cruisePictureLater(const DeviceScope& scope, std::int64_t camera, std::chrono::milliseconds delay)
-{
-    if (!scope.config)
-        return;
-    scope.pageCalls().run([&] { pictureAfter(scope.targets, &scope.settings().apiClient(), camera, delay); });
-}
 
 QWidget* createCruiseManagementCard(QWidget* parent, std::function<void()> onTap)
 {

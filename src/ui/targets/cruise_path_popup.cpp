@@ -16,7 +16,7 @@
 #include "kit/kit_toast.h"
 #include "ui/targets/cruise_icons.h"
 #include "ui/targets/cruise_sheet.h"
-#include "ui/targets/motor_target_rules.h"
+#include "ui/targets/logic/motor_target_rules.h"
 
 #include <QButtonGroup>
 #include <QFrame>

@@ -4,7 +4,7 @@
 #include "model/cruise_path.h"
 #include "model/fallback_for_ref.h"
 #include "ui/targets/cruise_common.h"
-#include "ui/targets/cruise_path_controller.h"
+#include "ui/targets/logic/cruise_path_controller.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "app/device_page/neighbour_views.h"
 #include "core/async/call_scope.h"
 #include "ui/targets/cruise_common.h"
-#include "ui/targets/motor_target_rules.h"
+#include "ui/targets/logic/motor_target_rules.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/targets/cruise_path_actions.h"
+#include "ui/targets/logic/cruise_path_actions.h"
 
 #include <functional>
 

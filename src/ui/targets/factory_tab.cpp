@@ -18,7 +18,7 @@
 #include "state/fill_lights.h"
 #include "state/web_socket_bloc.h"
 #include "state/wy_device_bloc.h"
-#include "ui/targets/factory_tab_rules.h"
+#include "ui/targets/logic/factory_tab_rules.h"
 #include "ui/targets/target_icons.h"
 
 #include <QButtonGroup>

@@ -15,7 +15,7 @@
 #include "kit/kit_toast.h"
 #include "state/target_bloc.h"
 #include "state/wy_device_bloc.h"
-#include "ui/targets/motor_target_rules.h"
+#include "ui/targets/logic/motor_target_rules.h"
 
 #include <QCheckBox>
 #include <QComboBox>

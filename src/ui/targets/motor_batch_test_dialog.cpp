@@ -21,7 +21,7 @@
 #include "model/wy_test_params.h"
 #include "state/fill_lights.h"
 #include "state/target_bloc.h"
-#include "ui/targets/motor_target_rules.h"
+#include "ui/targets/logic/motor_target_rules.h"
 
 #include <QCheckBox>
 #include <QComboBox>

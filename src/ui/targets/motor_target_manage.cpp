@@ -31,14 +31,14 @@
 #include "ui/targets/cruise_point_selector.h"
 #include "ui/targets/factory_tab.h"
 #include "ui/targets/init_720_dialog.h"
+#include "ui/targets/logic/motor_target_rules.h"
+#include "ui/targets/logic/target_list_rules.h"
 #include "ui/targets/manage_page_scroll.h"
 #include "ui/targets/motor_batch_test_dialog.h"
-#include "ui/targets/motor_target_rules.h"
 #include "ui/targets/path_point_sheet.h"
 #include "ui/targets/target_card.h"
 #include "ui/targets/target_editor.h"
 #include "ui/targets/target_icons.h"
-#include "ui/targets/target_list_rules.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

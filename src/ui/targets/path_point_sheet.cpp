@@ -20,7 +20,7 @@
 #include "state/target_bloc.h"
 #include "ui/targets/cruise_icons.h"
 #include "ui/targets/cruise_sheet.h"
-#include "ui/targets/motor_target_rules.h"
+#include "ui/targets/logic/motor_target_rules.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "core/async/call_scope.h"
 #include "model/cruise_path.h"
 #include "ui/targets/cruise_common.h"
-#include "ui/targets/cruise_path_actions.h"
+#include "ui/targets/logic/cruise_path_actions.h"
 
 #include <QCoroTask>
 #include <QWidget>

@@ -17,7 +17,7 @@
 #include "state/fill_lights.h"
 #include "state/target_bloc.h"
 #include "state/wy_device_bloc.h"
-#include "ui/targets/motor_target_rules.h"
+#include "ui/targets/logic/motor_target_rules.h"
 
 #include <QCheckBox>
 #include <QCoroTask>

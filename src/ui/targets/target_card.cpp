@@ -13,7 +13,7 @@
 #include "model/target.h"
 #include "state/fill_lights.h"
 #include "state/wy_device_bloc.h"
-#include "ui/targets/target_list_rules.h"
+#include "ui/targets/logic/target_list_rules.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,7 +2,7 @@
 
 #include "model/available_cruise_path_data.h"
 #include "model/target.h"
-#include "ui/targets/target_editor_form.h"
+#include "ui/targets/logic/target_editor_form.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -17,10 +17,10 @@
 #include "state/target_bloc.h"
 #include "state/wy_device_bloc.h"
 #include "ui/targets/factory_tab.h"
+#include "ui/targets/logic/target_list_rules.h"
 #include "ui/targets/manage_page_scroll.h"
 #include "ui/targets/target_card.h"
 #include "ui/targets/target_icons.h"
-#include "ui/targets/target_list_rules.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

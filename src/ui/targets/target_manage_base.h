@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/device_page/device_home_config.h"
-#include "ui/targets/target_list_view_model.h"
+#include "ui/targets/logic/target_list_view_model.h"
 
 #include <QList>
 #include <QPointer>

@@ -26,11 +26,11 @@
 #include "ui/roi/multi_camera_roi_selector.h"
 #include "ui/targets/batch_dialogs.h"
 #include "ui/targets/factory_tab.h"
+#include "ui/targets/logic/target_list_rules.h"
 #include "ui/targets/manage_page_scroll.h"
 #include "ui/targets/target_card.h"
 #include "ui/targets/target_editor.h"
 #include "ui/targets/target_icons.h"
-#include "ui/targets/target_list_rules.h"
 
 #include <nlohmann/json.hpp>
 

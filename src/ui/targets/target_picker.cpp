@@ -5,7 +5,7 @@
 #include "kit/kit_colors.h"
 #include "kit/kit_styles.h"
 #include "kit/popup_wrap.h"
-#include "ui/targets/target_search.h"
+#include "ui/targets/logic/target_search.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -17,7 +17,7 @@
 #include "platform/tb_client_service.h"
 #include "platform/thingsboard_client.h"
 #include "platform/workorder_service.h"
-#include "ui/workorders/workorder_labels.h"
+#include "ui/workorders/logic/workorder_labels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/async/call_scope.h"
+#include "ui/workorders/logic/workorder_rules.h"
 #include "ui/workorders/workorder_attachment_picker.h"
 #include "ui/workorders/workorder_pickers.h"
-#include "ui/workorders/workorder_rules.h"
 
 #include <QCoroTask>
 #include <QString>

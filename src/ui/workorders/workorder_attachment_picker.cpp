@@ -4,7 +4,7 @@
 #include "core/async/waits.h"
 #include "kit/kit_file_dialog.h"
 #include "kit/kit_toast.h"
-#include "ui/workorders/workorder_labels.h"
+#include "ui/workorders/logic/workorder_labels.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // What the work-order pages need from the rest of the client, handed to every page (the
 // product's in workorder_pages.cpp, a test's own).
 
-#include "ui/workorders/workorder_rules.h"
+#include "ui/workorders/logic/workorder_rules.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -13,7 +13,7 @@
 #include "kit/kit_toast.h"
 #include "platform/thingsboard_client.h"
 #include "platform/workorder_service.h"
-#include "ui/workorders/workorder_detail_rules.h"
+#include "ui/workorders/logic/workorder_detail_rules.h"
 #include "ui/workorders/workorder_references_section.h"
 #include "ui/workorders/workorder_section_widgets.h"
 

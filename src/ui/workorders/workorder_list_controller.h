@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/async/async_action.h"
+#include "ui/workorders/logic/workorder_list_model.h"
 #include "ui/workorders/workorder_env.h"
-#include "ui/workorders/workorder_list_model.h"
 
 #include <QCoroTask>
 #include <QObject>

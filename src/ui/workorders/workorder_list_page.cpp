@@ -18,8 +18,8 @@
 #include "platform/tb_client_service.h"
 #include "platform/thingsboard_client.h"
 #include "platform/workorder_service.h"
+#include "ui/workorders/logic/workorder_labels.h"
 #include "ui/workorders/workorder_detail_page.h"
-#include "ui/workorders/workorder_labels.h"
 #include "ui/workorders/workorder_widgets.h"
 
 #include <QAbstractItemDelegate>

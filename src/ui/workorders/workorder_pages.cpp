@@ -3,11 +3,11 @@
 #include "app/router/page_registry.h"
 #include "app/router/router.h"
 #include "platform/tb_client_service.h"
+#include "ui/workorders/logic/workorder_rules.h"
 #include "ui/workorders/save_workorder_page.h"
 #include "ui/workorders/workorder_events_section.h"
 #include "ui/workorders/workorder_list_page.h"
 #include "ui/workorders/workorder_references_section.h"
-#include "ui/workorders/workorder_rules.h"
 
 #include <QObject>
 #include <QPointer>

@@ -15,7 +15,7 @@
 #include "kit/kit_scroll.h"
 #include "kit/kit_styles.h"
 #include "kit/kit_toast.h"
-#include "ui/workorders/workorder_ref_candidates.h"
+#include "ui/workorders/logic/workorder_ref_candidates.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

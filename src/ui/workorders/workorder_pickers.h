@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/call_scope.h"
-#include "ui/workorders/workorder_labels.h"
+#include "ui/workorders/logic/workorder_labels.h"
 
 #include <QCoroTask>
 #include <QIcon>

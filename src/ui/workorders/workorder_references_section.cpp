@@ -14,9 +14,9 @@
 #include "platform/project_info.h"
 #include "platform/thingsboard_client.h"
 #include "platform/workorder_service.h"
-#include "ui/workorders/workorder_detail_rules.h"
-#include "ui/workorders/workorder_labels.h"
-#include "ui/workorders/workorder_references.h"
+#include "ui/workorders/logic/workorder_detail_rules.h"
+#include "ui/workorders/logic/workorder_labels.h"
+#include "ui/workorders/logic/workorder_references.h"
 #include "ui/workorders/workorder_section_widgets.h"
 
 #include <QHBoxLayout>

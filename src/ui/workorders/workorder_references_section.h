@@ -2,7 +2,7 @@
 
 #include "core/async/call_scope.h"
 #include "platform/workorder.h"
-#include "ui/workorders/workorder_rules.h"
+#include "ui/workorders/logic/workorder_rules.h"
 #include "ui/workorders/workorder_sections_env.h"
 
 #include <QHash>

@@ -5,7 +5,7 @@
 // passes its own (device, file and sheet handling recorded or scripted).
 
 #include "platform/workorder.h"
-#include "ui/workorders/workorder_labels.h"
+#include "ui/workorders/logic/workorder_labels.h"
 
 #include <QCoroTask>
 #include <QString>

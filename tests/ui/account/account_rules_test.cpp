@@ -1,14 +1,14 @@
 // The account area's rules without widgets: sign-on addresses and the callback test,
 // the account page's fallbacks and password checks, the menu, the manual's locale, the
 // log viewer's list, the message center's paging and the preference editor's checks.
-#include "ui/account/account_rules.h"
 #include "ui/account/app_log_page.h"
-#include "ui/account/document_rules.h"
-#include "ui/account/inbox_model.h"
-#include "ui/account/log_viewer_model.h"
+#include "ui/account/logic/account_rules.h"
+#include "ui/account/logic/document_rules.h"
+#include "ui/account/logic/inbox_model.h"
+#include "ui/account/logic/log_viewer_model.h"
+#include "ui/account/logic/preference_rules.h"
+#include "ui/account/logic/sso_flow.h"
 #include "ui/account/me_menu.h"
-#include "ui/account/preference_rules.h"
-#include "ui/account/sso_flow.h"
 
 #include <gtest/gtest.h>
 

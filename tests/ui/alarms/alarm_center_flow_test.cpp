@@ -5,7 +5,7 @@
 #include "platform/sim_client_fixture.h"
 #include "platform/thingsboard_error.h"
 #include "support/coro_test.h"
-#include "ui/alarms/alarm_rules.h"
+#include "ui/alarms/logic/alarm_rules.h"
 
 #include <gtest/gtest.h>
 

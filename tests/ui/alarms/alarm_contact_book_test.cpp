@@ -3,8 +3,8 @@
 // and a change asked for while another writes is ignored.
 #include "platform/sim_client_fixture.h"
 #include "support/coro_test.h"
-#include "ui/alarms/alarm_contact_book.h"
-#include "ui/alarms/alarm_rules.h"
+#include "ui/alarms/logic/alarm_contact_book.h"
+#include "ui/alarms/logic/alarm_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The alarm area's rules without a display: the alarm center's query, the card's
 // texts and times, the contact editor's checks and the contact search.
 #include "app/l10n/app_l10n.h"
-#include "ui/alarms/alarm_rules.h"
+#include "ui/alarms/logic/alarm_rules.h"
 
 #include <gtest/gtest.h>
 

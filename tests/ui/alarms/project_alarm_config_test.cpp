@@ -4,8 +4,8 @@
 #include "app/l10n/app_l10n.h"
 #include "platform/sim_client_fixture.h"
 #include "support/coro_test.h"
-#include "ui/alarms/alarm_rules.h"
-#include "ui/alarms/project_alarm_config.h"
+#include "ui/alarms/logic/alarm_rules.h"
+#include "ui/alarms/logic/project_alarm_config.h"
 
 #include <gtest/gtest.h>
 

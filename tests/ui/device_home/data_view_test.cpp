@@ -4,10 +4,10 @@
 #include "kit/chart_canvas.h"
 #include "kit/kit_time_chart.h"
 #include "support/coro_test.h"
-#include "ui/device_home/chart_time_format.h"
 #include "ui/device_home/data_chart_view.h"
-#include "ui/device_home/data_series.h"
 #include "ui/device_home/data_view.h"
+#include "ui/device_home/logic/chart_time_format.h"
+#include "ui/device_home/logic/data_series.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

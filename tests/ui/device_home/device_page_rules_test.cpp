@@ -1,6 +1,6 @@
 // The device page's rules: which link changes it announces and the sub-pages by key.
 #include "app/l10n/app_localizer.h"
-#include "ui/device_home/device_page_rules.h"
+#include "ui/device_home/logic/device_page_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "storage/picture_store.h"
 #include "support/coro_test.h"
 #include "support/temp_app_dirs.h"
-#include "ui/device_home/history_image_model.h"
+#include "ui/device_home/logic/history_image_model.h"
 
 #include <gtest/gtest.h>
 

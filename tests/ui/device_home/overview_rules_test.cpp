@@ -3,7 +3,7 @@
 #include "app/device_page/cloud_status_refresher.h"
 #include "app/l10n/app_localizer.h"
 #include "support/coro_test.h"
-#include "ui/device_home/overview_rules.h"
+#include "ui/device_home/logic/overview_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -11,10 +11,10 @@
 #include "storage/target_cache_store.h"
 #include "storage/wy_device_repository.h"
 #include "support/hostile_peer.h"
-#include "ui/device_list/device_card_model.h"
 #include "ui/device_list/device_grid.h"
 #include "ui/device_list/device_item.h"
-#include "ui/device_list/reachability_probe.h"
+#include "ui/device_list/logic/device_card_model.h"
+#include "ui/device_list/logic/reachability_probe.h"
 
 #include <QCheckBox>
 #include <QDir>

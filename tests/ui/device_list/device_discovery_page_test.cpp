@@ -27,7 +27,7 @@
 #include "ui/device_list/device_item.h"
 #include "ui/device_list/device_list_pages.h"
 #include "ui/device_list/device_save_page.h"
-#include "ui/device_list/discovery_preferences.h"
+#include "ui/device_list/logic/discovery_preferences.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,8 +9,8 @@
 #include "support/fake_connectivity_watcher.h"
 #include "support/log_lines.h"
 #include "support/temp_app_dirs.h"
-#include "ui/device_list/device_list_discovery.h"
-#include "ui/device_list/discovery_service_adapter.h"
+#include "ui/device_list/logic/device_list_discovery.h"
+#include "ui/device_list/logic/discovery_service_adapter.h"
 
 #include <gtest/gtest.h>
 

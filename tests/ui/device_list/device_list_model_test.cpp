@@ -3,9 +3,9 @@
 #include "device_list_fixture.h"
 
 #include "app/settings/preference_store.h"
-#include "ui/device_list/device_list_model.h"
-#include "ui/device_list/device_search.h"
-#include "ui/device_list/discovery_preferences.h"
+#include "ui/device_list/logic/device_list_model.h"
+#include "ui/device_list/logic/device_search.h"
+#include "ui/device_list/logic/discovery_preferences.h"
 
 #include <QCoroTimer>
 

@@ -15,7 +15,7 @@
 #include "ui/device_list/device_grid.h"
 #include "ui/device_list/device_item.h"
 #include "ui/device_list/device_save_page.h"
-#include "ui/device_list/discovery_preferences.h"
+#include "ui/device_list/logic/discovery_preferences.h"
 #include "ui/device_list/scan_dialog.h"
 
 #include <QApplication>

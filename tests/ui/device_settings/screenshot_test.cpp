@@ -6,7 +6,7 @@
 
 #include "app/l10n/app_localizer.h"
 #include "ui/device_settings/cloud_connection_settings.h"
-#include "ui/device_settings/ota_controller.h"
+#include "ui/device_settings/logic/ota_controller.h"
 #include "ui/device_settings/ota_update_page.h"
 #include "ui/device_settings/setting_tab.h"
 

@@ -7,15 +7,15 @@
 #include "device/device_call_error.h"
 #include "device/device_http_response.h"
 #include "support/loopback_gateways.h"
-#include "ui/device_settings/cloud_slot_rules.h"
-#include "ui/device_settings/fill_light_rules.h"
-#include "ui/device_settings/network_rules.h"
-#include "ui/device_settings/ota_rules.h"
-#include "ui/device_settings/parameter_rules.h"
+#include "ui/device_settings/logic/cloud_slot_rules.h"
+#include "ui/device_settings/logic/fill_light_rules.h"
+#include "ui/device_settings/logic/network_rules.h"
+#include "ui/device_settings/logic/ota_rules.h"
+#include "ui/device_settings/logic/parameter_rules.h"
+#include "ui/device_settings/logic/settings_rules.h"
+#include "ui/device_settings/logic/time_rules.h"
+#include "ui/device_settings/logic/wifi_rules.h"
 #include "ui/device_settings/setting_entries.h"
-#include "ui/device_settings/settings_rules.h"
-#include "ui/device_settings/time_rules.h"
-#include "ui/device_settings/wifi_rules.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 // The export and sync pages' rules: target and date-range selection, the output file's
 // name and what the pages make of the engine's progress.
-#include "ui/measurement/record_rules.h"
+#include "ui/measurement/logic/record_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "measurement_fixture.h"
 
 #include "support/log_lines.h"
-#include "ui/measurement/schedule_controller.h"
+#include "ui/measurement/logic/schedule_controller.h"
 
 #include <QSignalSpy>
 

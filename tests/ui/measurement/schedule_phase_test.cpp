@@ -1,6 +1,6 @@
 // The run phase of the timed-measurement panel, the sleep telemetry it reads and the
 // next start it shows.
-#include "ui/measurement/schedule_phase.h"
+#include "ui/measurement/logic/schedule_phase.h"
 
 #include <gtest/gtest.h>
 

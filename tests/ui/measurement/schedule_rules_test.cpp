@@ -1,6 +1,6 @@
 // The timed-measurement editor without widgets: times and days, presets, the mapping
 // from a schedule into the editor and back, the field limits and the edits.
-#include "ui/measurement/schedule_rules.h"
+#include "ui/measurement/logic/schedule_rules.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 // The manual start panel's rules: the capped inputs, their messages, the button, the
 // motor settings and what a start sends.
-#include "ui/measurement/start_rules.h"
+#include "ui/measurement/logic/start_rules.h"
 
 #include <gtest/gtest.h>
 

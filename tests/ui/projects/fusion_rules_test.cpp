@@ -3,7 +3,7 @@
 // editor's checks in their order, the calibration state and the model codes.
 #include "core/json.h"
 #include "model/device_spec.h"
-#include "ui/projects/fusion_rules.h"
+#include "ui/projects/logic/fusion_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 #include "projects_fixture.h"
 #include "support/log_lines.h"
 
-#include "ui/projects/asset_device_list.h"
-#include "ui/projects/asset_point_list.h"
-#include "ui/projects/device_modify_model.h"
-#include "ui/projects/point_editor_rules.h"
-#include "ui/projects/point_save_model.h"
+#include "ui/projects/logic/asset_device_list.h"
+#include "ui/projects/logic/asset_point_list.h"
+#include "ui/projects/logic/device_modify_model.h"
+#include "ui/projects/logic/point_editor_rules.h"
+#include "ui/projects/logic/point_save_model.h"
 
 using namespace brenmor_client;
 using namespace projectstest;

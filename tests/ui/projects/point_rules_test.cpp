@@ -4,9 +4,9 @@
 // time format, point picker).
 #include "core/json.h"
 #include "support/log_lines.h"
-#include "ui/projects/point_detail_rules.h"
-#include "ui/projects/point_editor_rules.h"
-#include "ui/projects/point_telemetry_rules.h"
+#include "ui/projects/logic/point_detail_rules.h"
+#include "ui/projects/logic/point_editor_rules.h"
+#include "ui/projects/logic/point_telemetry_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // that drop every answer and live event of an older reload.
 #include "projects_fixture.h"
 
-#include "ui/projects/point_csv_download.h"
-#include "ui/projects/point_telemetry.h"
+#include "ui/projects/logic/point_csv_download.h"
+#include "ui/projects/logic/point_telemetry.h"
 
 #include <QDir>
 #include <QFile>

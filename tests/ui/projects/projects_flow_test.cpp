@@ -4,9 +4,9 @@
 #include "projects_fixture.h"
 
 #include "platform/entity_query_service.h"
-#include "ui/projects/device_bind_model.h"
-#include "ui/projects/plan_marks.h"
-#include "ui/projects/project_editor_model.h"
+#include "ui/projects/logic/device_bind_model.h"
+#include "ui/projects/logic/plan_marks.h"
+#include "ui/projects/logic/project_editor_model.h"
 
 using namespace brenmor_client;
 using namespace projectstest;

@@ -6,12 +6,12 @@
 #include "platform/asset.h"
 #include "platform/device.h"
 #include "platform/entity_relation.h"
-#include "ui/projects/data_center_model.h"
-#include "ui/projects/device_bind_model.h"
-#include "ui/projects/floor_plan_geometry.h"
-#include "ui/projects/plan_marks.h"
-#include "ui/projects/project_editor_model.h"
-#include "ui/projects/project_list_model.h"
+#include "ui/projects/logic/data_center_model.h"
+#include "ui/projects/logic/device_bind_model.h"
+#include "ui/projects/logic/floor_plan_geometry.h"
+#include "ui/projects/logic/plan_marks.h"
+#include "ui/projects/logic/project_editor_model.h"
+#include "ui/projects/logic/project_list_model.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The rules of the motorised families' ROI selectors: which targets each shows for a
 // cruise selection, how a transition target is drawn, which camera the two-camera
 // selector follows and what a drag's end sends.
-#include "ui/roi/motor_roi_rules.h"
+#include "ui/roi/logic/motor_roi_rules.h"
 
 #include "model/scale_converter.h"
 

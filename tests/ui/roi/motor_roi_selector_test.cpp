@@ -9,7 +9,7 @@
 #include "state/device_session.h"
 #include "state/target_bloc.h"
 #include "state/wy_device_bloc.h"
-#include "ui/roi/motor_roi_rules.h"
+#include "ui/roi/logic/motor_roi_rules.h"
 #include "ui/roi/motor_roi_selectors.h"
 
 #include <nlohmann/json.hpp>

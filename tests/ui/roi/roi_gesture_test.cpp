@@ -1,6 +1,6 @@
 // The gesture state machine of the ROI selectors: selection, move, resize, bounds,
 // zoom and pan, and what each gesture asks the view to send.
-#include "ui/roi/roi_gesture.h"
+#include "ui/roi/logic/roi_gesture.h"
 
 #include <gtest/gtest.h>
 

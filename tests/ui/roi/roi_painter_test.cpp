@@ -1,5 +1,5 @@
 // The ROI painter: label texts and places, and what a paint leaves on the picture.
-#include "ui/roi/roi_painter.h"
+#include "ui/roi/logic/roi_painter.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "state/device_session.h"
 #include "state/web_socket_bloc.h"
 #include "state/wy_device_bloc.h"
-#include "ui/roi/roi_selector_view_model.h"
+#include "ui/roi/logic/roi_selector_view_model.h"
 
 #include <QBuffer>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 // The target boxes over a camera's picture, filtered by the cruise choice on the
 // motorised models.
-#include "ui/roi/target_boxes.h"
+#include "ui/roi/logic/target_boxes.h"
 
 #include <gtest/gtest.h>
 

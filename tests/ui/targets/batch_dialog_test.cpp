@@ -6,7 +6,7 @@
 #include "kit/kit_button.h"
 #include "kit/kit_tag.h"
 #include "ui/targets/batch_dialogs.h"
-#include "ui/targets/batch_selection.h"
+#include "ui/targets/logic/batch_selection.h"
 #include "ui/targets/target_manager_page.h"
 
 #include <QCheckBox>

@@ -6,7 +6,7 @@
 #include "kit/kit_button.h"
 #include "state/wy_device_bloc.h"
 #include "ui/targets/factory_tab.h"
-#include "ui/targets/factory_tab_rules.h"
+#include "ui/targets/logic/factory_tab_rules.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -12,8 +12,8 @@
 #include "state/wy_device_bloc.h"
 #include "ui/roi/multi_camera_roi_selector.h"
 #include "ui/targets/factory_tab.h"
+#include "ui/targets/logic/motor_target_rules.h"
 #include "ui/targets/motor_target_manage.h"
-#include "ui/targets/motor_target_rules.h"
 #include "ui/targets/ptz_tab.h"
 #include "ui/targets/target_editor.h"
 

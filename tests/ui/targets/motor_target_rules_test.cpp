@@ -1,7 +1,7 @@
 // The motorised managers' rules: the direction pad's step, the cruise filter and its
 // choices, new J4 ids, the cruise path popup's order, reorder and deletes, the nearest
 // stored point, the 720-view initialisation checks and the batch test's choices.
-#include "ui/targets/motor_target_rules.h"
+#include "ui/targets/logic/motor_target_rules.h"
 
 #include <gtest/gtest.h>
 

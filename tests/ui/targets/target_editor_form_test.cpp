@@ -1,6 +1,6 @@
 // The target editor's rules: initial texts, the save's checks in their order, the
 // target a save builds, and the cruise and linked-target entries.
-#include "ui/targets/target_editor_form.h"
+#include "ui/targets/logic/target_editor_form.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "app/l10n/app_localizer.h"
 #include "state/device_session.h"
 #include "state/target_bloc.h"
-#include "ui/targets/target_list_rules.h"
-#include "ui/targets/target_list_view_model.h"
+#include "ui/targets/logic/target_list_rules.h"
+#include "ui/targets/logic/target_list_view_model.h"
 
 using namespace std::chrono_literals;
 using namespace targetlist;

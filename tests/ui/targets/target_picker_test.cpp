@@ -4,8 +4,8 @@
 #include "kit/kit_button.h"
 #include "kit/popup_wrap.h"
 #include "support/coro_test.h"
+#include "ui/targets/logic/target_search.h"
 #include "ui/targets/target_picker.h"
-#include "ui/targets/target_search.h"
 
 #include <gtest/gtest.h>
 

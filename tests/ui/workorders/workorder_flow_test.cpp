@@ -4,9 +4,9 @@
 #include "platform/sim_client_fixture.h"
 #include "platform/workorder_service.h"
 #include "support/coro_test.h"
-#include "ui/workorders/workorder_ref_candidates.h"
-#include "ui/workorders/workorder_references.h"
-#include "ui/workorders/workorder_rules.h"
+#include "ui/workorders/logic/workorder_ref_candidates.h"
+#include "ui/workorders/logic/workorder_references.h"
+#include "ui/workorders/logic/workorder_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 #include "support/page_close.h"
 #include "support/platform_pages_fixture.h"
 #include "support/test_shell.h"
+#include "ui/workorders/logic/workorder_labels.h"
 #include "ui/workorders/save_workorder_page.h"
 #include "ui/workorders/workorder_detail_page.h"
-#include "ui/workorders/workorder_labels.h"
 #include "ui/workorders/workorder_list_page.h"
 
 #include <QApplication>

@@ -5,8 +5,8 @@
 #include "platform/user.h"
 #include "platform/workorder.h"
 #include "platform/workorder_service.h"
-#include "ui/workorders/workorder_labels.h"
-#include "ui/workorders/workorder_rules.h"
+#include "ui/workorders/logic/workorder_labels.h"
+#include "ui/workorders/logic/workorder_rules.h"
 
 #include <gtest/gtest.h>
 

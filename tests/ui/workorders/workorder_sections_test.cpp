@@ -11,7 +11,7 @@
 #include "platform/workorder_service.h"
 #include "support/coro_test.h"
 #include "support/kit_probe.h"
-#include "ui/workorders/workorder_detail_rules.h"
+#include "ui/workorders/logic/workorder_detail_rules.h"
 #include "ui/workorders/workorder_events_section.h"
 #include "ui/workorders/workorder_references_section.h"
 

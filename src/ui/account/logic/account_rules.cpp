@@ -1,4 +1,4 @@
-#include "ui/account/account_rules.h"
+#include "ui/account/logic/account_rules.h"
 
 #include "app/l10n/app_l10n.h"
 

@@ -1,4 +1,4 @@
-#include "ui/account/document_rules.h"
+#include "ui/account/logic/document_rules.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "ui/account/inbox_model.h"
+#include "ui/account/logic/inbox_model.h"
 
 #include <QDateTime>
 

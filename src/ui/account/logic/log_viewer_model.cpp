@@ -1,4 +1,4 @@
-#include "ui/account/log_viewer_model.h"
+#include "ui/account/logic/log_viewer_model.h"
 
 LogViewerModel::LogViewerModel(const QList<LogMessage>& history)
     : m_levels {LogLevel::debug, LogLevel::info, LogLevel::warn, LogLevel::error}

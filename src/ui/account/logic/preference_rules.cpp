@@ -1,4 +1,4 @@
-#include "ui/account/preference_rules.h"
+#include "ui/account/logic/preference_rules.h"
 
 #include <nlohmann/json.hpp>
 

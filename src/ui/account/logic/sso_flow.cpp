@@ -1,4 +1,4 @@
-#include "ui/account/sso_flow.h"
+#include "ui/account/logic/sso_flow.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>

@@ -1,6 +1,6 @@
-#include "ui/alarms/alarm_center_model.h"
+#include "ui/alarms/logic/alarm_center_model.h"
 
-#include "ui/alarms/alarm_rules.h"
+#include "ui/alarms/logic/alarm_rules.h"
 
 using namespace brenmor_client;
 

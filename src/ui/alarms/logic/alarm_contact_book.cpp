@@ -1,4 +1,4 @@
-#include "ui/alarms/alarm_contact_book.h"
+#include "ui/alarms/logic/alarm_contact_book.h"
 
 #include "core/error_text.h"
 #include "core/log.h"

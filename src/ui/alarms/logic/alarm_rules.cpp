@@ -1,4 +1,4 @@
-#include "ui/alarms/alarm_rules.h"
+#include "ui/alarms/logic/alarm_rules.h"
 
 #include "app/l10n/app_l10n.h"
 #include "platform/entity_relation.h"

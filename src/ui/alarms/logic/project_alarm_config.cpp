@@ -1,4 +1,4 @@
-#include "ui/alarms/project_alarm_config.h"
+#include "ui/alarms/logic/project_alarm_config.h"
 
 #include "app/l10n/platform_error_text.h"
 #include "core/error_text.h"

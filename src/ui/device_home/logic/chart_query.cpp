@@ -1,4 +1,4 @@
-#include "ui/device_home/chart_query.h"
+#include "ui/device_home/logic/chart_query.h"
 
 #include "app/l10n/app_l10n.h"
 

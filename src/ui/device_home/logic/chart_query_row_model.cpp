@@ -1,4 +1,4 @@
-#include "ui/device_home/chart_query_row_model.h"
+#include "ui/device_home/logic/chart_query_row_model.h"
 
 #include "app/l10n/app_l10n.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/device_home/chart_query.h"
+#include "ui/device_home/logic/chart_query.h"
 
 #include <functional>
 

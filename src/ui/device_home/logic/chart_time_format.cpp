@@ -1,4 +1,4 @@
-#include "ui/device_home/chart_time_format.h"
+#include "ui/device_home/logic/chart_time_format.h"
 
 #include <QDateTime>
 

@@ -1,4 +1,4 @@
-#include "ui/device_home/data_series.h"
+#include "ui/device_home/logic/data_series.h"
 
 #include "app/l10n/app_l10n.h"
 #include "kit/kit_colors.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/measurement_metric_group.h"
-#include "ui/device_home/data_view_input.h"
+#include "ui/device_home/logic/data_view_input.h"
 
 // The title and series the overview hands the data view for each kind of chart,
 // labelled in the active language.

@@ -1,4 +1,4 @@
-#include "ui/device_home/data_view_input.h"
+#include "ui/device_home/logic/data_view_input.h"
 
 #include "core/number_text.h"
 

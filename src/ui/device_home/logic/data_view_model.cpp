@@ -1,4 +1,4 @@
-#include "ui/device_home/data_view_model.h"
+#include "ui/device_home/logic/data_view_model.h"
 
 #include "app/l10n/app_l10n.h"
 #include "kit/kit_time_chart.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/device_page/home_icons.h"
-#include "ui/device_home/data_view_input.h"
+#include "ui/device_home/logic/data_view_input.h"
 
 #include <QList>
 #include <QPointF>

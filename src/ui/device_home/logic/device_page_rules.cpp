@@ -1,4 +1,4 @@
-#include "ui/device_home/device_page_rules.h"
+#include "ui/device_home/logic/device_page_rules.h"
 
 #include "app/l10n/app_l10n.h"
 

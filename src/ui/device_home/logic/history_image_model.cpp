@@ -1,4 +1,4 @@
-#include "ui/device_home/history_image_model.h"
+#include "ui/device_home/logic/history_image_model.h"
 
 #include "core/async/waits.h"
 #include "core/error_text.h"

@@ -1,7 +1,7 @@
-#include "ui/device_home/overview_rules.h"
+#include "ui/device_home/logic/overview_rules.h"
 
 #include "model/device_spec.h"
-#include "ui/device_home/data_series.h"
+#include "ui/device_home/logic/data_series.h"
 
 #include <nlohmann/json.hpp>
 

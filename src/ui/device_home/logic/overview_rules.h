@@ -5,7 +5,7 @@
 #include "model/target_manager_family.h"
 #include "model/wy_device_attribute.h"
 #include "state/measurement_chart_state.h"
-#include "ui/device_home/data_view_input.h"
+#include "ui/device_home/logic/data_view_input.h"
 
 #include <QList>
 #include <QString>

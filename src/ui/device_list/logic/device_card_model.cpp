@@ -1,4 +1,4 @@
-#include "ui/device_list/device_card_model.h"
+#include "ui/device_list/logic/device_card_model.h"
 
 #include "core/async/detached.h"
 #include "core/error_text.h"

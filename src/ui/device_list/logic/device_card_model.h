@@ -2,7 +2,7 @@
 
 #include "model/device.h"
 #include "model/discovered_device.h"
-#include "ui/device_list/reachability_probe.h"
+#include "ui/device_list/logic/reachability_probe.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,11 +1,11 @@
-#include "ui/device_list/device_list_model.h"
+#include "ui/device_list/logic/device_list_model.h"
 
 #include "app/l10n/app_l10n.h"
 #include "core/async/detached.h"
 #include "core/error_text.h"
 #include "core/log.h"
-#include "ui/device_list/device_search.h"
-#include "ui/device_list/discovery_preferences.h"
+#include "ui/device_list/logic/device_search.h"
+#include "ui/device_list/logic/discovery_preferences.h"
 
 #include <QPointer>
 

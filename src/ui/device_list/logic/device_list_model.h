@@ -1,9 +1,9 @@
 #pragma once
 
 #include "model/discovered_device.h"
-#include "ui/device_list/device_list_discovery.h"
-#include "ui/device_list/device_save_item.h"
-#include "ui/device_list/scan_dialog_model.h"
+#include "ui/device_list/logic/device_list_discovery.h"
+#include "ui/device_list/logic/device_save_item.h"
+#include "ui/device_list/logic/scan_dialog_model.h"
 
 #include <QCoroTask>
 #include <QList>

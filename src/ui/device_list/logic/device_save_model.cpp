@@ -1,4 +1,4 @@
-#include "ui/device_list/device_save_model.h"
+#include "ui/device_list/logic/device_save_model.h"
 
 #include "app/l10n/app_l10n.h"
 #include "core/error_text.h"

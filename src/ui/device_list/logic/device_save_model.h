@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/device_list/device_save_item.h"
+#include "ui/device_list/logic/device_save_item.h"
 
 #include <QCoroTask>
 #include <QObject>

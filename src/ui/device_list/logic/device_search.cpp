@@ -1,4 +1,4 @@
-#include "ui/device_list/device_search.h"
+#include "ui/device_list/logic/device_search.h"
 
 QString deviceDisplayName(const DiscoveredDevice& device)
 {

@@ -1,4 +1,4 @@
-#include "ui/device_list/discovery_preferences.h"
+#include "ui/device_list/logic/discovery_preferences.h"
 
 #include "app/settings/preference_store.h"
 #include "core/log.h"

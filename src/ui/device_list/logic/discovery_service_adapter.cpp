@@ -1,4 +1,4 @@
-#include "ui/device_list/discovery_service_adapter.h"
+#include "ui/device_list/logic/discovery_service_adapter.h"
 
 #include "core/connectivity_watcher.h"
 #include "discovery/device_discovery_service.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/device_list/device_list_discovery.h"
+#include "ui/device_list/logic/device_list_discovery.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "ui/device_list/reachability_probe.h"
+#include "ui/device_list/logic/reachability_probe.h"
 
 #include "core/async/once_signal.h"
 #include "core/json.h"

@@ -1,4 +1,4 @@
-#include "ui/device_list/scan_dialog_model.h"
+#include "ui/device_list/logic/scan_dialog_model.h"
 
 ScanDialogModel::ScanDialogModel(const ScanDialogRequest& request, bool signedIn, Deps deps)
     : localNetwork(request.localNetwork)

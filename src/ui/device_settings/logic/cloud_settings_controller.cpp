@@ -1,4 +1,4 @@
-#include "ui/device_settings/cloud_settings_controller.h"
+#include "ui/device_settings/logic/cloud_settings_controller.h"
 
 #include "app/l10n/device_error_text.h"
 #include "core/error_text.h"
@@ -7,7 +7,7 @@
 #include "device/device_call_error.h"
 #include "device/wy_api_client.h"
 #include "model/cloud_connection_settings_update.h"
-#include "ui/device_settings/settings_rules.h"
+#include "ui/device_settings/logic/settings_rules.h"
 
 #include <nlohmann/json.hpp>
 

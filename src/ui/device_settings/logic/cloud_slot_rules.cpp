@@ -1,4 +1,4 @@
-#include "ui/device_settings/cloud_slot_rules.h"
+#include "ui/device_settings/logic/cloud_slot_rules.h"
 
 #include <QHash>
 

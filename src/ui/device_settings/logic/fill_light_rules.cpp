@@ -1,4 +1,4 @@
-#include "ui/device_settings/fill_light_rules.h"
+#include "ui/device_settings/logic/fill_light_rules.h"
 
 #include "state/fill_lights.h"
 

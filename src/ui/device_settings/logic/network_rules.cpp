@@ -1,4 +1,4 @@
-#include "ui/device_settings/network_rules.h"
+#include "ui/device_settings/logic/network_rules.h"
 
 #include <QRegularExpression>
 

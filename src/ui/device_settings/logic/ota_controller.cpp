@@ -1,4 +1,4 @@
-#include "ui/device_settings/ota_controller.h"
+#include "ui/device_settings/logic/ota_controller.h"
 
 #include "core/async/waits.h"
 #include "core/error_text.h"

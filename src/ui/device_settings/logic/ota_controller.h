@@ -2,7 +2,7 @@
 
 #include "core/async/call_scope.h"
 #include "platform/telemetry_ws_messages.h"
-#include "ui/device_settings/ota_rules.h"
+#include "ui/device_settings/logic/ota_rules.h"
 
 #include <QCoroTask>
 #include <QObject>

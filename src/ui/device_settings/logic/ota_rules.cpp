@@ -1,4 +1,4 @@
-#include "ui/device_settings/ota_rules.h"
+#include "ui/device_settings/logic/ota_rules.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "ui/device_settings/parameter_rules.h"
+#include "ui/device_settings/logic/parameter_rules.h"
 
 #include "model/thermostat.h"
 

@@ -1,4 +1,4 @@
-#include "ui/device_settings/settings_rules.h"
+#include "ui/device_settings/logic/settings_rules.h"
 
 #include "core/json_read.h"
 #include "device/device_call_error.h"

@@ -1,4 +1,4 @@
-#include "ui/device_settings/time_rules.h"
+#include "ui/device_settings/logic/time_rules.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

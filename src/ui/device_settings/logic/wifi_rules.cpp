@@ -1,4 +1,4 @@
-#include "ui/device_settings/wifi_rules.h"
+#include "ui/device_settings/logic/wifi_rules.h"
 
 namespace {
 

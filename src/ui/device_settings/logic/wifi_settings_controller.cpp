@@ -1,4 +1,4 @@
-#include "ui/device_settings/wifi_settings_controller.h"
+#include "ui/device_settings/logic/wifi_settings_controller.h"
 
 #include "app/l10n/app_l10n.h"
 #include "core/secret_mask.h"

@@ -3,7 +3,7 @@
 #include "app/async/async_action.h"
 #include "core/async/call_scope.h"
 #include "model/wifi_info.h"
-#include "ui/device_settings/wifi_rules.h"
+#include "ui/device_settings/logic/wifi_rules.h"
 
 #include <QCoroTask>
 #include <QObject>

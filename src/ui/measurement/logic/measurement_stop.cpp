@@ -1,4 +1,4 @@
-#include "ui/measurement/measurement_stop.h"
+#include "ui/measurement/logic/measurement_stop.h"
 
 #include "device/wy_api_client.h"
 

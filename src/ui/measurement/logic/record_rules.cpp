@@ -1,4 +1,4 @@
-#include "ui/measurement/record_rules.h"
+#include "ui/measurement/logic/record_rules.h"
 
 #include <QDateTime>
 #include <QDir>

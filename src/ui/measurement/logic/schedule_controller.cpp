@@ -1,4 +1,4 @@
-#include "ui/measurement/schedule_controller.h"
+#include "ui/measurement/logic/schedule_controller.h"
 
 #include "core/log.h"
 #include "device/wy_api_client.h"
@@ -8,7 +8,7 @@
 #include "platform/tb_client_service.h"
 #include "platform/thingsboard_client.h"
 #include "storage/device_call_error_text.h"
-#include "ui/measurement/measurement_stop.h"
+#include "ui/measurement/logic/measurement_stop.h"
 
 #include <nlohmann/json.hpp>
 

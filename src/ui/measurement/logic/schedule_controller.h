@@ -2,8 +2,8 @@
 
 #include "core/async/call_scope.h"
 #include "model/measure_schedule.h"
-#include "ui/measurement/schedule_phase.h"
-#include "ui/measurement/schedule_rules.h"
+#include "ui/measurement/logic/schedule_phase.h"
+#include "ui/measurement/logic/schedule_rules.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "ui/measurement/schedule_phase.h"
+#include "ui/measurement/logic/schedule_phase.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "ui/measurement/schedule_rules.h"
+#include "ui/measurement/logic/schedule_rules.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "ui/measurement/start_rules.h"
+#include "ui/measurement/logic/start_rules.h"
 
 #include "model/device_spec.h"
 

@@ -1,4 +1,4 @@
-#include "ui/projects/asset_device_list.h"
+#include "ui/projects/logic/asset_device_list.h"
 
 #include "app/l10n/platform_error_text.h"
 #include "core/log.h"

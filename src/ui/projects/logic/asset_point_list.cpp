@@ -1,4 +1,4 @@
-#include "ui/projects/asset_point_list.h"
+#include "ui/projects/logic/asset_point_list.h"
 
 #include "app/l10n/platform_error_text.h"
 #include "core/log.h"
@@ -6,7 +6,7 @@
 #include "platform/entity_relation_service.h"
 #include "platform/thingsboard_client.h"
 #include "platform/thingsboard_error.h"
-#include "ui/projects/point_editor_rules.h"
+#include "ui/projects/logic/point_editor_rules.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "ui/projects/data_center_model.h"
+#include "ui/projects/logic/data_center_model.h"
 
 #include "core/path_component.h"
 

@@ -1,4 +1,4 @@
-#include "ui/projects/device_bind_model.h"
+#include "ui/projects/logic/device_bind_model.h"
 
 #include "core/json.h"
 #include "platform/attribute_service.h"

@@ -2,7 +2,7 @@
 
 #include "platform/entity_id.h"
 #include "platform/sys_dict_option.h"
-#include "ui/projects/floor_plan_geometry.h"
+#include "ui/projects/logic/floor_plan_geometry.h"
 
 #include <QCoroTask>
 #include <QString>

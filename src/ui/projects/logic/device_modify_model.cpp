@@ -1,4 +1,4 @@
-#include "ui/projects/device_modify_model.h"
+#include "ui/projects/logic/device_modify_model.h"
 
 #include "app/l10n/platform_error_text.h"
 #include "core/log.h"

@@ -1,4 +1,4 @@
-#include "ui/projects/floor_plan_geometry.h"
+#include "ui/projects/logic/floor_plan_geometry.h"
 
 #include <algorithm>
 #include <cmath>

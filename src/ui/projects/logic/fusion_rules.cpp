@@ -1,4 +1,4 @@
-#include "ui/projects/fusion_rules.h"
+#include "ui/projects/logic/fusion_rules.h"
 
 #include "core/json_read.h"
 #include "model/device_spec.h"

@@ -1,4 +1,4 @@
-#include "ui/projects/plan_marks.h"
+#include "ui/projects/logic/plan_marks.h"
 
 #include "app/l10n/platform_error_text.h"
 #include "core/error_text.h"

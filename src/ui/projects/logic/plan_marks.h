@@ -7,7 +7,7 @@
 #include "model/wy_device_status.h"
 #include "platform/entity_id.h"
 #include "platform/telemetry_values.h"
-#include "ui/projects/floor_plan_geometry.h"
+#include "ui/projects/logic/floor_plan_geometry.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "ui/projects/point_csv_download.h"
+#include "ui/projects/logic/point_csv_download.h"
 
 #include "core/telemetry_csv.h"
-#include "ui/projects/data_center_model.h"
+#include "ui/projects/logic/data_center_model.h"
 
 std::optional<PointDownloadProblem> checkPointDownload(
     bool loading, const std::optional<QString>& metric, const PointSeries& series)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/csv_save_result.h"
-#include "ui/projects/point_telemetry_rules.h"
+#include "ui/projects/logic/point_telemetry_rules.h"
 
 #include <QCoroTask>
 #include <QDateTime>

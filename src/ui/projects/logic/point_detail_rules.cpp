@@ -1,4 +1,4 @@
-#include "ui/projects/point_detail_rules.h"
+#include "ui/projects/logic/point_detail_rules.h"
 
 #include "kit/kit_colors.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/monitoring_point.h"
-#include "ui/projects/point_telemetry_rules.h"
+#include "ui/projects/logic/point_telemetry_rules.h"
 
 #include <QColor>
 #include <QDateTime>

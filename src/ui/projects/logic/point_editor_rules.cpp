@@ -1,4 +1,4 @@
-#include "ui/projects/point_editor_rules.h"
+#include "ui/projects/logic/point_editor_rules.h"
 
 #include "app/l10n/platform_error_text.h"
 #include "core/log.h"

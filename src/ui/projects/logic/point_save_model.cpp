@@ -1,4 +1,4 @@
-#include "ui/projects/point_save_model.h"
+#include "ui/projects/logic/point_save_model.h"
 
 #include "core/short_id.h"
 #include "platform/asset_service.h"

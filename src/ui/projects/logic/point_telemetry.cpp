@@ -1,4 +1,4 @@
-#include "ui/projects/point_telemetry.h"
+#include "ui/projects/logic/point_telemetry.h"
 
 #include "core/async/detached.h"
 #include "platform/attribute_service.h"
@@ -6,7 +6,7 @@
 #include "platform/telemetry_ws_messages.h"
 #include "platform/thingsboard_client.h"
 #include "platform/thingsboard_error.h"
-#include "ui/projects/point_detail_rules.h"
+#include "ui/projects/logic/point_detail_rules.h"
 
 #include <nlohmann/json.hpp>
 

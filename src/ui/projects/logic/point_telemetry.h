@@ -2,7 +2,7 @@
 
 #include "core/async/call_scope.h"
 #include "platform/monitoring_point.h"
-#include "ui/projects/point_telemetry_rules.h"
+#include "ui/projects/logic/point_telemetry_rules.h"
 
 #include <QCoroTask>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "ui/projects/point_telemetry_rules.h"
+#include "ui/projects/logic/point_telemetry_rules.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "ui/projects/project_editor_model.h"
+#include "ui/projects/logic/project_editor_model.h"
 
 #include "app/l10n/platform_error_text.h"
 #include "core/short_id.h"

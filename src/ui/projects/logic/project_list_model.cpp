@@ -1,4 +1,4 @@
-#include "ui/projects/project_list_model.h"
+#include "ui/projects/logic/project_list_model.h"
 
 #include "model/platform_labels.h"
 

@@ -1,4 +1,4 @@
-#include "ui/roi/motor_roi_rules.h"
+#include "ui/roi/logic/motor_roi_rules.h"
 
 #include "model/device_spec.h"
 

@@ -3,7 +3,7 @@
 #include "model/cruise_filter.h"
 #include "model/roi.h"
 #include "model/target.h"
-#include "ui/roi/roi_painter.h"
+#include "ui/roi/logic/roi_painter.h"
 
 #include <QList>
 #include <QRectF>

@@ -1,4 +1,4 @@
-#include "ui/roi/roi_gesture.h"
+#include "ui/roi/logic/roi_gesture.h"
 
 #include <QSize>
 

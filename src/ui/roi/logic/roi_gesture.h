@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/roi/roi_painter.h"
+#include "ui/roi/logic/roi_painter.h"
 
 #include <QList>
 #include <QPointF>

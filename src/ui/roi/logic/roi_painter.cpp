@@ -1,4 +1,4 @@
-#include "ui/roi/roi_painter.h"
+#include "ui/roi/logic/roi_painter.h"
 
 #include "kit/kit_colors.h"
 

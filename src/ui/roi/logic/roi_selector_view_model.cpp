@@ -1,4 +1,4 @@
-#include "ui/roi/roi_selector_view_model.h"
+#include "ui/roi/logic/roi_selector_view_model.h"
 
 #include "core/error_text.h"
 #include "core/log.h"

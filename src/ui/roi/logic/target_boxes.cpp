@@ -1,4 +1,4 @@
-#include "ui/roi/target_boxes.h"
+#include "ui/roi/logic/target_boxes.h"
 
 QList<RoiEntry> targetBoxes(
     const QList<Target>& targets, std::int64_t cameraId, bool rotatable, const CruiseChoice& choice)

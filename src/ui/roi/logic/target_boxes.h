@@ -2,7 +2,7 @@
 
 #include "model/cruise_filter.h"
 #include "model/target.h"
-#include "ui/roi/roi_painter.h"
+#include "ui/roi/logic/roi_painter.h"
 
 #include <QList>
 

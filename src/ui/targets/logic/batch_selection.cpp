@@ -1,7 +1,7 @@
-#include "ui/targets/batch_selection.h"
+#include "ui/targets/logic/batch_selection.h"
 
 #include "app/l10n/app_l10n.h"
-#include "ui/targets/target_list_rules.h"
+#include "ui/targets/logic/target_list_rules.h"
 
 BatchSelection::BatchSelection(QStringList targetIds)
     : m_ids(std::move(targetIds))

@@ -1,10 +1,10 @@
-#include "ui/targets/cruise_path_actions.h"
+#include "ui/targets/logic/cruise_path_actions.h"
 
 #include "app/l10n/app_l10n.h"
 #include "device/j3_wy_api_client.h"
 #include "device/wy_api_client.h"
 #include "model/wy_move_motor.h"
-#include "ui/targets/motor_target_rules.h"
+#include "ui/targets/logic/motor_target_rules.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -2,7 +2,7 @@
 
 #include "model/cruise_path.h"
 #include "model/fallback_for_ref.h"
-#include "ui/targets/cruise_common.h"
+#include "ui/targets/logic/cruise_values.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,8 +1,8 @@
-#include "ui/targets/cruise_path_controller.h"
+#include "ui/targets/logic/cruise_path_controller.h"
 
 #include "app/l10n/app_l10n.h"
 #include "device/wy_api_client.h"
-#include "ui/targets/motor_target_rules.h"
+#include "ui/targets/logic/motor_target_rules.h"
 
 #include <QPointer>
 

@@ -5,8 +5,8 @@
 #include "device/j3_wy_api_client.h"
 #include "model/cruise_path.h"
 #include "model/fallback_for_ref.h"
-#include "ui/targets/cruise_common.h"
-#include "ui/targets/cruise_path_actions.h"
+#include "ui/targets/logic/cruise_path_actions.h"
+#include "ui/targets/logic/cruise_values.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "ui/targets/factory_tab_rules.h"
+#include "ui/targets/logic/factory_tab_rules.h"
 
 #include <QDateTime>
 

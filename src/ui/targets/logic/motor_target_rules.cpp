@@ -1,4 +1,4 @@
-#include "ui/targets/motor_target_rules.h"
+#include "ui/targets/logic/motor_target_rules.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ui/targets/target_editor_form.h"
+#include "ui/targets/logic/target_editor_form.h"
 
 #include "core/log.h"
 #include "core/number_text.h"

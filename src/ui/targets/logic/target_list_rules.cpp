@@ -1,4 +1,4 @@
-#include "ui/targets/target_list_rules.h"
+#include "ui/targets/logic/target_list_rules.h"
 
 #include "app/l10n/app_l10n.h"
 #include "core/log.h"

@@ -1,4 +1,4 @@
-#include "ui/targets/target_list_view_model.h"
+#include "ui/targets/logic/target_list_view_model.h"
 
 #include "core/async/waits.h"
 #include "core/error_text.h"

@@ -1,4 +1,4 @@
-#include "ui/targets/target_search.h"
+#include "ui/targets/logic/target_search.h"
 
 QList<Target> searchTargets(const QList<Target>& targets, const QString& text)
 {

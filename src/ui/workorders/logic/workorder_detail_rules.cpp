@@ -1,4 +1,4 @@
-#include "ui/workorders/workorder_detail_rules.h"
+#include "ui/workorders/logic/workorder_detail_rules.h"
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/platform_error_text.h"

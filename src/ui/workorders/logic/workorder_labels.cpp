@@ -1,4 +1,4 @@
-#include "ui/workorders/workorder_labels.h"
+#include "ui/workorders/logic/workorder_labels.h"
 
 #include "app/l10n/app_l10n.h"
 #include "app/settings/language.h"

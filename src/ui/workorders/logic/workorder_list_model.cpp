@@ -1,8 +1,8 @@
-#include "ui/workorders/workorder_list_model.h"
+#include "ui/workorders/logic/workorder_list_model.h"
 
 #include "app/l10n/app_l10n.h"
-#include "ui/workorders/workorder_labels.h"
-#include "ui/workorders/workorder_rules.h"
+#include "ui/workorders/logic/workorder_labels.h"
+#include "ui/workorders/logic/workorder_rules.h"
 
 using brenmor_client::WorkorderView;
 

@@ -1,4 +1,4 @@
-#include "ui/workorders/workorder_ref_candidates.h"
+#include "ui/workorders/logic/workorder_ref_candidates.h"
 
 #include "platform/entity_query.h"
 #include "platform/entity_query_service.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/workorders/workorder_labels.h"
+#include "ui/workorders/logic/workorder_labels.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "ui/workorders/workorder_references.h"
+#include "ui/workorders/logic/workorder_references.h"
 
 #include "platform/asset.h"
 #include "platform/asset_service.h"

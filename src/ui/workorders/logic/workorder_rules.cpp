@@ -1,4 +1,4 @@
-#include "ui/workorders/workorder_rules.h"
+#include "ui/workorders/logic/workorder_rules.h"
 
 #include "core/path_component.h"
 #include "platform/user.h"

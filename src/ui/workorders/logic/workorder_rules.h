@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/workorder.h"
-#include "ui/workorders/workorder_labels.h"
+#include "ui/workorders/logic/workorder_labels.h"
 
 #include <QString>
 #include <QStringList>
