@@ -16,6 +16,7 @@
 #include "support/event_loop.h"
 
 #include "app/l10n/app_localizer.h"
+#include "core/client_web_socket.h"
 #include "core/folders.h"
 #include "core/outside_addresses.h"
 #include "device/wy_api_client.h"
@@ -110,6 +111,7 @@ int runBench(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     setChartModulePath(QStringLiteral(WY_CHART_MODULE_PATH));
+    setWebSocketModulePath(QStringLiteral(WY_WEB_SOCKET_MODULE_PATH));
     // 60 s of flood for the stall, 30 s more for the memory after the first minute.
     const int windowMs = argument(argc, argv, "window-ms", 10000);
     const int windows = std::max(kMinRounds, argument(argc, argv, "windows", 9));

@@ -2,6 +2,7 @@
 
 #include "core/async/call_scope.h"
 #include "core/async/once_signal.h"
+#include "core/client_web_socket.h"
 #include "core/input_limits.h"
 #include "core/log.h"
 #include "core/outside_addresses.h"
@@ -21,7 +22,6 @@
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
-#include <QWebSocket>
 
 #include <deque>
 
@@ -50,7 +50,7 @@ constexpr qint64 kPausedReadBufferBytes = 1;
 constexpr std::chrono::milliseconds kDecodeSlice {8};
 
 struct SocketDeleter {
-    void operator()(QWebSocket* socket) const
+    void operator()(ClientWebSocket* socket) const
     {
         if (socket) {
             socket->disconnect();
@@ -59,7 +59,7 @@ struct SocketDeleter {
         }
     }
 };
-using OwnedSocket = std::unique_ptr<QWebSocket, SocketDeleter>;
+using OwnedSocket = std::unique_ptr<ClientWebSocket, SocketDeleter>;
 
 // Frames (binary or text, as bytes) that arrive before the device has proven its id,
 // at most inputlimits::kHeldPushFrames of them and kHeldPushBytes in all: beyond that
@@ -159,7 +159,7 @@ QCoro::Task<> DeviceWebsocket::connect()
     const auto probeConnectTimeout = m_options.probeConnectTimeout;
     const auto probeTimeout = m_options.probeTimeout;
 
-    OwnedSocket socket(new QWebSocket());
+    OwnedSocket socket(new ClientWebSocket());
     socket->setProxy(QNetworkProxy::NoProxy);
     // Bounded: past one frame of the largest size the rest waits in the connection's
     // flow control (see decodePending for how a backlog is held back). While the device
@@ -169,20 +169,20 @@ QCoro::Task<> DeviceWebsocket::connect()
     socket->setMaxAllowedIncomingMessageSize(static_cast<quint64>(inputlimits::kDevicePushMessageBytes));
     socket->setMaxAllowedIncomingFrameSize(static_cast<quint64>(inputlimits::kDevicePushMessageBytes));
     auto socketError = std::make_shared<QString>();
-    QObject::connect(socket.get(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket.get(),
+    QObject::connect(socket.get(), &ClientWebSocket::errorOccurred, socket.get(),
         [socketError, s = socket.get()](QAbstractSocket::SocketError) { *socketError = s->errorString(); });
     // Frames that arrive before the device has proven its id are held, unread, and
     // handed over only when the id matches.
     // Bounded: a device that floods frames while its identity reply trickles in makes
     // the oldest held frames go, not the memory.
     auto held = std::make_shared<HeldFrames>();
-    QObject::connect(socket.get(), &QWebSocket::textMessageReceived, socket.get(),
+    QObject::connect(socket.get(), &ClientWebSocket::textMessageReceived, socket.get(),
         [held](const QString& text) { held->hold(false, text.toUtf8()); });
-    QObject::connect(socket.get(), &QWebSocket::binaryMessageReceived, socket.get(),
+    QObject::connect(socket.get(), &ClientWebSocket::binaryMessageReceived, socket.get(),
         [held](const QByteArray& data) { held->hold(true, data); });
     std::unique_ptr<OnceSignal, LaterDeleter> opening(new OnceSignal);
     OnceSignal* o = opening.get();
-    QObject::connect(socket.get(), &QWebSocket::connected, o, [o] { o->fire(1); });
+    QObject::connect(socket.get(), &ClientWebSocket::connected, o, [o] { o->fire(1); });
     QTimer::singleShot(openTimeout, o, [o] { o->fire(0); });
     socket->open(QUrl(wsAddress));
     QCoro::Task<int> waiting = scope.run([o] { return o->wait(); });
@@ -218,7 +218,7 @@ QCoro::Task<> DeviceWebsocket::connect()
             expectedId, actualId);
     }
     socket->disconnect();
-    QWebSocket* open = socket.release();
+    ClientWebSocket* open = socket.release();
     listen(open);
     const quint64 listening = m_generation;
     if (held->dropped > 0) {
@@ -243,7 +243,7 @@ QCoro::Task<> DeviceWebsocket::connect()
     }
 }
 
-void DeviceWebsocket::listen(QWebSocket* socket)
+void DeviceWebsocket::listen(ClientWebSocket* socket)
 {
     m_socket = socket;
     m_subscription = std::make_unique<QObject>();
@@ -267,19 +267,19 @@ void DeviceWebsocket::listen(QWebSocket* socket)
         m_frameSinceCheck = false;
     });
     largeFrameCheck->start();
-    QObject::connect(socket, &QWebSocket::textMessageReceived, context, [this](const QString& text) { onText(text); });
     QObject::connect(
-        socket, &QWebSocket::binaryMessageReceived, context, [this](const QByteArray& data) { onBinary(data); });
-    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), context,
-        [this, socket](QAbstractSocket::SocketError) {
-            const QString text = socket->errorString();
-            debugLog(QStringLiteral("DeviceWebsocket error: ") + text);
-            m_stream->addError(text);
-        });
-    QObject::connect(socket, &QWebSocket::disconnected, context, [this, socket] {
+        socket, &ClientWebSocket::textMessageReceived, context, [this](const QString& text) { onText(text); });
+    QObject::connect(
+        socket, &ClientWebSocket::binaryMessageReceived, context, [this](const QByteArray& data) { onBinary(data); });
+    QObject::connect(socket, &ClientWebSocket::errorOccurred, context, [this, socket](QAbstractSocket::SocketError) {
+        const QString text = socket->errorString();
+        debugLog(QStringLiteral("DeviceWebsocket error: ") + text);
+        m_stream->addError(text);
+    });
+    QObject::connect(socket, &ClientWebSocket::disconnected, context, [this, socket] {
         // A listener may drop this channel: only the stream is used after the frames.
         const std::shared_ptr<WebSocketMessageStream> stream = m_stream;
-        const bool tooLarge = socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData;
+        const bool tooLarge = socket->closeCode() == ClientWebSocket::kCloseCodeTooMuchData;
         decodePending(std::nullopt);
         if (tooLarge) {
             const QString text = QStringLiteral("DeviceWebsocket: a message larger than %1 closed the connection")

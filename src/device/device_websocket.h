@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-class QWebSocket;
+class ClientWebSocket;
 
 // The identity probe found no device id, or another device than the saved one.
 class DeviceIdentityError : public DeviceCallError {
@@ -83,7 +83,7 @@ private:
 
     QString host() const;
     int port() const;
-    void listen(QWebSocket* socket);
+    void listen(ClientWebSocket* socket);
     void onText(const QString& text);
     void onBinary(const QByteArray& data);
     void decodeText(const QString& text);
@@ -95,7 +95,7 @@ private:
 
     Device m_device;
     Options m_options;
-    QWebSocket* m_socket = nullptr;
+    ClientWebSocket* m_socket = nullptr;
     std::unique_ptr<QObject> m_subscription; // context of the frame listeners
     std::shared_ptr<bool> m_alive;
     quint64 m_generation = 0;

@@ -1,12 +1,12 @@
 #include "platform/telemetry_websocket_service.h"
 
+#include "core/client_web_socket.h"
 #include "core/input_limits.h"
 #include "platform/console.h"
 #include "platform/thingsboard_client.h"
 #include "platform/value_helpers.h"
 
 #include <QTimer>
-#include <QWebSocket>
 
 #include <algorithm>
 
@@ -295,7 +295,7 @@ void TelemetryWebsocketService::openSocket(const QString& token)
         onClose(nullptr);
         return;
     }
-    auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    auto* socket = new ClientWebSocket(this);
     // A larger message closes the connection (code 1009), which then comes back as after
     // any loss.
     socket->setMaxAllowedIncomingMessageSize(static_cast<quint64>(inputlimits::kPlatformSocketMessageBytes));
@@ -303,25 +303,24 @@ void TelemetryWebsocketService::openSocket(const QString& token)
     m_socket = socket;
     auto opened = std::make_shared<bool>(false);
     auto ended = std::make_shared<bool>(false);
-    connect(socket, &QWebSocket::connected, this, [this, socket, token, opened] {
+    connect(socket, &ClientWebSocket::connected, this, [this, socket, token, opened] {
         *opened = true;
         onOpen(socket, token);
     });
-    connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString& text) { enqueueMessage(text); });
-    connect(
-        socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray&) { enqueueMessage(std::nullopt); });
-    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-        [this, socket, opened, ended](QAbstractSocket::SocketError) {
-            if (*ended) {
-                return;
-            }
-            onError(socket->errorString());
-            if (!*opened) {
-                *ended = true;
-                onClose(socket);
-            }
-        });
-    connect(socket, &QWebSocket::disconnected, this, [this, socket, ended] {
+    connect(socket, &ClientWebSocket::textMessageReceived, this, [this](const QString& text) { enqueueMessage(text); });
+    connect(socket, &ClientWebSocket::binaryMessageReceived, this,
+        [this](const QByteArray&) { enqueueMessage(std::nullopt); });
+    connect(socket, &ClientWebSocket::errorOccurred, this, [this, socket, opened, ended](QAbstractSocket::SocketError) {
+        if (*ended) {
+            return;
+        }
+        onError(socket->errorString());
+        if (!*opened) {
+            *ended = true;
+            onClose(socket);
+        }
+    });
+    connect(socket, &ClientWebSocket::disconnected, this, [this, socket, ended] {
         if (!*ended) {
             *ended = true;
             onClose(socket);
@@ -330,7 +329,7 @@ void TelemetryWebsocketService::openSocket(const QString& token)
     socket->open(m_telemetryUri);
 }
 
-void TelemetryWebsocketService::onOpen(QWebSocket* socket, const QString& token)
+void TelemetryWebsocketService::onOpen(ClientWebSocket* socket, const QString& token)
 {
     if (socket != m_socket) {
         return;
@@ -382,9 +381,9 @@ void TelemetryWebsocketService::overflowInbox()
     m_inbox.clear();
     m_inboxBytes = 0;
     if (m_socket) {
-        disconnect(m_socket, &QWebSocket::textMessageReceived, this, nullptr);
-        disconnect(m_socket, &QWebSocket::binaryMessageReceived, this, nullptr);
-        m_socket->close(QWebSocketProtocol::CloseCodeTooMuchData, QStringLiteral("Too many messages waiting"));
+        disconnect(m_socket, &ClientWebSocket::textMessageReceived, this, nullptr);
+        disconnect(m_socket, &ClientWebSocket::binaryMessageReceived, this, nullptr);
+        m_socket->close(ClientWebSocket::kCloseCodeTooMuchData, QStringLiteral("Too many messages waiting"));
     }
 }
 
@@ -476,7 +475,7 @@ void TelemetryWebsocketService::onError(const std::optional<QString>& error)
     m_opening = false;
 }
 
-void TelemetryWebsocketService::onClose(QWebSocket* socket)
+void TelemetryWebsocketService::onClose(ClientWebSocket* socket)
 {
     if (socket) {
         const int code = static_cast<int>(socket->closeCode());
@@ -525,14 +524,14 @@ void TelemetryWebsocketService::closeSocket()
         return;
     }
     if (m_open) {
-        m_socket->close(QWebSocketProtocol::CloseCodeGoingAway);
+        m_socket->close(ClientWebSocket::kCloseCodeGoingAway);
     } else if (m_opening) {
         // A connection still being set up is given up.
         m_socket->abort();
     }
 }
 
-void TelemetryWebsocketService::dropSocket(QWebSocket* socket)
+void TelemetryWebsocketService::dropSocket(ClientWebSocket* socket)
 {
     if (!socket) {
         return;

@@ -18,8 +18,8 @@
 #include <optional>
 #include <vector>
 
+class ClientWebSocket;
 class QTimer;
-class QWebSocket;
 
 namespace brenmor_client {
 
@@ -127,7 +127,7 @@ private:
     void tryOpenSocket();
     QCoro::Task<> refreshAndOpen(quint64 closeGeneration);
     void openSocket(const QString& token);
-    void onOpen(QWebSocket* socket, const QString& token);
+    void onOpen(ClientWebSocket* socket, const QString& token);
     void enqueueMessage(std::optional<QString> text);
     void overflowInbox();
     QCoro::Task<> drainMessages();
@@ -135,17 +135,17 @@ private:
     void dispatch(const WebsocketDataMsg& message);
     void onWsError(int code, const std::optional<QString>& reason);
     void onError(const std::optional<QString>& error);
-    void onClose(QWebSocket* socket);
+    void onClose(ClientWebSocket* socket);
     void notifyConnectionError(const QString& error);
     void checkToClose();
     void closeSocket();
-    void dropSocket(QWebSocket* socket);
+    void dropSocket(ClientWebSocket* socket);
     std::vector<std::shared_ptr<TelemetrySubscriber>> distinctSubscribers() const;
 
     ThingsboardClient& m_client;
     QUrl m_telemetryUri;
     TelemetryTimings m_timings;
-    QWebSocket* m_socket = nullptr; // the current connection's outgoing side
+    ClientWebSocket* m_socket = nullptr; // the current connection's outgoing side
     bool m_active = false;
     bool m_opening = false;
     bool m_open = false;

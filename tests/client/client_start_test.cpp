@@ -1,8 +1,9 @@
 // The shipped composition, started to the device list in this process: the sign-in page's
 // browser engine and the video player's media library are not loaded there, nor what only
 // later pages use (the WebP decoder, the QR encoder, the D-Bus coroutines of the Wi-Fi
-// scan, the chart library); opening the sign-in page loads the first, opening the video
-// page the second, the first chart the chart library.
+// scan, the chart library, the WebSocket library); opening the sign-in page loads the first,
+// opening the video page the second, the first chart the chart library, the first socket
+// the WebSocket library.
 #include "app/app_run.h"
 #include "app/router/route_table.h"
 #include "app/router/router.h"
@@ -10,6 +11,7 @@
 #include "app/settings/preference_store.h"
 #include "app/startup/app_assets.h"
 #include "client/product_client.h"
+#include "core/client_web_socket.h"
 #include "core/outside_addresses.h"
 #include "core/resident_pages.h"
 #include "engine/engine_bridge.h"
@@ -64,6 +66,7 @@ constexpr const char* kNotAtTheDeviceList[] = {
     "libminizip", // with the first XLSX export
     "libQt6Charts", // the chart library: the chart module, with the first chart
     "libQt6OpenGL", // and the OpenGL libraries it draws long lines with (also the video's)
+    "libQt6WebSockets", // the WebSocket library: the WebSocket module, with the first socket
 };
 
 QStringList mappedLaterLibraries()
@@ -123,6 +126,7 @@ TEST(ClientStartTest, TheBrowserEngineAndTheMediaLibraryLoadOnlyWithTheirPages)
     setSsoBrowserModulePath(QStringLiteral(WY_BROWSER_MODULE_PATH));
     setMediaModulePath(QStringLiteral(WY_VIDEO_MODULE_PATH));
     setChartModulePath(QStringLiteral(WY_CHART_MODULE_PATH));
+    setWebSocketModulePath(QStringLiteral(WY_WEB_SOCKET_MODULE_PATH));
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     int argc = 1;
@@ -143,6 +147,8 @@ TEST(ClientStartTest, TheBrowserEngineAndTheMediaLibraryLoadOnlyWithTheirPages)
     std::optional<Loaded> withVideo;
     bool chartsBeforeChart = true;
     bool chartsWithChart = false;
+    bool socketsBeforeSocket = true;
+    bool socketsWithSocket = false;
     AppRunOptions options = productRunOptions();
     options.onWindowCreated = [&](QWidget* window) {
         // A generous deadline for a busy machine.
@@ -179,6 +185,10 @@ TEST(ClientStartTest, TheBrowserEngineAndTheMediaLibraryLoadOnlyWithTheirPages)
                         auto* chart = new PointChartView(shownPage<VideoPlayer>());
                         chart->show();
                         chartsWithChart = mapped("libQt6Charts") && chart->unavailableText().isEmpty();
+                        // The first socket, as the device page's push channel makes it.
+                        socketsBeforeSocket = mapped("libQt6WebSockets");
+                        ClientWebSocket first;
+                        socketsWithSocket = mapped("libwy_websocket") && mapped("libQt6WebSockets");
                         QCoreApplication::exit(0);
                         return true;
                     });
@@ -202,5 +212,7 @@ TEST(ClientStartTest, TheBrowserEngineAndTheMediaLibraryLoadOnlyWithTheirPages)
     EXPECT_TRUE(withVideo->player);
     EXPECT_FALSE(chartsBeforeChart) << "the chart library before the first chart";
     EXPECT_TRUE(chartsWithChart) << "the first chart loads the chart library";
+    EXPECT_FALSE(socketsBeforeSocket) << "the WebSocket library before the first socket";
+    EXPECT_TRUE(socketsWithSocket) << "the first socket loads the WebSocket library";
 #endif
 }

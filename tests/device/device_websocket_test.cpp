@@ -5,6 +5,7 @@
 #include "device/device_websocket.h"
 #include "device/wy_api_client.h"
 #include "device_simulator.h"
+#include "support/absent_web_socket_module.h"
 #include "support/coro_test.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +203,29 @@ TEST_F(DeviceWebsocketTest, FailsWhenTheDeviceCannotBeReached)
     } catch (const DeviceTransportError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("WebSocket连接超时: ws://127.0.0.1:%1/ws").arg(silent.serverPort()));
     }
+}
+
+TEST_F(DeviceWebsocketTest, WithoutTheWebSocketModuleTheConnectFailsAndTheNextConnectLoadsIt)
+{
+    testsupport::AbsentWebSocketModule module;
+    DeviceWebsocket::Options options;
+    options.openTimeout = 500ms;
+    DeviceWebsocket channel(savedDevice(sim->device().deviceId()), stream, options);
+    try {
+        runTask(channel.connect());
+        FAIL() << "expected a failed connection";
+    } catch (const DeviceTransportError& e) {
+        EXPECT_EQ(e.kind(), DeviceTransportError::Kind::connectionFailed);
+        const QString prefix = QStringLiteral("WebSocket连接失败: ws://127.0.0.1:%1/ws: ").arg(sim->port());
+        EXPECT_TRUE(e.message().startsWith(prefix) && e.message().contains(module.path())) << e.message().toStdString();
+    }
+    EXPECT_FALSE(channel.isOpen());
+
+    ASSERT_TRUE(module.provide());
+    runTask(channel.connect());
+    EXPECT_TRUE(channel.isOpen());
+    ASSERT_TRUE(waitUntil([&] { return count<DeviceStatusMessage>() >= 1; }));
+    EXPECT_TRUE(errors.isEmpty());
 }
 
 TEST_F(DeviceWebsocketTest, DropsBadFramesAndKeepsListening)

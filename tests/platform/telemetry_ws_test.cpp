@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "platform/telemetry_websocket_service.h"
+#include "support/absent_web_socket_module.h"
 
 #include <nlohmann/json.hpp>
 
@@ -575,4 +576,23 @@ TEST_F(TelemetryWsTest, AnOversizeMessageEndsTheConnectionWhichComesBack)
     EXPECT_TRUE(printed.contains(QStringLiteral("Received message is too big"))) << printed.toStdString();
     EXPECT_EQ(seen[0]->errors.size(), 1u);
     EXPECT_EQ(seen[0]->reconnects, 1);
+}
+
+TEST_F(TelemetryWsTest, WithoutTheWebSocketModuleTheConnectionFailsAndComesBackOnceTheModuleLoads)
+{
+    testsupport::AbsentWebSocketModule module;
+    TelemetryTimings fast;
+    fast.reconnectDelay = std::chrono::milliseconds(100);
+    service->setTimings(fast);
+    auto a = subscriber();
+    a->subscribe();
+    ASSERT_TRUE(waitUntil([&] { return seen[0]->errors.size() == 1; }));
+    EXPECT_TRUE(seen[0]->errors[0].contains(module.path())) << seen[0]->errors[0].toStdString();
+    EXPECT_EQ(sim.wsConnectionsAccepted(), 0);
+
+    // Each attempt after a loss looks for the module again.
+    ASSERT_TRUE(module.provide());
+    ASSERT_TRUE(waitUntil([&] { return sim.wsSubscriptions().size() == 1; }));
+    EXPECT_EQ(seen[0]->reconnects, 1);
+    EXPECT_EQ(seen[0]->errors.size(), 1u) << "one error event per loss";
 }

@@ -1,5 +1,6 @@
 // Test entry: every test runs inside the application's event loop, so that queued
 // signals, timers, sockets and coroutines behave as they do in the client.
+#include "core/client_web_socket.h"
 #include "core/secret_mask.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,8 @@ int main(int argc, char** argv)
     }
 #endif
     ::testing::InitGoogleTest(&argc, argv);
+    // The test programs live below the build folder, the WebSocket module in it.
+    setWebSocketModulePath(QStringLiteral(WY_WEB_SOCKET_MODULE_PATH));
     ::testing::UnitTest::GetInstance()->listeners().Append(new ForgetTypedSecrets);
     TestApplication app(argc, argv);
     TestApplication::setApplicationName(QStringLiteral("wyclient-tests"));
