@@ -148,8 +148,10 @@ double runOurs(int count, int* renders)
     query.targetId = QStringLiteral("T0");
     chart.updateChartQuery(query, QStringLiteral("bench"));
 
+    auto context = std::make_shared<PageContext>();
+    context->now = [&feeder] { return feeder.now(); };
     auto config = std::make_shared<DeviceHomeConfig>();
-    config->now = [&feeder] { return feeder.now(); };
+    config->context = context;
     DeviceScope scope;
     scope.chart = &chart;
     scope.config = config;

@@ -202,6 +202,7 @@ int runBench(int argc, char** argv)
             DiscoverySources {}, NoConnectivityChanges::instance(), DatabaseWorker::instance()));
     };
     deps.preferences = &store;
+    deps.context = std::make_shared<PageContext>(); // signed out
 
     std::vector<double> stalls;
     for (int round = 0; round < kMinRounds; ++round) {

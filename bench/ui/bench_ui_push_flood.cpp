@@ -141,11 +141,13 @@ int runBench(int argc, char** argv)
                  .saveDevice(kDeviceId, std::nullopt, QStringLiteral("Flood"), true, true, at));
 
     WyApiClient api;
+    auto context = std::make_shared<PageContext>();
+    context->api = &api;
+    context->push = [](QWidget* page) { page->deleteLater(); };
+    context->back = [] {};
     auto config = std::make_shared<DeviceHomeConfig>();
-    config->api = &api;
+    config->context = context;
     config->sendSyncStop = [] {};
-    config->pushPage = [](QWidget* page) { page->deleteLater(); };
-    config->popPage = [] {};
     auto page = std::make_unique<DeviceOverview>(kDeviceId, config);
     page->resize(1280, 800);
     page->show();

@@ -126,10 +126,12 @@ int runBench(int argc, char** argv)
         std::fprintf(stderr, "the sign-in on the simulated platform failed\n");
         return 2;
     }
+    auto context = std::make_shared<PageContext>();
+    context->login = &login;
+    context->push = [](QWidget* page) { delete page; };
+    context->back = [] {};
     auto env = std::make_shared<WorkorderEnv>();
-    env->login = &login;
-    env->push = [](QWidget* page) { delete page; };
-    env->back = [] {};
+    env->context = context;
 
     std::vector<double> stalls;
     for (int round = 0; round < kMinRounds; ++round) {

@@ -203,15 +203,14 @@ QWidget* placeholder(const QString& routeKey)
 
 } // namespace
 
-void registerAppPages(PageRegistry& pages, const AppPageContext& ctx)
+void registerAppPages(PageRegistry& pages, const PageContextPtr& ctx)
 {
-    AppConfigBloc* bloc = ctx.bloc;
-    LoginState* login = ctx.login;
-    Router* router = ctx.router;
-    SpStorage* storage = ctx.storage;
-    FxApplication* fx = ctx.fx;
-    StartDriver* driver = ctx.driver;
-    UpdateManager* updates = ctx.updates;
+    AppConfigBloc* bloc = ctx->bloc;
+    LoginState* login = ctx->loginState;
+    SpStorage* storage = ctx->storage;
+    FxApplication* fx = ctx->fx;
+    StartDriver* driver = ctx->driver;
+    UpdateManager* updates = ctx->updates;
     pages.setPlaceholderFactory(
         [](const RouteMatch& m) { return placeholder(PageRegistry::keyOf(m.chain, m.chain.size())); });
     pages.set(QStringLiteral("splash"), [fx, driver](const RouteMatch&) {
@@ -221,10 +220,10 @@ void registerAppPages(PageRegistry& pages, const AppPageContext& ctx)
         }
         return splash;
     });
-    pages.set(QStringLiteral("user_agreement"), [storage, router](const RouteMatch&) {
+    pages.set(QStringLiteral("user_agreement"), [storage, ctx](const RouteMatch&) {
         AgreementModel::Deps deps;
         deps.store = &storage->store();
-        deps.navigate = [router](const QString& location) { router->go(location); };
+        deps.navigate = [ctx](const QString& location) { ctx->go(location); };
         deps.exitProcess = [](int code) { QCoreApplication::exit(code); };
         return new AgreementPage(deps);
     });
@@ -305,9 +304,19 @@ int runClient(QApplication& app, const AppRunOptions& options)
 
     UpdateManager* updates = &UpdateManager::instance();
 
-    registerAppPages(PageRegistry::instance(), AppPageContext {bloc, login, router, &storage, fx, driver, updates});
+    // The run's one page context, handed to the shell's pages and every area's.
+    const std::shared_ptr<PageContext> pageContext = productPageContext();
+    pageContext->go = [router](QString location) { router->go(location); };
+    pageContext->bloc = bloc;
+    pageContext->loginState = login;
+    pageContext->storage = &storage;
+    pageContext->router = router;
+    pageContext->fx = fx;
+    pageContext->driver = driver;
+    pageContext->updates = updates;
+    registerAppPages(PageRegistry::instance(), pageContext);
     if (options.registerPages) {
-        options.registerPages(PageRegistry::instance());
+        options.registerPages(PageRegistry::instance(), pageContext);
     }
 
     auto* view = new RouterView(

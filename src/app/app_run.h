@@ -2,33 +2,17 @@
 
 #include <functional>
 
+#include "app/pages/page_context.h"
+
 class QApplication;
 class QWidget;
-class AppConfigBloc;
-class LoginState;
-class Router;
-class SpStorage;
-class FxApplication;
-class StartDriver;
-class UpdateManager;
 class PageRegistry;
 
-// What the application's pages are built with. The start driver, its callbacks and the
-// update manager may be null (tests, screenshots): the splash then listens to nothing
-// and the device list's placeholder checks for no update.
-struct AppPageContext {
-    AppConfigBloc* bloc = nullptr;
-    LoginState* login = nullptr;
-    Router* router = nullptr;
-    SpStorage* storage = nullptr;
-    FxApplication* fx = nullptr;
-    StartDriver* driver = nullptr;
-    UpdateManager* updates = nullptr;
-};
-
-// Registers the shell's pages for their routes; routes without a page of their own get a
-// placeholder. Later parts register their pages after this call to replace those.
-void registerAppPages(PageRegistry& pages, const AppPageContext& context);
+// Registers the shell's pages for their routes, with the context's settings, login
+// state, storage, router, start driver and update manager; routes without a page of
+// their own get a placeholder. Later parts register their pages after this call to
+// replace those.
+void registerAppPages(PageRegistry& pages, const PageContextPtr& context);
 
 // Options of one run of the client (benchmarks watch the window through them).
 struct AppRunOptions {
@@ -36,8 +20,9 @@ struct AppRunOptions {
     // Prepares video playback once the start succeeded; may throw (printed, the start
     // goes on).
     std::function<void()> initMediaEngine;
-    // Registers the pages of the view areas above the shell, after the shell's own.
-    std::function<void(PageRegistry& pages)> registerPages;
+    // Registers the pages of the view areas above the shell, after the shell's own, each
+    // with the run's one page context.
+    std::function<void(PageRegistry& pages, const PageContextPtr& context)> registerPages;
 };
 
 // The composition root: builds the window, settings, router and pages, starts the start

@@ -20,13 +20,13 @@ AppRunOptions productRunOptions()
     registerFusionViews();
     AppRunOptions options;
     options.initMediaEngine = initMediaEngine;
-    options.registerPages = [](PageRegistry& pages) {
-        registerDeviceHomePages(pages);
-        registerDeviceListPages(pages);
-        registerAccountPages(pages);
-        registerProjectsPages(pages);
-        registerAlarmPages(pages);
-        registerWorkorderPages(pages);
+    options.registerPages = [](PageRegistry& pages, const PageContextPtr& context) {
+        registerDeviceHomePages(pages, context);
+        registerDeviceListPages(pages, context);
+        registerAccountPages(pages, context);
+        registerProjectsPages(pages, context);
+        registerAlarmPages(pages, context);
+        registerWorkorderPages(pages, context);
     };
     return options;
 }

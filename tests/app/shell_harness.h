@@ -37,6 +37,7 @@ struct ShellHarness {
         Router::Guards {[this] { return login.authenticated(); }, [this] { return bloc.state().debugModeOn(); }}};
     std::unique_ptr<QWidget> window;
     RouterView* view = nullptr;
+    std::shared_ptr<PageContext> context = std::make_shared<PageContext>();
 
     ShellHarness()
     {
@@ -51,8 +52,12 @@ struct ShellHarness {
         AppConfigBloc::setInstance(&bloc);
         LoginState::setInstance(&login);
         Router::setInstance(&router);
-        registerAppPages(
-            PageRegistry::instance(), AppPageContext {&bloc, &login, &router, &storage, nullptr, nullptr, nullptr});
+        context->go = [this](QString location) { router.go(location); };
+        context->bloc = &bloc;
+        context->loginState = &login;
+        context->storage = &storage;
+        context->router = &router;
+        registerAppPages(PageRegistry::instance(), context);
         window = std::make_unique<QWidget>();
         window->resize(920, 680);
         auto* layout = new QVBoxLayout(window.get());

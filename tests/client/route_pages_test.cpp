@@ -31,10 +31,12 @@ TEST(ProductRoutesTest, everyRouteHasAPageAndEveryPageARoute)
 {
     // The registration the shipped client runs: the shell's pages, then every area's.
     PageRegistry pages;
-    registerAppPages(pages, AppPageContext {});
+    const auto context = std::make_shared<PageContext>();
+    context->pages = &pages;
+    registerAppPages(pages, context);
     const AppRunOptions options = productRunOptions();
     ASSERT_TRUE(options.registerPages);
-    options.registerPages(pages);
+    options.registerPages(pages, context);
 
     const QStringList declaredList = routeKeys(appRoutes()) + pageRouteKeys();
     const QSet<QString> declared(declaredList.begin(), declaredList.end());

@@ -6,7 +6,6 @@
 #include "device/wy_api_client.h"
 #include "engine/engine_messages.h"
 #include "kit/picture_decoder.h"
-#include "platform/tb_client_service.h"
 #include "state/measurement_chart_bloc.h"
 #include "state/target_bloc.h"
 #include "state/wy_device_bloc.h"
@@ -18,12 +17,17 @@
 
 WyApiClient& DeviceHomeConfig::apiClient() const
 {
-    return api ? *api : WyApiClient::instance();
+    return context ? context->apiClient() : WyApiClient::instance();
+}
+
+brenmor_client::TbClientService* DeviceHomeConfig::platform() const
+{
+    return context ? context->login : nullptr;
 }
 
 qint64 DeviceHomeConfig::nowMs() const
 {
-    return now ? now() : QDateTime::currentMSecsSinceEpoch();
+    return context ? context->nowMs() : QDateTime::currentMSecsSinceEpoch();
 }
 
 void DeviceHomeConfig::stopSync() const
@@ -42,8 +46,8 @@ void DeviceHomeConfig::stopSync() const
 
 void DeviceHomeConfig::push(QWidget* page) const
 {
-    if (pushPage) {
-        pushPage(page);
+    if (context && context->push) {
+        context->push(page);
     } else {
         pushOnRouter(page);
     }
@@ -51,18 +55,17 @@ void DeviceHomeConfig::push(QWidget* page) const
 
 void DeviceHomeConfig::pop() const
 {
-    if (popPage) {
-        popPage();
+    if (context && context->back) {
+        context->back();
     } else if (Router* router = Router::instance()) {
         router->popPage();
     }
 }
 
-DeviceHomeConfig DeviceHomeConfig::product()
+DeviceHomeConfig DeviceHomeConfig::product(PageContextPtr context)
 {
     DeviceHomeConfig config;
-    config.api = &WyApiClient::instance();
-    config.platform = &brenmor_client::TbClientService::instance();
+    config.context = std::move(context);
     config.connectivity = &SystemConnectivityWatcher::instance();
     return config;
 }
@@ -70,7 +73,7 @@ DeviceHomeConfig DeviceHomeConfig::product()
 DeviceSessionOptions sessionOptionsOf(const DeviceHomeConfigPtr& config)
 {
     DeviceSessionOptions options;
-    options.platform = config->platform;
+    options.platform = config->platform();
     options.connectivity = config->connectivity;
     options.connection = config->connection;
     options.clockCheckPoll = config->timings.clockCheckPoll;

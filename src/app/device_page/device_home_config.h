@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/pages/page_context.h"
 #include "core/async/call_scope.h"
 #include "state/device_session.h"
 #include "state/web_socket_bloc.h"
@@ -42,33 +43,32 @@ struct DeviceHomeTimings {
     std::chrono::milliseconds pictureAfterStop {1500};
 };
 
-// What the device page and its views work with. The product uses the shared instances
-// (product()); tests hand in their own client, clock, waits and page stack.
+// What the device page and its views work with. The product's comes from the run's page
+// context (product()); tests hand in their own context (client, clock, page stack) and
+// waits.
 struct DeviceHomeConfig {
-    WyApiClient* api = nullptr; // nullptr: the shared device API client
-    // The connection manager's links to the platform login and the connectivity watcher
-    // (nullptr: never signed in / none) and its options.
-    brenmor_client::TbClientService* platform = nullptr;
+    // The device API client, the platform login (the connection manager's link to it;
+    // none: never signed in), the clock, and full pages over the current one with back
+    // from the top one. nullptr: the shared device API client, no login, the system clock
+    // and the router.
+    PageContextPtr context;
+    // The connection manager's link to the connectivity watcher (nullptr: none) and its
+    // options.
     ConnectivityWatcher* connectivity = nullptr;
     WebSocketBloc::Options connection {};
     DeviceHomeTimings timings {};
-    // The computer's clock in ms since the epoch (empty: the system clock).
-    std::function<qint64()> now;
     // Tells the measurement engine to stop its sync job (empty: the engine bridge).
     std::function<void()> sendSyncStop;
-    // Shows a full page over the current one, and closes the top one (empty: the router).
-    std::function<void(QWidget*)> pushPage;
-    std::function<void()> popPage;
 
     WyApiClient& apiClient() const;
+    brenmor_client::TbClientService* platform() const;
     qint64 nowMs() const;
     void stopSync() const;
     void push(QWidget* page) const;
     void pop() const;
 
-    // The shared device API client, the platform login service and the system's
-    // connectivity watcher.
-    static DeviceHomeConfig product();
+    // The run's page context and the system's connectivity watcher.
+    static DeviceHomeConfig product(PageContextPtr context);
 };
 
 using DeviceHomeConfigPtr = std::shared_ptr<const DeviceHomeConfig>;

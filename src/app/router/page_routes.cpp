@@ -4,5 +4,5 @@ QStringList pageRouteKeys()
 {
     using namespace pageroutes;
     return {alarmCenter.key, alarmConfig.key, alarmCard.key, createWorkorder.key, alarmWorkorder.key, projectDetail.key,
-        pointDetail.key};
+        pointDetail.key, devicePage.key};
 }

@@ -5,6 +5,7 @@
 // registry; the opening area names the route and hands the argument, and knows nothing
 // of the page's area.
 
+#include "model/discovered_device.h"
 #include "platform/alarm.h"
 #include "platform/project_info.h"
 
@@ -44,6 +45,8 @@ inline const PageRoute<brenmor_client::AlarmInfo> alarmWorkorder {QStringLiteral
 // The projects area: a project's page, and its point data page with points selected.
 inline const PageRoute<brenmor_client::ProjectInfo> projectDetail {QStringLiteral("project_detail")};
 inline const PageRoute<ProjectPoints> pointDetail {QStringLiteral("point_detail")};
+// The device page: a device's page (none for an id that cannot name its folders).
+inline const PageRoute<DiscoveredDevice> devicePage {QStringLiteral("device_page")};
 } // namespace pageroutes
 
 // The keys of every route above.

@@ -1,8 +1,6 @@
 #include "ui/account/account_pages.h"
 
 #include "app/router/page_registry.h"
-#include "app/router/router.h"
-#include "app/settings/app_config_bloc.h"
 #include "platform/tb_client_service.h"
 #include "ui/account/account_management_page.h"
 #include "ui/account/app_log_page.h"
@@ -14,27 +12,19 @@
 
 using brenmor_client::TbClientService;
 
-namespace {
-
-// What a page does to close itself: back through the router (a pushed page goes).
-void closeTop()
+void registerAccountPages(PageRegistry& pages, const PageContextPtr& context)
 {
-    if (Router* router = Router::instance()) {
-        router->back();
-    }
-}
-
-} // namespace
-
-void registerAccountPages(PageRegistry& pages)
-{
-    pages.set(QStringLiteral("account"), [](const RouteMatch&) {
-        TbClientService& login = TbClientService::instance();
+    // What a page does to close itself: back (a pushed page goes).
+    const std::function<void()> closeTop = [context] {
+        if (context->back) {
+            context->back();
+        }
+    };
+    pages.set(QStringLiteral("account"), [context, closeTop](const RouteMatch&) {
+        TbClientService& login = *context->login;
         UserPageDeps deps;
-        deps.login = &login;
-        deps.bloc = AppConfigBloc::instance();
-        deps.router = Router::instance();
-        deps.makeLoginPage = [&login](std::function<void()> onSignedIn) {
+        deps.context = context;
+        deps.makeLoginPage = [&login, closeTop](std::function<void()> onSignedIn) {
             auto* page = new LoginPage(login, closeTop);
             QObject::connect(page, &LoginPage::signedIn, page, [onSignedIn = std::move(onSignedIn)] {
                 if (onSignedIn) {
@@ -44,7 +34,7 @@ void registerAccountPages(PageRegistry& pages)
             return page;
         };
         deps.makeAccountPage
-            = [&login] { return new AccountManagementPage(login, AppConfigBloc::instance(), closeTop); };
+            = [&login, context, closeTop] { return new AccountManagementPage(login, context->bloc, closeTop); };
         deps.makeNotificationPage = [&login] { return new NotificationPage(login); };
         return new UserPage(std::move(deps));
     });
@@ -54,8 +44,8 @@ void registerAccountPages(PageRegistry& pages)
     pages.set(QStringLiteral("privacy_policy"),
         [](const RouteMatch&) { return new DocumentPage(DocumentPage::Kind::privacyPolicy); });
     pages.set(QStringLiteral("app_log"), [](const RouteMatch&) { return new AppLogPage(); });
-    pages.set(QStringLiteral("notification"),
-        [](const RouteMatch&) { return new NotificationPage(TbClientService::instance()); });
+    pages.set(
+        QStringLiteral("notification"), [context](const RouteMatch&) { return new NotificationPage(*context->login); });
     pages.set(QStringLiteral("user_preference_keys"),
-        [](const RouteMatch&) { return new UserPreferenceSettingPage(TbClientService::instance()); });
+        [context](const RouteMatch&) { return new UserPreferenceSettingPage(*context->login); });
 }

@@ -207,7 +207,7 @@ QCoro::Task<> loadUnreadCount(QPointer<UserPage> page, std::shared_ptr<brenmor_c
 UserPage::UserPage(UserPageDeps deps, QWidget* parent)
     : QWidget(parent)
     , m_deps(std::move(deps))
-    , m_inbox(std::make_shared<brenmor_client::UmsMessageService>(m_deps.login->client().getNopService()))
+    , m_inbox(std::make_shared<brenmor_client::UmsMessageService>(m_deps.context->login->client().getNopService()))
     , m_name(new NameLabel())
     , m_unread(new QToolButton())
     , m_menu(new QWidget())
@@ -306,14 +306,14 @@ UserPage::UserPage(UserPageDeps deps, QWidget* parent)
     };
     header->installEventFilter(new Resize(banner, header));
 
-    TbClientService* login = m_deps.login;
+    TbClientService* login = m_deps.context->login;
     connect(login, &TbClientService::authenticatedChanged, this, [this] {
         rebuildHeader();
         rebuildMenu();
     });
     connect(login, &TbClientService::currentUserChanged, this, [this] { updateName(); });
-    if (m_deps.bloc) {
-        m_deps.bloc->watch(
+    if (m_deps.context->bloc) {
+        m_deps.context->bloc->watch(
             this, [](const AppConfig& c) { return c.debugModeOn(); }, [this](const AppConfig&) { rebuildMenu(); });
     }
     AppLocalizer::bind(this, [this] {
@@ -359,17 +359,18 @@ void UserPage::rebuildHeader()
 
 void UserPage::updateName()
 {
-    if (!m_deps.login->authenticated()) {
+    if (!m_deps.context->login->authenticated()) {
         m_name->setText(AppL10n::current().notLoggedIn());
         return;
     }
-    m_name->setText(m_deps.login->getDisplayName(lastNameFirst(currentLocale())).value_or(QString()).trimmed());
+    m_name->setText(
+        m_deps.context->login->getDisplayName(lastNameFirst(currentLocale())).value_or(QString()).trimmed());
 }
 
 void UserPage::refreshUnread()
 {
     ++*m_unreadGeneration;
-    const bool signedIn = m_deps.login->authenticated();
+    const bool signedIn = m_deps.context->login->authenticated();
     m_unread->setVisible(signedIn);
     if (!signedIn) {
         return;
@@ -383,8 +384,8 @@ void UserPage::refreshUnread()
 
 void UserPage::rebuildMenu()
 {
-    const bool signedIn = m_deps.login->authenticated();
-    const bool debug = m_deps.bloc && m_deps.bloc->state().debugModeOn();
+    const bool signedIn = m_deps.context->login->authenticated();
+    const bool debug = m_deps.context->bloc && m_deps.context->bloc->state().debugModeOn();
     const QList<QList<MeMenuEntry>> groups = meMenuGroups(signedIn, debug);
     QList<MeMenuEntry> entries;
     for (const auto& g : groups) {
@@ -410,8 +411,8 @@ void UserPage::rebuildMenu()
                     card->body()->addWidget(divider(card));
                 }
                 if (entry == MeMenuEntry::language) {
-                    if (m_deps.bloc) {
-                        card->body()->addWidget(new LanguageSwitchTile(*m_deps.bloc, card));
+                    if (m_deps.context->bloc) {
+                        card->body()->addWidget(new LanguageSwitchTile(*m_deps.context->bloc, card));
                     }
                     continue;
                 }
@@ -436,19 +437,19 @@ void UserPage::rebuildMenu()
 void UserPage::openEntry(MeMenuEntry entry)
 {
     const QString route = meMenuRoute(entry);
-    if (!route.isEmpty() && m_deps.router) {
-        m_deps.router->push(route);
+    if (!route.isEmpty() && m_deps.context->router) {
+        m_deps.context->router->push(route);
     }
 }
 
 void UserPage::tapHeader()
 {
-    if (!m_deps.router) {
+    if (!m_deps.context->router) {
         return;
     }
-    if (m_deps.login->authenticated()) {
+    if (m_deps.context->login->authenticated()) {
         if (m_deps.makeAccountPage) {
-            m_deps.router->pushPage(m_deps.makeAccountPage());
+            m_deps.context->router->pushPage(m_deps.makeAccountPage());
         }
         return;
     }
@@ -456,7 +457,7 @@ void UserPage::tapHeader()
         return;
     }
     QPointer<UserPage> self(this);
-    m_deps.router->pushPage(m_deps.makeLoginPage([self] {
+    m_deps.context->router->pushPage(m_deps.makeLoginPage([self] {
         if (self) {
             self->onSignedIn();
         }
@@ -468,14 +469,15 @@ void UserPage::onSignedIn()
     debugLog(QStringLiteral("login success"));
     // A platform administrator's first sign-in turns advanced mode on, once: only
     // while it was never set.
-    if (m_deps.bloc && m_deps.login->isPlatformAdmin() && !m_deps.bloc->state().advancedMode.has_value()) {
-        m_deps.bloc->switchAdvancedMode(true);
+    if (m_deps.context->bloc && m_deps.context->login->isPlatformAdmin()
+        && !m_deps.context->bloc->state().advancedMode.has_value()) {
+        m_deps.context->bloc->switchAdvancedMode(true);
     }
 }
 
 void UserPage::openMessages()
 {
-    if (!m_deps.router || !m_deps.makeNotificationPage) {
+    if (!m_deps.context->router || !m_deps.makeNotificationPage) {
         return;
     }
     QWidget* page = m_deps.makeNotificationPage();
@@ -485,5 +487,5 @@ void UserPage::openMessages()
             self->refreshUnread();
         }
     });
-    m_deps.router->pushPage(page);
+    m_deps.context->router->pushPage(page);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/pages/page_context.h"
 #include "core/async/call_scope.h"
 #include "ui/account/logic/account_rules.h"
 #include "ui/account/me_menu.h"
@@ -10,23 +11,19 @@
 #include <functional>
 #include <memory>
 
-class AppConfigBloc;
-class Router;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
 
 namespace brenmor_client {
-class TbClientService;
 class UmsMessageService;
 } // namespace brenmor_client
 
-// What the "Other" tab works with. The pages it opens are made by the functions, so
-// that the sign-in page's browser exists only while that page is open.
+// What the "Other" tab works with: the page context, and the pages it opens, made by the
+// functions so that the sign-in page's browser exists only while that page is open.
 struct UserPageDeps {
-    brenmor_client::TbClientService* login = nullptr;
-    AppConfigBloc* bloc = nullptr;
-    Router* router = nullptr;
+    // The login service, the settings and the router.
+    PageContextPtr context;
     // The sign-in page; `onSignedIn` runs when it closes after a completed sign-in.
     std::function<QWidget*(std::function<void()> onSignedIn)> makeLoginPage;
     std::function<QWidget*()> makeAccountPage;

@@ -149,9 +149,9 @@ QWidget* centred(QWidget* parent, QLabel*& text)
 
 } // namespace
 
-AlarmCenterPage::AlarmCenterPage(AlarmPagesEnvPtr env, ProjectInfo project, QWidget* parent)
+AlarmCenterPage::AlarmCenterPage(PageContextPtr context, ProjectInfo project, QWidget* parent)
     : QWidget(parent)
-    , m_env(std::move(env))
+    , m_context(std::move(context))
     , m_project(std::move(project))
     , m_model(m_project.id)
 {
@@ -341,12 +341,12 @@ void AlarmCenterPage::start(AlarmCenterModel::Request request)
 QCoro::Task<> AlarmCenterPage::fetch(AlarmCenterModel::Request request)
 {
     QPointer<AlarmCenterPage> self(this);
-    AlarmPagesEnvPtr env = m_env;
+    PageContextPtr context = m_context;
     std::optional<PageData<AlarmData>> page;
     QString failure;
     try {
         QCoro::Task<PageData<AlarmData>> asking
-            = env->client->getEntityQueryService().findAlarmDataByQuery(request.query);
+            = context->platform().getEntityQueryService().findAlarmDataByQuery(request.query);
         page = co_await std::move(asking);
     } catch (...) {
         failure = platformErrorText(std::current_exception());
@@ -432,20 +432,18 @@ void AlarmCenterPage::render()
     QPointer<AlarmCenterPage> self(this);
     for (; m_shown < alarms.size(); ++m_shown) {
         AlarmCardActions actions;
-        actions.client = m_env->client;
+        actions.client = &m_context->platform();
         actions.onChanged = [self] {
             if (self) {
                 self->refreshPaging();
             }
         };
         actions.createWorkorder = [self](const AlarmInfo& alarm) {
-            if (!self || !self->m_env->workorderEditor || !self->m_env->push) {
+            if (!self) {
                 return;
             }
             // The editor's result is not used and nothing reloads.
-            if (QWidget* editor = self->m_env->workorderEditor(alarm)) {
-                self->m_env->push(editor);
-            }
+            self->m_context->pushRoute(pageroutes::alarmWorkorder, alarm);
         };
         m_cardColumn->addWidget(new AlarmCard(alarms[m_shown], std::move(actions), m_cardHost));
     }
@@ -494,7 +492,7 @@ void AlarmCenterPage::updateFilterButtons()
 
 void AlarmCenterPage::openContacts()
 {
-    if (m_env->push) {
-        m_env->push(new AlarmConfigurePage(m_env, m_project));
+    if (m_context->push) {
+        m_context->push(new AlarmConfigurePage(m_context, m_project));
     }
 }

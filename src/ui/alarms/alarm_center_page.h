@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/pages/page_context.h"
 #include "core/async/call_scope.h"
 #include "platform/project_info.h"
-#include "ui/alarms/alarm_pages.h"
 #include "ui/alarms/logic/alarm_center_model.h"
 
 #include <QCoroTask>
@@ -29,7 +29,7 @@ public:
     static constexpr int kSearchDebounceMs = 320;
     static constexpr int kRefreshLimitMs = 10'000;
 
-    AlarmCenterPage(AlarmPagesEnvPtr env, brenmor_client::ProjectInfo project, QWidget* parent = nullptr);
+    AlarmCenterPage(PageContextPtr context, brenmor_client::ProjectInfo project, QWidget* parent = nullptr);
     ~AlarmCenterPage() override;
 
     const AlarmCenterModel& model() const { return m_model; }
@@ -64,7 +64,7 @@ private:
     void finishPull();
     void onScrolled();
 
-    AlarmPagesEnvPtr m_env;
+    PageContextPtr m_context;
     brenmor_client::ProjectInfo m_project;
     AlarmCenterModel m_model;
     QPushButton* m_severityButton;

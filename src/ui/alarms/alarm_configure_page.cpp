@@ -69,11 +69,11 @@ QLabel* elided(const QString& text, int width, QWidget* parent)
 
 } // namespace
 
-AlarmConfigurePage::AlarmConfigurePage(AlarmPagesEnvPtr env, ProjectInfo project, QWidget* parent)
+AlarmConfigurePage::AlarmConfigurePage(PageContextPtr context, ProjectInfo project, QWidget* parent)
     : QWidget(parent)
-    , m_env(std::move(env))
+    , m_context(std::move(context))
     , m_project(std::move(project))
-    , m_book(std::make_shared<AlarmContactBook>(*m_env->client, m_project.id))
+    , m_book(std::make_shared<AlarmContactBook>(m_context->platform(), m_project.id))
 {
     const KitStyle& style = KitResources::style();
     const pageparts::Scaffold s = pageparts::makeScaffold(this, true);

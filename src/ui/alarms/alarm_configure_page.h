@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/pages/page_context.h"
 #include "core/async/call_scope.h"
 #include "platform/project_info.h"
-#include "ui/alarms/alarm_pages.h"
 #include "ui/alarms/logic/alarm_contact_book.h"
 
 #include <QCoroTask>
@@ -22,7 +22,7 @@ class AlarmConfigurePage : public QWidget {
     Q_OBJECT
 
 public:
-    AlarmConfigurePage(AlarmPagesEnvPtr env, brenmor_client::ProjectInfo project, QWidget* parent = nullptr);
+    AlarmConfigurePage(PageContextPtr context, brenmor_client::ProjectInfo project, QWidget* parent = nullptr);
 
     const AlarmContactBook& book() const { return *m_book; }
     bool loading() const { return m_loading; }
@@ -44,7 +44,7 @@ private:
     void render();
     QWidget* makeCard(const brenmor_client::AlarmContact& contact, int index);
 
-    AlarmPagesEnvPtr m_env;
+    PageContextPtr m_context;
     brenmor_client::ProjectInfo m_project;
     std::shared_ptr<AlarmContactBook> m_book;
     bool m_loading = true;

@@ -396,9 +396,13 @@ QCoro::Task<> ProjectAlarmConfigPage::save()
     }
 }
 
-QWidget* makeProjectAlarmConfigPage(const ProjectInfo& project)
+QWidget* makeProjectAlarmConfigPage(const PageContextPtr& context, const ProjectInfo& project)
 {
-    TbClientService& login = TbClientService::instance();
+    TbClientService& login = *context->login;
     return new ProjectAlarmConfigPage(
-        login.client(), project, projectAlarmMetrics(login.dictionaries()), [] { pageparts::goBack(); });
+        context->platform(), project, projectAlarmMetrics(login.dictionaries()), [context] {
+            if (context->back) {
+                context->back();
+            }
+        });
 }

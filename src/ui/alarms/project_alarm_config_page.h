@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/pages/page_context.h"
 #include "core/async/call_scope.h"
 #include "platform/project_info.h"
 #include "platform/sys_dict_option.h"
@@ -70,6 +71,6 @@ private:
     CallScope m_calls;
 };
 
-// The page for the application: the signed-in platform client and its dictionaries;
-// it closes through the router.
-QWidget* makeProjectAlarmConfigPage(const brenmor_client::ProjectInfo& project);
+// The page over the context's platform client and its login's dictionaries; it closes
+// with the context's back.
+QWidget* makeProjectAlarmConfigPage(const PageContextPtr& context, const brenmor_client::ProjectInfo& project);

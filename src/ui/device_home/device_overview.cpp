@@ -28,7 +28,7 @@
 DeviceOverview::DeviceOverview(QString deviceId, DeviceHomeConfigPtr config, QWidget* parent)
     : QWidget(parent)
     , m_deviceId(std::move(deviceId))
-    , m_config(config ? std::move(config) : std::make_shared<const DeviceHomeConfig>(DeviceHomeConfig::product()))
+    , m_config(std::move(config))
     , m_session(new DeviceSession(
           m_deviceId, m_config->apiClient(), DatabaseWorker::instance(), sessionOptionsOf(m_config), this))
     , m_stack(new QStackedWidget(this))
@@ -160,17 +160,27 @@ void DeviceOverview::toPath(const QString& key)
     m_config->push(page);
 }
 
-QCoro::Task<> openDeviceHomePage(DiscoveredDevice device)
+QWidget* makeDeviceHomePage(const PageContextPtr& context, const DiscoveredDevice& device)
 {
     // The id names the device's folders: the page opens only for one that can.
     if (!isSafePathComponent(device.id)) {
         errorLog(QStringLiteral("Device page not opened, its id cannot name a folder: ") + device.id.left(64));
+        return nullptr;
+    }
+    auto* page
+        = new DeviceOverview(device.id, std::make_shared<const DeviceHomeConfig>(DeviceHomeConfig::product(context)));
+    page->setWindowTitle(device.name.value_or(device.id));
+    return page;
+}
+
+QCoro::Task<> openDeviceHomePage(PageContextPtr context, DiscoveredDevice device)
+{
+    QWidget* page = makeDeviceHomePage(context, device);
+    if (!page) {
         co_return;
     }
-    auto* page = new DeviceOverview(device.id);
-    QPointer<DeviceOverview> guard(page);
-    page->setWindowTitle(device.name.value_or(device.id));
-    DeviceHomeConfig::product().push(page);
+    QPointer<QWidget> guard(page);
+    context->push(page);
     if (!guard) {
         co_return;
     }

@@ -24,7 +24,7 @@ class QStackedWidget;
 class DeviceOverview : public QWidget {
     Q_OBJECT
 public:
-    explicit DeviceOverview(QString deviceId, DeviceHomeConfigPtr config = nullptr, QWidget* parent = nullptr);
+    DeviceOverview(QString deviceId, DeviceHomeConfigPtr config, QWidget* parent = nullptr);
     ~DeviceOverview() override;
 
     DeviceSession* session() const { return m_session; }
@@ -58,7 +58,11 @@ private:
     std::unique_ptr<ConnectionAnnouncer> m_announcer;
 };
 
+// The page of a device, or none for a device whose id cannot name a folder
+// (core/path_component.h; that is logged).
+QWidget* makeDeviceHomePage(const PageContextPtr& context, const DiscoveredDevice& device);
+
 // Pushes the page of a device over the current page and completes once it has been
 // closed. The device list opens devices through it. A device whose id cannot name a
 // folder (core/path_component.h) gets no page: that is logged and it completes at once.
-QCoro::Task<> openDeviceHomePage(DiscoveredDevice device);
+QCoro::Task<> openDeviceHomePage(PageContextPtr context, DiscoveredDevice device);

@@ -276,8 +276,8 @@ DeviceDiscoveryPage::DeviceDiscoveryPage(DeviceListPageDeps deps, QWidget* paren
     connect(m_searchBack, &QToolButton::clicked, m_model, &DeviceListModel::closeSearch);
     connect(m_clearSearch, &QToolButton::clicked, m_model, [this] { m_model->setSearchText(QString()); });
     connect(m_searchField, &QLineEdit::textChanged, m_model, &DeviceListModel::setSearchText);
-    if (m_deps.login) {
-        connect(m_deps.login, &LoginState::authenticatedChanged, this, [this] {
+    if (m_deps.context->loginState) {
+        connect(m_deps.context->loginState, &LoginState::authenticatedChanged, this, [this] {
             for (DeviceItem* card : m_grid->cards()) {
                 card->setHandlers(cardHandlers());
             }
@@ -308,7 +308,7 @@ DeviceDiscoveryPage::~DeviceDiscoveryPage() = default;
 
 bool DeviceDiscoveryPage::signedIn() const
 {
-    return m_deps.login && m_deps.login->authenticated();
+    return m_deps.context->loginState && m_deps.context->loginState->authenticated();
 }
 
 std::shared_ptr<WifiScanner> DeviceDiscoveryPage::scanner()
@@ -357,12 +357,12 @@ DeviceItem* DeviceDiscoveryPage::makeCard(const DiscoveredDevice& device, QWidge
 
 void DeviceDiscoveryPage::openAddForm()
 {
-    if (!m_deps.pushPage) {
+    if (!m_deps.context->push) {
         return;
     }
     QPointer<DeviceListModel> model(m_model);
     auto onSave = [model](DeviceSaveItem item) { return addThrough(model, std::move(item)); };
-    m_deps.pushPage(new DeviceSave(std::move(onSave), m_deps.popPage));
+    m_deps.context->push(new DeviceSave(std::move(onSave), m_deps.context->back));
 }
 
 void DeviceDiscoveryPage::editDevice(const DiscoveredDevice& device)

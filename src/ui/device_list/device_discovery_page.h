@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/pages/page_context.h"
 #include "ui/device_list/device_item.h"
 #include "ui/device_list/logic/device_card_model.h"
 #include "ui/device_list/logic/device_list_model.h"
@@ -13,7 +14,6 @@ class DeviceGrid;
 class DeviceItem;
 class KitAppBar;
 class KitButton;
-class LoginState;
 class PreferenceStore;
 class QLabel;
 class QLineEdit;
@@ -25,11 +25,13 @@ class QToolButton;
 class TweenWifiIcon;
 class WifiScanner;
 
-// What the device list page is built with (productDeviceListDeps() in the application).
+// What the device list page is built with (productDeviceListDeps() in the application):
+// the page context (the login state; full pages over the list, the add form, and their
+// closing with back), and the list's own discovery, choices, probes and device steps.
 struct DeviceListPageDeps {
+    PageContextPtr context;
     DeviceListDiscoveryFactory makeDiscovery;
     PreferenceStore* preferences = nullptr;
-    LoginState* login = nullptr;
     // The Wi-Fi scanner, made when the scan dialog first needs it.
     std::function<std::shared_ptr<WifiScanner>()> wifiScanner;
     // The probes' HTTP client (made by the page when none is given) and timing.
@@ -41,9 +43,6 @@ struct DeviceListPageDeps {
     std::function<QCoro::Task<>(std::optional<QString> entityUuid, QString name)> renameOnDevice;
     // The update check of the process, started after the page's first frame.
     std::function<void(QWidget* page)> startUpdateCheck;
-    // Full pages over the list (the add form) and their closing.
-    std::function<void(QWidget* page)> pushPage;
-    std::function<void()> popPage;
 };
 
 // The device home ("/wy_home"): the saved and found devices as a grid of cards, with

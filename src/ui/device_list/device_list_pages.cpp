@@ -1,9 +1,7 @@
 #include "ui/device_list/device_list_pages.h"
 
 #include "app/l10n/device_error_text.h"
-#include "app/login/login_state.h"
 #include "app/router/page_registry.h"
-#include "app/router/router.h"
 #include "app/settings/app_config_cao.h"
 #include "app/settings/preference_store.h"
 #include "app/update/update_manager.h"
@@ -51,29 +49,23 @@ PreferenceStore& preferenceStore()
 
 } // namespace
 
-DeviceListPageDeps productDeviceListDeps()
+DeviceListPageDeps productDeviceListDeps(const PageContextPtr& context)
 {
     DeviceListPageDeps deps;
+    deps.context = context;
     deps.makeDiscovery = DiscoveryServiceAdapter::make;
     deps.preferences = &preferenceStore();
-    deps.login = &LoginState::instance();
     deps.wifiScanner = [] { return createSystemWifiScanner(); };
     deps.checkActive = platformActiveCheck();
     deps.setPlatformEntityId = [](const std::optional<QString>& id) { WyApiClient::instance().setEntityId(id); };
-    deps.openDevicePage = openDeviceHomePage;
+    deps.openDevicePage = [context](DiscoveredDevice device) { return openDeviceHomePage(context, std::move(device)); };
     deps.renameOnDevice = renameThroughPlatform;
     deps.startUpdateCheck = [](QWidget* page) { UpdateManager::instance().checkOncePerProcess(page); };
-    deps.pushPage = pushOnRouter;
-    deps.popPage = [] {
-        if (Router* router = Router::instance()) {
-            router->popPage();
-        }
-    };
     return deps;
 }
 
-void registerDeviceListPages(PageRegistry& pages)
+void registerDeviceListPages(PageRegistry& pages, const PageContextPtr& context)
 {
-    pages.set(
-        QStringLiteral("wy_home"), [](const RouteMatch&) { return new DeviceDiscoveryPage(productDeviceListDeps()); });
+    pages.set(QStringLiteral("wy_home"),
+        [context](const RouteMatch&) { return new DeviceDiscoveryPage(productDeviceListDeps(context)); });
 }

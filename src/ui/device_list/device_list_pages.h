@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/pages/page_context.h"
 #include "ui/device_list/device_discovery_page.h"
 
 #include <QCoroTask>
@@ -12,9 +13,9 @@ class PageRegistry;
 // goes through the platform's two-way RPC for the entity id (and fails without one).
 QCoro::Task<> renameThroughPlatform(std::optional<QString> entityUuid, QString name);
 
-// The page's collaborators in the application: the shared preference store, login,
-// device client, router and update check.
-DeviceListPageDeps productDeviceListDeps();
+// The page's collaborators in the application: the page context, the shared preference
+// store, the discovery service, the device client and the update check.
+DeviceListPageDeps productDeviceListDeps(const PageContextPtr& context);
 
 // Registers the device list for the route "wy_home".
-void registerDeviceListPages(PageRegistry& pages);
+void registerDeviceListPages(PageRegistry& pages, const PageContextPtr& context);

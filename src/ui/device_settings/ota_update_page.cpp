@@ -55,7 +55,7 @@ OtaUpdatePage::OtaUpdatePage(DeviceScope scope, std::chrono::milliseconds resetP
         = m_scope.attributes ? m_scope.attributes->state().deviceAttribute : std::nullopt;
     OtaController::Links links;
     links.api = &m_scope.settings().apiClient();
-    links.platform = m_scope.settings().platform;
+    links.platform = m_scope.settings().platform();
     links.deviceId = m_scope.deviceId();
     links.currentFwVersion = attributes ? attributes->currentFwVersion : QString();
     links.deviceName = attributes ? attributes->deviceName : QString();

@@ -269,7 +269,7 @@ void SettingTab::render()
     conditions.model = a ? std::optional<QString>(a->model) : std::nullopt;
     const std::optional<QString>& entity = m_scope.settings().apiClient().entityId();
     conditions.hasEntityId = entity.has_value();
-    conditions.signedIn = m_scope.settings().platform && m_scope.settings().platform->authenticated();
+    conditions.signedIn = m_scope.settings().platform() && m_scope.settings().platform()->authenticated();
     conditions.advancedMode = advancedMode();
     const QList<SettingEntry> entries = settingEntries(conditions);
     if (entries != m_entries) {

@@ -52,7 +52,7 @@ MeasurementSchedulePanel::MeasurementSchedulePanel(DeviceScope scope, QString mo
     : QWidget(parent)
     , m_scope(std::move(scope))
     , m_controller(new ScheduleController(std::move(model),
-          ScheduleController::Links {&m_scope.settings().apiClient(), m_scope.settings().platform,
+          ScheduleController::Links {&m_scope.settings().apiClient(), m_scope.settings().platform(),
               [config = m_scope.config] { return config ? config->nowMs() : 0; }},
           this))
     , m_stack(new QStackedWidget(this))

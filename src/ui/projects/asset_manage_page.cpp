@@ -279,7 +279,7 @@ QCoro::Task<> DeviceManageTab::load()
 {
     QPointer<DeviceManageTab> self(this);
     ProjectsEnvPtr env = m_env;
-    QCoro::Task<std::vector<AssetDeviceItem>> loading = loadProjectDevices(env->login->client(), m_project.id);
+    QCoro::Task<std::vector<AssetDeviceItem>> loading = loadProjectDevices(env->context->login->client(), m_project.id);
     QCoro::Task<std::optional<std::vector<AssetDeviceItem>>> newest
         = runLoad(std::move(loading), QStringLiteral("加载设备数据失败: "), &AppL10n::failedToLoadDeviceData);
     std::optional<std::vector<AssetDeviceItem>> result = co_await std::move(newest);
@@ -362,7 +362,7 @@ QCoro::Task<> DeviceManageTab::runOpen(AssetDeviceItem item)
     ProjectsEnvPtr env = m_env;
     std::exception_ptr failure;
     try {
-        QCoro::Task<> saving = env->saveDevice(item.deviceId, entityId);
+        QCoro::Task<> saving = env->context->saveDevice(item.deviceId, entityId, item.deviceId);
         co_await std::move(saving);
     } catch (...) {
         failure = std::current_exception();
@@ -378,8 +378,8 @@ QCoro::Task<> DeviceManageTab::runOpen(AssetDeviceItem item)
     if (!self) {
         co_return;
     }
-    env->setPlatformEntityId(entityId);
-    env->openDevicePage(item.deviceId);
+    env->context->setPlatformEntityId(entityId);
+    env->context->openDevicePage(item.deviceId);
 }
 
 void DeviceManageTab::unbind(const AssetDeviceItem& item)
@@ -401,7 +401,7 @@ QCoro::Task<> DeviceManageTab::runUnbind(AssetDeviceItem item)
     ProjectsEnvPtr env = m_env;
     std::exception_ptr failure;
     try {
-        QCoro::Task<> removing = env->login->client().getEntityRelationService().deleteRelation(
+        QCoro::Task<> removing = env->context->login->client().getEntityRelationService().deleteRelation(
             m_project.id, QStringLiteral("Contains"), *item.device.id);
         co_await std::move(removing);
     } catch (...) {
@@ -453,7 +453,7 @@ void DeviceManageTab::createWorkorder(const AssetDeviceItem& item)
         draft.refId = item.device.id->id();
         draft.refTitle = item.displayName();
     }
-    pushRoutePage(m_env->push, pageroutes::createWorkorder, draft);
+    m_env->context->pushRoute(pageroutes::createWorkorder, draft);
 }
 
 PointManageTab::PointManageTab(ProjectsEnvPtr env, ProjectInfo project, QWidget* parent)
@@ -472,7 +472,7 @@ QCoro::Task<> PointManageTab::load()
 {
     QPointer<PointManageTab> self(this);
     ProjectsEnvPtr env = m_env;
-    QCoro::Task<std::vector<AssetPointItem>> loading = loadProjectPoints(env->login->client(), m_project.id);
+    QCoro::Task<std::vector<AssetPointItem>> loading = loadProjectPoints(env->context->login->client(), m_project.id);
     QCoro::Task<std::optional<std::vector<AssetPointItem>>> newest
         = runLoad(std::move(loading), QStringLiteral("加载监测点数据失败: "), &AppL10n::failedToLoadPointData);
     std::optional<std::vector<AssetPointItem>> result = co_await std::move(newest);
@@ -576,7 +576,7 @@ QCoro::Task<> PointManageTab::runRemove(AssetPointItem item)
     ProjectsEnvPtr env = m_env;
     std::exception_ptr failure;
     try {
-        QCoro::Task<> removing = env->login->client().getAssetService().deleteAsset(item.point.id.id());
+        QCoro::Task<> removing = env->context->login->client().getAssetService().deleteAsset(item.point.id.id());
         co_await std::move(removing);
     } catch (...) {
         failure = std::current_exception();
@@ -600,7 +600,7 @@ void PointManageTab::createWorkorder(const AssetPointItem& item)
     draft.refEntityType = QStringLiteral("POINT");
     draft.refId = item.point.id.id();
     draft.refTitle = item.point.label;
-    pushRoutePage(m_env->push, pageroutes::createWorkorder, draft);
+    m_env->context->pushRoute(pageroutes::createWorkorder, draft);
 }
 
 AssetManagePage::AssetManagePage(ProjectsEnvPtr env, ProjectInfo project, QWidget* parent)

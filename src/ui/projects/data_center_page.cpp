@@ -134,7 +134,7 @@ DataCenterPage::DataCenterPage(ProjectsEnvPtr env, bool showBack, std::optional<
     m_list->appendItem(content);
     column->addWidget(m_list, 1);
 
-    connect(m_back, &QToolButton::clicked, this, [this] { m_env->back(); });
+    connect(m_back, &QToolButton::clicked, this, [this] { m_env->context->back(); });
     connect(m_refresh, &QToolButton::clicked, m_list, &KitPagedList::refresh);
     connect(m_list, &KitPagedList::refreshRequested, this, [this] {
         QCoro::Task<> loading = m_calls.run([&] { return loadFiles(); });
@@ -162,7 +162,7 @@ QCoro::Task<> DataCenterPage::loadFiles()
     QString saveDirectory;
     QString saveDirectoryError;
     try {
-        saveDirectory = m_env->saveDirectory();
+        saveDirectory = m_env->context->saveDirectory();
     } catch (const std::exception& e) {
         saveDirectoryError = QString::fromUtf8(e.what());
     }
@@ -278,21 +278,21 @@ bool handOver(const std::function<bool(QString)>& action, const QString& path, c
 
 void DataCenterPage::shareFile(const QString& path)
 {
-    const bool shared = handOver(m_env->shareFile, path, "share file failed: ");
+    const bool shared = handOver(m_env->context->shareFile, path, "share file failed: ");
     KitToast::show(this, shared ? AppL10n::current().fileCopiedForSharing() : AppL10n::current().shareFailed(),
         shared ? KitToast::Kind::info : KitToast::Kind::failure);
 }
 
 void DataCenterPage::openFile(const QString& path)
 {
-    if (!handOver(m_env->openFile, path, "open file failed: ")) {
+    if (!handOver(m_env->context->openFile, path, "open file failed: ")) {
         KitToast::show(this, AppL10n::current().openFileFailed(), KitToast::Kind::failure);
     }
 }
 
 void DataCenterPage::revealFile(const QString& path)
 {
-    m_env->revealFile(path);
+    m_env->context->revealFile(path);
 }
 
 void DataCenterPage::deleteFile(const QString& path)

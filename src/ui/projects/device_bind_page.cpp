@@ -129,7 +129,7 @@ KitCard* markerMapCard(
         ? std::optional<FloorPlan>(project.floorPlans->front())
         : std::nullopt;
     const QString link = plan && plan->publicLink ? *plan->publicLink : QString();
-    picker->setPlan(env.images, link.isEmpty() ? QString() : env.login->client().baseUrl() + link,
+    picker->setPlan(env.images, link.isEmpty() ? QString() : env.context->login->client().baseUrl() + link,
         plan ? plan->imageWidth : std::nullopt, plan ? plan->imageHeight : std::nullopt);
     return card;
 }
@@ -183,7 +183,7 @@ DeviceBindPage::DeviceBindPage(ProjectsEnvPtr env, ProjectInfo project, std::fun
     bottomRow->addWidget(m_bind);
     s.body->addWidget(bottom);
 
-    m_types = bindDeviceTypes(m_env->login->dictionaries());
+    m_types = bindDeviceTypes(m_env->context->login->dictionaries());
 
     connect(m_picker, &MarkerPickerView::positionChanged, this, [this] { render(); });
     connect(typeRow, &projects::SelectorRow::clicked, this, &DeviceBindPage::openTypePicker);
@@ -267,8 +267,8 @@ QCoro::Task<> DeviceBindPage::loadDevices(QString type, quint64 generation)
     ProjectsEnvPtr env = m_env;
     std::optional<std::vector<BindChoice>> choices;
     try {
-        QCoro::Task<std::vector<BindChoice>> reading
-            = loadBindChoices(&env->login->client().getEntityQueryService(), type, [self] { return !self.isNull(); });
+        QCoro::Task<std::vector<BindChoice>> reading = loadBindChoices(
+            &env->context->login->client().getEntityQueryService(), type, [self] { return !self.isNull(); });
         choices = co_await std::move(reading);
     } catch (...) {
         debugLog(QStringLiteral("Error loading devices: ") + platformErrorText(std::current_exception()));
@@ -353,7 +353,7 @@ QCoro::Task<> DeviceBindPage::runBind()
     std::optional<QString> failure;
     try {
         QCoro::Task<bool> binding
-            = bindDeviceToProject(&env->login->client(), m_project.id, DeviceId(device.entityId), at);
+            = bindDeviceToProject(&env->context->login->client(), m_project.id, DeviceId(device.entityId), at);
         const bool bound = co_await std::move(binding);
         if (!bound) {
             failure = AppL10n::current().platformRefusedChange();
@@ -375,5 +375,5 @@ QCoro::Task<> DeviceBindPage::runBind()
     if (m_onBound) {
         m_onBound();
     }
-    env->back();
+    env->context->back();
 }

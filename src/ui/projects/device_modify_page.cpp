@@ -51,7 +51,7 @@ DeviceModifyPage::DeviceModifyPage(ProjectsEnvPtr env, Device device, QString pr
     , m_save(new KitButton(KitButton::Kind::primary, QString(), this))
 {
     const pageparts::Scaffold s = pageparts::makeScaffold(this, true);
-    m_canAssignCustomer = m_env->login->isPlatformAdmin();
+    m_canAssignCustomer = m_env->context->login->isPlatformAdmin();
     m_wait->setAlignment(Qt::AlignCenter);
     projects::setTextColor(m_wait, kitColor(KitColor::mutedText));
     s.body->addWidget(m_wait, 1);
@@ -131,7 +131,7 @@ QCoro::Task<> DeviceModifyPage::load()
 {
     QPointer<DeviceModifyPage> self(this);
     ProjectsEnvPtr env = m_env;
-    QCoro::Task<DeviceModifyChoices> loading = loadDeviceModifyChoices(*env->login, m_device);
+    QCoro::Task<DeviceModifyChoices> loading = loadDeviceModifyChoices(*env->context->login, m_device);
     DeviceModifyChoices choices = co_await std::move(loading);
     if (!self) {
         co_return;
@@ -147,7 +147,7 @@ QCoro::Task<> DeviceModifyPage::load()
     m_selectedDepartmentName = choices.departmentName;
     const QString deviceId = m_device.id ? m_device.id->id() : QString();
     m_modifier = std::make_shared<DeviceModifier>(
-        env->login->client(), deviceId, m_selectedProject, m_canAssignCustomer, choices.departmentId);
+        env->context->login->client(), deviceId, m_selectedProject, m_canAssignCustomer, choices.departmentId);
     m_choices = std::move(choices);
     m_loading = false;
     m_wait->hide();
@@ -292,5 +292,5 @@ QCoro::Task<> DeviceModifyPage::runSave(DeviceModifyForm form)
     if (m_onSaved) {
         m_onSaved();
     }
-    env->back();
+    env->context->back();
 }

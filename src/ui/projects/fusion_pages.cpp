@@ -1013,7 +1013,7 @@ void registerFusionViews()
 {
     neighbourViews().createFusionManagePage = [](const DeviceScope& scope) -> QWidget* {
         FusionLinks links;
-        links.platform = scope.settings().platform;
+        links.platform = scope.settings().platform();
         links.deviceId = scope.deviceId();
         links.attributes = scope.attributes;
         const DeviceHomeConfigPtr config = scope.config;

@@ -253,7 +253,7 @@ QCoro::Task<> MarkInfoCard::loadValues()
     ProjectsEnvPtr env = m_env;
     std::optional<PointLatestValues> values;
     try {
-        QCoro::Task<PointLatestValues> reading = loadLatestValues(&env->login->client(), m_mark.entity);
+        QCoro::Task<PointLatestValues> reading = loadLatestValues(&env->context->login->client(), m_mark.entity);
         values = co_await std::move(reading);
     } catch (...) {
         debugLog(QStringLiteral("加载监测数据失败: ") + platformErrorText(std::current_exception()));
@@ -321,7 +321,7 @@ void MarkInfoCard::viewData()
 {
     if (std::holds_alternative<PointMarkInfo>(m_mark.info)) {
         closeSheet();
-        m_env->push(new PointDetailPage(m_env, m_project, {m_mark.entity.id()}));
+        m_env->context->push(new PointDetailPage(m_env, m_project, {m_mark.entity.id()}));
         return;
     }
     if (!m_busy) {
@@ -366,10 +366,10 @@ QCoro::Task<> MarkInfoCard::runOpenDevice()
     m_busy = true;
     std::exception_ptr failure;
     try {
-        QCoro::Task<bool> looking = env->isDeviceSaved(device.deviceId);
+        QCoro::Task<bool> looking = env->context->isDeviceSaved(device.deviceId);
         const bool saved = co_await std::move(looking);
         if (!saved) {
-            QCoro::Task<> saving = env->saveDevice(device.deviceId, device.entityId);
+            QCoro::Task<> saving = env->context->saveDevice(device.deviceId, device.entityId, device.deviceId);
             co_await std::move(saving);
         }
     } catch (...) {
@@ -386,8 +386,8 @@ QCoro::Task<> MarkInfoCard::runOpenDevice()
     }
     emit actionFinished();
     closeSheet();
-    env->setPlatformEntityId(device.entityId);
-    env->openDevicePage(device.deviceId);
+    env->context->setPlatformEntityId(device.entityId);
+    env->context->openDevicePage(device.deviceId);
 }
 
 namespace {
@@ -397,14 +397,14 @@ QCoro::Task<> deletePointAsset(ProjectsEnvPtr env, QString pointId)
     if (pointId.isEmpty()) {
         throw std::runtime_error("监测点ID为空");
     }
-    QCoro::Task<> removing = env->login->client().getAssetService().deleteAsset(pointId);
+    QCoro::Task<> removing = env->context->login->client().getAssetService().deleteAsset(pointId);
     co_await std::move(removing);
 }
 
 QCoro::Task<> unbindFromProject(ProjectsEnvPtr env, AssetId project, EntityId device)
 {
-    QCoro::Task<> removing
-        = env->login->client().getEntityRelationService().deleteRelation(project, QStringLiteral("Contains"), device);
+    QCoro::Task<> removing = env->context->login->client().getEntityRelationService().deleteRelation(
+        project, QStringLiteral("Contains"), device);
     co_await std::move(removing);
 }
 

@@ -236,7 +236,7 @@ PointDetailPage::PointDetailPage(ProjectsEnvPtr env, ProjectInfo project, QStrin
     , m_env(std::move(env))
     , m_project(std::move(project))
     , m_pointIds(std::move(pointIds))
-    , m_telemetry(std::make_unique<PointTelemetry>(m_env->login->client()))
+    , m_telemetry(std::make_unique<PointTelemetry>(m_env->context->login->client()))
 {
     const pageparts::Scaffold s = pageparts::makeScaffold(this, true);
     auto* scroll = kitScrollArea(nullptr, this);
@@ -488,7 +488,7 @@ QCoro::Task<> PointDetailPage::loadPoints()
     QPointer<PointDetailPage> self(this);
     try {
         QCoro::Task<std::vector<MonitoringPoint>> loading
-            = MonitoringPoint::loadPointsForProject(m_project.id, *m_env->login);
+            = MonitoringPoint::loadPointsForProject(m_project.id, *m_env->context->login);
         std::vector<MonitoringPoint> points = co_await std::move(loading);
         if (!self) {
             co_return;
@@ -961,8 +961,8 @@ QCoro::Task<> PointDetailPage::runDownload()
     KitToast::show(this, t.pointDataExporting());
     QPointer<PointDetailPage> self(this);
     // What is shown now is what is written, whatever arrives meanwhile.
-    QCoro::Task<CsvSaveResult> saving = downloadPointCsv(m_env->saveDirectory(), m_project.id.id(), m_project.name,
-        *metric, m_telemetry->series(), QDateTime::currentDateTime());
+    QCoro::Task<CsvSaveResult> saving = downloadPointCsv(m_env->context->saveDirectory(), m_project.id.id(),
+        m_project.name, *metric, m_telemetry->series(), QDateTime::currentDateTime());
     const CsvSaveResult result = co_await std::move(saving);
     if (!self) {
         co_return;

@@ -170,7 +170,7 @@ void FeatureCard::paintEvent(QPaintEvent*)
 DataTab::DataTab(ProjectsEnvPtr env, QWidget* parent)
     : QWidget(parent)
     , m_env(std::move(env))
-    , m_loader(std::make_shared<MarkLoader>(m_env->login->client(), m_env->markLoadLimit))
+    , m_loader(std::make_shared<MarkLoader>(m_env->context->login->client(), m_env->markLoadLimit))
     , m_plan(new FloorPlanView())
     , m_deviceChip(new KitCountChip())
     , m_pointChip(new KitCountChip())
@@ -281,7 +281,7 @@ void DataTab::setInputs(const ProjectInfo& project, int alarmCount, int reloadCo
     m_cards[alarmsFeature]->setCount(alarmCount);
     const std::optional<FloorPlan> plan = firstPlan(project);
     const QString link = plan && plan->publicLink ? *plan->publicLink : QString();
-    const QString url = link.isEmpty() ? QString() : m_env->login->client().baseUrl() + link;
+    const QString url = link.isEmpty() ? QString() : m_env->context->login->client().baseUrl() + link;
     const std::optional<FloorPlan> shown = plan && !link.isEmpty() ? plan : std::nullopt;
     if (!m_shownPlan || url != m_planUrl || shown != *m_shownPlan) {
         m_planUrl = url;
@@ -342,7 +342,7 @@ QCoro::Task<> DataTab::saveMark(PlanMark mark)
 {
     QPointer<DataTab> self(this);
     ProjectsEnvPtr env = m_env;
-    QCoro::Task<bool> saving = saveMarkPosition(&env->login->client(), mark);
+    QCoro::Task<bool> saving = saveMarkPosition(&env->context->login->client(), mark);
     const bool saved = co_await std::move(saving);
     if (!self) {
         co_return;
@@ -386,7 +386,7 @@ QCoro::Task<> DataTab::runEditPoint(EntityId point)
 {
     QPointer<DataTab> self(this);
     ProjectsEnvPtr env = m_env;
-    QCoro::Task<std::optional<MonitoringPoint>> reading = MonitoringPoint::loadPoint(point, *env->login);
+    QCoro::Task<std::optional<MonitoringPoint>> reading = MonitoringPoint::loadPoint(point, *env->context->login);
     const std::optional<MonitoringPoint> loaded = co_await std::move(reading);
     if (!self) {
         co_return;
@@ -427,7 +427,7 @@ void DataTab::showAddSheet()
                 draft.refEntityType = QStringLiteral("PROJECT");
                 draft.refId = self->m_project.id.id();
                 draft.refTitle = self->m_project.name;
-                pushRoutePage(self->m_env->push, pageroutes::createWorkorder, draft);
+                self->m_env->context->pushRoute(pageroutes::createWorkorder, draft);
             }
         });
 }
@@ -460,16 +460,16 @@ void DataTab::openFeature(int index)
 {
     switch (index) {
     case dataFeature:
-        m_env->push(new PointDetailPage(m_env, m_project, {}));
+        m_env->context->push(new PointDetailPage(m_env, m_project, {}));
         break;
     case reportsFeature:
-        m_env->push(new DataCenterPage(m_env, true, m_project.id.id()));
+        m_env->context->push(new DataCenterPage(m_env, true, m_project.id.id()));
         break;
     case alarmsFeature:
-        pushRoutePage(m_env->push, pageroutes::alarmCenter, m_project);
+        m_env->context->pushRoute(pageroutes::alarmCenter, m_project);
         break;
     case assetsFeature:
-        m_env->push(new AssetManagePage(m_env, m_project));
+        m_env->context->push(new AssetManagePage(m_env, m_project));
         break;
     default:
         break;
@@ -509,7 +509,7 @@ QCoro::Task<> ProjectDetailPage::loadProject()
     std::optional<ProjectInfo> fresh;
     std::exception_ptr failure;
     try {
-        QCoro::Task<ProjectInfo> reading = ProjectInfo::queryById(env->login->client(), m_project.id);
+        QCoro::Task<ProjectInfo> reading = ProjectInfo::queryById(env->context->login->client(), m_project.id);
         fresh = co_await std::move(reading);
     } catch (...) {
         failure = std::current_exception();
@@ -542,7 +542,7 @@ QCoro::Task<> ProjectDetailPage::loadAlarmCount()
     std::optional<std::int64_t> total;
     try {
         QCoro::Task<PageData<AlarmData>> asking
-            = env->login->client().getEntityQueryService().findAlarmDataByQuery(query);
+            = env->context->login->client().getEntityQueryService().findAlarmDataByQuery(query);
         const PageData<AlarmData> page = co_await std::move(asking);
         total = page.totalElements;
     } catch (...) {

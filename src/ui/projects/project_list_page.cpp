@@ -285,7 +285,7 @@ QCoro::Task<> ProjectListPage::loadProjects()
     m_loading = true;
     applySearch();
     ProjectsEnvPtr env = m_env;
-    auto stream = ProjectInfo::loadProjects(env->login->client().getEntityQueryService());
+    auto stream = ProjectInfo::loadProjects(env->context->login->client().getEntityQueryService());
     for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it) {
         // A closed page, or a newer load, takes nothing more from this stream.
         if (!self || !m_model.isCurrent(generation)) {
@@ -314,7 +314,7 @@ QCoro::Task<> ProjectListPage::refresh()
     ProjectsEnvPtr env = m_env;
     auto failed = std::make_shared<std::exception_ptr>();
     std::vector<ProjectInfo> read;
-    auto stream = ProjectInfo::loadProjects(env->login->client().getEntityQueryService(), failed);
+    auto stream = ProjectInfo::loadProjects(env->context->login->client().getEntityQueryService(), failed);
     for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it) {
         if (!self || !m_model.isCurrent(generation)) {
             break;
@@ -358,12 +358,12 @@ void ProjectListPage::removeCards()
 
 void ProjectListPage::addCard(const ProjectInfo& project)
 {
-    auto* card = new ProjectCard(project, m_env->images, m_env->login->client().baseUrl(), m_grid);
+    auto* card = new ProjectCard(project, m_env->images, m_env->context->login->client().baseUrl(), m_grid);
     card->hide();
     m_cards.insert(project.id.id(), card);
     connect(card, &ProjectCard::opened, this, [this, card] { openProject(card->project()); });
     connect(card, &ProjectCard::alarmConfigRequested, this,
-        [this, card] { pushRoutePage(m_env->push, pageroutes::alarmConfig, card->project()); });
+        [this, card] { m_env->context->pushRoute(pageroutes::alarmConfig, card->project()); });
     connect(card, &ProjectCard::editRequested, this, [this, card] { editProject(card->project().id); });
     connect(card, &ProjectCard::deleteRequested, this, [this, card] { deleteProject(card->project()); });
     applySearch();
@@ -410,7 +410,7 @@ bool ProjectListPage::showsEmptyState() const
 
 void ProjectListPage::openProject(const ProjectInfo& project)
 {
-    m_env->push(new ProjectDetailPage(m_env, project));
+    m_env->context->push(new ProjectDetailPage(m_env, project));
 }
 
 void ProjectListPage::editProject(std::optional<AssetId> id)
@@ -458,7 +458,7 @@ QCoro::Task<> ProjectListPage::runDelete(ProjectInfo project)
     ProjectsEnvPtr env = m_env;
     std::exception_ptr failure;
     try {
-        QCoro::Task<> removing = env->login->client().getAssetService().deleteAsset(project.id.id());
+        QCoro::Task<> removing = env->context->login->client().getAssetService().deleteAsset(project.id.id());
         co_await std::move(removing);
     } catch (...) {
         failure = std::current_exception();

@@ -10,7 +10,7 @@ namespace projects {
 QCoro::Task<bool> pushForResult(ProjectsEnvPtr env, QWidget* page, std::shared_ptr<bool> saved)
 {
     QPointer<QWidget> guard(page);
-    env->push(page);
+    env->context->push(page);
     if (guard) {
         QCoro::Task<> closed = untilDestroyed(page);
         co_await std::move(closed);

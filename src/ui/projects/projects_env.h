@@ -1,9 +1,11 @@
 #pragma once
 
-// What the projects area's pages need from the rest of the client, handed to every page
-// (the product's in projects_pages.cpp, a test's own). The pages of other areas they
-// open (alarms, the work-order editor) come by route from the page registry.
+// What the projects area's pages are built with: the page context, and the area's own
+// file choice, floor-plan pictures and load width (the product's in projects_pages.cpp,
+// a test's own). The pages of other areas they open (alarms, the work-order editor)
+// come by route through the context.
 
+#include "app/pages/page_context.h"
 #include "app/router/page_routes.h"
 #include "platform/monitoring_point.h"
 #include "platform/project_info.h"
@@ -20,30 +22,9 @@
 class PlanImages;
 class QWidget;
 
-namespace brenmor_client {
-class TbClientService;
-}
-
 struct ProjectsEnv {
-    brenmor_client::TbClientService* login = nullptr;
-
-    // A page over the current one, and back from the top page.
-    std::function<void(QWidget*)> push;
-    std::function<void()> back;
-
-    // Opening a platform device's page: whether the local device table holds it; saving
-    // a row for it (named by its own id, with the platform id, keeping an existing name);
-    // pointing the device client at the platform device; pushing the device page.
-    std::function<QCoro::Task<bool>(QString deviceId)> isDeviceSaved;
-    std::function<QCoro::Task<>(QString deviceId, QString entityId)> saveDevice;
-    std::function<void(QString entityId)> setPlatformEntityId;
-    std::function<void(QString deviceId)> openDevicePage;
-
-    // The exported files: the save folder, and the system's ways with a file.
-    std::function<QString()> saveDirectory;
-    std::function<bool(QString path)> openFile;
-    std::function<void(QString path)> revealFile;
-    std::function<bool(QString path)> shareFile;
+    // Navigation, the login service, opening a device's page and the files.
+    PageContextPtr context;
 
     // The floor-plan upload's file choice (none when cancelled).
     std::function<QCoro::Task<std::optional<QString>>(QWidget* parent)> chooseImageFile;

@@ -74,7 +74,7 @@ SaveMonitoringPointPage::SaveMonitoringPointPage(ProjectsEnvPtr env, ProjectInfo
     , m_name(new QLineEdit())
     , m_save(new KitButton(KitButton::Kind::primary))
 {
-    const auto& dictionaries = m_env->login->dictionaries();
+    const auto& dictionaries = m_env->context->login->dictionaries();
     std::vector<brenmor_client::SysDictOption> options;
     if (const auto found = dictionaries.find(QStringLiteral("monitoring-metric")); found != dictionaries.end()) {
         options.assign(found->second.begin(), found->second.end());
@@ -267,7 +267,7 @@ QCoro::Task<> SaveMonitoringPointPage::loadDevices()
     m_devicesLoading = true;
     render();
     QCoro::Task<std::vector<DeviceChoice>> loading
-        = loadDeviceChoices(env->login->client(), m_project.id, typesOf(m_metrics));
+        = loadDeviceChoices(env->context->login->client(), m_project.id, typesOf(m_metrics));
     std::vector<DeviceChoice> choices = co_await std::move(loading);
     if (!self) {
         co_return;
@@ -286,7 +286,7 @@ QCoro::Task<> SaveMonitoringPointPage::loadEditData()
     std::optional<QString> failure;
     try {
         QCoro::Task<PointEditData> reading
-            = loadPointEditData(env->login->client(), pointId, m_thresholds->attributeKeys());
+            = loadPointEditData(env->context->login->client(), pointId, m_thresholds->attributeKeys());
         PointEditData data = co_await std::move(reading);
         if (!self) {
             co_return;
@@ -300,7 +300,7 @@ QCoro::Task<> SaveMonitoringPointPage::loadEditData()
         m_previousDeviceId = data.previousDeviceId;
         if (data.device) {
             const Device device = *data.device;
-            QCoro::Task<QString> labelling = loadDeviceLabel(env->login->client(), deviceIdOf(device));
+            QCoro::Task<QString> labelling = loadDeviceLabel(env->context->login->client(), deviceIdOf(device));
             const QString label = co_await std::move(labelling);
             if (!self) {
                 co_return;
@@ -322,7 +322,7 @@ QCoro::Task<> SaveMonitoringPointPage::loadEditData()
                 render();
                 const QString deviceId = deviceIdOf(device);
                 QCoro::Task<std::vector<Target>> fetching
-                    = fetchDeviceTargets(env->login->client(), deviceId, device.name);
+                    = fetchDeviceTargets(env->context->login->client(), deviceId, device.name);
                 std::vector<Target> targets = co_await std::move(fetching);
                 if (!self) {
                     co_return;
@@ -457,7 +457,7 @@ QCoro::Task<> SaveMonitoringPointPage::loadTargets(QString deviceId, QString dev
 {
     QPointer<SaveMonitoringPointPage> self(this);
     ProjectsEnvPtr env = m_env;
-    QCoro::Task<std::vector<Target>> fetching = fetchDeviceTargets(env->login->client(), deviceId, deviceName);
+    QCoro::Task<std::vector<Target>> fetching = fetchDeviceTargets(env->context->login->client(), deviceId, deviceName);
     std::vector<Target> targets = co_await std::move(fetching);
     if (!self || !m_device || deviceIdOf(*m_device) != deviceId) {
         co_return; // another device was chosen meanwhile
@@ -563,7 +563,7 @@ QCoro::Task<> SaveMonitoringPointPage::runSave(PointSaveForm form)
     QPointer<SaveMonitoringPointPage> self(this);
     ProjectsEnvPtr env = m_env;
     if (!m_saver) {
-        m_saver = std::make_shared<PointSaver>(env->login->client(), m_project.id,
+        m_saver = std::make_shared<PointSaver>(env->context->login->client(), m_project.id,
             m_point ? std::optional<AssetId>(m_point->id) : std::nullopt, m_previousDeviceId);
     }
     std::shared_ptr<PointSaver> saver = m_saver;
@@ -573,7 +573,7 @@ QCoro::Task<> SaveMonitoringPointPage::runSave(PointSaveForm form)
     std::optional<QString> failure;
     try {
         if (form.deviceLabel.isEmpty() && !form.deviceId.trimmed().isEmpty()) {
-            QCoro::Task<QString> labelling = loadDeviceLabel(env->login->client(), form.deviceId.trimmed());
+            QCoro::Task<QString> labelling = loadDeviceLabel(env->context->login->client(), form.deviceId.trimmed());
             form.deviceLabel = co_await std::move(labelling);
         }
         QCoro::Task<PointSaver::Outcome> saving = saver->save(form);
@@ -607,5 +607,5 @@ QCoro::Task<> SaveMonitoringPointPage::runSave(PointSaveForm form)
     if (m_onSaved) {
         m_onSaved();
     }
-    env->back();
+    env->context->back();
 }

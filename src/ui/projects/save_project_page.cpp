@@ -90,7 +90,7 @@ SaveProjectPage::SaveProjectPage(
     ProjectsEnvPtr env, std::optional<AssetId> id, std::function<void()> onSaved, QWidget* parent)
     : QWidget(parent)
     , m_env(std::move(env))
-    , m_editor(std::make_shared<ProjectEditor>(*m_env->login, id))
+    , m_editor(std::make_shared<ProjectEditor>(*m_env->context->login, id))
     , m_onSaved(std::move(onSaved))
     , m_save(new KitButton(KitButton::Kind::light))
     , m_planArea(nullptr)
@@ -286,7 +286,8 @@ void SaveProjectPage::renderPlan()
     m_picture->setVisible(shown);
     m_deletePlan->setVisible(shown);
     if (shown) {
-        m_picture->setSource(m_env->images, m_env->login->client().baseUrl() + *m_form.floorPlans.front().publicLink);
+        m_picture->setSource(
+            m_env->images, m_env->context->login->client().baseUrl() + *m_form.floorPlans.front().publicLink);
         m_deletePlan->raise();
     } else {
         m_picture->setSource(nullptr, QString());
@@ -514,5 +515,5 @@ QCoro::Task<> SaveProjectPage::runSave()
     if (m_onSaved) {
         m_onSaved();
     }
-    env->back();
+    env->context->back();
 }

@@ -425,13 +425,13 @@ void WorkorderDetailPage::renderStatusMenu()
 
 QCoro::Task<> WorkorderDetailPage::loadCurrentUser()
 {
-    if (!m_env->login || !m_env->login->authenticated()) {
+    if (!m_env->context->login || !m_env->context->login->authenticated()) {
         co_return;
     }
     QPointer<WorkorderDetailPage> self(this);
     std::optional<User> user;
     try {
-        QCoro::Task<std::optional<User>> syncing = m_env->login->syncCurrentUser(true);
+        QCoro::Task<std::optional<User>> syncing = m_env->context->login->syncCurrentUser(true);
         user = co_await std::move(syncing);
     } catch (...) {
         co_return; // the page stays read-only
@@ -457,7 +457,7 @@ QCoro::Task<> WorkorderDetailPage::load()
     QString failure;
     try {
         QCoro::Task<WorkorderView> loading
-            = m_env->login->client().getWorkorderService().getWorkorderDetail(m_detail.workorder.id);
+            = m_env->context->login->client().getWorkorderService().getWorkorderDetail(m_detail.workorder.id);
         fresh = co_await std::move(loading);
     } catch (...) {
         failure = platformErrorText(std::current_exception());
@@ -551,7 +551,7 @@ QCoro::Task<> WorkorderDetailPage::submitStatusChange(QString target)
     const QString id = m_detail.workorder.id;
     WorkorderEnvPtr env = m_env;
     QCoro::Task<bool> acting = runAction([self, env, id, target]() -> QCoro::Task<> {
-        QCoro::Task<Workorder> setting = env->login->client().getWorkorderService().setStatus(
+        QCoro::Task<Workorder> setting = env->context->login->client().getWorkorderService().setStatus(
             id, brenmor_client::WorkorderStatusActionRequest {target});
         Workorder updated = co_await std::move(setting);
         if (self) {

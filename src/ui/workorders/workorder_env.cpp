@@ -29,7 +29,7 @@ QWidget* makeEditorPage(const WorkorderEnv& env, std::optional<QString> id, std:
 QCoro::Task<> pushAndWait(WorkorderEnvPtr env, QWidget* page)
 {
     QPointer<QWidget> guard(page);
-    env->push(page);
+    env->context->push(page);
     if (guard) {
         QCoro::Task<> closed = untilDestroyed(page);
         co_await std::move(closed);

@@ -1,8 +1,9 @@
 #pragma once
 
-// What the work-order pages need from the rest of the client, handed to every page (the
-// product's in workorder_pages.cpp, a test's own).
+// What the work-order pages are built with: the page context, and the area's editor and
+// the detail page's sections (the product's in workorder_pages.cpp, a test's own).
 
+#include "app/pages/page_context.h"
 #include "ui/workorders/logic/workorder_rules.h"
 
 #include <QCoroTask>
@@ -13,10 +14,6 @@
 #include <optional>
 
 class QWidget;
-
-namespace brenmor_client {
-class TbClientService;
-}
 
 // The sections the detail page embeds: the references go into the header card, the
 // events (with the actions card) below it.
@@ -32,11 +29,8 @@ struct WorkorderDetailSections {
 };
 
 struct WorkorderEnv {
-    brenmor_client::TbClientService* login = nullptr;
-
-    // A page over the current one, and back from the top page.
-    std::function<void(QWidget*)> push;
-    std::function<void()> back;
+    // Navigation and the login service.
+    PageContextPtr context;
 
     // The work-order editor: create (no id; the list opens it without a draft) or edit
     // (the work order's id and its current values). `onSaved` runs when it saved; the

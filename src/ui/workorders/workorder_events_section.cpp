@@ -428,10 +428,11 @@ QCoro::Task<> WorkorderEventsSection::sendFlow()
     const QString workorderId = m_detail.workorder.id;
     bool ok = false;
     try {
-        if (!env->client) {
+        if (!env->context->platformClient()) {
             throw std::runtime_error("not signed in");
         }
-        QCoro::Task<Workorder> sending = env->client->getWorkorderService().addComment(workorderId, *request);
+        QCoro::Task<Workorder> sending
+            = env->context->platformClient()->getWorkorderService().addComment(workorderId, *request);
         request.reset(); // the attachment's text is held once, by the chosen attachment
         co_await std::move(sending);
         ok = true;
@@ -476,18 +477,18 @@ QCoro::Task<> WorkorderEventsSection::downloadFlow(WorkorderEvent event)
     WorkorderSectionsEnvPtr env = m_env;
     const QString workorderId = m_detail.workorder.id;
     try {
-        if (!env->client || !env->saveDirectory) {
+        if (!env->context->platformClient() || !env->context->saveDirectory) {
             throw std::runtime_error("not available");
         }
         QCoro::Task<WorkorderAttachmentFile> downloading
-            = env->client->getWorkorderService().downloadAttachment(workorderId, event.id);
+            = env->context->platformClient()->getWorkorderService().downloadAttachment(workorderId, event.id);
         const WorkorderAttachmentFile file = co_await std::move(downloading);
 
-        const QString folder = QDir(env->saveDirectory()).filePath(kAttachmentFolder);
+        const QString folder = QDir(env->context->saveDirectory()).filePath(kAttachmentFolder);
         if (!QDir().mkpath(folder)) {
             throw std::runtime_error("cannot create " + folder.toStdString());
         }
-        const qint64 now = env->nowMs ? env->nowMs() : QDateTime::currentMSecsSinceEpoch();
+        const qint64 now = env->context->nowMs();
         const QString name = workorderAttachmentSaveName(
             event.attachment ? std::optional<QString>(event.attachment->fileName) : std::nullopt, file.fileName,
             event.id, now);
@@ -500,12 +501,12 @@ QCoro::Task<> WorkorderEventsSection::downloadFlow(WorkorderEvent event)
         // (a program, a script, a shortcut) is shown in its folder and never started.
         const bool opens = opensWorkorderAttachment(name);
         if (opens) {
-            if (!env->openFile || !env->openFile(path)) {
+            if (!env->context->openFile || !env->context->openFile(path)) {
                 throw std::runtime_error("cannot open " + path.toStdString());
             }
         } else {
-            if (env->revealFile) {
-                env->revealFile(path);
+            if (env->context->revealFile) {
+                env->context->revealFile(path);
             }
             if (self) {
                 KitToast::show(this, AppL10n::current().woSectionAttachmentNotOpened());

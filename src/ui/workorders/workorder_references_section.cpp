@@ -106,8 +106,9 @@ QCoro::Task<> WorkorderReferencesSection::loadDisplays(int generation, Workorder
     QPointer<WorkorderReferencesSection> self(this);
     WorkorderSectionsEnvPtr env = m_env;
     WorkorderDisplayMap displays;
-    if (env->client) {
-        QCoro::Task<WorkorderDisplayMap> loading = loadRelatedRefDisplays(*env->client, AppL10n::current(), detail);
+    if (env->context->platformClient()) {
+        QCoro::Task<WorkorderDisplayMap> loading
+            = loadRelatedRefDisplays(*env->context->platformClient(), AppL10n::current(), detail);
         displays = co_await std::move(loading);
     }
     if (!self || generation != m_generation) {
@@ -324,9 +325,10 @@ QWidget* WorkorderReferencesSection::buildCell(const WorkorderEntityRef& ref, bo
     }
     column->addLayout(row);
 
-    if (alarmOpen && m_env->alarmCard) {
+    if (alarmOpen) {
         if (const auto alarm = workorderRelatedAlarmById(ref.entityId, m_detail)) {
-            if (QWidget* card = m_env->alarmCard(*alarm, cell)) {
+            if (QWidget* card = m_env->context->open(pageroutes::alarmCard, *alarm)) {
+                card->setParent(cell);
                 card->setObjectName(QStringLiteral("inlineAlarmCard"));
                 column->addWidget(card);
             }
@@ -480,10 +482,11 @@ QCoro::Task<bool> WorkorderReferencesSection::runRefAction(WorkorderRefActionReq
     WorkorderSectionsEnvPtr env = m_env;
     const QString workorderId = m_detail.workorder.id;
     try {
-        if (!env->client) {
+        if (!env->context->platformClient()) {
             throw std::runtime_error("not signed in");
         }
-        QCoro::Task<Workorder> applying = env->client->getWorkorderService().applyRefAction(workorderId, request);
+        QCoro::Task<Workorder> applying
+            = env->context->platformClient()->getWorkorderService().applyRefAction(workorderId, request);
         co_await std::move(applying);
     } catch (...) {
         debugLog(QStringLiteral("工单操作失败: ") + platformErrorText(std::current_exception()) + QLatin1Char('\n'));
@@ -519,18 +522,18 @@ QCoro::Task<> WorkorderReferencesSection::openFlow(WorkorderEntityRef ref)
         co_return;
     }
     try {
-        if (!env->client) {
+        if (!env->context->platformClient()) {
             throw std::runtime_error("not signed in");
         }
-        ThingsboardClient& client = *env->client;
+        ThingsboardClient& client = *env->context->platformClient();
         if ((type == QLatin1String("PROJECT") || type == QLatin1String("POINT")) && !isPlatformEntityId(id)) {
             throw NoRelatedProject(); // the id names no entity on the platform
         }
         if (type == QLatin1String("PROJECT")) {
             QCoro::Task<ProjectInfo> loading = ProjectInfo::queryById(client, AssetId(id));
             const ProjectInfo project = co_await std::move(loading);
-            if (self && env->projectPage && env->push) {
-                env->push(env->projectPage(project));
+            if (self) {
+                env->context->pushRoute(pageroutes::projectDetail, project);
             }
         } else if (type == QLatin1String("POINT")) {
             QCoro::Task<std::optional<QString>> finding
@@ -541,8 +544,8 @@ QCoro::Task<> WorkorderReferencesSection::openFlow(WorkorderEntityRef ref)
             }
             QCoro::Task<ProjectInfo> loading = ProjectInfo::queryById(client, AssetId(projectId->trimmed()));
             const ProjectInfo project = co_await std::move(loading);
-            if (self && env->pointPage && env->push) {
-                env->push(env->pointPage(project, {id}));
+            if (self) {
+                env->context->pushRoute(pageroutes::pointDetail, ProjectPoints {project, {id}});
             }
         } else if (type == QLatin1String("DEVICE")) {
             QCoro::Task<std::optional<WorkorderDeviceTarget>> resolving = resolveWorkorderDevice(client, id);
@@ -553,16 +556,16 @@ QCoro::Task<> WorkorderReferencesSection::openFlow(WorkorderEntityRef ref)
                 }
                 co_return;
             }
-            if (env->saveDevice) {
-                QCoro::Task<> saving = env->saveDevice(device->deviceUuid, device->entityId, device->name);
+            if (env->context->saveDevice) {
+                QCoro::Task<> saving = env->context->saveDevice(device->deviceUuid, device->entityId, device->name);
                 co_await std::move(saving);
             }
             if (self) {
-                if (env->setPlatformEntityId) {
-                    env->setPlatformEntityId(device->entityId);
+                if (env->context->setPlatformEntityId) {
+                    env->context->setPlatformEntityId(device->entityId);
                 }
-                if (env->openDevicePage) {
-                    env->openDevicePage(device->deviceUuid);
+                if (env->context->openDevicePage) {
+                    env->context->openDevicePage(device->deviceUuid);
                 }
             }
         }

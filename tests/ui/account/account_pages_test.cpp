@@ -4,6 +4,7 @@
 #include "account_fixture.h"
 #include "support/log_lines.h"
 #include "support/page_close.h"
+#include "support/test_page_context.h"
 
 #include "kit/kit_resources.h"
 #include "kit/kit_switch.h"
@@ -47,10 +48,11 @@ protected:
     UserPage* openTab()
     {
         router->go(QStringLiteral("/account"));
+        pageContext.context->login = login.get();
+        pageContext.context->bloc = bloc.get();
+        pageContext.context->router = router.get();
         UserPageDeps deps;
-        deps.login = login.get();
-        deps.bloc = bloc.get();
-        deps.router = router.get();
+        deps.context = pageContext.context;
         deps.makeLoginPage = [this](std::function<void()> onSignedIn) {
             ++loginPagesOpened;
             finishSignIn = std::move(onSignedIn);
@@ -74,6 +76,7 @@ protected:
         finishSignIn();
     }
 
+    testsupport::TestPageContext pageContext;
     int loginPagesOpened = 0;
     int accountPagesOpened = 0;
     std::function<void()> finishSignIn;

@@ -8,6 +8,7 @@
 #include "platform/sim_client_fixture.h"
 #include "support/coro_test.h"
 #include "support/kit_probe.h"
+#include "support/test_page_context.h"
 #include "ui/alarms/alarm_card.h"
 #include "ui/alarms/alarm_center_page.h"
 #include "ui/alarms/alarm_configure_page.h"
@@ -47,7 +48,7 @@ protected:
     void TearDown() override
     {
         delete window;
-        for (QWidget* p : pushed) {
+        for (QWidget* p : pages.log->livePages()) {
             // A pushed contact page reads its contacts at once: that read ends first.
             if (auto* contacts = qobject_cast<AlarmConfigurePage*>(p)) {
                 EXPECT_TRUE(testsupport::waitUntil([contacts] { return !contacts->loading(); }));
@@ -59,16 +60,15 @@ protected:
 
     AlarmCenterPage* open(QSize size = QSize(800, 700))
     {
-        auto env = std::make_shared<AlarmPagesEnv>();
-        env->client = client.get();
-        env->push = [this](QWidget* p) { pushed.push_back(p); };
-        env->workorderEditor = [this](const AlarmInfo& alarm) {
+        pages.context->client = client.get();
+        pages.context->pages = &routes;
+        routes.set(pageroutes::alarmWorkorder, [this](const AlarmInfo& alarm) {
             editorAlarms.push_back(alarm);
             return new QWidget();
-        };
+        });
         window = new QWidget();
         window->resize(size);
-        page = new AlarmCenterPage(env, project, window);
+        page = new AlarmCenterPage(pages.context, project, window);
         page->resize(size);
         window->show();
         settle();
@@ -101,7 +101,9 @@ protected:
     ProjectInfo project;
     QWidget* window = nullptr;
     AlarmCenterPage* page = nullptr;
-    std::vector<QWidget*> pushed;
+    // The work-order editor comes by its route from the test's registry.
+    PageRegistry routes;
+    testsupport::TestPageContext pages;
     std::vector<AlarmInfo> editorAlarms;
 };
 
@@ -236,7 +238,7 @@ TEST_F(AlarmCenterPageTest, acknowledgingReloadsAfterSuccessAndAfterFailureWhich
     }
     ASSERT_EQ(editorAlarms.size(), 1u);
     EXPECT_EQ(editorAlarms[0].id, alarm.id);
-    EXPECT_EQ(pushed.size(), 1u);
+    EXPECT_EQ(pages.log->pushed.size(), 1);
 }
 
 TEST_F(AlarmCenterPageTest, failedPagesOfferARetryAndKeepWhatWasLoaded)
@@ -263,8 +265,8 @@ TEST_F(AlarmCenterPageTest, failedPagesOfferARetryAndKeepWhatWasLoaded)
 
     // The contact list opens from here.
     page->contactsButton()->click();
-    ASSERT_EQ(pushed.size(), 1u);
-    EXPECT_NE(qobject_cast<AlarmConfigurePage*>(pushed[0]), nullptr);
+    ASSERT_EQ(pages.log->pushed.size(), 1);
+    EXPECT_NE(qobject_cast<AlarmConfigurePage*>(pages.log->pushed[0].data()), nullptr);
 }
 
 TEST_F(AlarmCenterPageTest, anEmptyListSaysSo)

@@ -7,6 +7,7 @@
 #include "platform/sim_client_fixture.h"
 #include "support/coro_test.h"
 #include "support/kit_probe.h"
+#include "support/test_page_context.h"
 #include "ui/alarms/alarm_configure_page.h"
 #include "ui/alarms/alarm_contact_editor.h"
 
@@ -50,11 +51,10 @@ protected:
 
     AlarmConfigurePage* open()
     {
-        auto env = std::make_shared<AlarmPagesEnv>();
-        env->client = client.get();
+        pages.context->client = client.get();
         window = new QWidget();
         window->resize(800, 700);
-        page = new AlarmConfigurePage(env, project, window);
+        page = new AlarmConfigurePage(pages.context, project, window);
         page->resize(800, 700);
         window->show();
         EXPECT_TRUE(waitUntil([this] { return !page->loading(); }));
@@ -110,6 +110,7 @@ protected:
     }
 
     ProjectInfo project;
+    testsupport::TestPageContext pages;
     QWidget* window = nullptr;
     AlarmConfigurePage* page = nullptr;
 };

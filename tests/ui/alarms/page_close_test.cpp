@@ -4,6 +4,7 @@
 #include "app/settings/language.h"
 #include "platform/sim_client_fixture.h"
 #include "support/page_close.h"
+#include "support/test_page_context.h"
 #include "ui/alarms/alarm_center_page.h"
 #include "ui/alarms/alarm_configure_page.h"
 #include "ui/alarms/project_alarm_config_page.h"
@@ -30,9 +31,9 @@ TEST_F(AlarmPagesCloseTest, APageThatClosesEndsThePlatformCallsItWaitsFor)
     AppLocalizer::instance().setLanguage(Language::en_US);
     signIn();
     const ProjectInfo project = testsupport::runTask(ProjectInfo::queryById(*client, AssetId(kHarbour)));
-    auto env = std::make_shared<AlarmPagesEnv>();
-    env->client = client.get();
-    env->push = [](QWidget* page) { delete page; };
+    testsupport::TestPageContext context;
+    context.context->client = client.get();
+    const PageContextPtr env = context.context;
     QWidget window;
     window.resize(800, 700);
     window.show();

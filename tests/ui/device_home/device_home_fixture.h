@@ -64,11 +64,21 @@ protected:
     virtual QString model() const { return QStringLiteral("M4R"); }
     QString deviceId() const { return QString::fromLatin1(kDeviceId); }
 
-    // The configuration of the pages under test; `now` stays the system clock unless set.
+    // The configuration of the pages under test, with a page context of its own (see
+    // contextOf()); `now` stays the system clock unless set.
     DeviceHomeConfigPtr config()
     {
+        auto context = std::make_shared<PageContext>();
+        context->api = &api;
+        context->now = now;
+        context->push = [this](QWidget* page) { pushed.emplace_back(page); };
+        context->back = [this] {
+            if (!pushed.empty()) {
+                pushed.pop_back();
+            }
+        };
         auto config = std::make_shared<DeviceHomeConfig>();
-        config->api = &api;
+        config->context = context;
         config->connection.heartbeatInterval = std::chrono::milliseconds(300);
         config->connection.localConnectTimeout = std::chrono::seconds(2);
         config->connection.deviceChannel.openTimeout = std::chrono::seconds(2);
@@ -78,15 +88,15 @@ protected:
         config->timings.cloudRefresh = std::chrono::hours(1);
         config->timings.firstTargetDelay = std::chrono::milliseconds(50);
         config->timings.pictureAfterLight = std::chrono::milliseconds(50);
-        config->now = now;
         config->sendSyncStop = [this] { ++syncStops; };
-        config->pushPage = [this](QWidget* page) { pushed.emplace_back(page); };
-        config->popPage = [this] {
-            if (!pushed.empty()) {
-                pushed.pop_back();
-            }
-        };
         return config;
+    }
+
+    // The page context of a configuration that config() made, for a test to change before
+    // the pages are made.
+    static PageContext& contextOf(const std::shared_ptr<DeviceHomeConfig>& config)
+    {
+        return *std::const_pointer_cast<PageContext>(config->context);
     }
 
     // The device's row in "main.db" at the simulator's address.

@@ -20,7 +20,7 @@ TEST(DeviceHomePagesTest, videoRouteOpensThePlayerForItsAddressAndSaysWhenItCann
 {
     AppLocalizer::instance().setLanguage(Language::en_US);
     PageRegistry& pages = PageRegistry::instance();
-    registerDeviceHomePages(pages);
+    registerDeviceHomePages(pages, std::make_shared<PageContext>());
     ASSERT_TRUE(pages.has(QStringLiteral("wy_device_video")));
     RouteMatch match;
     match.chain = {QStringLiteral("wy_device_video")};

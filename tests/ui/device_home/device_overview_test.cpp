@@ -231,7 +231,7 @@ TEST_F(DeviceOverviewTest, NoPageOpensForADeviceIdThatCannotNameAFolder)
     for (const char* id : {"../x", "a\\b", "evil\u202Etxt"}) {
         DiscoveredDevice device;
         device.id = QString::fromUtf8(id);
-        testsupport::runTask(openDeviceHomePage(device));
+        testsupport::runTask(openDeviceHomePage(std::make_shared<PageContext>(), device));
         EXPECT_TRUE(testsupport::logged(LogLevel::error, QStringLiteral("Device page not opened"))) << id;
         clearLogs();
     }

@@ -21,6 +21,7 @@
 #include "platform_sim.h"
 #include "storage/wy_device_repository.h"
 #include "support/kit_probe.h"
+#include "support/test_page_context.h"
 #include "ui/device_home/device_overview.h"
 #include "ui/device_list/device_discovery_page.h"
 #include "ui/device_list/device_grid.h"
@@ -50,17 +51,20 @@ protected:
     int updateChecks = 0;
     QStringList pushed;
 
+    testsupport::TestPageContext pageContext;
+
     std::unique_ptr<DeviceDiscoveryPage> makePage(DeviceListPageDeps deps = {})
     {
-        deps.makeDiscovery = services.factory();
-        deps.preferences = &store;
-        deps.login = &login;
-        deps.probeTiming = ReachabilityProbe::Timing {40, 60, 40, 5000};
-        deps.startUpdateCheck = [this](QWidget*) { ++updateChecks; };
-        deps.pushPage = [this](QWidget* page) {
+        pageContext.context->loginState = &login;
+        pageContext.context->push = [this](QWidget* page) {
             pushed << page->metaObject()->className();
             delete page;
         };
+        deps.context = pageContext.context;
+        deps.makeDiscovery = services.factory();
+        deps.preferences = &store;
+        deps.probeTiming = ReachabilityProbe::Timing {40, 60, 40, 5000};
+        deps.startUpdateCheck = [this](QWidget*) { ++updateChecks; };
         auto page = std::make_unique<DeviceDiscoveryPage>(std::move(deps));
         page->resize(1000, 700);
         page->show();
@@ -260,16 +264,16 @@ TEST_F(DeviceDiscoveryPageTest, aDeviceAddedByHandIsSavedThroughTheDiscoveryServ
     QWidget window;
     window.resize(1000, 700);
     DeviceSave* form = nullptr;
-    int pops = 0;
-    DeviceListPageDeps deps;
-    deps.makeDiscovery = [&connectivity](const ScanSources&) { return savedDevicesOnly(connectivity); };
-    deps.preferences = &store;
-    deps.login = &login;
-    deps.pushPage = [&form, &window](QWidget* pushed) {
+    const int& pops = pageContext.log->backs;
+    pageContext.context->loginState = &login;
+    pageContext.context->push = [&form, &window](QWidget* pushed) {
         pushed->setParent(&window);
         form = qobject_cast<DeviceSave*>(pushed);
     };
-    deps.popPage = [&pops] { ++pops; };
+    DeviceListPageDeps deps;
+    deps.context = pageContext.context;
+    deps.makeDiscovery = [&connectivity](const ScanSources&) { return savedDevicesOnly(connectivity); };
+    deps.preferences = &store;
     auto* page = new DeviceDiscoveryPage(deps, &window);
     page->resize(window.size());
     window.show();
@@ -302,7 +306,7 @@ TEST_F(DeviceDiscoveryPageTest, aDeviceAddedByHandIsSavedThroughTheDiscoveryServ
 TEST_F(DeviceDiscoveryPageTest, theHomeRouteShowsTheDeviceList)
 {
     PageRegistry& pages = PageRegistry::instance();
-    registerDeviceListPages(pages);
+    registerDeviceListPages(pages, pageContext.context);
     ASSERT_TRUE(pages.has(QStringLiteral("wy_home")));
     RouteMatch match;
     match.chain = {QStringLiteral("wy_home")};
@@ -379,7 +383,9 @@ TEST_F(DeviceDiscoveryPageTest, aDevicePageIsPushedAndTheOpeningEndsWhenItCloses
     static_cast<QWidget&>(view).show();
     DiscoveredDevice d = device(QStringLiteral("WY-OPEN"), QStringLiteral("North gate"));
     bool closed = false;
-    QCoro::Task<> opening = openDeviceHomePage(d);
+    pageContext.context->push = [&router](QWidget* page) { router.pushPage(page); };
+    pageContext.context->back = [&router] { router.back(); };
+    QCoro::Task<> opening = openDeviceHomePage(pageContext.context, d);
     QCoro::Task<> watching = [](QCoro::Task<> task, bool* flag) -> QCoro::Task<> {
         co_await std::move(task);
         *flag = true;

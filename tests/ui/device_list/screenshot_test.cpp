@@ -28,6 +28,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// A page context whose login state is `login`.
+PageContextPtr contextWith(LoginState& login)
+{
+    auto context = std::make_shared<PageContext>();
+    context->loginState = &login;
+    return context;
+}
+
 void save(QWidget* widget, const QString& name)
 {
     testsupport::spinEventLoop(150ms);
@@ -107,7 +115,7 @@ TEST_F(DeviceListScreenshotTest, pagesAndDialogsInEnglishAndChinese)
         DeviceListPageDeps deps;
         deps.makeDiscovery = [&connectivity](const ScanSources&) { return savedDevicesOnly(connectivity); };
         deps.preferences = &store;
-        deps.login = &login;
+        deps.context = contextWith(login);
         deps.checkActive = activeWhenNamed;
         deps.renameOnDevice = noRename;
         deps.probeTiming = ReachabilityProbe::Timing {50, 400, 100, 5000};
@@ -161,7 +169,7 @@ TEST_F(DeviceListScreenshotTest, pagesAndDialogsInEnglishAndChinese)
     DeviceListPageDeps deps;
     deps.makeDiscovery = [&connectivity](const ScanSources&) { return savedDevicesOnly(connectivity); };
     deps.preferences = &store;
-    deps.login = &login;
+    deps.context = contextWith(login);
     DeviceDiscoveryPage page(deps);
     page.resize(1040, 640);
     page.show();

@@ -64,9 +64,9 @@ protected:
     DeviceScope openDevice(bool readAttributes = true, bool quick = false)
     {
         auto cfg = std::const_pointer_cast<DeviceHomeConfig>(config());
-        cfg->platform = service.get();
+        contextOf(cfg).login = service.get();
         if (quick) {
-            cfg->api = &quickApi;
+            contextOf(cfg).api = &quickApi;
         }
         holder = std::make_unique<WyDeviceBloc>(
             deviceId(), QStringLiteral("127.0.0.1"), WyDeviceRepository(DatabaseWorker::instance(), cfg->apiClient()));

@@ -91,7 +91,7 @@ protected:
     DeviceScope openDevice()
     {
         auto cfg = std::const_pointer_cast<DeviceHomeConfig>(config());
-        cfg->platform = service.get();
+        contextOf(cfg).login = service.get();
         cfg->timings.pictureAfterStop = 100ms;
         session = std::make_unique<DeviceSession>(
             deviceId(), cfg->apiClient(), DatabaseWorker::instance(), sessionOptionsOf(cfg));

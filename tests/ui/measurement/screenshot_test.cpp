@@ -42,7 +42,7 @@ protected:
     DeviceScope openDevice()
     {
         auto cfg = std::const_pointer_cast<DeviceHomeConfig>(config());
-        cfg->platform = service.get();
+        contextOf(cfg).login = service.get();
         session = std::make_unique<DeviceSession>(
             deviceId(), cfg->apiClient(), DatabaseWorker::instance(), sessionOptionsOf(cfg));
         runTask(session->initializeDevice());

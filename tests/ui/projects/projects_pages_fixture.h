@@ -15,6 +15,7 @@
 #include "kit/kit_option_picker.h"
 #include "kit/kit_toast.h"
 #include "support/kit_probe.h"
+#include "support/test_page_context.h"
 #include "ui/projects/projects_env.h"
 #include "ui/projects/projects_widgets.h"
 
@@ -103,24 +104,28 @@ protected:
         ASSERT_TRUE(documents.isValid());
         showRouter(QSize(1000, 760));
 
-        auto e = std::make_shared<ProjectsEnv>();
-        e->login = login.get();
-        e->push = [this](QWidget* page) { router->pushPage(page); };
-        e->back = [this] { router->back(); };
-        e->isDeviceSaved = [this](QString id) { return savedLookup(this, id); };
-        e->saveDevice = [this](QString id, QString entity) { return saveRow(this, id, entity); };
-        e->setPlatformEntityId = [this](QString id) { platformEntityId = id; };
-        e->openDevicePage = [this](QString id) { openedDevices << id; };
-        e->saveDirectory = [this] { return documents.path(); };
-        e->openFile = [this](QString path) {
+        // The test's page context, its navigation on the test's router and the device and
+        // file steps recorded here.
+        const std::shared_ptr<PageContext> c = pageContext.context;
+        c->login = login.get();
+        c->push = [this](QWidget* page) { router->pushPage(page); };
+        c->back = [this] { router->back(); };
+        c->isDeviceSaved = [this](QString id) { return savedLookup(this, id); };
+        c->saveDevice = [this](QString id, QString entity, QString name) { return saveRow(this, id, entity, name); };
+        c->setPlatformEntityId = [this](QString id) { platformEntityId = id; };
+        c->openDevicePage = [this](QString id) { openedDevices << id; };
+        c->saveDirectory = [this] { return documents.path(); };
+        c->openFile = [this](QString path) {
             opened << path;
             return openSucceeds;
         };
-        e->revealFile = [this](QString path) { revealed << path; };
-        e->shareFile = [this](QString path) {
+        c->revealFile = [this](QString path) { revealed << path; };
+        c->shareFile = [this](QString path) {
             shared << path;
             return true;
         };
+        auto e = std::make_shared<ProjectsEnv>();
+        e->context = c;
         e->chooseImageFile = [this](QWidget*) { return chosenFile(this); };
         e->images = std::make_shared<PlanImages>();
         env = e;
@@ -150,8 +155,10 @@ protected:
         test->lookedUp << id;
         co_return test->savedDevices.contains(id);
     }
-    static QCoro::Task<> saveRow(ProjectsPageTest* test, QString id, QString entity)
+    // "id=entity" per saved row; a row the projects pages save is named by its id.
+    static QCoro::Task<> saveRow(ProjectsPageTest* test, QString id, QString entity, QString name)
     {
+        EXPECT_EQ(name, id);
         test->savedRows << id + QLatin1Char('=') + entity;
         co_return;
     }
@@ -287,6 +294,7 @@ protected:
         mouse(target, QEvent::MouseButtonRelease, at, Qt::NoButton);
     }
 
+    testsupport::TestPageContext pageContext;
     ProjectsEnvPtr env;
     QTemporaryDir documents;
     QStringList savedDevices;

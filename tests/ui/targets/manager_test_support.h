@@ -34,9 +34,11 @@ protected:
         StateTest::SetUp();
         AppLocalizer::instance().setLanguage(Language::en_US);
         device->device().setLargePictures(true);
+        auto context = std::make_shared<PageContext>();
+        context->api = &api;
+        context->back = [this] { ++pagesPopped; };
         config = std::make_shared<DeviceHomeConfig>();
-        config->api = &api;
-        config->popPage = [this] { ++pagesPopped; };
+        config->context = context;
         DeviceSession::Options o = shortSessionWaits();
         o.decodePicture = decodeJpegPicture;
         session = openSession(api, o);

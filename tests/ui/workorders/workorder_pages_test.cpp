@@ -10,6 +10,7 @@
 #include "support/kit_probe.h"
 #include "support/page_close.h"
 #include "support/platform_pages_fixture.h"
+#include "support/test_page_context.h"
 #include "support/test_shell.h"
 #include "ui/workorders/logic/workorder_labels.h"
 #include "ui/workorders/save_workorder_page.h"
@@ -62,10 +63,11 @@ protected:
         showRouter(QSize(900, 700));
         router->go(QStringLiteral("/account"));
 
+        pageContext.context->login = login.get();
+        pageContext.context->push = [this](QWidget* page) { router->pushPage(page); };
+        pageContext.context->back = [this] { router->popPage(); };
         auto e = std::make_shared<WorkorderEnv>();
-        e->login = login.get();
-        e->push = [this](QWidget* page) { router->pushPage(page); };
-        e->back = [this] { router->popPage(); };
+        e->context = pageContext.context;
         e->editorPage = [this](std::optional<QString> id, std::optional<WorkorderSaveDraft> draft,
                             std::function<void()> onSaved) {
             editorId = id;
@@ -173,6 +175,7 @@ protected:
         return page;
     }
 
+    testsupport::TestPageContext pageContext;
     WorkorderEnvPtr env;
     std::optional<QString> editorId;
     std::optional<WorkorderSaveDraft> editorDraft;

@@ -11,6 +11,7 @@
 #include "platform/workorder_service.h"
 #include "support/coro_test.h"
 #include "support/kit_probe.h"
+#include "support/test_page_context.h"
 #include "ui/workorders/logic/workorder_detail_rules.h"
 #include "ui/workorders/workorder_events_section.h"
 #include "ui/workorders/workorder_references_section.h"
@@ -64,33 +65,39 @@ protected:
         new QVBoxLayout(window.get());
         window->show();
 
-        auto e = std::make_shared<WorkorderSectionsEnv>();
-        e->client = client.get();
-        e->push = [this](QWidget* page) {
+        // The test's page context: pushes, the device steps and the files recorded here,
+        // the other areas' pages from the test's registry, a fixed clock.
+        const std::shared_ptr<PageContext> c = pageContext.context;
+        c->client = client.get();
+        c->pages = &routes;
+        c->push = [this](QWidget* page) {
             pushed << page->objectName();
             delete page;
         };
-        e->saveDevice = [this](QString id, QString entity, QString name) -> QCoro::Task<> {
-            savedRows << id + QLatin1Char('=') + entity + QLatin1Char('=') + name;
-            co_return;
-        };
-        e->setPlatformEntityId = [this](QString id) { platformEntityId = id; };
-        e->openDevicePage = [this](QString id) { openedDevices << id; };
-        e->projectPage = [](const ProjectInfo& p) {
+        c->saveDevice = [this](QString id, QString entity, QString name) { return saveRow(this, id, entity, name); };
+        c->setPlatformEntityId = [this](QString id) { platformEntityId = id; };
+        c->openDevicePage = [this](QString id) { openedDevices << id; };
+        routes.set(pageroutes::projectDetail, [](const ProjectInfo& p) {
             auto* page = new QWidget;
             page->setObjectName(QStringLiteral("project:") + p.id.id());
             return page;
-        };
-        e->pointPage = [](const ProjectInfo& p, QStringList points) {
+        });
+        routes.set(pageroutes::pointDetail, [](const ProjectPoints& points) {
             auto* page = new QWidget;
-            page->setObjectName(
-                QStringLiteral("points:") + p.id.id() + QLatin1Char(':') + points.join(QLatin1Char(',')));
+            page->setObjectName(QStringLiteral("points:") + points.project.id.id() + QLatin1Char(':')
+                + points.pointIds.join(QLatin1Char(',')));
             return page;
+        });
+        routes.set(pageroutes::alarmCard, [](const AlarmInfo& alarm) { return new QLabel(alarm.type); });
+        c->saveDirectory = [this] { return documents.path(); };
+        c->openFile = [this](QString path) {
+            opened << QFileInfo(path).fileName();
+            return true;
         };
-        e->alarmCard = [](const AlarmInfo& alarm, QWidget* parent) {
-            auto* card = new QLabel(alarm.type, parent);
-            return card;
-        };
+        c->revealFile = [this](QString path) { revealed << QFileInfo(path).fileName(); };
+        c->now = [] { return qint64(1234); };
+        auto e = std::make_shared<WorkorderSectionsEnv>();
+        e->context = c;
         e->chooseEntityType = [this](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return nextType; };
         e->chooseRef = [this](QWidget*, QString type, std::optional<QString> project,
                            QStringList excluded) -> QCoro::Task<std::optional<WorkorderRefSelection>> {
@@ -105,15 +112,14 @@ protected:
         };
         e->pickAttachment
             = [this](QWidget*) -> QCoro::Task<std::optional<WorkorderAttachmentRequest>> { co_return nextAttachment; };
-        e->saveDirectory = [this] { return documents.path(); };
-        e->openFile = [this](QString path) {
-            opened << QFileInfo(path).fileName();
-            return true;
-        };
-        e->revealFile = [this](QString path) { revealed << QFileInfo(path).fileName(); };
-        e->nowMs = [] { return qint64(1234); };
         env = e;
         sim.clearRequests();
+    }
+
+    static QCoro::Task<> saveRow(WorkorderSectionsTest* test, QString id, QString entity, QString name)
+    {
+        test->savedRows << id + QLatin1Char('=') + entity + QLatin1Char('=') + name;
+        co_return;
     }
 
     void TearDown() override
@@ -190,6 +196,8 @@ protected:
     }
 
     QTemporaryDir documents;
+    PageRegistry routes;
+    testsupport::TestPageContext pageContext;
     std::unique_ptr<QWidget> window;
     WorkorderSectionsEnvPtr env;
     QString workorderId;
