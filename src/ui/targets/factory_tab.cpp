@@ -2,9 +2,6 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
-#include "app/l10n/device_error_text.h"
-#include "core/async/waits.h"
-#include "device/wy_api_client.h"
 #include "kit/kit_button.h"
 #include "kit/kit_colors.h"
 #include "kit/kit_dialog.h"
@@ -15,7 +12,6 @@
 #include "kit/kit_tag.h"
 #include "kit/kit_toast.h"
 #include "model/device_spec.h"
-#include "state/fill_lights.h"
 #include "state/web_socket_bloc.h"
 #include "state/wy_device_bloc.h"
 #include "ui/targets/logic/factory_tab_rules.h"
@@ -33,8 +29,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <exception>
-
 namespace {
 
 const char* const kPlayIcon = R"(<path fill="C" d="M8 5v14l11-7z"/>)";
@@ -42,18 +36,6 @@ const char* const kCheckCircleIcon = R"(<circle cx="12" cy="12" r="9" fill="none
                                      R"(<path fill="none" stroke="C" stroke-width="2" d="M8 12l3 3 5-6"/>)";
 const char* const kErrorCircleIcon = R"(<circle cx="12" cy="12" r="9" fill="none" stroke="C" stroke-width="2"/>)"
                                      R"(<path fill="none" stroke="C" stroke-width="2" d="M12 7v6M12 16v1.5"/>)";
-
-QCoro::Task<> waitFor(std::chrono::milliseconds duration)
-{
-    QCoro::Task<> sleep = sleepAtLeast(static_cast<int>(duration.count()));
-    co_await std::move(sleep);
-}
-
-bool deviceIdle(const QPointer<WyDeviceBloc>& attributes)
-{
-    return attributes && attributes->state().deviceAttribute
-        && attributes->state().deviceAttribute->wyDeviceStatus == WyDeviceStatus::idle;
-}
 
 int cameraCountOf(const WyDeviceState& state)
 {
@@ -84,112 +66,36 @@ QWidget* inputWithUnit(QLineEdit* edit, const QString& unit, QWidget* parent)
 
 } // namespace
 
-// The calibration mode switch and the calibration start; each step after a wait checks
-// that the tab (for its toasts and inputs) and the device page (for its requests) are
-// still there.
-struct FactoryTabFlow {
-    static QCoro::Task<> enterMode(QPointer<FactoryTab> tab, DeviceScope scope)
-    {
-        WyApiClient* api = &scope.settings().apiClient();
-        QString model;
-        try {
-            QCoro::Task<DeviceAttributes> read = api->getAttribute();
-            const DeviceAttributes attributes = co_await std::move(read);
-            model = attributes.client.model;
-        } catch (const std::exception&) {
-            co_return; // a failed read changes nothing
-        }
-        if (!scope.attributes || scope.attributes->isClosed())
-            co_return;
-        if (factorytab::modelAllowsCalibration(model)) {
-            scope.attributes->updateFactoryCalibrationMode(true);
-        } else if (tab) {
-            KitToast::show(tab, AppL10n::current().factoryModelRequired());
-        }
-    }
-
-    static QCoro::Task<> prepareStart(QPointer<FactoryTab> tab, DeviceScope scope, FactoryTab::Waits waits)
-    {
-        WyApiClient* api = &scope.settings().apiClient();
-        try {
-            // A running test is stopped on every camera first.
-            const auto& attrs = scope.attributes;
-            if (attrs && attrs->state().deviceAttribute
-                && attrs->state().deviceAttribute->wyDeviceStatus == WyDeviceStatus::testing) {
-                const int count = cameraCountOf(attrs->state());
-                for (int camera = 0; camera < count; ++camera) {
-                    QCoro::Task<std::optional<ApiError>> stop = api->wyStopMeasure(camera);
-                    const std::optional<ApiError> refused = co_await std::move(stop);
-                    if (refused) {
-                        if (tab)
-                            KitToast::showFailure(tab, AppL10n::current().factoryStopTestFailed());
-                        break;
-                    }
-                }
-            }
-            for (int i = 0; i < 3 && !deviceIdle(scope.attributes); ++i) {
-                QCoro::Task<> wait = waitFor(waits.idlePoll);
-                co_await std::move(wait);
-            }
-        } catch (const std::exception&) {
-            if (tab)
-                KitToast::showFailure(
-                    tab, AppL10n::current().factoryStartFailed(deviceErrorText(std::current_exception())));
-            co_return;
-        }
-        if (!tab)
-            co_return;
-        if (deviceIdle(scope.attributes)) {
-            QCoro::Task<> finish = finishStart(tab, scope, waits);
-            co_await std::move(finish);
-            co_return;
-        }
-        const AppL10n& t = AppL10n::current();
-        KitDialog* dialog = KitDialog::confirm(
-            tab, t.factoryDeviceBusy(), t.factoryDeviceBusyQuestion(), [tab, scope, waits](bool agreed) {
-                if (agreed && tab)
-                    tab->m_calls.run([&] { finishStart(tab, scope, waits); });
-            });
-        dialog->setObjectName(QStringLiteral("factoryDeviceBusy"));
-        if (dialog->confirmButton())
-            dialog->confirmButton()->setText(t.factoryAgreeAndContinue());
-    }
-
-    static QCoro::Task<> finishStart(QPointer<FactoryTab> tab, DeviceScope scope, FactoryTab::Waits waits)
-    {
-        if (!tab || !scope.attributes)
-            co_return;
-        const AppL10n& t = AppL10n::current();
-        const std::optional<double> distance = factorytab::readDistance(tab->m_distance->text());
-        if (!distance) {
-            KitToast::showFailure(tab, t.factoryDistanceRange());
-            co_return;
-        }
-        const std::optional<std::int64_t> focal = factorytab::readFocalLength(tab->m_focal->text());
-        if (!focal) {
-            KitToast::showFailure(tab, t.factoryFocalLengthError());
-            co_return;
-        }
-        const FactoryCalibration calibration = scope.attributes->state().factoryCalibration.copyWith(
-            {.actualMeasureDistance = *distance, .focalLength = *focal});
-        const std::int64_t camera = calibration.cameraId;
-        // The holder reports a failed start through its error message, which the page shows.
-        scope.attributes->startFactoryCalibration(calibration);
-        tab->showProgress();
-        // The picture belongs to the device page: it comes also when the tab has closed.
-        QCoro::Task<> wait = scope.pageCalls().run([&] { return waitFor(waits.picture); });
-        co_await std::move(wait);
-        // The picture belongs to the device page: none once it has closed.
-        if (scope.attributes && !scope.attributes->isClosed())
-            getLatestPicture(camera, &scope.settings().apiClient());
-    }
-};
-
 FactoryTab::FactoryTab(DeviceScope scope, QWidget* parent)
     : QWidget(parent)
     , m_scope(std::move(scope))
+    , m_controller(m_scope)
 {
     setObjectName(QStringLiteral("FactoryTab"));
+    connect(&m_controller, &FactoryTabController::modelRequired, this,
+        [this] { KitToast::show(this, AppL10n::current().factoryModelRequired()); });
+    connect(&m_controller, &FactoryTabController::stopTestFailed, this,
+        [this] { KitToast::showFailure(this, AppL10n::current().factoryStopTestFailed()); });
+    connect(&m_controller, &FactoryTabController::startFailed, this,
+        [this](const QString& reason) { KitToast::showFailure(this, AppL10n::current().factoryStartFailed(reason)); });
+    connect(&m_controller, &FactoryTabController::distanceRejected, this,
+        [this] { KitToast::showFailure(this, AppL10n::current().factoryDistanceRange()); });
+    connect(&m_controller, &FactoryTabController::focalLengthRejected, this,
+        [this] { KitToast::showFailure(this, AppL10n::current().factoryFocalLengthError()); });
+    connect(&m_controller, &FactoryTabController::started, this, &FactoryTab::showProgress);
+    connect(&m_controller, &FactoryTabController::readyToStart, this, &FactoryTab::finishStart);
+    connect(&m_controller, &FactoryTabController::deviceBusy, this, [this] {
+        const AppL10n& t = AppL10n::current();
+        QPointer<FactoryTab> self(this);
+        KitDialog* dialog
+            = KitDialog::confirm(this, t.factoryDeviceBusy(), t.factoryDeviceBusyQuestion(), [self](bool agreed) {
+                  if (agreed && self)
+                      self->finishStart();
+              });
+        dialog->setObjectName(QStringLiteral("factoryDeviceBusy"));
+        if (dialog->confirmButton())
+            dialog->confirmButton()->setText(t.factoryAgreeAndContinue());
+    });
     const KitStyle& style = KitResources::style();
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -431,7 +337,7 @@ void FactoryTab::toggleCalibrationMode()
         m_scope.attributes->updateFactoryCalibrationMode(false);
         return;
     }
-    m_calls.run([this] { FactoryTabFlow::enterMode(this, m_scope); });
+    m_calls.run([this] { m_controller.enterMode(); });
 }
 
 void FactoryTab::startCalibration()
@@ -440,11 +346,16 @@ void FactoryTab::startCalibration()
     QPointer<FactoryTab> self(this);
     KitDialog* dialog = KitDialog::confirm(this, t.factoryStart(), t.factoryStartQuestion(), [self](bool confirmed) {
         if (confirmed && self)
-            self->m_calls.run([&] { FactoryTabFlow::prepareStart(self, self->m_scope, self->m_waits); });
+            self->m_calls.run([&] { self->m_controller.prepareStart(self->m_waits); });
     });
     dialog->setObjectName(QStringLiteral("factoryStartDialog"));
     if (dialog->confirmButton())
         dialog->confirmButton()->setText(t.factoryConfirmStart());
+}
+
+void FactoryTab::finishStart()
+{
+    m_calls.run([this] { m_controller.finishStart(m_distance->text(), m_focal->text(), m_waits); });
 }
 
 void FactoryTab::showProgress()

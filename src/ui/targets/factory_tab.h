@@ -4,6 +4,7 @@
 #include "core/async/call_scope.h"
 #include "device/web_socket_message.h"
 #include "model/factory_calibration.h"
+#include "ui/targets/factory_tab_controller.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -29,11 +30,7 @@ class FactoryTab : public QWidget {
 public:
     // The waits of the start: the idle polls, the picture after a start and how long the
     // progress bar shows.
-    struct Waits {
-        std::chrono::milliseconds idlePoll {1500};
-        std::chrono::milliseconds picture {1500};
-        std::chrono::milliseconds progress {3000};
-    };
+    using Waits = FactoryTabWaits;
 
     explicit FactoryTab(DeviceScope scope, QWidget* parent = nullptr);
     ~FactoryTab() override;
@@ -60,8 +57,8 @@ private:
     void onMessage(const WebSocketMessagePtr& message);
     void showProgress();
     void renderHistory();
-
-    friend struct FactoryTabFlow;
+    // Sends the start with the typed values.
+    void finishStart();
 
     DeviceScope m_scope;
     Waits m_waits;
@@ -90,6 +87,7 @@ private:
     QLineEdit* m_focal = nullptr;
     KitButton* m_start = nullptr;
     QWidget* m_progress = nullptr;
+    FactoryTabController m_controller;
     // The tab's calls: they end with it.
     CallScope m_calls;
 };

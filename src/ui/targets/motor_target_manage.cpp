@@ -5,9 +5,7 @@
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "app/settings/app_config_bloc.h"
-#include "core/error_text.h"
 #include "core/log.h"
-#include "device/j3_wy_api_client.h"
 #include "device/wy_api_client.h"
 #include "kit/kit_button.h"
 #include "kit/kit_card.h"
@@ -19,7 +17,6 @@
 #include "kit/kit_toast.h"
 #include "model/device_spec.h"
 #include "model/target.h"
-#include "model/wy_move_motor.h"
 #include "state/fill_lights.h"
 #include "state/target_bloc.h"
 #include "state/wy_device_bloc.h"
@@ -150,62 +147,22 @@ std::function<void(std::optional<std::int64_t>, std::optional<std::int64_t>)> cr
 
 } // namespace
 
-// The asynchronous steps of the page; each holds the page weakly.
-struct MotorPageTasks {
-    static QCoro::Task<> fetchPaths(QPointer<MotorTargetManage> page, WyApiClient* api, int generation)
-    {
-        J3WyApiClient client(*api);
-        std::optional<QList<CruisePath>> paths;
-        try {
-            QCoro::Task<GetCruisePathsResponse> call = client.getCruisePaths();
-            paths = (co_await std::move(call)).data;
-        } catch (const std::exception& e) {
-            debugLog(QStringLiteral("getCruisePaths failed: ") + exceptionText(e));
-        }
-        // Only the answer to the latest fetch counts.
-        if (!page || generation != page->m_fetchGeneration)
-            co_return;
-        page->m_cruisePaths = paths;
-        page->scheduleRebuild();
-    }
-
-    static QCoro::Task<> moveToPoint(QPointer<MotorTargetManage> page, DeviceScope scope, CruisePoint point,
-        double speed, std::chrono::milliseconds followUp)
-    {
-        WyApiClient* api = &scope.settings().apiClient();
-        J3WyApiClient client(*api);
-        // Both motors, motor 1 first, whatever the model.
-        QCoro::Task<bool> first = client.wyMoveMotor(WyMoveMotor {1, point.yAngle, speed});
-        const bool ok1 = co_await std::move(first);
-        QCoro::Task<bool> second = client.wyMoveMotor(WyMoveMotor {2, point.xAngle, speed});
-        const bool ok2 = co_await std::move(second);
-        if (ok1 && ok2) {
-            if (page)
-                KitToast::show(page, AppL10n::current().motorMoveSucceeded());
-            co_return;
-        }
-        // The follow-up belongs to the device page: it runs after this page closed.
-        if (!scope.targets)
-            co_return;
-        TargetBloc* targets = scope.targets.data();
-        QTimer::singleShot(followUp, targets, [targets, page, api, config = scope.config] {
-            if (page) {
-                page->ptzTab()->updateMotorAngle();
-                page->fetchCruisePaths();
-            }
-            targets->calls().run([&] { getLatestPicture(0, api); });
-        });
-    }
-};
-
 MotorTargetManage::MotorTargetManage(Family family, DeviceScope scope, MotorPageDelays delays, QWidget* parent)
     : TargetManageBase(std::move(scope),
         Fallbacks {family == Family::j3 ? QStringLiteral("J3") : QStringLiteral("J4R8Q"), 1},
         Timings {TargetListViewModel::Delays {delays.initCheck, delays.pictures}, delays.afterCalibrationTest}, parent)
     , m_family(family)
     , m_delays(delays)
+    , m_cruise(m_scope)
 {
     setObjectName(family == Family::j3 ? QStringLiteral("J3TargetManage") : QStringLiteral("J4TargetManage"));
+    connect(&m_cruise, &MotorTargetManageController::cruisePathsChanged, this, [this] { scheduleRebuild(); });
+    connect(&m_cruise, &MotorTargetManageController::moved, this,
+        [this] { KitToast::show(this, AppL10n::current().motorMoveSucceeded()); });
+    connect(&m_cruise, &MotorTargetManageController::followUpWanted, this, [this] {
+        ptzTab()->updateMotorAngle();
+        fetchCruisePaths();
+    });
 
     QVBoxLayout* column = managePageColumn(this).column;
 
@@ -519,18 +476,17 @@ void MotorTargetManage::setCruiseFilter(std::optional<std::int64_t> path, std::o
 
 void MotorTargetManage::fetchCruisePaths()
 {
-    ++m_fetchGeneration;
-    m_cruisePaths.reset();
     if (m_moveButton)
         m_moveButton->setEnabled(false);
-    m_calls.run([this] { MotorPageTasks::fetchPaths(this, &m_scope.settings().apiClient(), m_fetchGeneration); });
+    m_calls.run([this] { m_cruise.fetchCruisePaths(); });
 }
 
 bool MotorTargetManage::canMoveToPoint() const
 {
-    if (!m_cruisePaths || !m_path || !m_point)
+    const std::optional<QList<CruisePath>>& paths = m_cruise.cruisePaths();
+    if (!paths || !m_path || !m_point)
         return false;
-    for (const CruisePath& path : *m_cruisePaths) {
+    for (const CruisePath& path : *paths) {
         if (path.id != *m_path)
             continue;
         for (const CruisePoint& point : path.cruisePoints) {
@@ -545,14 +501,13 @@ void MotorTargetManage::moveToCruisePoint()
 {
     if (!canMoveToPoint())
         return;
-    for (const CruisePath& path : *m_cruisePaths) {
+    for (const CruisePath& path : *m_cruise.cruisePaths()) {
         if (path.id != *m_path)
             continue;
         for (const CruisePoint& point : path.cruisePoints) {
             if (point.id == *m_point) {
                 m_calls.run([&] {
-                    MotorPageTasks::moveToPoint(
-                        this, m_scope, point, motortargets::moveSpeed(m_ptz->speedText()), m_delays.afterCruiseMove);
+                    m_cruise.moveToPoint(point, motortargets::moveSpeed(m_ptz->speedText()), m_delays.afterCruiseMove);
                 });
                 return;
             }

@@ -5,6 +5,7 @@
 #include "model/cruise_path.h"
 #include "ui/targets/factory_tab.h"
 #include "ui/targets/init_720_dialog.h"
+#include "ui/targets/motor_target_manage_controller.h"
 #include "ui/targets/ptz_tab.h"
 #include "ui/targets/target_manage_base.h"
 
@@ -80,7 +81,7 @@ public:
     void fetchCruisePaths();
     bool canMoveToPoint() const;
     void moveToCruisePoint();
-    int cruisePathFetches() const { return m_fetchGeneration; }
+    int cruisePathFetches() const { return m_cruise.fetches(); }
 
 protected:
     void rebuildList() override;
@@ -100,7 +101,6 @@ protected:
     bool confirmsReferencePoint() const override { return m_family == Family::j3; }
 
 private:
-    friend struct MotorPageTasks;
     void rebuildTabs();
     void updateTabs();
     void rebuildFilter();
@@ -128,9 +128,8 @@ private:
     bool m_tabsAdvanced = false;
     std::optional<std::int64_t> m_path;
     std::optional<std::int64_t> m_point;
-    // The J4 card's latest cruise paths (none while a fetch runs or after it failed).
-    std::optional<QList<CruisePath>> m_cruisePaths;
-    int m_fetchGeneration = 0;
+    // The J4 card's cruise paths and the move to a point.
+    MotorTargetManageController m_cruise;
     // The page's calls: they end with it.
     CallScope m_calls;
 };

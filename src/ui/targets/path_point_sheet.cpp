@@ -2,11 +2,6 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
-#include "core/async/waits.h"
-#include "core/error_text.h"
-#include "core/log.h"
-#include "device/j3_wy_api_client.h"
-#include "device/wy_api_client.h"
 #include "kit/flow_layout.h"
 #include "kit/kit_bottom_sheet.h"
 #include "kit/kit_busy_circle.h"
@@ -16,8 +11,6 @@
 #include "kit/kit_resources.h"
 #include "kit/kit_text.h"
 #include "kit/kit_toast.h"
-#include "state/fill_lights.h"
-#include "state/target_bloc.h"
 #include "ui/targets/cruise_icons.h"
 #include "ui/targets/cruise_sheet.h"
 #include "ui/targets/logic/motor_target_rules.h"
@@ -27,22 +20,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace {
 
 const AppL10n& l10n()
 {
     return AppL10n::current();
-}
-
-QList<CruisePath> sortedById(QList<CruisePath> paths)
-{
-    std::stable_sort(paths.begin(), paths.end(), [](const CruisePath& a, const CruisePath& b) { return a.id < b.id; });
-    for (CruisePath& p : paths)
-        std::stable_sort(p.cruisePoints.begin(), p.cruisePoints.end(),
-            [](const CruisePoint& a, const CruisePoint& b) { return a.id < b.id; });
-    return paths;
 }
 
 QLabel* iconLabel(QWidget* parent, const char* svg, const QColor& color, int size)
@@ -56,13 +38,13 @@ QLabel* iconLabel(QWidget* parent, const char* svg, const QColor& color, int siz
 
 PathPointSheet::PathPointSheet(DeviceScope scope, Inputs inputs, QWidget* parent)
     : QWidget(parent)
-    , m_scope(std::move(scope))
-    , m_inputs(std::move(inputs))
-    , m_actions(m_scope,
-          cruiseSheetView(
-              this, [this] { fetch(); }, m_inputs.afterRemoval))
+    , m_controller(std::move(scope), std::move(inputs))
 {
     setObjectName(QStringLiteral("PathPointSheet"));
+    connect(&m_controller, &PathPointSheetController::changed, this, [this] { render(); });
+    connect(&m_controller, &PathPointSheetController::notice, this, [this](const QString& text, bool ok) {
+        KitToast::show(this, text, ok ? KitToast::Kind::success : KitToast::Kind::failure);
+    });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 16);
     const CruiseSheetHeader header = addCruiseSheetHeader(this, column);
@@ -83,70 +65,22 @@ PathPointSheet::~PathPointSheet() = default;
 
 QCoro::Task<> PathPointSheet::fetch()
 {
-    QPointer<PathPointSheet> self(this);
-    const quint64 generation = ++m_generation;
-    m_view = View::loading;
-    render();
-    try {
-        QCoro::Task<QList<CruisePath>> read = m_actions.paths();
-        const QList<CruisePath> paths = co_await std::move(read);
-        // Only the answer to the latest fetch counts.
-        if (!self || generation != m_generation)
-            co_return;
-        m_paths = sortedById(paths);
-        m_view = m_paths.isEmpty() ? View::empty : View::list;
-    } catch (const std::exception& e) {
-        debugLog(QStringLiteral("getCruisePaths-error: ") + exceptionText(e));
-        if (!self || generation != m_generation)
-            co_return;
-        m_view = View::failed;
-    }
-    render();
+    return m_controller.fetch();
 }
 
 QCoro::Task<> PathPointSheet::deletePath(std::int64_t pathId)
 {
-    return m_actions.removePaths(
-        {pathId}, pathId, {&AppL10n::pathSheetPathDeleted, &AppL10n::pathSheetPathDeleteFailed});
+    return m_controller.deletePath(pathId);
 }
 
 QCoro::Task<> PathPointSheet::deletePoint(std::int64_t pathId, std::int64_t pointId)
 {
-    return m_actions.removePoint(
-        pathId, pointId, {&AppL10n::pathSheetPointDeleted, &AppL10n::pathSheetPointDeleteFailed});
+    return m_controller.deletePoint(pathId, pointId);
 }
 
 QCoro::Task<> PathPointSheet::moveToPoint(CruisePoint point)
 {
-    QPointer<PathPointSheet> self(this);
-    const DeviceScope scope = m_scope;
-    const Inputs inputs = m_inputs;
-    try {
-        // Both motors, whatever the model.
-        QCoro::Task<bool> move = m_actions.moveMotors(point, inputs.speedText, {1, 2});
-        const bool moved = co_await std::move(move);
-        if (moved) {
-            if (self)
-                KitToast::show(this, l10n().pathSheetMoveSent(), KitToast::Kind::success);
-            co_return;
-        }
-        // The follow-up belongs to the device page: it runs on when the sheet closes,
-        // and nothing of it after the page closed.
-        QCoro::Task<> pause
-            = scope.pageCalls().run([&] { return sleepAtLeast(int(inputs.timings.moveFollowUp.count())); });
-        co_await std::move(pause);
-        if (!scope.targets || scope.targets->isClosed())
-            co_return;
-        if (inputs.updateMotorAngle)
-            inputs.updateMotorAngle();
-        getLatestPicture(0, &scope.settings().apiClient());
-        if (self)
-            KitToast::show(this, l10n().pathSheetMoveFailed(), KitToast::Kind::failure);
-    } catch (const std::exception& e) {
-        debugLog(QStringLiteral("移动到目标巡航点失败: ") + exceptionText(e));
-        if (self)
-            KitToast::show(this, l10n().pathSheetMoveFailed(), KitToast::Kind::failure);
-    }
+    return m_controller.moveToPoint(std::move(point));
 }
 
 void PathPointSheet::render()
@@ -162,7 +96,7 @@ void PathPointSheet::render()
     }
     const KitStyle& style = KitResources::style();
     auto centred = [this](QWidget* w) { m_list->addWidget(w, 0, Qt::AlignHCenter); };
-    switch (m_view) {
+    switch (view()) {
     case View::loading: {
         centred(new KitBusyCircle(32, m_body));
         auto* label = new QLabel(l10n().pathSheetLoading(), m_body);
@@ -186,7 +120,7 @@ void PathPointSheet::render()
         break;
     }
     case View::list:
-        for (const CruisePath& path : std::as_const(m_paths)) {
+        for (const CruisePath& path : paths()) {
             auto* card = new QFrame(m_body);
             card->setObjectName(QStringLiteral("pathCard_%1").arg(path.id));
             card->setFrameShape(QFrame::StyledPanel);

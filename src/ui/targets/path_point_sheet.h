@@ -4,6 +4,7 @@
 #include "model/cruise_path.h"
 #include "ui/targets/cruise_common.h"
 #include "ui/targets/logic/cruise_path_actions.h"
+#include "ui/targets/path_point_sheet_controller.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -18,23 +19,15 @@ class QVBoxLayout;
 class PathPointSheet : public QWidget {
     Q_OBJECT
 public:
-    struct Inputs {
-        SpeedText speedText; // the PTZ tab's speed field
-        // The page's on-demand motor-angle read (after a failed move).
-        std::function<void()> updateMotorAngle;
-        // After each removal, also when the sheet has closed meanwhile (the page's cruise
-        // filter card fetches the paths again). The page guards its own lifetime.
-        std::function<void()> afterRemoval;
-        CruiseTimings timings {};
-    };
-    enum class View { loading, failed, empty, list };
+    using Inputs = PathPointInputs;
+    using View = PathPointSheetController::View;
 
     PathPointSheet(DeviceScope scope, Inputs inputs, QWidget* parent = nullptr);
     ~PathPointSheet() override;
 
-    View view() const { return m_view; }
+    View view() const { return m_controller.view(); }
     // The paths of the latest answer, sorted by id, their points by id.
-    const QList<CruisePath>& paths() const { return m_paths; }
+    const QList<CruisePath>& paths() const { return m_controller.paths(); }
 
     QCoro::Task<> fetch();
     QCoro::Task<> deletePath(std::int64_t pathId);
@@ -50,14 +43,9 @@ signals:
 private:
     void render();
 
-    DeviceScope m_scope;
-    Inputs m_inputs;
-    View m_view = View::loading;
-    QList<CruisePath> m_paths;
-    quint64 m_generation = 0;
     QVBoxLayout* m_list = nullptr;
     QWidget* m_body = nullptr;
-    CruisePathActions m_actions;
+    PathPointSheetController m_controller;
     // The sheet's calls: they end with it.
     CallScope m_calls;
 };

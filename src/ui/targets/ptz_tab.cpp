@@ -2,9 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
-#include "core/error_text.h"
 #include "core/log.h"
-#include "device/j3_wy_api_client.h"
 #include "kit/kit_button.h"
 #include "kit/kit_colors.h"
 #include "kit/kit_dialog.h"
@@ -13,9 +11,6 @@
 #include "kit/kit_styles.h"
 #include "kit/kit_toast.h"
 #include "model/device_spec.h"
-#include "model/wy_move_motor.h"
-#include "state/fill_lights.h"
-#include "state/target_bloc.h"
 #include "state/wy_device_bloc.h"
 #include "ui/targets/logic/motor_target_rules.h"
 
@@ -30,7 +25,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <exception>
 
 namespace {
 
@@ -69,150 +63,22 @@ QLineEdit* readOut(QWidget* parent, const QString& name, QHBoxLayout* row)
 
 } // namespace
 
-// The asynchronous steps of the tab. Each holds the tab weakly and ends silently (or
-// without touching it) once the tab has closed.
-struct PtzTabTasks {
-    // A picture of camera 0 and an angle read after `delay`. Owned by the device page's
-    // target holder: closing the tab does not stop the picture request, closing the
-    // device page does; the angle read needs the tab.
-    static void pictureAndAnglesLater(const DeviceScope& scope, QPointer<PtzTab> tab, std::chrono::milliseconds delay)
-    {
-        if (!scope.targets)
-            return;
-        WyApiClient* api = &scope.settings().apiClient();
-        TargetBloc* targets = scope.targets.data();
-        QTimer::singleShot(delay, targets, [targets, tab, api, config = scope.config] {
-            targets->calls().run([&] { getLatestPicture(0, api); });
-            if (tab)
-                tab->updateMotorAngle();
-        });
-    }
-
-    static QCoro::Task<> readAngles(QPointer<PtzTab> tab, WyApiClient* api)
-    {
-        J3WyApiClient motors(*api);
-        try {
-            QCoro::Task<GetMotorAngleResponse> call = motors.getMotorAngle();
-            const GetMotorAngleResponse reply = co_await std::move(call);
-            if (tab)
-                tab->showAngles(reply.data.motorId1Angle, reply.data.motorId2Angle);
-        } catch (const std::exception& e) {
-            debugLog(QStringLiteral("getMotorAngle-fail:") + exceptionText(e));
-        }
-        if (tab)
-            tab->m_angleBusy = false;
-    }
-
-    static QCoro::Task<> direction(
-        QPointer<PtzTab> tab, DeviceScope scope, MotorPageDelays delays, int motorId, double delta, double speed)
-    {
-        WyApiClient* api = &scope.settings().apiClient();
-        try {
-            const QString shown = motorId == 1 ? tab->verticalText() : tab->horizontalText();
-            const std::optional<double> from = motortargets::finiteNumber(shown);
-            bool ok = false;
-            if (!from) {
-                debugLog(motorId == 1 ? QStringLiteral("错误：_verticalAngle为空")
-                                      : QStringLiteral("错误：_horizontalAngle为空"));
-            } else {
-                const double target = *from + delta;
-                J3WyApiClient motors(*api);
-                QCoro::Task<bool> call = motors.wyMoveMotor(WyMoveMotor {motorId, target, speed});
-                ok = co_await std::move(call);
-                // The read-out keeps the unwrapped target, moved or not, until the next read.
-                if (tab)
-                    tab->setReadOut(motorId, twoDecimals(target));
-            }
-            if (tab) {
-                if (ok)
-                    KitToast::show(tab, AppL10n::current().ptzSent());
-                else
-                    KitToast::showFailure(tab, AppL10n::current().ptzRequestFailed());
-            }
-        } catch (const std::exception& e) {
-            debugLog(QStringLiteral("_onDirectionPressed-failed:") + exceptionText(e));
-            if (tab)
-                KitToast::showFailure(tab, AppL10n::current().ptzOperationFailed());
-        }
-        pictureAndAnglesLater(scope, tab, delays.afterDirection);
-    }
-
-    static QCoro::Task<> center(
-        QPointer<PtzTab> tab, DeviceScope scope, QList<int> motorsToMove, double speed, bool resetEach)
-    {
-        WyApiClient* api = &scope.settings().apiClient();
-        // A motor the model lacks counts as done.
-        bool done1 = !motorsToMove.contains(1);
-        bool done2 = !motorsToMove.contains(2);
-        J3WyApiClient motors(*api);
-        try {
-            for (int motorId : {1, 2}) {
-                if (!motorsToMove.contains(motorId))
-                    continue;
-                QCoro::Task<bool> call = motors.wyMoveMotor(WyMoveMotor {motorId, 0.0, speed});
-                const bool ok = co_await std::move(call);
-                (motorId == 1 ? done1 : done2) = ok;
-                if (tab && resetEach)
-                    tab->setReadOut(motorId, QStringLiteral("0"));
-            }
-            if (tab && !resetEach) {
-                tab->setReadOut(1, QStringLiteral("0"));
-                tab->setReadOut(2, QStringLiteral("0"));
-            }
-        } catch (const std::exception& e) {
-            debugLog(QStringLiteral("回到参考零点失败:motor1=") + (done1 ? "true" : "false")
-                + QStringLiteral(",motor2=") + (done2 ? "true" : "false") + QStringLiteral("，") + exceptionText(e));
-            if (tab)
-                KitToast::showFailure(tab, AppL10n::current().ptzReturnException());
-        }
-        if (tab) {
-            if (done1 && done2)
-                KitToast::show(tab, AppL10n::current().ptzReturned());
-            else
-                KitToast::showFailure(tab, AppL10n::current().ptzReturnFailed());
-        }
-        pictureAndAnglesLater(scope, tab, std::chrono::milliseconds(0));
-    }
-
-    static QCoro::Task<> zeroPoint(QPointer<PtzTab> tab, WyApiClient* api, QList<int> ids)
-    {
-        J3WyApiClient motors(*api);
-        QCoro::Task<bool> call = motors.wySetZeroPointMotor(ids);
-        const bool ok = co_await std::move(call);
-        if (!tab)
-            co_return;
-        const AppL10n& t = AppL10n::current();
-        if (ok)
-            KitToast::show(tab, t.ptzZeroSucceeded());
-        else
-            KitToast::showFailure(tab, t.ptzZeroFailed());
-        // (On the J4 page the read is asked for in any case; a closed page has no
-        // read-outs left to refresh.)
-        tab->updateMotorAngle();
-    }
-
-    static QCoro::Task<> restart(QPointer<PtzTab> tab, WyApiClient* api)
-    {
-        J3WyApiClient motors(*api);
-        QCoro::Task<bool> call = motors.rebootMotor();
-        const bool ok = co_await std::move(call);
-        if (!tab)
-            co_return;
-        tab->m_restartBusy = false;
-        const AppL10n& t = AppL10n::current();
-        if (ok)
-            KitToast::show(tab, t.ptzRestartSucceeded());
-        else
-            KitToast::showFailure(tab, t.ptzRestartFailed());
-    }
-};
-
 PtzTab::PtzTab(Family family, DeviceScope scope, MotorPageDelays delays, QWidget* parent)
     : QWidget(parent)
     , m_family(family)
     , m_scope(std::move(scope))
     , m_delays(delays)
+    , m_controller(m_scope, m_delays.afterDirection)
 {
+    connect(&m_controller, &PtzTabController::anglesRead, this, &PtzTab::showAngles);
+    connect(&m_controller, &PtzTabController::readOut, this, &PtzTab::setReadOut);
+    connect(&m_controller, &PtzTabController::notice, this, [this](const QString& text, bool failure) {
+        if (failure)
+            KitToast::showFailure(this, text);
+        else
+            KitToast::show(this, text);
+    });
+    connect(&m_controller, &PtzTabController::angleReadWanted, this, &PtzTab::updateMotorAngle);
     setObjectName(QStringLiteral("ptzTab"));
     const KitStyle& style = KitResources::style();
     auto* outer = new QVBoxLayout(this);
@@ -376,10 +242,9 @@ QList<int> PtzTab::availableMotors() const
 
 void PtzTab::updateMotorAngle()
 {
-    if (m_angleBusy || !m_current)
+    if (m_controller.angleReadBusy() || !m_current)
         return;
-    m_angleBusy = true;
-    m_calls.run([this] { PtzTabTasks::readAngles(this, &m_scope.settings().apiClient()); });
+    m_calls.run([this] { m_controller.readAngles(); });
 }
 
 void PtzTab::showAngles(std::optional<double> vertical, std::optional<double> horizontal)
@@ -421,7 +286,8 @@ void PtzTab::onDirectionPressed(const QString& name)
         KitToast::showFailure(this, t.ptzNotSupported());
         return;
     }
-    m_calls.run([&] { PtzTabTasks::direction(this, m_scope, m_delays, step.motorId, step.delta, step.speed); });
+    const QString shown = step.motorId == 1 ? verticalText() : horizontalText();
+    m_calls.run([&] { m_controller.direction(step.motorId, shown, step.delta, step.speed); });
 }
 
 void PtzTab::onCenterPressed()
@@ -430,7 +296,7 @@ void PtzTab::onCenterPressed()
     if (m_family == Family::j4) {
         // Both motors at 5 degrees per second, whatever the model.
         KitToast::show(this, t.ptzReturning());
-        m_calls.run([this] { PtzTabTasks::center(this, m_scope, {1, 2}, 5.0, false); });
+        m_calls.run([this] { m_controller.center({1, 2}, 5.0, false); });
         return;
     }
     KitToast::show(this, t.ptzReturning());
@@ -439,7 +305,7 @@ void PtzTab::onCenterPressed()
         KitToast::showFailure(this, t.ptzSpeedError());
         return;
     }
-    m_calls.run([&] { PtzTabTasks::center(this, m_scope, availableMotors(), *speed, true); });
+    m_calls.run([&] { m_controller.center(availableMotors(), *speed, true); });
 }
 
 void PtzTab::sendZeroPoint(QList<int> motorIds)
@@ -447,7 +313,7 @@ void PtzTab::sendZeroPoint(QList<int> motorIds)
     if (motorIds.isEmpty())
         return;
     std::sort(motorIds.begin(), motorIds.end());
-    m_calls.run([&] { PtzTabTasks::zeroPoint(this, &m_scope.settings().apiClient(), motorIds); });
+    m_calls.run([&] { m_controller.zeroPoint(motorIds); });
 }
 
 void PtzTab::onSetPoint0Tap()
@@ -502,8 +368,7 @@ void PtzTab::onSetPoint0Tap()
 void PtzTab::onRestartTap()
 {
     KitToast::show(this, AppL10n::current().ptzRestartRequested());
-    if (m_restartBusy)
+    if (m_controller.restartBusy())
         return;
-    m_restartBusy = true;
-    m_calls.run([this] { PtzTabTasks::restart(this, &m_scope.settings().apiClient()); });
+    m_calls.run([this] { m_controller.restart(); });
 }

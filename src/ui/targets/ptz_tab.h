@@ -3,6 +3,7 @@
 #include "app/device_page/device_home_config.h"
 #include "core/async/call_scope.h"
 #include "kit/kit_dialog.h"
+#include "ui/targets/ptz_tab_controller.h"
 
 #include <QPointer>
 #include <QString>
@@ -70,8 +71,8 @@ public:
     void updateMotorAngle();
     // One turn of the angle cycle (what its timer runs).
     void angleCycleTurn() { updateMotorAngle(); }
-    bool angleReadBusy() const { return m_angleBusy; }
-    bool restartBusy() const { return m_restartBusy; }
+    bool angleReadBusy() const { return m_controller.angleReadBusy(); }
+    bool restartBusy() const { return m_controller.restartBusy(); }
 
     // The buttons' actions.
     void onDirectionPressed(const QString& direction); // "up", "down", "left", "right"
@@ -85,7 +86,6 @@ public:
     void showAngles(std::optional<double> vertical, std::optional<double> horizontal);
 
 private:
-    friend struct PtzTabTasks;
     void retranslate();
     void setReadOut(int motorId, const QString& text);
     void sendZeroPoint(QList<int> motorIds);
@@ -94,8 +94,6 @@ private:
     DeviceScope m_scope;
     MotorPageDelays m_delays;
     bool m_current = false;
-    bool m_angleBusy = false;
-    bool m_restartBusy = false;
     QTimer* m_cycle = nullptr;
     QLineEdit* m_speed = nullptr;
     QLineEdit* m_step = nullptr;
@@ -103,6 +101,7 @@ private:
     QLineEdit* m_horizontal = nullptr;
     QPointer<KitDialog> m_zeroDialog;
     std::function<void()> m_retranslate;
+    PtzTabController m_controller;
     // The tab's calls: they end with it.
     CallScope m_calls;
 };

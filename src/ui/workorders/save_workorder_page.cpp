@@ -3,8 +3,6 @@
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "app/pages/page_parts.h"
-#include "core/error_text.h"
-#include "core/log.h"
 #include "kit/kit_app_bar.h"
 #include "kit/kit_button.h"
 #include "kit/kit_colors.h"
@@ -23,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -125,13 +122,8 @@ QWidget* section(const QString& caption, QWidget* parent, QVBoxLayout** body, QL
 SaveWorkorderPage::SaveWorkorderPage(ThingsboardClient& client, std::optional<QString> workorderId,
     std::optional<WorkorderSaveDraft> draft, std::function<void()> saved, QWidget* parent)
     : QWidget(parent)
-    , m_service(client.getWorkorderService())
     , m_loader(workorderRefLoaderFor(client))
-    , m_id(workorderId.value_or(QString()).trimmed())
-    , m_editMode(!m_id.isEmpty())
-    , m_initial(draft.value_or(WorkorderSaveDraft()).normalised())
-    , m_type(m_initial.workorderType)
-    , m_refs(m_initial.refs)
+    , m_controller(client.getWorkorderService(), std::move(workorderId), std::move(draft), makeAsk())
     , m_saved(std::move(saved))
 {
     m_choosers.entityType = [](QWidget* anchor) { return chooseWorkorderEntityType(anchor); };
@@ -141,9 +133,43 @@ SaveWorkorderPage::SaveWorkorderPage(ThingsboardClient& client, std::optional<QS
     };
     m_choosers.attachment = [](QWidget* page) { return pickWorkorderAttachment(page); };
     buildForm();
+
+    connect(&m_controller, &SaveWorkorderController::referencesChanged, this, [this] { rebuildReferences(); });
+    connect(&m_controller, &SaveWorkorderController::attachmentChanged, this, [this] { showAttachment(); });
+    connect(&m_controller, &SaveWorkorderController::submittingChanged, this, [this] { showSubmitting(); });
+    connect(&m_controller, &SaveWorkorderController::attachmentReadFailed, this, [this](const QString& reason) {
+        KitToast::showFailure(this, AppL10n::current().saveWorkorderAttachmentReadFailed(reason));
+    });
+    connect(&m_controller, &SaveWorkorderController::missingFields, this,
+        [this] { KitToast::show(this, AppL10n::current().saveWorkorderMissingFields(), KitToast::Kind::warning); });
+    connect(&m_controller, &SaveWorkorderController::noChanges, this,
+        [this] { KitToast::show(this, AppL10n::current().saveWorkorderNoChanges(), KitToast::Kind::info); });
+    connect(&m_controller, &SaveWorkorderController::saveFailed, this, [this] {
+        const AppL10n& t = AppL10n::current();
+        KitToast::showFailure(this, editMode() ? t.saveWorkorderUpdateFailed() : t.saveWorkorderCreateFailed());
+    });
+    connect(&m_controller, &SaveWorkorderController::saved, this, [this] {
+        const AppL10n& t = AppL10n::current();
+        KitToast::showSuccess(this, editMode() ? t.saveWorkorderSaved() : t.saveWorkorderCreated());
+        if (m_saved) {
+            m_saved();
+        }
+    });
 }
 
 SaveWorkorderPage::~SaveWorkorderPage() = default;
+
+SaveWorkorderAsk SaveWorkorderPage::makeAsk()
+{
+    // The choosers are read when asked: a test may put its own after construction.
+    SaveWorkorderAsk ask;
+    ask.entityType = [this] { return m_choosers.entityType(this); };
+    ask.reference = [this](QString entityType, std::optional<QString> projectId, QStringList excludedIds) {
+        return m_choosers.reference(this, std::move(entityType), std::move(projectId), std::move(excludedIds));
+    };
+    ask.attachment = [this] { return m_choosers.attachment(this); };
+    return ask;
+}
 
 void SaveWorkorderPage::setChoosers(Choosers choosers)
 {
@@ -163,7 +189,7 @@ void SaveWorkorderPage::buildForm()
     const AppL10n& t = AppL10n::current();
     const KitStyle& style = KitResources::style();
     const pageparts::Scaffold s = pageparts::makeScaffold(this, true);
-    const QString pageTitle = m_editMode ? t.saveWorkorderEditTitle() : t.saveWorkorderCreateTitle();
+    const QString pageTitle = editMode() ? t.saveWorkorderEditTitle() : t.saveWorkorderCreateTitle();
     s.bar->setTitle(pageTitle);
 
     auto* scroll = kitScrollArea(nullptr, this, {.horizontal = Qt::ScrollBarAlwaysOff});
@@ -211,19 +237,19 @@ void SaveWorkorderPage::buildForm()
     titleCaption->setTextFormat(Qt::RichText);
     titleCaption->setText(t.saveWorkorderTitleLabel().toHtmlEscaped() + required);
     basic->addWidget(titleCaption);
-    m_title = new QLineEdit(m_initial.title, body);
+    m_title = new QLineEdit(m_controller.initial().title, body);
     m_title->setPlaceholderText(t.saveWorkorderTitleHint());
     basic->addWidget(m_title);
     basic->addWidget(new KitDivider(Qt::Horizontal, body));
     m_typeCell = new WorkorderTypeCell(
-        m_type, [this](QString type) { m_type = std::move(type); }, body);
+        m_controller.workorderType(), [this](QString type) { m_controller.setWorkorderType(std::move(type)); }, body);
     basic->addWidget(m_typeCell);
     basic->addWidget(new KitDivider(Qt::Horizontal, body));
     auto* descriptionCaption = label(QString(), 14, false, style.text, body);
     descriptionCaption->setTextFormat(Qt::RichText);
     descriptionCaption->setText(t.saveWorkorderDescriptionLabel().toHtmlEscaped() + required);
     basic->addWidget(descriptionCaption);
-    m_description = new QPlainTextEdit(m_initial.description, body);
+    m_description = new QPlainTextEdit(m_controller.initial().description, body);
     m_description->setPlaceholderText(t.saveWorkorderDescriptionHint());
     const int line = m_description->fontMetrics().lineSpacing();
     m_description->setMinimumHeight(line * 5 + 12);
@@ -242,7 +268,7 @@ void SaveWorkorderPage::buildForm()
     relatedHeader->addWidget(m_refCount);
     relatedHeader->addStretch(1);
     QToolButton* add = nullptr;
-    if (!m_editMode) {
+    if (!editMode()) {
         add = new QToolButton(relatedBox);
         add->setObjectName(QStringLiteral("addRelation"));
         add->setText(t.saveWorkorderAddRelation());
@@ -265,7 +291,7 @@ void SaveWorkorderPage::buildForm()
     QLabel* attachmentCaption = nullptr;
     QLabel* attachmentLabel = nullptr;
     QToolButton* upload = nullptr;
-    if (!m_editMode) {
+    if (!editMode()) {
         QVBoxLayout* attachmentBody = nullptr;
         column->addWidget(section(t.saveWorkorderAttachment(), body, &attachmentBody, &attachmentCaption));
         auto* row = new QHBoxLayout();
@@ -311,7 +337,7 @@ void SaveWorkorderPage::buildForm()
         [this, bar = s.bar, headerTitle, headerHint, basicCaption, titleCaption, descriptionCaption, relatedTitle, add,
             attachmentCaption, attachmentLabel, upload, required] {
             const AppL10n& t = AppL10n::current();
-            const QString pageTitle = m_editMode ? t.saveWorkorderEditTitle() : t.saveWorkorderCreateTitle();
+            const QString pageTitle = editMode() ? t.saveWorkorderEditTitle() : t.saveWorkorderCreateTitle();
             bar->setTitle(pageTitle);
             headerTitle->setText(pageTitle);
             headerHint->setText(t.saveWorkorderHeaderHint());
@@ -330,7 +356,7 @@ void SaveWorkorderPage::buildForm()
                 upload->setToolTip(t.saveWorkorderAttachment());
                 m_clearAttachment->setToolTip(t.saveWorkorderClearAttachment());
             }
-            m_typeCell->setType(m_type);
+            m_typeCell->setType(m_controller.workorderType());
             rebuildReferences();
             showAttachment();
             showSubmitting();
@@ -339,12 +365,13 @@ void SaveWorkorderPage::buildForm()
 
 QString SaveWorkorderPage::relationCaption() const
 {
-    return m_refs.empty() ? AppL10n::current().saveWorkorderNoRelations() : QStringLiteral("(%1)").arg(m_refs.size());
+    const auto& refs = references();
+    return refs.empty() ? AppL10n::current().saveWorkorderNoRelations() : QStringLiteral("(%1)").arg(refs.size());
 }
 
 void SaveWorkorderPage::setWorkorderType(const QString& type)
 {
-    m_type = type;
+    m_controller.setWorkorderType(type);
     m_typeCell->setType(type);
 }
 
@@ -359,8 +386,9 @@ void SaveWorkorderPage::rebuildReferences()
     }
     const AppL10n& t = AppL10n::current();
     const KitStyle& style = KitResources::style();
-    for (size_t i = 0; i < m_refs.size(); ++i) {
-        const WorkorderRefSelection ref = m_refs[i];
+    const std::vector<WorkorderRefSelection>& refs = references();
+    for (size_t i = 0; i < refs.size(); ++i) {
+        const WorkorderRefSelection ref = refs[i];
         auto* row = new QWidget();
         row->setObjectName(QStringLiteral("referenceRow"));
         auto* outerColumn = new QVBoxLayout(row);
@@ -392,14 +420,14 @@ void SaveWorkorderPage::rebuildReferences()
         texts->addWidget(title);
         texts->addWidget(subtitle);
         line->addLayout(texts, 1);
-        if (!m_editMode) {
+        if (!editMode()) {
             auto* remove = iconButton(kDeleteSvg, style.danger, t.saveWorkorderRemoveRelation(), row);
             remove->setObjectName(QStringLiteral("removeRelation"));
             connect(remove, &QToolButton::clicked, this, [this, ref] { removeReference(ref); });
             line->addWidget(remove);
         }
         outerColumn->addLayout(line);
-        if (i + 1 < m_refs.size()) {
+        if (i + 1 < refs.size()) {
             outerColumn->addWidget(new KitDivider(Qt::Horizontal, row));
         }
         m_refRows->addWidget(row);
@@ -412,193 +440,46 @@ void SaveWorkorderPage::showAttachment()
         return;
     }
     const AppL10n& t = AppL10n::current();
-    const QString text = m_attachment
-        ? m_attachment->fileName + QStringLiteral(" · ") + formatWorkorderFileSize(m_attachment->size)
-        : t.saveWorkorderNoAttachment();
+    const std::optional<WorkorderAttachmentDraft>& chosen = attachment();
+    const QString text = chosen ? chosen->fileName + QStringLiteral(" · ") + formatWorkorderFileSize(chosen->size)
+                                : t.saveWorkorderNoAttachment();
     m_attachmentValue->setText(text);
     m_attachmentValue->setToolTip(text);
-    m_clearAttachment->setVisible(m_attachment.has_value());
+    m_clearAttachment->setVisible(chosen.has_value());
 }
 
 void SaveWorkorderPage::showSubmitting()
 {
     const AppL10n& t = AppL10n::current();
-    m_submit->setEnabled(!m_submitting);
-    m_submit->setText(m_submitting ? t.saveWorkorderSubmitting()
-            : m_editMode           ? t.saveWorkorderSave()
+    m_submit->setEnabled(!submitting());
+    m_submit->setText(submitting() ? t.saveWorkorderSubmitting()
+            : editMode()           ? t.saveWorkorderSave()
                                    : t.saveWorkorderCreate());
 }
 
 QCoro::Task<> SaveWorkorderPage::addReference()
 {
-    if (m_editMode) {
-        co_return;
-    }
-    QPointer<SaveWorkorderPage> self(this);
-    QCoro::Task<std::optional<QString>> choosingType = m_choosers.entityType(this);
-    const std::optional<QString> type = co_await std::move(choosingType);
-    if (!self || !type) {
-        co_return;
-    }
-    std::optional<QString> projectScope;
-    if (*type == QLatin1String("POINT") || *type == QLatin1String("ALARM")) {
-        QCoro::Task<std::optional<WorkorderRefSelection>> choosingProject
-            = m_choosers.reference(this, QStringLiteral("PROJECT"), std::nullopt, QStringList());
-        const std::optional<WorkorderRefSelection> project = co_await std::move(choosingProject);
-        if (!self || !project) {
-            co_return;
-        }
-        projectScope = project->id;
-    }
-    const QStringList excluded = workorderRefIdsOfType(m_refs, *type);
-    QCoro::Task<std::optional<WorkorderRefSelection>> choosing
-        = m_choosers.reference(this, *type, projectScope, excluded);
-    const std::optional<WorkorderRefSelection> chosen = co_await std::move(choosing);
-    if (!self || !chosen) {
-        co_return;
-    }
-    if (addWorkorderRef(m_refs, *chosen)) {
-        rebuildReferences();
-    }
+    return m_controller.addReference();
 }
 
 void SaveWorkorderPage::removeReference(const WorkorderRefSelection& selection)
 {
-    const auto before = m_refs.size();
-    std::erase_if(m_refs, [&](const WorkorderRefSelection& r) { return r.sameReference(selection); });
-    if (m_refs.size() != before) {
-        rebuildReferences();
-    }
+    m_controller.removeReference(selection);
 }
 
 QCoro::Task<> SaveWorkorderPage::chooseAttachment()
 {
-    if (m_editMode) {
-        co_return;
-    }
-    QPointer<SaveWorkorderPage> self(this);
-    std::optional<WorkorderAttachmentDraft> picked;
-    QString failure;
-    try {
-        QCoro::Task<std::optional<WorkorderAttachmentDraft>> picking = m_choosers.attachment(this);
-        picked = co_await std::move(picking);
-    } catch (const std::exception& e) {
-        failure = exceptionText(e);
-    }
-    if (!self) {
-        co_return;
-    }
-    if (!failure.isEmpty()) {
-        debugLog(QStringLiteral("读取工单附件失败: ") + failure);
-        KitToast::showFailure(this, AppL10n::current().saveWorkorderAttachmentReadFailed(failure));
-        co_return;
-    }
-    if (picked) {
-        m_attachment = std::move(picked);
-        showAttachment();
-    }
+    return m_controller.chooseAttachment();
 }
 
 void SaveWorkorderPage::clearAttachment()
 {
-    m_attachment.reset();
-    showAttachment();
+    m_controller.clearAttachment();
 }
 
 QCoro::Task<> SaveWorkorderPage::submit()
 {
-    if (m_submitting) {
-        co_return;
-    }
-    if (m_title->text().trimmed().isEmpty() || m_description->toPlainText().trimmed().isEmpty()) {
-        KitToast::show(this, AppL10n::current().saveWorkorderMissingFields(), KitToast::Kind::warning);
-        co_return;
-    }
-    QCoro::Task<> saving = m_editMode ? update() : create();
-    co_await std::move(saving);
-}
-
-QCoro::Task<> SaveWorkorderPage::create()
-{
-    QPointer<SaveWorkorderPage> self(this);
-    std::optional<WorkorderAttachmentRequest> attachment;
-    if (m_attachment) {
-        attachment = m_attachment->toRequest();
-    }
-    WorkorderCreateOutcome outcome
-        = workorderCreateRequest(m_title->text(), m_description->toPlainText(), m_type, m_refs, std::move(attachment));
-    if (outcome.problem != WorkorderSubmitProblem::none) {
-        KitToast::show(this, AppL10n::current().saveWorkorderMissingFields(), KitToast::Kind::warning);
-        co_return;
-    }
-    m_submitting = true;
-    showSubmitting();
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<Workorder> creating = m_service.createWorkorder(std::move(outcome.request));
-        co_await std::move(creating);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        debugLog(QStringLiteral("创建工单失败: ") + exceptionText(failure) + QLatin1Char('\n'));
-    }
-    if (!self) {
-        co_return;
-    }
-    m_submitting = false;
-    showSubmitting();
-    if (failure) {
-        KitToast::showFailure(this, AppL10n::current().saveWorkorderCreateFailed());
-        co_return;
-    }
-    KitToast::showSuccess(this, AppL10n::current().saveWorkorderCreated());
-    if (m_saved) {
-        m_saved();
-    }
-}
-
-QCoro::Task<> SaveWorkorderPage::update()
-{
-    if (m_id.isEmpty()) {
-        co_return;
-    }
-    QPointer<SaveWorkorderPage> self(this);
-    WorkorderUpdateOutcome outcome
-        = workorderUpdateRequest(m_initial, m_title->text(), m_description->toPlainText(), m_type);
-    if (outcome.problem == WorkorderSubmitProblem::missingTitleOrDescription) {
-        KitToast::show(this, AppL10n::current().saveWorkorderMissingFields(), KitToast::Kind::warning);
-        co_return;
-    }
-    if (outcome.problem == WorkorderSubmitProblem::noChanges) {
-        KitToast::show(this, AppL10n::current().saveWorkorderNoChanges(), KitToast::Kind::info);
-        co_return;
-    }
-    m_submitting = true;
-    showSubmitting();
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<Workorder> updating = m_service.updateWorkorder(m_id, std::move(outcome.request));
-        co_await std::move(updating);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        debugLog(QStringLiteral("保存工单失败: ") + exceptionText(failure) + QLatin1Char('\n'));
-    }
-    if (!self) {
-        co_return;
-    }
-    m_submitting = false;
-    showSubmitting();
-    if (failure) {
-        KitToast::showFailure(this, AppL10n::current().saveWorkorderUpdateFailed());
-        co_return;
-    }
-    KitToast::showSuccess(this, AppL10n::current().saveWorkorderSaved());
-    if (m_saved) {
-        m_saved();
-    }
+    return m_controller.submit(m_title->text(), m_description->toPlainText());
 }
 
 QWidget* makeSaveWorkorderPage(

@@ -2,6 +2,7 @@
 
 #include "core/async/call_scope.h"
 #include "ui/workorders/logic/workorder_rules.h"
+#include "ui/workorders/save_workorder_controller.h"
 #include "ui/workorders/workorder_attachment_picker.h"
 #include "ui/workorders/workorder_pickers.h"
 
@@ -50,11 +51,11 @@ public:
 
     void setChoosers(Choosers choosers);
 
-    bool editMode() const { return m_editMode; }
-    bool submitting() const { return m_submitting; }
-    QString workorderType() const { return m_type; }
-    const std::vector<WorkorderRefSelection>& references() const { return m_refs; }
-    const std::optional<WorkorderAttachmentDraft>& attachment() const { return m_attachment; }
+    bool editMode() const { return m_controller.editMode(); }
+    bool submitting() const { return m_controller.submitting(); }
+    QString workorderType() const { return m_controller.workorderType(); }
+    const std::vector<WorkorderRefSelection>& references() const { return m_controller.references(); }
+    const std::optional<WorkorderAttachmentDraft>& attachment() const { return m_controller.attachment(); }
     QLineEdit* titleBox() const { return m_title; }
     QPlainTextEdit* descriptionBox() const { return m_description; }
     WorkorderTypeCell* typeCell() const { return m_typeCell; }
@@ -73,23 +74,15 @@ public:
     QCoro::Task<> submit();
 
 private:
-    QCoro::Task<> create();
-    QCoro::Task<> update();
+    SaveWorkorderAsk makeAsk();
     void buildForm();
     void rebuildReferences();
     void showAttachment();
     void showSubmitting();
 
-    brenmor_client::WorkorderService& m_service;
     WorkorderRefLoader m_loader;
     Choosers m_choosers;
-    QString m_id;
-    bool m_editMode = false;
-    WorkorderSaveDraft m_initial;
-    QString m_type;
-    std::vector<WorkorderRefSelection> m_refs;
-    std::optional<WorkorderAttachmentDraft> m_attachment;
-    bool m_submitting = false;
+    SaveWorkorderController m_controller;
     std::function<void()> m_saved;
 
     QLineEdit* m_title = nullptr;

@@ -2,10 +2,8 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
-#include "app/l10n/platform_error_text.h"
 #include "app/pages/page_parts.h"
 #include "core/async/detached.h"
-#include "core/log.h"
 #include "kit/kit_app_bar.h"
 #include "kit/kit_button.h"
 #include "kit/kit_card.h"
@@ -195,6 +193,8 @@ void WorkorderFieldGrid::place()
 WorkorderDetailPage::WorkorderDetailPage(WorkorderEnvPtr env, Workorder workorder, QWidget* parent)
     : QWidget(parent)
     , m_env(std::move(env))
+    , m_controller(m_env->context->login, std::move(workorder),
+          [this](QString from, QString to) { return confirmStatus(std::move(from), std::move(to)); })
     , m_progress(new QProgressBar())
     , m_title(nullptr)
     , m_edit(nullptr)
@@ -206,7 +206,6 @@ WorkorderDetailPage::WorkorderDetailPage(WorkorderEnvPtr env, Workorder workorde
     , m_header(nullptr)
     , m_column(nullptr)
 {
-    m_detail.workorder = std::move(workorder);
     const pageparts::Scaffold s = pageparts::makeScaffold(this, true);
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
@@ -270,7 +269,34 @@ WorkorderDetailPage::WorkorderDetailPage(WorkorderEnvPtr env, Workorder workorde
         render();
     });
 
-    m_calls.run([&] { runInBackground(loadCurrentUser(), QStringLiteral("WorkorderDetailPage user")); });
+    connect(&m_controller, &WorkorderDetailController::loadingStarted, this, [this] { m_progress->setVisible(true); });
+    connect(&m_controller, &WorkorderDetailController::changed, this, [this] { render(); });
+    connect(&m_controller, &WorkorderDetailController::userChanged, this, [this] {
+        if (m_sections.setDetail) {
+            m_sections.setDetail(detail(), rights());
+        }
+        render();
+    });
+    connect(&m_controller, &WorkorderDetailController::loaded, this, [this](bool ok) {
+        if (ok) {
+            if (m_sections.setDetail) {
+                m_sections.setDetail(detail(), rights());
+            }
+        } else {
+            KitToast::show(this, AppL10n::current().woLoadFailed(), KitToast::Kind::failure);
+        }
+        render();
+        emit loaded();
+    });
+    connect(&m_controller, &WorkorderDetailController::actionDone, this, [this](bool ok) {
+        if (ok) {
+            KitToast::show(this, AppL10n::current().woActionSuccessful(), KitToast::Kind::success);
+        } else {
+            KitToast::show(this, AppL10n::current().woActionFailed(), KitToast::Kind::failure);
+        }
+    });
+
+    m_calls.run([&] { runInBackground(m_controller.loadCurrentUser(), QStringLiteral("WorkorderDetailPage user")); });
     m_calls.run([&] { runInBackground(load(), QStringLiteral("WorkorderDetailPage load")); });
 }
 
@@ -286,7 +312,7 @@ void WorkorderDetailPage::makeSections()
         }
     };
     if (m_env->detailSections) {
-        m_sections = m_env->detailSections(m_detail, r, reload);
+        m_sections = m_env->detailSections(detail(), r, reload);
     }
     // An environment without sections (the list's own tests) shows empty ones.
     if (!m_sections.references) {
@@ -301,24 +327,19 @@ void WorkorderDetailPage::makeSections()
     m_column->addWidget(m_sections.events);
 }
 
-WorkorderRights WorkorderDetailPage::rights() const
-{
-    return workorderRights(m_user, m_detail.workorder, m_detail.creator, m_detail.assignees, m_detail.collaborators);
-}
-
 bool WorkorderDetailPage::showsStatusDropdown() const
 {
-    return rights().showsStatusDropdown(m_detail.workorder.status);
+    return rights().showsStatusDropdown(detail().workorder.status);
 }
 
 QStringList WorkorderDetailPage::statusOptionCodes() const
 {
-    return rights().statusOptions(m_detail.workorder.status);
+    return rights().statusOptions(detail().workorder.status);
 }
 
 bool WorkorderDetailPage::statusOptionEnabled(const QString& code) const
 {
-    return !m_statusChanging && code != m_detail.workorder.status && statusOptionCodes().contains(code);
+    return !statusChanging() && code != detail().workorder.status && statusOptionCodes().contains(code);
 }
 
 QStringList WorkorderDetailPage::fieldTexts() const
@@ -348,9 +369,9 @@ void WorkorderDetailPage::render()
 {
     const AppL10n& t = AppL10n::current();
     const KitStyle& st = KitResources::style();
-    const Workorder& w = m_detail.workorder;
+    const Workorder& w = detail().workorder;
     const WorkorderRights r = rights();
-    m_progress->setVisible(m_loading);
+    m_progress->setVisible(loading());
     m_title->setText(w.title);
     m_edit->setVisible(r.edit());
 
@@ -361,7 +382,7 @@ void WorkorderDetailPage::render()
         f->setProperty("stale", true);
     }
     const QString creator = firstNotBlank(
-        {m_detail.creator ? std::optional<QString>(m_detail.creator->label()) : std::nullopt, w.createdBy})
+        {detail().creator ? std::optional<QString>(detail().creator->label()) : std::nullopt, w.createdBy})
                                 .value_or(QStringLiteral("-"));
     QWidget* typeField = nullptr;
     if (w.workorderType) {
@@ -405,7 +426,7 @@ void WorkorderDetailPage::render()
 void WorkorderDetailPage::renderStatusMenu()
 {
     const AppL10n& t = AppL10n::current();
-    const QString current = m_detail.workorder.status;
+    const QString current = detail().workorder.status;
     QMenu* menu = m_statusDropdown->menu();
     menu->clear();
     for (const QString& code : statusOptionCodes()) {
@@ -420,93 +441,17 @@ void WorkorderDetailPage::renderStatusMenu()
         });
     }
     m_statusDropdown->setText(workorderStatusLabel(t, current) + QStringLiteral("  ▾"));
-    m_statusDropdown->setEnabled(!m_statusChanging);
-}
-
-QCoro::Task<> WorkorderDetailPage::loadCurrentUser()
-{
-    if (!m_env->context->login || !m_env->context->login->authenticated()) {
-        co_return;
-    }
-    QPointer<WorkorderDetailPage> self(this);
-    std::optional<User> user;
-    try {
-        QCoro::Task<std::optional<User>> syncing = m_env->context->login->syncCurrentUser(true);
-        user = co_await std::move(syncing);
-    } catch (...) {
-        co_return; // the page stays read-only
-    }
-    if (!self) {
-        co_return;
-    }
-    m_user = std::move(user);
-    m_userLoaded = true;
-    if (m_sections.setDetail) {
-        m_sections.setDetail(m_detail, rights());
-    }
-    render();
+    m_statusDropdown->setEnabled(!statusChanging());
 }
 
 QCoro::Task<> WorkorderDetailPage::load()
 {
-    const int generation = ++m_loadGeneration;
-    QPointer<WorkorderDetailPage> self(this);
-    m_loading = true;
-    m_progress->setVisible(true);
-    std::optional<WorkorderView> fresh;
-    QString failure;
-    try {
-        QCoro::Task<WorkorderView> loading
-            = m_env->context->login->client().getWorkorderService().getWorkorderDetail(m_detail.workorder.id);
-        fresh = co_await std::move(loading);
-    } catch (...) {
-        failure = platformErrorText(std::current_exception());
-    }
-    if (!fresh) {
-        debugLog(QStringLiteral("加载工单详情失败: ") + failure + QStringLiteral("\nWorkorderDetailPage.load"));
-    }
-    if (!self || generation != m_loadGeneration) {
-        co_return; // closed, or a newer load took over
-    }
-    m_loading = false;
-    if (fresh) {
-        m_detail = std::move(*fresh);
-        if (m_sections.setDetail) {
-            m_sections.setDetail(m_detail, rights());
-        }
-    } else {
-        KitToast::show(this, AppL10n::current().woLoadFailed(), KitToast::Kind::failure);
-    }
-    render();
-    emit loaded();
+    return m_controller.load();
 }
 
 QCoro::Task<bool> WorkorderDetailPage::runAction(std::function<QCoro::Task<>()> step)
 {
-    QPointer<WorkorderDetailPage> self(this);
-    bool ok = false;
-    QString failure;
-    try {
-        QCoro::Task<> stepping = step();
-        co_await std::move(stepping);
-        ok = true;
-    } catch (...) {
-        failure = platformErrorText(std::current_exception());
-    }
-    if (!ok) {
-        debugLog(QStringLiteral("工单操作失败: ") + failure + QStringLiteral("\nWorkorderDetailPage.runAction"));
-        if (self) {
-            KitToast::show(this, AppL10n::current().woActionFailed(), KitToast::Kind::failure);
-        }
-        co_return false;
-    }
-    if (!self) {
-        co_return false;
-    }
-    KitToast::show(this, AppL10n::current().woActionSuccessful(), KitToast::Kind::success);
-    QCoro::Task<> reloading = load();
-    co_await std::move(reloading);
-    co_return true;
+    return m_controller.runAction(std::move(step));
 }
 
 void WorkorderDetailPage::chooseStatus(const QString& code)
@@ -514,66 +459,26 @@ void WorkorderDetailPage::chooseStatus(const QString& code)
     if (!statusOptionEnabled(code) || !showsStatusDropdown()) {
         return;
     }
-    m_calls.run([&] { runInBackground(confirmStatusChange(code), QStringLiteral("WorkorderDetailPage status")); });
+    m_calls.run(
+        [&] { runInBackground(m_controller.chooseStatus(code), QStringLiteral("WorkorderDetailPage status")); });
 }
 
-QCoro::Task<> WorkorderDetailPage::confirmStatusChange(QString target)
+QCoro::Task<bool> WorkorderDetailPage::confirmStatus(QString from, QString to)
 {
-    if (m_statusChanging || target == m_detail.workorder.status) {
-        co_return;
-    }
-    QPointer<WorkorderDetailPage> self(this);
     const AppL10n& t = AppL10n::current();
-    const QString from = QLatin1Char('"') + workorderStatusLabel(t, m_detail.workorder.status) + QLatin1Char('"');
-    const QString to = QLatin1Char('"') + workorderStatusLabel(t, target) + QLatin1Char('"');
-    QCoro::Task<bool> asking
-        = kitConfirm(this, t.woChangeStatusTitle(), t.woChangeStatusText(from, to), t.confirm(), false);
-    const bool yes = co_await std::move(asking);
-    if (!self) {
-        co_return;
-    }
-    if (!yes) {
-        render(); // back to the current status
-        co_return;
-    }
-    QCoro::Task<> submitting = submitStatusChange(target);
-    co_await std::move(submitting);
-}
-
-QCoro::Task<> WorkorderDetailPage::submitStatusChange(QString target)
-{
-    if (m_statusChanging || target == m_detail.workorder.status) {
-        co_return;
-    }
-    QPointer<WorkorderDetailPage> self(this);
-    m_statusChanging = true;
-    render();
-    const QString id = m_detail.workorder.id;
-    WorkorderEnvPtr env = m_env;
-    QCoro::Task<bool> acting = runAction([self, env, id, target]() -> QCoro::Task<> {
-        QCoro::Task<Workorder> setting = env->context->login->client().getWorkorderService().setStatus(
-            id, brenmor_client::WorkorderStatusActionRequest {target});
-        Workorder updated = co_await std::move(setting);
-        if (self) {
-            // The people, references, alarms and events stay until the reload.
-            self->m_detail.workorder = std::move(updated);
-        }
-    });
-    co_await std::move(acting);
-    if (self) {
-        m_statusChanging = false;
-        render();
-    }
+    const QString fromText = QLatin1Char('"') + workorderStatusLabel(t, from) + QLatin1Char('"');
+    const QString toText = QLatin1Char('"') + workorderStatusLabel(t, to) + QLatin1Char('"');
+    return kitConfirm(this, t.woChangeStatusTitle(), t.woChangeStatusText(fromText, toText), t.confirm(), false);
 }
 
 WorkorderSaveDraft WorkorderDetailPage::editDraft() const
 {
-    const Workorder& w = m_detail.workorder;
+    const Workorder& w = detail().workorder;
     WorkorderSaveDraft draft;
     draft.title = w.title;
     draft.description = w.description;
     draft.workorderType = w.workorderType.value_or(QStringLiteral("GENERAL"));
-    for (const auto& ref : m_detail.refs) {
+    for (const auto& ref : detail().refs) {
         if (ref.refRole != QLatin1String("RELATED")) {
             continue;
         }
@@ -602,7 +507,7 @@ QCoro::Task<> WorkorderDetailPage::runOpenEditor()
 {
     QPointer<WorkorderDetailPage> self(this);
     auto saved = std::make_shared<bool>(false);
-    QWidget* page = workorders::makeEditorPage(*m_env, m_detail.workorder.id, editDraft(), [saved] { *saved = true; });
+    QWidget* page = workorders::makeEditorPage(*m_env, detail().workorder.id, editDraft(), [saved] { *saved = true; });
     QCoro::Task<> closing = workorders::pushAndWait(m_env, page);
     co_await std::move(closing);
     if (self && *saved) {

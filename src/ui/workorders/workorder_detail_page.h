@@ -4,6 +4,7 @@
 #include "platform/user.h"
 #include "platform/workorder.h"
 #include "ui/workorders/logic/workorder_rules.h"
+#include "ui/workorders/workorder_detail_controller.h"
 #include "ui/workorders/workorder_env.h"
 
 #include <QCoroTask>
@@ -56,12 +57,12 @@ public:
     ~WorkorderDetailPage() override;
 
     // For tests and automation.
-    const brenmor_client::WorkorderView& detail() const { return m_detail; }
-    const std::optional<brenmor_client::User>& currentUser() const { return m_user; }
-    WorkorderRights rights() const;
-    bool loading() const { return m_loading; }
-    bool statusChanging() const { return m_statusChanging; }
-    bool userLoaded() const { return m_userLoaded; }
+    const brenmor_client::WorkorderView& detail() const { return m_controller.detail(); }
+    const std::optional<brenmor_client::User>& currentUser() const { return m_controller.currentUser(); }
+    WorkorderRights rights() const { return m_controller.rights(); }
+    bool loading() const { return m_controller.loading(); }
+    bool statusChanging() const { return m_controller.statusChanging(); }
+    bool userLoaded() const { return m_controller.userLoaded(); }
     KitButton* editButton() const { return m_edit; }
     // The drop-down (hidden when the status shows as plain text).
     QToolButton* statusDropdown() const { return m_statusDropdown; }
@@ -87,9 +88,7 @@ signals:
     void loaded();
 
 private:
-    QCoro::Task<> loadCurrentUser();
-    QCoro::Task<> confirmStatusChange(QString target);
-    QCoro::Task<> submitStatusChange(QString target);
+    QCoro::Task<bool> confirmStatus(QString from, QString to);
     QCoro::Task<> runOpenEditor();
     WorkorderSaveDraft editDraft() const;
     void makeSections();
@@ -97,12 +96,7 @@ private:
     void renderStatusMenu();
 
     WorkorderEnvPtr m_env;
-    brenmor_client::WorkorderView m_detail;
-    std::optional<brenmor_client::User> m_user;
-    bool m_userLoaded = false;
-    bool m_loading = true;
-    bool m_statusChanging = false;
-    int m_loadGeneration = 0;
+    WorkorderDetailController m_controller;
 
     QProgressBar* m_progress;
     QLabel* m_title;

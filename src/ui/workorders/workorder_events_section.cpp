@@ -2,9 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
-#include "app/l10n/platform_error_text.h"
 #include "core/async/detached.h"
-#include "core/log.h"
 #include "kit/kit_button.h"
 #include "kit/kit_card.h"
 #include "kit/kit_colors.h"
@@ -17,13 +15,9 @@
 #include "ui/workorders/workorder_references_section.h"
 #include "ui/workorders/workorder_section_widgets.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -32,7 +26,6 @@ using namespace brenmor_client;
 namespace {
 
 const QString kComment = QStringLiteral("COMMENT");
-const QString kAttachmentFolder = QStringLiteral("workorder_attachments");
 
 void setPixelSize(QWidget* w, int size, bool semiBold = false)
 {
@@ -60,6 +53,7 @@ WorkorderEventsSection::WorkorderEventsSection(WorkorderSectionsEnvPtr env, Work
     , m_detail(std::move(detail))
     , m_rights(rights)
     , m_references(references)
+    , m_controller(m_env->context->platformClient(), makeAsk())
 {
     setObjectName(QStringLiteral("workorderEvents"));
     auto* column = new QVBoxLayout(this);
@@ -119,10 +113,48 @@ WorkorderEventsSection::WorkorderEventsSection(WorkorderSectionsEnvPtr env, Work
     if (m_references) {
         connect(m_references, &WorkorderReferencesSection::displaysChanged, this, [this] { rebuild(); });
     }
+    connect(&m_controller, &WorkorderEventsController::changed, this, [this] { updateActionButtons(); });
+    connect(&m_controller, &WorkorderEventsController::pickFailed, this,
+        [this](const QString& text) { KitToast::show(this, text, KitToast::Kind::failure); });
+    connect(&m_controller, &WorkorderEventsController::commentMissing, this,
+        [this] { KitToast::show(this, AppL10n::current().woSectionEnterCommentOrAttachment()); });
+    connect(&m_controller, &WorkorderEventsController::sent, this, [this](bool ok) {
+        if (!ok) {
+            KitToast::show(this, AppL10n::current().woSectionFailed(), KitToast::Kind::failure);
+            updateActionButtons();
+            return;
+        }
+        m_comment->clear();
+        KitToast::show(this, AppL10n::current().woSectionSuccessful(), KitToast::Kind::success);
+        updateActionButtons();
+        emit reloadRequested();
+    });
+    connect(&m_controller, &WorkorderEventsController::attachmentSaved, this, [this](const QString& path, bool opened) {
+        if (!opened) {
+            KitToast::show(this, AppL10n::current().woSectionAttachmentNotOpened());
+        }
+        emit attachmentSaved(path, opened);
+    });
+    connect(&m_controller, &WorkorderEventsController::downloadFailed, this,
+        [this] { KitToast::show(this, AppL10n::current().woSectionDownloadFailed(), KitToast::Kind::failure); });
     updateActionButtons();
 }
 
 WorkorderEventsSection::~WorkorderEventsSection() = default;
+
+WorkorderEventsAsk WorkorderEventsSection::makeAsk()
+{
+    const WorkorderSectionsEnvPtr& env = m_env;
+    WorkorderEventsAsk ask;
+    if (env->pickAttachment) {
+        ask.pickAttachment = [this, env] { return env->pickAttachment(this); };
+    }
+    ask.saveDirectory = env->context->saveDirectory;
+    ask.openFile = env->context->openFile;
+    ask.revealFile = env->context->revealFile;
+    ask.nowMs = [context = env->context] { return context->nowMs(); };
+    return ask;
+}
 
 void WorkorderEventsSection::setDetail(WorkorderView detail, WorkorderRights rights)
 {
@@ -347,12 +379,13 @@ QStringList WorkorderEventsSection::shownEventTexts() const
 void WorkorderEventsSection::updateActionButtons()
 {
     // Outlined while no attachment is chosen, filled once one is.
-    m_attachButton->setKind(m_attachment ? KitButton::Kind::primary : KitButton::Kind::light);
-    m_attachButton->setIcon(kitSvgIcon(workordersections::icons::upload,
-        m_attachment ? kitColor(KitColor::onAccent) : kitColor(KitColor::linkText), 16));
+    const bool chosen = m_controller.attachment().has_value();
+    m_attachButton->setKind(chosen ? KitButton::Kind::primary : KitButton::Kind::light);
+    m_attachButton->setIcon(kitSvgIcon(
+        workordersections::icons::upload, chosen ? kitColor(KitColor::onAccent) : kitColor(KitColor::linkText), 16));
     m_sendButton->setIcon(kitSvgIcon(workordersections::icons::send, kitColor(KitColor::onAccent), 16));
-    m_clearButton->setVisible(m_attachment.has_value());
-    m_sendButton->setEnabled(!m_submitting);
+    m_clearButton->setVisible(chosen);
+    m_sendButton->setEnabled(!m_controller.submitting());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -370,91 +403,24 @@ QString WorkorderEventsSection::commentText() const
 
 void WorkorderEventsSection::pickAttachment()
 {
-    m_calls.run([&] { runInBackground(pickFlow(), QStringLiteral("Pick a work-order attachment")); });
+    m_calls.run(
+        [&] { runInBackground(m_controller.pickAttachment(), QStringLiteral("Pick a work-order attachment")); });
 }
 
 void WorkorderEventsSection::clearAttachment()
 {
-    m_attachment.reset();
-    updateActionButtons();
-}
-
-QCoro::Task<> WorkorderEventsSection::pickFlow()
-{
-    QPointer<WorkorderEventsSection> self(this);
-    WorkorderSectionsEnvPtr env = m_env;
-    if (!env->pickAttachment) {
-        co_return;
-    }
-    try {
-        QCoro::Task<std::optional<WorkorderAttachmentRequest>> picking = env->pickAttachment(this);
-        std::optional<WorkorderAttachmentRequest> picked = co_await std::move(picking);
-        if (picked && self) {
-            m_attachment = std::move(picked);
-            updateActionButtons();
-        }
-    } catch (...) {
-        // A file that could not be read: the earlier choice stays.
-        const QString text = platformErrorText(std::current_exception());
-        debugLog(QStringLiteral("Reading a work-order attachment failed: ") + text);
-        if (self) {
-            KitToast::show(this, text, KitToast::Kind::failure);
-        }
-    }
+    m_controller.clearAttachment();
 }
 
 void WorkorderEventsSection::send()
 {
-    if (m_submitting) {
+    if (m_controller.submitting()) {
         return;
     }
-    m_calls.run([&] { runInBackground(sendFlow(), QStringLiteral("Send a work-order comment")); });
-}
-
-QCoro::Task<> WorkorderEventsSection::sendFlow()
-{
-    QPointer<WorkorderEventsSection> self(this);
-    WorkorderSectionsEnvPtr env = m_env;
-    if (m_submitting) {
-        co_return;
-    }
-    std::optional<WorkorderCommentRequest> request = workorderCommentRequest(commentText(), m_attachment);
-    if (!request) {
-        KitToast::show(this, AppL10n::current().woSectionEnterCommentOrAttachment());
-        co_return;
-    }
-    m_submitting = true;
-    updateActionButtons();
-    const QString workorderId = m_detail.workorder.id;
-    bool ok = false;
-    try {
-        if (!env->context->platformClient()) {
-            throw std::runtime_error("not signed in");
-        }
-        QCoro::Task<Workorder> sending
-            = env->context->platformClient()->getWorkorderService().addComment(workorderId, *request);
-        request.reset(); // the attachment's text is held once, by the chosen attachment
-        co_await std::move(sending);
-        ok = true;
-    } catch (...) {
-        debugLog(QStringLiteral("工单操作失败: ") + platformErrorText(std::current_exception()) + QLatin1Char('\n'));
-        if (self) {
-            KitToast::show(this, AppL10n::current().woSectionFailed(), KitToast::Kind::failure);
-        }
-    }
-    if (!self) {
-        co_return;
-    }
-    m_submitting = false;
-    if (ok) {
-        m_comment->clear();
-        m_attachment.reset();
-        KitToast::show(this, AppL10n::current().woSectionSuccessful(), KitToast::Kind::success);
-    }
-    updateActionButtons();
-    if (ok) {
-        emit reloadRequested();
-    }
+    m_calls.run([&] {
+        runInBackground(
+            m_controller.send(m_detail.workorder.id, commentText()), QStringLiteral("Send a work-order comment"));
+    });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -464,62 +430,11 @@ void WorkorderEventsSection::downloadAttachment(const QString& eventId)
 {
     for (const WorkorderEvent& event : m_detail.events) {
         if (event.id == eventId && event.hasAttachment()) {
-            m_calls.run(
-                [&] { runInBackground(downloadFlow(event), QStringLiteral("Download a work-order attachment")); });
+            m_calls.run([&] {
+                runInBackground(m_controller.downloadAttachment(m_detail.workorder.id, event),
+                    QStringLiteral("Download a work-order attachment"));
+            });
             return;
-        }
-    }
-}
-
-QCoro::Task<> WorkorderEventsSection::downloadFlow(WorkorderEvent event)
-{
-    QPointer<WorkorderEventsSection> self(this);
-    WorkorderSectionsEnvPtr env = m_env;
-    const QString workorderId = m_detail.workorder.id;
-    try {
-        if (!env->context->platformClient() || !env->context->saveDirectory) {
-            throw std::runtime_error("not available");
-        }
-        QCoro::Task<WorkorderAttachmentFile> downloading
-            = env->context->platformClient()->getWorkorderService().downloadAttachment(workorderId, event.id);
-        const WorkorderAttachmentFile file = co_await std::move(downloading);
-
-        const QString folder = QDir(env->context->saveDirectory()).filePath(kAttachmentFolder);
-        if (!QDir().mkpath(folder)) {
-            throw std::runtime_error("cannot create " + folder.toStdString());
-        }
-        const qint64 now = env->context->nowMs();
-        const QString name = workorderAttachmentSaveName(
-            event.attachment ? std::optional<QString>(event.attachment->fileName) : std::nullopt, file.fileName,
-            event.id, now);
-        const QString path = QDir(folder).filePath(name);
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(file.bytes) != file.bytes.size() || !out.commit()) {
-            throw std::runtime_error("cannot write " + path.toStdString() + ": " + out.errorString().toStdString());
-        }
-        // Only a file of an accepted type is handed to the default application; any other
-        // (a program, a script, a shortcut) is shown in its folder and never started.
-        const bool opens = opensWorkorderAttachment(name);
-        if (opens) {
-            if (!env->context->openFile || !env->context->openFile(path)) {
-                throw std::runtime_error("cannot open " + path.toStdString());
-            }
-        } else {
-            if (env->context->revealFile) {
-                env->context->revealFile(path);
-            }
-            if (self) {
-                KitToast::show(this, AppL10n::current().woSectionAttachmentNotOpened());
-            }
-        }
-        if (self) {
-            emit attachmentSaved(path, opens);
-        }
-    } catch (...) {
-        debugLog(
-            QStringLiteral("下载工单附件失败: ") + platformErrorText(std::current_exception()) + QLatin1Char('\n'));
-        if (self) {
-            KitToast::show(this, AppL10n::current().woSectionDownloadFailed(), KitToast::Kind::failure);
         }
     }
 }

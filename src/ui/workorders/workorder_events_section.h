@@ -3,6 +3,7 @@
 #include "core/async/call_scope.h"
 #include "platform/workorder.h"
 #include "ui/workorders/logic/workorder_rules.h"
+#include "ui/workorders/workorder_events_controller.h"
 #include "ui/workorders/workorder_sections_env.h"
 
 #include <QPointer>
@@ -45,9 +46,12 @@ public:
     void clearAttachment();
     void setCommentText(const QString& text);
     QString commentText() const;
-    const std::optional<brenmor_client::WorkorderAttachmentRequest>& chosenAttachment() const { return m_attachment; }
+    const std::optional<brenmor_client::WorkorderAttachmentRequest>& chosenAttachment() const
+    {
+        return m_controller.attachment();
+    }
     void send();
-    bool submitting() const { return m_submitting; }
+    bool submitting() const { return m_controller.submitting(); }
     // Downloads the attachment of the event with this id (ignored when there is none).
     void downloadAttachment(const QString& eventId);
 
@@ -63,9 +67,7 @@ signals:
     void attachmentSaved(QString path, bool opened);
 
 private:
-    QCoro::Task<> pickFlow();
-    QCoro::Task<> sendFlow();
-    QCoro::Task<> downloadFlow(brenmor_client::WorkorderEvent event);
+    WorkorderEventsAsk makeAsk();
     void rebuild();
     // The row of an event's attachment: its name and the download button; adds what
     // tests read back to `texts`.
@@ -77,8 +79,6 @@ private:
     WorkorderRights m_rights;
     QPointer<const WorkorderReferencesSection> m_references;
     bool m_eventsExpanded = false;
-    bool m_submitting = false;
-    std::optional<brenmor_client::WorkorderAttachmentRequest> m_attachment;
     QVBoxLayout* m_eventsLayout = nullptr;
     QWidget* m_eventsBody = nullptr;
     QWidget* m_actionsCard = nullptr;
@@ -86,5 +86,6 @@ private:
     KitButton* m_attachButton = nullptr;
     QToolButton* m_clearButton = nullptr;
     KitButton* m_sendButton = nullptr;
+    WorkorderEventsController m_controller;
     CallScope m_calls;
 };

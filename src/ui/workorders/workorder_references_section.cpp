@@ -2,9 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
-#include "app/l10n/platform_error_text.h"
 #include "core/async/detached.h"
-#include "core/log.h"
 #include "kit/kit_button.h"
 #include "kit/kit_colors.h"
 #include "kit/kit_confirm.h"
@@ -35,14 +33,6 @@ const QString kCollaborator = QStringLiteral("COLLABORATOR");
 const QString kRelated = QStringLiteral("RELATED");
 const QString kUser = QStringLiteral("USER");
 
-// Opening a point whose project cannot be found.
-struct NoRelatedProject : std::runtime_error {
-    NoRelatedProject()
-        : std::runtime_error("no related project")
-    {
-    }
-};
-
 QLabel* mutedLabel(const QString& text, QWidget* parent, int pixelSize)
 {
     auto* label = new QLabel(text, parent);
@@ -61,63 +51,79 @@ WorkorderReferencesSection::WorkorderReferencesSection(
     WorkorderSectionsEnvPtr env, WorkorderView detail, WorkorderRights rights, QWidget* parent)
     : QWidget(parent)
     , m_env(std::move(env))
+    , m_controller(m_env->context->platformClient(), makeAsk())
 {
     setObjectName(QStringLiteral("workorderReferences"));
+    connect(&m_controller, &WorkorderReferencesController::changed, this, [this] { rebuild(); });
+    connect(&m_controller, &WorkorderReferencesController::displaysChanged, this,
+        &WorkorderReferencesSection::displaysChanged);
+    connect(&m_controller, &WorkorderReferencesController::refActionDone, this, [this](bool ok) {
+        if (!ok) {
+            KitToast::show(this, AppL10n::current().woSectionFailed(), KitToast::Kind::failure);
+            return;
+        }
+        KitToast::show(this, AppL10n::current().woSectionSuccessful(), KitToast::Kind::success);
+        emit reloadRequested();
+    });
+    connect(&m_controller, &WorkorderReferencesController::openFailed, this,
+        [this](const QString& text) { KitToast::show(this, AppL10n::current().navigationFailed(text)); });
+    connect(&m_controller, &WorkorderReferencesController::unknownDevice, this,
+        [this] { KitToast::show(this, AppL10n::current().unknownDeviceUuid()); });
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     setDetail(std::move(detail), rights);
     AppLocalizer::bind(this, [this] {
         // An alarm's line (its severity) was worded in the language of its loading.
-        for (WorkorderRefSelection& display : m_displays) {
-            if (display.entityType == QLatin1String("ALARM")) {
-                if (const auto alarm = workorderRelatedAlarmById(display.id, m_detail)) {
-                    display.subtitle = workorderAlarmSubtitle(AppL10n::current(), *alarm);
-                }
-            }
-        }
+        m_controller.relabelAlarms(AppL10n::current());
         rebuild();
     });
 }
 
 WorkorderReferencesSection::~WorkorderReferencesSection() = default;
 
-void WorkorderReferencesSection::setDetail(WorkorderView detail, WorkorderRights rights)
+WorkorderReferencesAsk WorkorderReferencesSection::makeAsk()
 {
-    // The same detail again (new rights only): its titles are loaded or on their way.
-    const bool sameDetail = m_generation > 0 && detail == m_detail;
-    m_detail = std::move(detail);
-    m_rights = rights;
-    if (m_expandedAlarmId && !workorderRelatedAlarmById(*m_expandedAlarmId, m_detail)) {
-        m_expandedAlarmId.reset();
+    WorkorderReferencesAsk ask;
+    const WorkorderSectionsEnvPtr& env = m_env;
+    if (env->chooseEntityType) {
+        ask.entityType = [this, env] { return env->chooseEntityType(this); };
     }
-    if (!sameDetail) {
-        const int generation = ++m_generation;
-        m_displaysLoaded = false;
-        m_calls.run([&] {
-            runInBackground(loadDisplays(generation, m_detail), QStringLiteral("Work-order reference titles"));
-        });
+    if (env->chooseRef) {
+        ask.ref = [this, env](QString entityType, std::optional<QString> projectId, QStringList excluded) {
+            return env->chooseRef(this, std::move(entityType), std::move(projectId), std::move(excluded));
+        };
     }
-    rebuild();
+    ask.confirmAdd = [this](WorkorderRefSelection selection, QString role) {
+        return confirmAdd(std::move(selection), std::move(role));
+    };
+    ask.confirmRemove = [this] {
+        const AppL10n& t = AppL10n::current();
+        return kitConfirm(
+            this, t.woSectionRemoveRelationTitle(), t.woSectionRemoveRelationText(), t.woSectionRemove(), true);
+    };
+    ask.openProject
+        = [env](const ProjectInfo& project) { env->context->pushRoute(pageroutes::projectDetail, project); };
+    ask.openPoint = [env](const ProjectInfo& project, QStringList pointIds) {
+        env->context->pushRoute(pageroutes::pointDetail, ProjectPoints {project, std::move(pointIds)});
+    };
+    ask.saveDevice = env->context->saveDevice;
+    ask.openDevice = [env](const WorkorderDeviceTarget& device) {
+        if (env->context->setPlatformEntityId) {
+            env->context->setPlatformEntityId(device.entityId);
+        }
+        if (env->context->openDevicePage) {
+            env->context->openDevicePage(device.deviceUuid);
+        }
+    };
+    return ask;
 }
 
-QCoro::Task<> WorkorderReferencesSection::loadDisplays(int generation, WorkorderView detail)
+void WorkorderReferencesSection::setDetail(WorkorderView detail, WorkorderRights rights)
 {
-    QPointer<WorkorderReferencesSection> self(this);
-    WorkorderSectionsEnvPtr env = m_env;
-    WorkorderDisplayMap displays;
-    if (env->context->platformClient()) {
-        QCoro::Task<WorkorderDisplayMap> loading
-            = loadRelatedRefDisplays(*env->context->platformClient(), AppL10n::current(), detail);
-        displays = co_await std::move(loading);
-    }
-    if (!self || generation != m_generation) {
-        co_return;
-    }
-    m_displays = std::move(displays);
-    m_displaysLoaded = true;
+    m_rights = rights;
+    m_calls.run([&] { m_controller.setDetail(std::move(detail)); });
     rebuild();
-    emit displaysChanged();
 }
 
 std::optional<WorkorderRefSelection> WorkorderReferencesSection::relatedRefToSelection(
@@ -129,22 +135,14 @@ std::optional<WorkorderRefSelection> WorkorderReferencesSection::relatedRefToSel
 
 QString WorkorderReferencesSection::entityDisplayTitle(const QString& entityType, const QString& entityId) const
 {
-    return workorderEntityDisplayTitle(workorderUsersById(m_detail), m_displays, entityType, entityId);
+    return workorderEntityDisplayTitle(
+        workorderUsersById(m_controller.detail()), m_controller.displays(), entityType, entityId);
 }
 
 QString WorkorderReferencesSection::entityDisplaySubtitle(const QString& entityType, const QString& entityId) const
 {
-    return workorderEntityDisplaySubtitle(workorderUsersById(m_detail), m_displays, entityType, entityId);
-}
-
-QStringList WorkorderReferencesSection::relatedEntityIds(const QString& entityType) const
-{
-    return workorderRefIds(m_detail, kRelated, entityType);
-}
-
-QString WorkorderReferencesSection::creatorId() const
-{
-    return workorderCreatorId(m_detail);
+    return workorderEntityDisplaySubtitle(
+        workorderUsersById(m_controller.detail()), m_controller.displays(), entityType, entityId);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -174,7 +172,7 @@ QWidget* WorkorderReferencesSection::buildSection(const QString& role)
 {
     const AppL10n& t = AppL10n::current();
     std::vector<WorkorderEntityRef> refs;
-    for (const WorkorderEntityRef& ref : m_detail.refs) {
+    for (const WorkorderEntityRef& ref : detail().refs) {
         if (ref.refRole == role) {
             refs.push_back(ref);
         }
@@ -257,10 +255,11 @@ QWidget* WorkorderReferencesSection::buildSection(const QString& role)
 QWidget* WorkorderReferencesSection::buildCell(const WorkorderEntityRef& ref, bool border, bool mayRemove)
 {
     const AppL10n& t = AppL10n::current();
-    const auto users = workorderUsersById(m_detail);
-    const bool openable = isOpenableWorkorderRef(ref, m_detail.relatedAlarms);
+    const auto users = workorderUsersById(detail());
+    const bool openable = isOpenableWorkorderRef(ref, detail().relatedAlarms);
     const bool isAlarm = ref.entityType == QLatin1String("ALARM");
-    const bool alarmOpen = isAlarm && m_expandedAlarmId && *m_expandedAlarmId == ref.entityId.trimmed();
+    const std::optional<QString> expandedAlarm = m_controller.expandedAlarmId();
+    const bool alarmOpen = isAlarm && expandedAlarm && *expandedAlarm == ref.entityId.trimmed();
 
     auto* cell = new ClickFrame(m_body);
     cell->setObjectName(QStringLiteral("refCell"));
@@ -288,9 +287,10 @@ QWidget* WorkorderReferencesSection::buildCell(const WorkorderEntityRef& ref, bo
 
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    auto* title = new ElidedLabel(workorderEntityDisplayTitle(users, m_displays, ref.entityType, ref.entityId), cell);
+    auto* title = new ElidedLabel(
+        workorderEntityDisplayTitle(users, m_controller.displays(), ref.entityType, ref.entityId), cell);
     title->setObjectName(QStringLiteral("refTitle"));
-    auto* subtitle = new ElidedLabel(workorderRefCellSubtitle(t, users, m_displays, ref), cell);
+    auto* subtitle = new ElidedLabel(workorderRefCellSubtitle(t, users, m_controller.displays(), ref), cell);
     subtitle->setObjectName(QStringLiteral("refSubtitle"));
     QFont small = subtitle->font();
     small.setPixelSize(12);
@@ -326,7 +326,7 @@ QWidget* WorkorderReferencesSection::buildCell(const WorkorderEntityRef& ref, bo
     column->addLayout(row);
 
     if (alarmOpen) {
-        if (const auto alarm = workorderRelatedAlarmById(ref.entityId, m_detail)) {
+        if (const auto alarm = workorderRelatedAlarmById(ref.entityId, detail())) {
             if (QWidget* card = m_env->context->open(pageroutes::alarmCard, *alarm)) {
                 card->setParent(cell);
                 card->setObjectName(QStringLiteral("inlineAlarmCard"));
@@ -349,7 +349,7 @@ void WorkorderReferencesSection::setCollaboratorsExpanded(bool expanded)
 void WorkorderReferencesSection::addAssignee()
 {
     m_calls.run([&] {
-        runInBackground(addRefFlow(kUser, workorderRefIds(m_detail, kAssignee, kUser), kAssignee),
+        runInBackground(m_controller.addRef(kUser, workorderRefIds(detail(), kAssignee, kUser), kAssignee),
             QStringLiteral("Add an assignee"));
     });
 }
@@ -357,232 +357,33 @@ void WorkorderReferencesSection::addAssignee()
 void WorkorderReferencesSection::addCollaborator()
 {
     m_calls.run([&] {
-        runInBackground(addRefFlow(kUser, workorderExcludedCollaboratorIds(m_detail), kCollaborator),
+        runInBackground(m_controller.addRef(kUser, workorderExcludedCollaboratorIds(detail()), kCollaborator),
             QStringLiteral("Add a collaborator"));
     });
 }
 
 void WorkorderReferencesSection::addRelation()
 {
-    m_calls.run([&] { runInBackground(addRelationFlow(), QStringLiteral("Add a relation")); });
+    m_calls.run([&] { runInBackground(m_controller.addRelation(), QStringLiteral("Add a relation")); });
 }
 
 void WorkorderReferencesSection::removeRef(const WorkorderEntityRef& ref)
 {
-    m_calls.run([&] { runInBackground(removeFlow(ref), QStringLiteral("Remove a relation")); });
+    m_calls.run([&] { runInBackground(m_controller.removeRef(ref), QStringLiteral("Remove a relation")); });
 }
 
 void WorkorderReferencesSection::openRef(const WorkorderEntityRef& ref)
 {
-    m_calls.run([&] { runInBackground(openFlow(ref), QStringLiteral("Open a relation")); });
+    m_calls.run([&] { runInBackground(m_controller.openRef(ref), QStringLiteral("Open a relation")); });
 }
 
-QCoro::Task<> WorkorderReferencesSection::addRefFlow(QString entityType, QStringList excluded, QString role)
+QCoro::Task<bool> WorkorderReferencesSection::confirmAdd(WorkorderRefSelection selection, QString role)
 {
-    QPointer<WorkorderReferencesSection> self(this);
-    WorkorderSectionsEnvPtr env = m_env;
-    if (!env->chooseRef) {
-        co_return;
-    }
-    QCoro::Task<std::optional<WorkorderRefSelection>> choosing
-        = env->chooseRef(this, entityType, std::nullopt, excluded);
-    const std::optional<WorkorderRefSelection> selection = co_await std::move(choosing);
-    if (!self || !selection) {
-        co_return;
-    }
     const AppL10n& t = AppL10n::current();
     const QString title = role == kAssignee ? t.woSectionAddAssignee()
         : role == kCollaborator             ? t.woSectionAddCollaborator()
                                             : t.woSectionAddRelation();
-    QCoro::Task<bool> confirming = confirmAdd(*selection, title);
-    const bool confirmed = co_await std::move(confirming);
-    if (!self || !confirmed) {
-        co_return;
-    }
-    QCoro::Task<bool> running = runRefAction({QStringLiteral("ADD"), role, entityType, selection->id});
-    co_await std::move(running);
-}
-
-QCoro::Task<> WorkorderReferencesSection::addRelationFlow()
-{
-    QPointer<WorkorderReferencesSection> self(this);
-    WorkorderSectionsEnvPtr env = m_env;
-    if (!env->chooseEntityType) {
-        co_return;
-    }
-    QCoro::Task<std::optional<QString>> choosing = env->chooseEntityType(this);
-    const std::optional<QString> type = co_await std::move(choosing);
-    if (!self || !type) {
-        co_return;
-    }
-    if (*type == QLatin1String("POINT") || *type == QLatin1String("ALARM")) {
-        QCoro::Task<> adding = addProjectScopedFlow(*type);
-        co_await std::move(adding);
-    } else {
-        QCoro::Task<> adding = addRefFlow(*type, relatedEntityIds(*type), kRelated);
-        co_await std::move(adding);
-    }
-}
-
-QCoro::Task<> WorkorderReferencesSection::addProjectScopedFlow(QString entityType)
-{
-    QPointer<WorkorderReferencesSection> self(this);
-    WorkorderSectionsEnvPtr env = m_env;
-    if (!env->chooseRef) {
-        co_return;
-    }
-    QCoro::Task<std::optional<WorkorderRefSelection>> choosingProject
-        = env->chooseRef(this, QStringLiteral("PROJECT"), std::nullopt, {});
-    const std::optional<WorkorderRefSelection> project = co_await std::move(choosingProject);
-    if (!project || !self || m_detail.workorder.id.isEmpty()) {
-        co_return;
-    }
-    QCoro::Task<std::optional<WorkorderRefSelection>> choosing
-        = env->chooseRef(this, entityType, project->id, relatedEntityIds(entityType));
-    const std::optional<WorkorderRefSelection> selection = co_await std::move(choosing);
-    if (!selection || !self) {
-        co_return;
-    }
-    QCoro::Task<bool> confirming = confirmAdd(*selection, AppL10n::current().woSectionAddRelation());
-    const bool confirmed = co_await std::move(confirming);
-    if (!self || !confirmed) {
-        co_return;
-    }
-    QCoro::Task<bool> running = runRefAction({QStringLiteral("ADD"), kRelated, entityType, selection->id});
-    co_await std::move(running);
-}
-
-QCoro::Task<bool> WorkorderReferencesSection::confirmAdd(WorkorderRefSelection selection, QString title)
-{
-    const AppL10n& t = AppL10n::current();
     const QString name = selection.title.trimmed().isEmpty() ? selection.id : selection.title.trimmed();
     const QString text = workorderEntityTypeLabel(t, selection.entityType) + QStringLiteral(": ") + name;
-    QCoro::Task<bool> asking = kitConfirm(this, title, text, t.confirm(), false);
-    co_return co_await std::move(asking);
-}
-
-QCoro::Task<> WorkorderReferencesSection::removeFlow(WorkorderEntityRef ref)
-{
-    QPointer<WorkorderReferencesSection> self(this);
-    const AppL10n& t = AppL10n::current();
-    QCoro::Task<bool> asking = kitConfirm(
-        this, t.woSectionRemoveRelationTitle(), t.woSectionRemoveRelationText(), t.woSectionRemove(), true);
-    const bool confirmed = co_await std::move(asking);
-    if (!self || !confirmed) {
-        co_return;
-    }
-    // The stored values go back as they are, untrimmed.
-    QCoro::Task<bool> running = runRefAction({QStringLiteral("REMOVE"), ref.refRole, ref.entityType, ref.entityId});
-    co_await std::move(running);
-}
-
-QCoro::Task<bool> WorkorderReferencesSection::runRefAction(WorkorderRefActionRequest request)
-{
-    QPointer<WorkorderReferencesSection> self(this);
-    WorkorderSectionsEnvPtr env = m_env;
-    const QString workorderId = m_detail.workorder.id;
-    try {
-        if (!env->context->platformClient()) {
-            throw std::runtime_error("not signed in");
-        }
-        QCoro::Task<Workorder> applying
-            = env->context->platformClient()->getWorkorderService().applyRefAction(workorderId, request);
-        co_await std::move(applying);
-    } catch (...) {
-        debugLog(QStringLiteral("工单操作失败: ") + platformErrorText(std::current_exception()) + QLatin1Char('\n'));
-        if (self) {
-            KitToast::show(this, AppL10n::current().woSectionFailed(), KitToast::Kind::failure);
-        }
-        co_return false;
-    }
-    if (!self) {
-        co_return false;
-    }
-    KitToast::show(this, AppL10n::current().woSectionSuccessful(), KitToast::Kind::success);
-    emit reloadRequested();
-    co_return true;
-}
-
-QCoro::Task<> WorkorderReferencesSection::openFlow(WorkorderEntityRef ref)
-{
-    QPointer<WorkorderReferencesSection> self(this);
-    WorkorderSectionsEnvPtr env = m_env;
-    if (!isOpenableWorkorderRef(ref, m_detail.relatedAlarms)) {
-        co_return;
-    }
-    const QString id = ref.entityId.trimmed();
-    const QString type = ref.entityType;
-    if (type == QLatin1String("ALARM")) {
-        if (m_expandedAlarmId == id) {
-            m_expandedAlarmId.reset();
-        } else {
-            m_expandedAlarmId = id;
-        }
-        rebuild();
-        co_return;
-    }
-    try {
-        if (!env->context->platformClient()) {
-            throw std::runtime_error("not signed in");
-        }
-        ThingsboardClient& client = *env->context->platformClient();
-        if ((type == QLatin1String("PROJECT") || type == QLatin1String("POINT")) && !isPlatformEntityId(id)) {
-            throw NoRelatedProject(); // the id names no entity on the platform
-        }
-        if (type == QLatin1String("PROJECT")) {
-            QCoro::Task<ProjectInfo> loading = ProjectInfo::queryById(client, AssetId(id));
-            const ProjectInfo project = co_await std::move(loading);
-            if (self) {
-                env->context->pushRoute(pageroutes::projectDetail, project);
-            }
-        } else if (type == QLatin1String("POINT")) {
-            QCoro::Task<std::optional<QString>> finding
-                = projectIdForPoint(client, workorderRelatedProjectId(m_detail.refs), id);
-            const std::optional<QString> projectId = co_await std::move(finding);
-            if (!projectId || projectId->trimmed().isEmpty()) {
-                throw NoRelatedProject();
-            }
-            QCoro::Task<ProjectInfo> loading = ProjectInfo::queryById(client, AssetId(projectId->trimmed()));
-            const ProjectInfo project = co_await std::move(loading);
-            if (self) {
-                env->context->pushRoute(pageroutes::pointDetail, ProjectPoints {project, {id}});
-            }
-        } else if (type == QLatin1String("DEVICE")) {
-            QCoro::Task<std::optional<WorkorderDeviceTarget>> resolving = resolveWorkorderDevice(client, id);
-            const std::optional<WorkorderDeviceTarget> device = co_await std::move(resolving);
-            if (!device) {
-                if (self) {
-                    KitToast::show(this, AppL10n::current().unknownDeviceUuid());
-                }
-                co_return;
-            }
-            if (env->context->saveDevice) {
-                QCoro::Task<> saving = env->context->saveDevice(device->deviceUuid, device->entityId, device->name);
-                co_await std::move(saving);
-            }
-            if (self) {
-                if (env->context->setPlatformEntityId) {
-                    env->context->setPlatformEntityId(device->entityId);
-                }
-                if (env->context->openDevicePage) {
-                    env->context->openDevicePage(device->deviceUuid);
-                }
-            }
-        }
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        QString text;
-        try {
-            std::rethrow_exception(error);
-        } catch (const NoRelatedProject&) {
-            text = QStringLiteral("Exception: ") + kWorkorderNoRelatedProject;
-        } catch (...) {
-            text = platformErrorText(error);
-        }
-        debugLog(QStringLiteral("跳转工单关联实体失败(") + type + QLatin1Char(':') + id + QStringLiteral("): ") + text
-            + QLatin1Char('\n'));
-        if (self) {
-            KitToast::show(this, AppL10n::current().navigationFailed(text));
-        }
-    }
+    return kitConfirm(this, title, text, t.confirm(), false);
 }

@@ -3,6 +3,7 @@
 #include "core/async/call_scope.h"
 #include "platform/workorder.h"
 #include "ui/workorders/logic/workorder_rules.h"
+#include "ui/workorders/workorder_references_controller.h"
 #include "ui/workorders/workorder_sections_env.h"
 
 #include <QHash>
@@ -36,7 +37,7 @@ public:
     // detail again only changes the rights); an open alarm card stays open while its
     // alarm is still related.
     void setDetail(brenmor_client::WorkorderView detail, WorkorderRights rights);
-    const brenmor_client::WorkorderView& detail() const { return m_detail; }
+    const brenmor_client::WorkorderView& detail() const { return m_controller.detail(); }
 
     // A related reference as the editor takes it (with its shown title and subtitle),
     // none for a blank id.
@@ -46,7 +47,7 @@ public:
     QString entityDisplayTitle(const QString& entityType, const QString& entityId) const;
     QString entityDisplaySubtitle(const QString& entityType, const QString& entityId) const;
     // Whether the related titles of the current detail have arrived.
-    bool displaysLoaded() const { return m_displaysLoaded; }
+    bool displaysLoaded() const { return m_controller.displaysLoaded(); }
 
     // The user's actions, for the buttons and for tests.
     void addAssignee();
@@ -56,7 +57,7 @@ public:
     void openRef(const brenmor_client::WorkorderEntityRef& ref);
     void setCollaboratorsExpanded(bool expanded);
     bool collaboratorsExpanded() const { return m_collaboratorsExpanded; }
-    std::optional<QString> expandedAlarmId() const { return m_expandedAlarmId; }
+    std::optional<QString> expandedAlarmId() const { return m_controller.expandedAlarmId(); }
 
 signals:
     // An add or remove succeeded: the page reloads the detail.
@@ -65,30 +66,17 @@ signals:
     void displaysChanged();
 
 private:
-    QCoro::Task<> loadDisplays(int generation, brenmor_client::WorkorderView detail);
-    QCoro::Task<> addRefFlow(QString entityType, QStringList excluded, QString role);
-    QCoro::Task<> addRelationFlow();
-    QCoro::Task<> addProjectScopedFlow(QString entityType);
-    QCoro::Task<> removeFlow(brenmor_client::WorkorderEntityRef ref);
-    QCoro::Task<> openFlow(brenmor_client::WorkorderEntityRef ref);
-    QCoro::Task<bool> runRefAction(brenmor_client::WorkorderRefActionRequest request);
-    QCoro::Task<bool> confirmAdd(WorkorderRefSelection selection, QString title);
-    QStringList relatedEntityIds(const QString& entityType) const;
-    QString creatorId() const;
+    WorkorderReferencesAsk makeAsk();
+    QCoro::Task<bool> confirmAdd(WorkorderRefSelection selection, QString role);
     void rebuild();
     QWidget* buildSection(const QString& role);
     QWidget* buildCell(const brenmor_client::WorkorderEntityRef& ref, bool border, bool mayRemove);
 
     WorkorderSectionsEnvPtr m_env;
-    brenmor_client::WorkorderView m_detail;
     WorkorderRights m_rights;
-    // "TYPE:id" -> the related entity's shown title and subtitle.
-    QHash<QString, WorkorderRefSelection> m_displays;
-    bool m_displaysLoaded = false;
-    int m_generation = 0;
     bool m_collaboratorsExpanded = false;
-    std::optional<QString> m_expandedAlarmId;
     QVBoxLayout* m_layout = nullptr;
     QWidget* m_body = nullptr;
+    WorkorderReferencesController m_controller;
     CallScope m_calls;
 };

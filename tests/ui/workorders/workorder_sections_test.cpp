@@ -11,6 +11,7 @@
 #include "platform/workorder_service.h"
 #include "support/coro_test.h"
 #include "support/kit_probe.h"
+#include "support/page_close.h"
 #include "support/test_page_context.h"
 #include "ui/workorders/logic/workorder_detail_rules.h"
 #include "ui/workorders/workorder_events_section.h"
@@ -412,6 +413,61 @@ TEST_F(WorkorderSectionsTest, addingAndRemovingReferencesWithConfirmationsAndRef
     EXPECT_TRUE(sim.requests().empty());
     EXPECT_TRUE(s->findChildren<QWidget*>(QStringLiteral("removeRef")).isEmpty());
     EXPECT_TRUE(s->findChildren<KitButton*>(QStringLiteral("addRef_RELATED")).isEmpty());
+}
+
+// A section that closes while its platform call is held ends that call: its coroutines
+// resume and end, and nothing of the section is touched after it has gone.
+TEST_F(WorkorderSectionsTest, aSectionThatClosesEndsThePlatformCallItWaitsFor)
+{
+    struct Case {
+        const char* name;
+        QString operation; // held by the platform
+        std::function<QWidget*()> start;
+    };
+    const QList<Case> cases = {
+        {"add a relation", QStringLiteral("QorWorkorder__applyRefAction"),
+            [&]() -> QWidget* {
+                auto* s = references();
+                nextType = QStringLiteral("DEVICE");
+                answers = {*workorderRefSelectionFrom(QStringLiteral("d1000000-0000-4000-8000-000000000003"),
+                    QStringLiteral("DEVICE"), QStringLiteral("New cam"))};
+                s->addRelation();
+                answerDialog(true);
+                return s;
+            }},
+        {"send a comment", QStringLiteral("QorWorkorder__addComment"),
+            [&]() -> QWidget* {
+                auto* s = add(new WorkorderEventsSection(env, loadDetail(), adminRights()));
+                s->setCommentText(QStringLiteral("Checked on site"));
+                s->send();
+                return s;
+            }},
+        {"download an attachment", QStringLiteral("QorWorkorder__getAttachmentDownloadUrl"),
+            [&]() -> QWidget* {
+                auto* s = add(new WorkorderEventsSection(env, loadDetail(), adminRights()));
+                for (const WorkorderEvent& e : s->detail().events) {
+                    if (e.hasAttachment()) {
+                        s->downloadAttachment(e.id);
+                        break;
+                    }
+                }
+                return s;
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testsupport::repliesEnd(client.get()));
+        const QString path = QStringLiteral("/r/") + c.operation;
+        // Held well beyond the close, and short enough for the fixture to see it end.
+        sim.delayNext({}, path, 3'000, -1);
+        sim.clearRequests();
+        QWidget* section = c.start();
+        ASSERT_TRUE(waitUntil([&] { return !sim.requestsTo(QStringLiteral("POST"), path).empty(); }));
+        delete section;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(testsupport::repliesEnd(client.get())) << testsupport::repliesOf(client.get()) << " replies left";
+        sim.http().clearFailures();
+    }
 }
 
 TEST_F(WorkorderSectionsTest, openingProjectsPointsDevicesAndAlarms)
