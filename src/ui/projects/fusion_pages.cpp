@@ -19,7 +19,7 @@
 #include "state/wy_device_bloc.h"
 #include "storage/database_worker.h"
 #include "storage/wy_device_repository.h"
-#include "ui/projects/fusion_loader.h"
+#include "ui/projects/logic/fusion_loader.h"
 #include "ui/projects/projects_env.h"
 #include "ui/projects/projects_widgets.h"
 

@@ -4,7 +4,7 @@
 #include "core/async/call_scope.h"
 #include "device/web_socket_message.h"
 #include "model/factory_calibration.h"
-#include "ui/targets/factory_tab_controller.h"
+#include "ui/targets/logic/factory_tab_controller.h"
 
 #include <QStringList>
 #include <QWidget>

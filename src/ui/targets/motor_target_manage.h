@@ -5,7 +5,7 @@
 #include "model/cruise_path.h"
 #include "ui/targets/factory_tab.h"
 #include "ui/targets/init_720_dialog.h"
-#include "ui/targets/motor_target_manage_controller.h"
+#include "ui/targets/logic/motor_target_manage_controller.h"
 #include "ui/targets/ptz_tab.h"
 #include "ui/targets/target_manage_base.h"
 

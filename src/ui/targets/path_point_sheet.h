@@ -4,7 +4,7 @@
 #include "model/cruise_path.h"
 #include "ui/targets/cruise_common.h"
 #include "ui/targets/logic/cruise_path_actions.h"
-#include "ui/targets/path_point_sheet_controller.h"
+#include "ui/targets/logic/path_point_sheet_controller.h"
 
 #include <QCoroTask>
 #include <QWidget>

@@ -3,7 +3,7 @@
 #include "app/device_page/device_home_config.h"
 #include "core/async/call_scope.h"
 #include "kit/kit_dialog.h"
-#include "ui/targets/ptz_tab_controller.h"
+#include "ui/targets/logic/ptz_tab_controller.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/async/call_scope.h"
+#include "ui/workorders/logic/save_workorder_controller.h"
 #include "ui/workorders/logic/workorder_rules.h"
-#include "ui/workorders/save_workorder_controller.h"
 #include "ui/workorders/workorder_attachment_picker.h"
 #include "ui/workorders/workorder_pickers.h"
 

@@ -3,8 +3,8 @@
 #include "core/async/call_scope.h"
 #include "platform/user.h"
 #include "platform/workorder.h"
+#include "ui/workorders/logic/workorder_detail_controller.h"
 #include "ui/workorders/logic/workorder_rules.h"
-#include "ui/workorders/workorder_detail_controller.h"
 #include "ui/workorders/workorder_env.h"
 
 #include <QCoroTask>

@@ -583,7 +583,7 @@ private:
 WorkorderListPage::WorkorderListPage(WorkorderEnvPtr env, QWidget* parent)
     : QWidget(parent)
     , m_env(std::move(env))
-    , m_controller(m_env)
+    , m_controller(m_env->context)
     , m_searchTimer(new QTimer(this))
     , m_search(new QLineEdit())
     , m_statusMenu(new QToolButton())

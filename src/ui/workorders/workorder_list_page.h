@@ -2,9 +2,9 @@
 
 #include "core/async/call_scope.h"
 #include "kit/kit_paged_list.h"
+#include "ui/workorders/logic/workorder_list_controller.h"
 #include "ui/workorders/logic/workorder_list_model.h"
 #include "ui/workorders/workorder_env.h"
-#include "ui/workorders/workorder_list_controller.h"
 
 #include <QCoroTask>
 #include <QModelIndex>

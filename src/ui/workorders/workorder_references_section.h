@@ -2,8 +2,8 @@
 
 #include "core/async/call_scope.h"
 #include "platform/workorder.h"
+#include "ui/workorders/logic/workorder_references_controller.h"
 #include "ui/workorders/logic/workorder_rules.h"
-#include "ui/workorders/workorder_references_controller.h"
 #include "ui/workorders/workorder_sections_env.h"
 
 #include <QHash>

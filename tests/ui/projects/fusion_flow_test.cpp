@@ -4,7 +4,7 @@
 #include "projects_fixture.h"
 
 #include "platform/thingsboard_error.h"
-#include "ui/projects/fusion_loader.h"
+#include "ui/projects/logic/fusion_loader.h"
 
 using namespace brenmor_client;
 using namespace projectstest;

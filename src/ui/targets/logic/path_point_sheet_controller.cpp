@@ -1,4 +1,4 @@
-#include "ui/targets/path_point_sheet_controller.h"
+#include "ui/targets/logic/path_point_sheet_controller.h"
 
 #include "app/l10n/app_l10n.h"
 #include "core/async/waits.h"

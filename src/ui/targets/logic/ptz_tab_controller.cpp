@@ -1,4 +1,4 @@
-#include "ui/targets/ptz_tab_controller.h"
+#include "ui/targets/logic/ptz_tab_controller.h"
 
 #include "app/l10n/app_l10n.h"
 #include "core/error_text.h"

@@ -1,4 +1,4 @@
-#include "ui/workorders/workorder_references_controller.h"
+#include "ui/workorders/logic/workorder_references_controller.h"
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/platform_error_text.h"

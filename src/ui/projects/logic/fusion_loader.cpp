@@ -1,4 +1,4 @@
-#include "ui/projects/fusion_loader.h"
+#include "ui/projects/logic/fusion_loader.h"
 
 #include "app/l10n/platform_error_text.h"
 #include "core/log.h"
@@ -11,7 +11,6 @@
 #include "platform/page_data.h"
 #include "platform/telemetry_values.h"
 #include "platform/thingsboard_client.h"
-#include "ui/projects/projects_env.h"
 
 #include <nlohmann/json.hpp>
 

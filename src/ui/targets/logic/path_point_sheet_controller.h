@@ -3,8 +3,8 @@
 #include "app/async/async_action.h"
 #include "app/device_page/device_home_config.h"
 #include "model/cruise_path.h"
-#include "ui/targets/cruise_common.h"
 #include "ui/targets/logic/cruise_path_actions.h"
+#include "ui/targets/logic/cruise_values.h"
 
 #include <QCoroTask>
 #include <QList>

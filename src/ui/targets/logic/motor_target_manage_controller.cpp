@@ -1,4 +1,4 @@
-#include "ui/targets/motor_target_manage_controller.h"
+#include "ui/targets/logic/motor_target_manage_controller.h"
 
 #include "device/j3_wy_api_client.h"
 #include "device/wy_api_client.h"

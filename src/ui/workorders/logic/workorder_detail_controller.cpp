@@ -1,4 +1,4 @@
-#include "ui/workorders/workorder_detail_controller.h"
+#include "ui/workorders/logic/workorder_detail_controller.h"
 
 #include "core/log.h"
 #include "platform/tb_client_service.h"

@@ -1,4 +1,4 @@
-#include "ui/workorders/workorder_list_controller.h"
+#include "ui/workorders/logic/workorder_list_controller.h"
 
 #include "core/log.h"
 #include "platform/tb_client_service.h"
@@ -7,9 +7,9 @@
 
 using brenmor_client::WorkorderView;
 
-WorkorderListController::WorkorderListController(WorkorderEnvPtr env, QObject* parent)
+WorkorderListController::WorkorderListController(PageContextPtr context, QObject* parent)
     : QObject(parent)
-    , m_env(std::move(env))
+    , m_context(std::move(context))
     , m_fetch(AsyncAction::platformText())
     , m_user(AsyncAction::platformText())
     , m_delete(AsyncAction::platformText())
@@ -23,7 +23,7 @@ QCoro::Task<> WorkorderListController::fetchPage(WorkorderListModel::Request req
 {
     QCoro::Task<bool> finding = m_fetch.run<brenmor_client::NopPageData<WorkorderView>>(
         [this, request] {
-            return m_env->context->login->client().getWorkorderService().findWorkorders(
+            return m_context->login->client().getWorkorderService().findWorkorders(
                 request.search, request.offset, request.status, request.statuses, request.workorderType);
         },
         [this, request](brenmor_client::NopPageData<WorkorderView> page) {
@@ -47,26 +47,26 @@ QCoro::Task<> WorkorderListController::fetchPage(WorkorderListModel::Request req
 
 QCoro::Task<> WorkorderListController::loadCurrentUser()
 {
-    if (!m_env->context->login || !m_env->context->login->authenticated()) {
+    if (!m_context->login || !m_context->login->authenticated()) {
         co_return;
     }
-    QCoro::Task<bool> syncing = m_user.run<std::optional<brenmor_client::User>>(
-        [this] { return m_env->context->login->syncCurrentUser(false); },
-        [this](std::optional<brenmor_client::User> user) {
-            m_list.setUser(std::move(user));
-            emit userLoaded();
-        });
+    QCoro::Task<bool> syncing
+        = m_user.run<std::optional<brenmor_client::User>>([this] { return m_context->login->syncCurrentUser(false); },
+            [this](std::optional<brenmor_client::User> user) {
+                m_list.setUser(std::move(user));
+                emit userLoaded();
+            });
     co_await std::move(syncing);
 }
 
 QCoro::Task<bool> WorkorderListController::deleteWorkorder(QString id)
 {
-    QCoro::Task<bool> deleting = m_delete.run(
-        [this, id] { return m_env->context->login->client().getWorkorderService().deleteWorkorder(id); }, {},
-        [](const QString& failure) {
-            debugLog(
-                QStringLiteral("删除工单失败: ") + failure + QStringLiteral("\nWorkorderListPage.deleteWorkorder"));
-        });
+    QCoro::Task<bool> deleting
+        = m_delete.run([this, id] { return m_context->login->client().getWorkorderService().deleteWorkorder(id); }, {},
+            [](const QString& failure) {
+                debugLog(
+                    QStringLiteral("删除工单失败: ") + failure + QStringLiteral("\nWorkorderListPage.deleteWorkorder"));
+            });
     const bool deleted = co_await std::move(deleting);
     co_return deleted;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/async/async_action.h"
+#include "ui/workorders/logic/workorder_attachment.h"
 #include "ui/workorders/logic/workorder_rules.h"
-#include "ui/workorders/workorder_attachment_picker.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "ui/workorders/workorder_events_controller.h"
+#include "ui/workorders/logic/workorder_events_controller.h"
 
 #include "core/log.h"
 #include "platform/thingsboard_client.h"

@@ -1,4 +1,4 @@
-#include "ui/targets/factory_tab_controller.h"
+#include "ui/targets/logic/factory_tab_controller.h"
 
 #include "core/async/waits.h"
 #include "device/wy_api_client.h"

@@ -1,4 +1,4 @@
-#include "ui/workorders/save_workorder_controller.h"
+#include "ui/workorders/logic/save_workorder_controller.h"
 
 #include "core/error_text.h"
 #include "core/log.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/async/async_action.h"
+#include "app/pages/page_context.h"
 #include "ui/workorders/logic/workorder_list_model.h"
-#include "ui/workorders/workorder_env.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -14,7 +14,7 @@
 class WorkorderListController : public QObject {
     Q_OBJECT
 public:
-    explicit WorkorderListController(WorkorderEnvPtr env, QObject* parent = nullptr);
+    explicit WorkorderListController(PageContextPtr context, QObject* parent = nullptr);
 
     WorkorderListModel& list() { return m_list; }
     const WorkorderListModel& list() const { return m_list; }
@@ -34,7 +34,7 @@ signals:
     void userLoaded();
 
 private:
-    WorkorderEnvPtr m_env;
+    PageContextPtr m_context;
     WorkorderListModel m_list;
     AsyncAction m_fetch;
     AsyncAction m_user;
