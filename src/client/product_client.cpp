@@ -14,10 +14,6 @@
 
 AppRunOptions productRunOptions()
 {
-    registerMeasurementViews();
-    registerDeviceSettingsViews();
-    registerTargetViews();
-    registerFusionViews();
     AppRunOptions options;
     options.initMediaEngine = initMediaEngine;
     options.registerPages = [](PageRegistry& pages) {
@@ -27,6 +23,10 @@ AppRunOptions productRunOptions()
         registerProjectsPages(pages);
         registerAlarmPages(pages);
         registerWorkorderPages(pages);
+        registerMeasurementViews(pages);
+        registerDeviceSettingsViews(pages);
+        registerTargetViews(pages);
+        registerFusionViews(pages);
     };
     return options;
 }
