@@ -15,7 +15,6 @@
 #include "app/settings/app_config_bloc.h"
 #include "app/settings/app_config_cao.h"
 #include "app/settings/preference_store.h"
-#include "app/shell/app_tab.h"
 #include "app/shell/desk_navigation.h"
 #include "app/shell/phone_navigation.h"
 #include "app/shell/window_resize.h"
@@ -182,25 +181,6 @@ UpdateManager::Deps productUpdateDeps()
     return deps;
 }
 
-QWidget* placeholder(const QString& routeKey)
-{
-    std::function<QString()> title;
-    if (routeKey == u"wy_home") {
-        title = [] { return appTabLabel(AppTab::wyHome); };
-    } else if (routeKey == u"data_center") {
-        title = [] { return appTabLabel(AppTab::dataCenter); };
-    } else if (routeKey == u"project_list") {
-        title = [] { return appTabLabel(AppTab::projectList); };
-    } else if (routeKey == u"account") {
-        title = [] { return appTabLabel(AppTab::mine); };
-    } else if (routeKey == u"term_of_service") {
-        title = [] { return AppL10n::current().termsOfService(); };
-    } else if (routeKey == u"privacy_policy") {
-        title = [] { return AppL10n::current().privacyPolicy(); };
-    }
-    return new PlaceholderPage(title);
-}
-
 } // namespace
 
 void registerAppPages(PageRegistry& pages, const AppPageContext& ctx)
@@ -211,9 +191,6 @@ void registerAppPages(PageRegistry& pages, const AppPageContext& ctx)
     SpStorage* storage = ctx.storage;
     FxApplication* fx = ctx.fx;
     StartDriver* driver = ctx.driver;
-    UpdateManager* updates = ctx.updates;
-    pages.setPlaceholderFactory(
-        [](const RouteMatch& m) { return placeholder(PageRegistry::keyOf(m.chain, m.chain.size())); });
     pages.set(QStringLiteral("splash"), [fx, driver](const RouteMatch&) {
         auto* splash = new QuenloSplash();
         if (fx && driver) {
@@ -241,19 +218,6 @@ void registerAppPages(PageRegistry& pages, const AppPageContext& ctx)
     pages.set(QStringLiteral("settings/version"), [](const RouteMatch&) { return new VersionInfoPage(); });
     pages.set(QStringLiteral("about_app"), [](const RouteMatch&) { return new AboutAppPage(); });
     pages.set(QStringLiteral("about_me"), [](const RouteMatch&) { return new AboutMePage(); });
-    if (updates) {
-        // Until the device list is built, its route shows a placeholder that makes the
-        // device list's one update check of the process.
-        pages.set(QStringLiteral("wy_home"), [updates](const RouteMatch&) {
-            QWidget* page = placeholder(QStringLiteral("wy_home"));
-            QTimer::singleShot(0, page, [updates, page] {
-                if (page->isVisible()) {
-                    updates->checkOncePerProcess(page);
-                }
-            });
-            return page;
-        });
-    }
 }
 
 int runClient(QApplication& app, const AppRunOptions& options)

@@ -15,7 +15,7 @@ class PageRegistry;
 
 // What the application's pages are built with. The start driver, its callbacks and the
 // update manager may be null (tests, screenshots): the splash then listens to nothing
-// and the device list's placeholder checks for no update.
+// and nothing checks for an update.
 struct AppPageContext {
     AppConfigBloc* bloc = nullptr;
     LoginState* login = nullptr;
@@ -26,8 +26,8 @@ struct AppPageContext {
     UpdateManager* updates = nullptr;
 };
 
-// Registers the shell's pages for their routes; routes without a page of their own get a
-// placeholder. Later parts register their pages after this call to replace those.
+// Registers the shell's pages for their routes. The view areas register theirs after
+// this call (AppRunOptions::registerPages).
 void registerAppPages(PageRegistry& pages, const AppPageContext& context);
 
 // Options of one run of the client (benchmarks watch the window through them).

@@ -14,6 +14,7 @@
 #include "app/theme/theme_applier.h"
 #include "support/coro_test.h"
 #include "support/fake_connectivity_watcher.h"
+#include "support/page_registry_scope.h"
 
 #include <QVBoxLayout>
 #include <QWidget>
@@ -53,6 +54,8 @@ struct ShellHarness {
         Router::setInstance(&router);
         registerAppPages(
             PageRegistry::instance(), AppPageContext {&bloc, &login, &router, &storage, nullptr, nullptr, nullptr});
+        // The view areas' routes show empty pages here.
+        testsupport::registerEmptyPages();
         window = std::make_unique<QWidget>();
         window->resize(920, 680);
         auto* layout = new QVBoxLayout(window.get());
