@@ -15,7 +15,6 @@
 #include "app/settings/app_config_bloc.h"
 #include "app/settings/app_config_cao.h"
 #include "app/settings/preference_store.h"
-#include "app/shell/app_tab.h"
 #include "app/shell/desk_navigation.h"
 #include "app/shell/phone_navigation.h"
 #include "app/shell/window_resize.h"
@@ -182,25 +181,6 @@ UpdateManager::Deps productUpdateDeps()
     return deps;
 }
 
-QWidget* placeholder(const QString& routeKey)
-{
-    std::function<QString()> title;
-    if (routeKey == u"wy_home") {
-        title = [] { return appTabLabel(AppTab::wyHome); };
-    } else if (routeKey == u"data_center") {
-        title = [] { return appTabLabel(AppTab::dataCenter); };
-    } else if (routeKey == u"project_list") {
-        title = [] { return appTabLabel(AppTab::projectList); };
-    } else if (routeKey == u"account") {
-        title = [] { return appTabLabel(AppTab::mine); };
-    } else if (routeKey == u"term_of_service") {
-        title = [] { return AppL10n::current().termsOfService(); };
-    } else if (routeKey == u"privacy_policy") {
-        title = [] { return AppL10n::current().privacyPolicy(); };
-    }
-    return new PlaceholderPage(title);
-}
-
 } // namespace
 
 void registerAppPages(PageRegistry& pages, const PageContextPtr& ctx)
@@ -210,9 +190,6 @@ void registerAppPages(PageRegistry& pages, const PageContextPtr& ctx)
     SpStorage* storage = ctx->storage;
     FxApplication* fx = ctx->fx;
     StartDriver* driver = ctx->driver;
-    UpdateManager* updates = ctx->updates;
-    pages.setPlaceholderFactory(
-        [](const RouteMatch& m) { return placeholder(PageRegistry::keyOf(m.chain, m.chain.size())); });
     pages.set(QStringLiteral("splash"), [fx, driver](const RouteMatch&) {
         auto* splash = new QuenloSplash();
         if (fx && driver) {
@@ -240,19 +217,6 @@ void registerAppPages(PageRegistry& pages, const PageContextPtr& ctx)
     pages.set(QStringLiteral("settings/version"), [](const RouteMatch&) { return new VersionInfoPage(); });
     pages.set(QStringLiteral("about_app"), [](const RouteMatch&) { return new AboutAppPage(); });
     pages.set(QStringLiteral("about_me"), [](const RouteMatch&) { return new AboutMePage(); });
-    if (updates) {
-        // Until the device list is built, its route shows a placeholder that makes the
-        // device list's one update check of the process.
-        pages.set(QStringLiteral("wy_home"), [updates](const RouteMatch&) {
-            QWidget* page = placeholder(QStringLiteral("wy_home"));
-            QTimer::singleShot(0, page, [updates, page] {
-                if (page->isVisible()) {
-                    updates->checkOncePerProcess(page);
-                }
-            });
-            return page;
-        });
-    }
 }
 
 int runClient(QApplication& app, const AppRunOptions& options)
@@ -302,8 +266,6 @@ int runClient(QApplication& app, const AppRunOptions& options)
     auto* driver
         = new StartDriver([&repository] { return repository.initApp(); }, std::make_shared<SystemStartClock>(), &app);
 
-    UpdateManager* updates = &UpdateManager::instance();
-
     // The run's one page context, handed to the shell's pages and every area's.
     const std::shared_ptr<PageContext> pageContext = productPageContext();
     pageContext->go = [router](QString location) { router->go(location); };
@@ -313,7 +275,6 @@ int runClient(QApplication& app, const AppRunOptions& options)
     pageContext->router = router;
     pageContext->fx = fx;
     pageContext->driver = driver;
-    pageContext->updates = updates;
     registerAppPages(PageRegistry::instance(), pageContext);
     if (options.registerPages) {
         options.registerPages(PageRegistry::instance(), pageContext);

@@ -9,9 +9,8 @@ class QWidget;
 class PageRegistry;
 
 // Registers the shell's pages for their routes, with the context's settings, login
-// state, storage, router, start driver and update manager; routes without a page of
-// their own get a placeholder. Later parts register their pages after this call to
-// replace those.
+// state, storage, router and start driver. The view areas register theirs after this
+// call (AppRunOptions::registerPages).
 void registerAppPages(PageRegistry& pages, const PageContextPtr& context);
 
 // Options of one run of the client (benchmarks watch the window through them).

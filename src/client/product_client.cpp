@@ -14,10 +14,6 @@
 
 AppRunOptions productRunOptions()
 {
-    registerMeasurementViews();
-    registerDeviceSettingsViews();
-    registerTargetViews();
-    registerFusionViews();
     AppRunOptions options;
     options.initMediaEngine = initMediaEngine;
     options.registerPages = [](PageRegistry& pages, const PageContextPtr& context) {
@@ -27,6 +23,10 @@ AppRunOptions productRunOptions()
         registerProjectsPages(pages, context);
         registerAlarmPages(pages, context);
         registerWorkorderPages(pages, context);
+        registerMeasurementViews(pages);
+        registerDeviceSettingsViews(pages);
+        registerTargetViews(pages);
+        registerFusionViews(pages);
     };
     return options;
 }

@@ -3,6 +3,7 @@
 #include "app/router/router.h"
 #include "app/router/router_view.h"
 #include "app/shell/app_tab.h"
+#include "support/page_registry_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,8 @@ private:
 
 TEST(RouterViewTest, keepsParentPagesAndReplacesTheRest)
 {
+    const testsupport::PageRegistryScope registry;
+    testsupport::registerEmptyPages();
     Login login;
     Router router = makeRouter(login);
     int shells = 0;
@@ -198,6 +201,8 @@ TEST(RouterViewTest, keepsParentPagesAndReplacesTheRest)
 
 TEST(RouterViewTest, pushedRoutesStackOverTheTabAndBackReturnsToIt)
 {
+    const testsupport::PageRegistryScope registry;
+    testsupport::registerEmptyPages();
     Login login;
     Router router = makeRouter(login);
     RouterView view(router, [](QWidget* parent) { return new TestShell(parent); });
@@ -230,6 +235,27 @@ TEST(RouterViewTest, pushedRoutesStackOverTheTabAndBackReturnsToIt)
     router.go(QStringLiteral("/wy_home"));
     EXPECT_EQ(router.pushedCount(), 0) << "a navigation drops the pushed pages";
     EXPECT_TRUE(view.pushedPages().isEmpty());
+}
+
+TEST(RouterViewTest, aRouteWithoutAPageOpensNone)
+{
+    const testsupport::PageRegistryScope registry;
+    PageRegistry::instance() = PageRegistry {};
+    Login login;
+    Router router = makeRouter(login);
+    RouterView view(router, [](QWidget* parent) { return new TestShell(parent); });
+    router.go(QStringLiteral("/settings"));
+    EXPECT_EQ(view.currentPage(), nullptr);
+    router.push(QStringLiteral("/settings/version"));
+    EXPECT_TRUE(view.pushedPages().isEmpty());
+
+    // Once registered, the parent's page is made on the next visit below it.
+    PageRegistry::instance().set(QStringLiteral("settings"), [](const RouteMatch&) { return new QWidget(); });
+    router.go(QStringLiteral("/settings/version"));
+    ASSERT_EQ(view.routePages().size(), 2);
+    ASSERT_NE(view.routePages().first(), nullptr);
+    EXPECT_EQ(view.routePages().first()->objectName(), QStringLiteral("settings"));
+    EXPECT_EQ(view.currentPage(), nullptr) << "the child route still has none";
 }
 
 TEST(PageRegistryTest, aTypedRouteOpensTheRegisteredPageWithItsArgumentAndNothingWithoutOne)

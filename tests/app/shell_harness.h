@@ -14,6 +14,7 @@
 #include "app/theme/theme_applier.h"
 #include "support/coro_test.h"
 #include "support/fake_connectivity_watcher.h"
+#include "support/page_registry_scope.h"
 
 #include <QVBoxLayout>
 #include <QWidget>
@@ -58,6 +59,8 @@ struct ShellHarness {
         context->storage = &storage;
         context->router = &router;
         registerAppPages(PageRegistry::instance(), context);
+        // The view areas' routes show empty pages here.
+        testsupport::registerEmptyPages();
         window = std::make_unique<QWidget>();
         window->resize(920, 680);
         auto* layout = new QVBoxLayout(window.get());

@@ -37,9 +37,6 @@ const std::vector<TitleCase>& titles()
         {"selectTarget", Frame::popup, 450, [](const AppL10n& t) { return t.selectTarget(); }},
         {"selectDate", Frame::popup, 420, [](const AppL10n& t) { return t.selectDate(); }},
         {"selectPictureTime", Frame::popup, 320, [](const AppL10n& t) { return t.selectPictureTime(); }},
-        {"startMeasureName", Frame::popup, 420, [](const AppL10n& t) { return t.startMeasureName(); }},
-        {"cloudSettingsName", Frame::popup, 420, [](const AppL10n& t) { return t.cloudSettingsName(); }},
-        {"cameraSettingsName", Frame::popup, 420, [](const AppL10n& t) { return t.cameraSettingsName(12); }},
         {"selectTimeOfDay", Frame::dialog, 0, [](const AppL10n& t) { return t.selectTimeOfDay(); }},
         {"deleteAction", Frame::dialog, 0, [](const AppL10n& t) { return t.deleteAction(); }},
         {"editDeviceName", Frame::dialog, 0, [](const AppL10n& t) { return t.editDeviceName(); }},
@@ -120,7 +117,7 @@ TEST(TitleWidthTest, aPopupTitleThatWrapsIsShownWhole)
     QFont appFont = AppFonts::uiFont(QStringLiteral("ComicNeue"), Language::ru_RU);
     appFont.setPixelSize(14);
     window.setFont(appFont);
-    const QString title = AppL10n::of(Language::ru_RU).cloudSettingsName();
+    const QString title = AppL10n::of(Language::ru_RU).cloudConfigTitle();
     auto* popup = new PopupWrap(title, new QLabel(QStringLiteral("-")), {}, 320, &window);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->open();

@@ -14,7 +14,7 @@ namespace layers {
 //   ABI, library wy_engine_codec (see fileAllowances()).
 // - View areas: ui/roi (the painter) is the lowest, and every other area ("ui/*": device_home, device_list,
 //   targets, measurement, ...) may use it but no other area, except for the pages named in fileAllowances().
-//   The areas supply their views to the device page through its neighbour-views registry in app.
+//   The areas register the views the device page opens for its typed routes (app/device_page/device_views.h).
 // - tools (the simulated peers) may include any library of src/; nothing of src/ includes tools/.
 // - client is the product's composition (every view area registered); src/main.cpp, the composition root,
 //   runs it and includes anything.

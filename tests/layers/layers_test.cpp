@@ -106,7 +106,7 @@ TEST(LayersTest, ClassifierVerdicts)
         {"src/ui/projects/a.cpp", Kind::ProjectFile, "src/ui/device_home/device_overview.h", Verdict::Allowed},
         {"src/ui/device_list/a.cpp", Kind::ProjectFile, "src/ui/device_home/once_signal.h", Verdict::Beside},
         {"src/ui/targets/a.cpp", Kind::ProjectFile, "src/ui/device_home/history_image.h", Verdict::Beside},
-        {"src/ui/device_home/a.cpp", Kind::ProjectFile, "src/app/device_page/neighbour_views.h", Verdict::Allowed},
+        {"src/ui/device_home/a.cpp", Kind::ProjectFile, "src/app/device_page/device_views.h", Verdict::Allowed},
         {"src/ui/targets/a.cpp", Kind::ProjectFile, "src/ui/roi/roi_painter.h", Verdict::Allowed},
         {"src/ui/device_home/a.cpp", Kind::ProjectFile, "src/ui/roi/roi_painter.h", Verdict::Allowed},
         {"src/ui/device_home/a.cpp", Kind::ProjectFile, "src/ui/device_list/device_item.h", Verdict::Beside},

@@ -10,6 +10,7 @@
 #include "platform/sim_client_fixture.h"
 #include "platform/tb_client_service.h"
 #include "support/coro_test.h"
+#include "support/page_registry_scope.h"
 #include "support/test_shell.h"
 
 #include <QApplication>
@@ -71,6 +72,7 @@ protected:
     void showRouter(
         QSize size, std::function<bool()> debugMode = [] { return false; })
     {
+        registerEmptyPages();
         router = std::make_unique<Router>(Router::Guards {[this] { return login->authenticated(); }, debugMode});
         Router::setInstance(router.get());
         window = std::make_unique<QWidget>();

@@ -2,9 +2,9 @@
 
 #include "app/device_page/cloud_status_refresher.h"
 #include "app/device_page/device_status_view_model.h"
+#include "app/device_page/device_views.h"
 #include "app/device_page/home_icons.h"
 #include "app/device_page/home_indicators.h"
-#include "app/device_page/neighbour_views.h"
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "app/settings/app_config_bloc.h"
@@ -84,14 +84,17 @@ HomeAppBar::HomeAppBar(DeviceScope scope, QString title, bool back, QWidget* par
     row->addWidget(m_cloud);
 
     connect(m_signal, &QToolButton::clicked, this, [this] { KitToast::show(this, m_signal->toolTip()); });
-    connect(m_chip, &QPushButton::clicked, this, [this] { startMeasure(this, m_scope); });
+    connect(m_chip, &QPushButton::clicked, this, [this] {
+        openDeviceView(deviceviews::startMeasure, DevicePopupArg {this, m_scope});
+    });
     connect(m_connection, &QToolButton::clicked, this, [this] {
         auto* dialog = new ConnectionStatusDialog(m_scope.connection, window());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();
     });
-    connect(m_cloud, &QToolButton::clicked, this,
-        [this] { showCloudConnectionSettingPopup(this, m_scope, advancedModeOn()); });
+    connect(m_cloud, &QToolButton::clicked, this, [this] {
+        openDeviceView(deviceviews::cloudSettings, CloudSettingsArg {this, m_scope, advancedModeOn()});
+    });
 
     if (m_scope.attributes) {
         connect(m_scope.attributes, &WyDeviceBloc::stateChanged, this, [this] { renderDevice(); });

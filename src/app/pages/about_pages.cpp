@@ -431,23 +431,3 @@ VersionInfoPage::VersionInfoPage(QWidget* parent)
         foot->setPalette(grey);
     });
 }
-
-// ---------------------------------------------------------------------------
-
-PlaceholderPage::PlaceholderPage(std::function<QString()> title, QWidget* parent)
-    : QWidget(parent)
-{
-    const pageparts::Scaffold s = pageparts::makeScaffold(this, false);
-    auto* note = new QLabel(this);
-    note->setAlignment(Qt::AlignCenter);
-    KitResources::followStyle(note, [note] {
-        QPalette pal = note->palette();
-        pal.setColor(QPalette::WindowText, KitResources::style().secondaryText);
-        note->setPalette(pal);
-    });
-    s.body->addWidget(note, 1);
-    AppLocalizer::bind(this, [bar = s.bar, note, title] {
-        bar->setTitle(title ? title() : QString());
-        note->setText(AppL10n::current().pageNotReady());
-    });
-}

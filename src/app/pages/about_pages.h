@@ -62,10 +62,3 @@ public:
 private:
     VersionShower* m_shower;
 };
-
-// A route whose page a later version provides: its title over a short note.
-class PlaceholderPage : public QWidget {
-    Q_OBJECT
-public:
-    PlaceholderPage(std::function<QString()> title, QWidget* parent = nullptr);
-};

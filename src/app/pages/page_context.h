@@ -68,16 +68,14 @@ struct PageContext {
     std::function<void(QString deviceId)> openDevicePage;
 
     // The shell's pages: the settings, the login state, the preference store, the
-    // router, the start and its driver, and the update manager. The driver and the
-    // update manager may be null (tests, screenshots): the splash then listens to
-    // nothing and the device list's placeholder checks for no update.
+    // router, the start and its driver. The driver may be null (tests, screenshots):
+    // the splash then listens to nothing.
     AppConfigBloc* bloc = nullptr;
     LoginState* loginState = nullptr;
     SpStorage* storage = nullptr;
     Router* router = nullptr;
     FxApplication* fx = nullptr;
     StartDriver* driver = nullptr;
-    UpdateManager* updates = nullptr;
 
     // The platform client, none without a client or a login service; platform() when
     // there is one.

@@ -34,15 +34,8 @@ QWidget* PageRegistry::create(const QString& routeKey, const RouteMatch& match) 
     if (const auto it = m_factories.constFind(routeKey); it != m_factories.constEnd() && *it) {
         return (*it)(match);
     }
-    if (m_placeholder) {
-        return m_placeholder(match);
-    }
-    return new QWidget();
-}
-
-void PageRegistry::setPlaceholderFactory(PageFactory factory)
-{
-    m_placeholder = std::move(factory);
+    warnUnregistered(routeKey);
+    return nullptr;
 }
 
 QString PageRegistry::keyOf(const QStringList& chain, int depth)

@@ -13,7 +13,7 @@ class QWidget;
 
 // The pages behind the routes, by route key: the chain of segments joined by "/"
 // ("wy_home", "settings/version"). Later parts of the application register their pages
-// here before the router starts; a route without a page shows a neutral placeholder.
+// here before the router starts; a route without a page opens none (and a warning).
 // The pages other areas open with an argument (page_routes.h) are registered here too,
 // by their typed route.
 class PageRegistry {
@@ -26,10 +26,9 @@ public:
     bool has(const QString& routeKey) const;
     // The route keys that have a page (typed routes included), in no particular order.
     QStringList keys() const;
-    // The page for the route key of the match's chain prefix of `depth` segments.
+    // The page for the route key of the match's chain prefix of `depth` segments; none
+    // (and a warning) when no area registered one.
     QWidget* create(const QString& routeKey, const RouteMatch& match) const;
-
-    void setPlaceholderFactory(PageFactory factory);
 
     template <typename Arg>
     void set(const PageRoute<Arg>& route, std::type_identity_t<std::function<QWidget*(const Arg&)>> factory)
@@ -57,7 +56,6 @@ private:
 
     QHash<QString, PageFactory> m_factories;
     QHash<QString, std::any> m_typed;
-    PageFactory m_placeholder;
 };
 
 // Opens the page of `route` for `arg` from the application's registry and hands it to

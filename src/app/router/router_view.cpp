@@ -139,9 +139,12 @@ void RouterView::show(const RouteMatch& match)
     QStackedWidget* host = hostFor(m_inShell);
     for (int depth = static_cast<int>(m_routePages.size()) + 1; depth <= match.chain.size(); ++depth) {
         const QString key = PageRegistry::keyOf(match.chain, depth);
+        // A route without a page adds none: the entry stays empty.
         QWidget* page = PageRegistry::instance().create(key, match);
-        page->setObjectName(key);
-        host->addWidget(page);
+        if (page) {
+            page->setObjectName(key);
+            host->addWidget(page);
+        }
         m_routePages.append(Entry {key, depth == match.chain.size() ? match.extra : QVariant(), page});
     }
     m_stack->setCurrentWidget(m_inShell && m_shell ? static_cast<QWidget*>(m_shell.data()) : m_global);
@@ -162,6 +165,9 @@ void RouterView::pushRoute(const RouteMatch& match)
 {
     const QString key = PageRegistry::keyOf(match.chain, static_cast<int>(match.chain.size()));
     QWidget* page = PageRegistry::instance().create(key, match);
+    if (!page) {
+        return;
+    }
     page->setObjectName(key);
     push(page);
 }

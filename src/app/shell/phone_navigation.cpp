@@ -106,6 +106,10 @@ void QuenloPhoneNavigation::rebuildPages()
             match.chain = {key};
             match.inShell = true;
             page = PageRegistry::instance().create(key, match);
+            if (!page) {
+                // A tab without a page keeps its place in the stack, empty.
+                page = new QWidget();
+            }
         }
         m_pages->removeWidget(page);
         m_pages->insertWidget(i, page);

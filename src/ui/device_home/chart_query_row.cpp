@@ -1,6 +1,6 @@
 #include "ui/device_home/chart_query_row.h"
 
-#include "app/device_page/neighbour_views.h"
+#include "app/device_page/device_views.h"
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "kit/flow_layout.h"
@@ -10,14 +10,12 @@
 #include "kit/kit_icons.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_toast.h"
-#include "kit/popup_wrap.h"
 
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
@@ -58,38 +56,11 @@ QWidget* flowOf(QWidget* parent, const QList<QPushButton*>& tags)
     return holder;
 }
 
-// The default target picker: the targets in a centred popup; Confirm hands on the
-// highlighted target's id (empty when none is highlighted).
+// The default target picker: the targets area's picker.
 void pickTargetInPopup(QWidget* anchor, const QList<TargetChoice>& targets, const std::optional<QString>& current,
     std::function<void(QString)> picked)
 {
-    if (const auto& supplied = neighbourViews().pickTarget) {
-        supplied(anchor, targets, current, std::move(picked));
-        return;
-    }
-    auto* list = new QListWidget();
-    list->setMinimumHeight(240);
-    for (const TargetChoice& t : targets) {
-        auto* item = new QListWidgetItem(
-            t.name.isEmpty() ? t.id : t.name + QStringLiteral(" (") + t.id + QStringLiteral(")"), list);
-        item->setData(Qt::UserRole, t.id);
-        if (current && *current == t.id) {
-            list->setCurrentItem(item);
-        }
-    }
-    auto guard = std::make_shared<QPointer<PopupWrap>>();
-    auto confirm = [guard, list, picked] {
-        const QString id = list->currentItem() ? list->currentItem()->data(Qt::UserRole).toString() : QString();
-        if (*guard) {
-            (*guard)->accept();
-        }
-        picked(id);
-    };
-    auto* popup = new PopupWrap(AppL10n::current().selectTarget(), list, confirm, 450, anchor->window());
-    *guard = popup;
-    popup->setAttribute(Qt::WA_DeleteOnClose);
-    popup->setWindowModality(Qt::WindowModal);
-    popup->open();
+    openDeviceView(deviceviews::targetPicker, TargetPickerArg {anchor, targets, current, std::move(picked)});
 }
 
 // A time of day (hours and minutes) in a small dialog.

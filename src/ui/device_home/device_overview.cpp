@@ -1,7 +1,7 @@
 #include "ui/device_home/device_overview.h"
 
+#include "app/device_page/device_views.h"
 #include "app/device_page/home_app_bar.h"
-#include "app/device_page/neighbour_views.h"
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "core/async/waits.h"
@@ -92,7 +92,10 @@ void DeviceOverview::buildContent()
         }
     };
     m_overview = new MeasurementTab(scope, navigate, pages);
-    m_settings = createSettingTab(scope, navigate);
+    m_settings = openDeviceView(deviceviews::settingTab, SettingTabArg {scope, navigate});
+    if (!m_settings) {
+        m_settings = new QWidget();
+    }
     m_settings->setParent(pages);
     pages->addWidget(m_overview);
     pages->addWidget(m_settings);
@@ -143,10 +146,10 @@ void DeviceOverview::toPath(const QString& key)
         page = new TargetManage(scope);
         break;
     case DeviceSubPage::fusionManage:
-        page = createFusionManagePage(scope);
+        page = openDeviceView(deviceviews::fusionManage, scope);
         break;
     case DeviceSubPage::otaUpdate:
-        page = createOtaUpdatePage(scope);
+        page = openDeviceView(deviceviews::otaUpdate, scope);
         break;
     case DeviceSubPage::viewImage:
         page = new ViewImage(scope);
@@ -155,6 +158,9 @@ void DeviceOverview::toPath(const QString& key)
         page = createDeviceSubPage(
             scope, [] { return QString(); }, new QWidget());
         break;
+    }
+    if (!page) {
+        return;
     }
     page->setProperty("deviceSubPageKey", key);
     m_config->push(page);

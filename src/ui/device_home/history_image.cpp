@@ -1,7 +1,7 @@
 #include "ui/device_home/history_image.h"
 
+#include "app/device_page/device_views.h"
 #include "app/device_page/home_icons.h"
-#include "app/device_page/neighbour_views.h"
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "core/log.h"
@@ -162,13 +162,15 @@ HistoryImage::HistoryImage(DeviceScope scope, QWidget* parent)
     column->addWidget(bar);
     if (rotatable()) {
         QPointer<HistoryImage> self(this);
-        m_cruiseSelector = createCruisePointSelector(
-            m_scope, this, CruiseSelectorLink {m_cruise, [self](const CruiseChoice& choice) {
-                                                   if (self) {
-                                                       self->setCruiseChoice(choice);
-                                                   }
-                                               }});
-        column->addWidget(m_cruiseSelector, 0, Qt::AlignHCenter);
+        m_cruiseSelector = openDeviceView(deviceviews::cruisePointSelector,
+            CruiseSelectorArg {m_scope, this, CruiseSelectorLink {m_cruise, [self](const CruiseChoice& choice) {
+                                                                      if (self) {
+                                                                          self->setCruiseChoice(choice);
+                                                                      }
+                                                                  }}});
+        if (m_cruiseSelector) {
+            column->addWidget(m_cruiseSelector, 0, Qt::AlignHCenter);
+        }
     }
 
     connect(m_previous, &QToolButton::clicked, this, [this] { m_model->previous(); });

@@ -1,7 +1,7 @@
 #include "ui/device_home/measurement_tab.h"
 
+#include "app/device_page/device_views.h"
 #include "app/device_page/home_icons.h"
-#include "app/device_page/neighbour_views.h"
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "device/wy_api_client.h"
@@ -98,16 +98,21 @@ MeasurementTab::MeasurementTab(DeviceScope scope, std::function<void(QString)> n
             m_navigate(QStringLiteral("targetManage"));
         }
     });
-    connect(m_measure, &QPushButton::clicked, this, [this] { startMeasure(this, m_scope); });
+    connect(m_measure, &QPushButton::clicked, this, [this] {
+        openDeviceView(deviceviews::startMeasure, DevicePopupArg {this, m_scope});
+    });
     connect(m_sync, &QToolButton::clicked, this, [this] {
         if (!canSynchronize(m_scope.settings().apiClient().baseUrl())) {
             KitToast::show(this, AppL10n::current().syncNeedsDeviceWifi());
             return;
         }
-        openPanel(createMeasurementSync(m_scope), [] { return AppL10n::current().opSynchronize(); });
+        openPanel(
+            openDeviceView(deviceviews::measurementSync, m_scope), [] { return AppL10n::current().opSynchronize(); });
     });
-    connect(m_export, &QToolButton::clicked, this,
-        [this] { openPanel(createMeasurementExport(m_scope), [] { return AppL10n::current().opExport(); }); });
+    connect(m_export, &QToolButton::clicked, this, [this] {
+        openPanel(
+            openDeviceView(deviceviews::measurementExport, m_scope), [] { return AppL10n::current().opExport(); });
+    });
 
     connect(m_queryRow, &ChartQueryRow::updateChartQuery, this,
         [this](const ChartQueryData1& query, const QString& deviceId) {
@@ -243,6 +248,9 @@ void MeasurementTab::renderQuery()
 
 void MeasurementTab::openPanel(QWidget* content, const std::function<QString()>& title)
 {
+    if (!content) {
+        return;
+    }
     // The kit's sheet: as wide as the window but at most 450, with the title and a close
     // control that pops it.
     KitBottomSheet* sheet = KitBottomSheet::open(this, content, title(), 0.6);

@@ -1,6 +1,6 @@
 #include "ui/device_home/target_manage.h"
 
-#include "app/device_page/neighbour_views.h"
+#include "app/device_page/device_views.h"
 #include "app/l10n/app_l10n.h"
 #include "core/log.h"
 #include "kit/kit_toast.h"
@@ -45,7 +45,10 @@ void TargetManage::render()
     if (m_page) {
         m_page->deleteLater();
     }
-    m_page = createTargetManagerPage(m_scope, family);
+    m_page = openDeviceView(deviceviews::targetManager, TargetManagerArg {m_scope, family});
+    if (!m_page) {
+        return;
+    }
     m_page->setParent(this);
     m_column->addWidget(m_page);
     m_page->show();

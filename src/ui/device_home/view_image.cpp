@@ -1,8 +1,8 @@
 #include "ui/device_home/view_image.h"
 
+#include "app/device_page/device_views.h"
 #include "app/device_page/home_app_bar.h"
 #include "app/device_page/home_icons.h"
-#include "app/device_page/neighbour_views.h"
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "core/log.h"
@@ -154,8 +154,10 @@ void ViewImage::renderCameras()
             settings->setIcon(homeIcon(HomeIcon::settings, KitResources::style().secondaryText, 20));
             connect(settings, &QToolButton::clicked, this, [this, i] {
                 WyApiClient* api = &m_scope.settings().apiClient();
-                openSettingCamera(this, m_scope, i,
-                    [api, i, pageCalls = m_scope.pageCalls()] { pageCalls.run([&] { getLatestPicture(i, api); }); });
+                openDeviceView(deviceviews::cameraSettings,
+                    CameraSettingsArg {this, m_scope, i, [api, i, pageCalls = m_scope.pageCalls()] {
+                                           pageCalls.run([&] { getLatestPicture(i, api); });
+                                       }});
             });
             row->addWidget(choice);
             row->addWidget(settings);

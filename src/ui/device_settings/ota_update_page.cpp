@@ -1,6 +1,6 @@
 #include "ui/device_settings/ota_update_page.h"
 
-#include "app/device_page/neighbour_views.h"
+#include "app/device_page/device_views.h"
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "kit/kit_button.h"

@@ -210,16 +210,16 @@ QCoro::Task<> SettingWatermark::confirm()
     }
 }
 
-void openCameraPanel(QWidget* anchor, const DeviceScope& scope, int cameraId, std::function<void()> onSaved)
+PopupWrap* openCameraPanel(QWidget* anchor, const DeviceScope& scope, int cameraId, std::function<void()> onSaved)
 {
-    openSettingsPanel(
+    return openSettingsPanel(
         anchor, new SettingCamera(scope, cameraId, std::move(onSaved)), [] { return AppL10n::current().cameraTitle(); },
         true);
 }
 
-void openWatermarkPanel(QWidget* anchor, const DeviceScope& scope, std::function<void()> onSaved)
+PopupWrap* openWatermarkPanel(QWidget* anchor, const DeviceScope& scope, std::function<void()> onSaved)
 {
-    openSettingsPanel(
+    return openSettingsPanel(
         anchor, new SettingWatermark(scope, std::move(onSaved)), [] { return AppL10n::current().watermarkTitle(); },
         true);
 }

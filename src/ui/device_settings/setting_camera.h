@@ -60,6 +60,6 @@ private:
 };
 
 // Open the panels in centred popups ("Vision Sensor Settings", "Watermark Settings");
-// `onSaved` runs after a successful save.
-void openCameraPanel(QWidget* anchor, const DeviceScope& scope, int cameraId, std::function<void()> onSaved);
-void openWatermarkPanel(QWidget* anchor, const DeviceScope& scope, std::function<void()> onSaved);
+// `onSaved` runs after a successful save. Each returns its popup (none without an anchor).
+PopupWrap* openCameraPanel(QWidget* anchor, const DeviceScope& scope, int cameraId, std::function<void()> onSaved);
+PopupWrap* openWatermarkPanel(QWidget* anchor, const DeviceScope& scope, std::function<void()> onSaved);

@@ -1,7 +1,8 @@
 #include "ui/device_settings/setting_entries.h"
 
-#include "app/device_page/neighbour_views.h"
+#include "app/device_page/device_views.h"
 #include "app/l10n/app_l10n.h"
+#include "ui/device_settings/cloud_connection_settings.h"
 #include "ui/device_settings/logic/settings_rules.h"
 #include "ui/device_settings/setting_battery.h"
 #include "ui/device_settings/setting_config.h"
@@ -76,11 +77,18 @@ const std::array kRows {
     SettingEntryRow {
         E::image, drawing::picture, &AppL10n::settingsImage, Shown::always, Needs::nothing, "viewImage", nullptr},
     SettingEntryRow {E::measurement, drawing::camera, &AppL10n::settingsMeasurement, Shown::always, Needs::nothing,
-        nullptr, [](SettingTab& tab) { startMeasure(&tab, tab.scope()); }},
+        nullptr,
+        [](SettingTab& tab) {
+            openDeviceView(deviceviews::startMeasure, DevicePopupArg {&tab, tab.scope()});
+        }},
     SettingEntryRow {E::timed, drawing::clockTask, &AppL10n::settingsTimed, Shown::always, Needs::nothing, nullptr,
-        [](SettingTab& tab) { showMeasurementSchedulePanel(&tab, tab.scope()); }},
+        [](SettingTab& tab) {
+            openDeviceView(deviceviews::measurementSchedule, DevicePopupArg {&tab, tab.scope()});
+        }},
     SettingEntryRow {E::stop, drawing::screenshotFrame, &AppL10n::settingsStop, Shown::always, Needs::nothing, nullptr,
-        [](SettingTab& tab) { stopMeasuring(&tab, tab.scope()); }},
+        [](SettingTab& tab) {
+            openDeviceView(deviceviews::stopMeasuring, StopMeasuringArg {&tab, tab.scope()});
+        }},
     SettingEntryRow {E::restart, drawing::swap, &AppL10n::settingsRestart, Shown::always, Needs::nothing, nullptr,
         [](SettingTab& tab) { tab.askRestart(); }},
     SettingEntryRow {E::shutdown, drawing::power, &AppL10n::settingsShutdown, Shown::always, Needs::nothing, nullptr,
@@ -97,7 +105,7 @@ const std::array kRows {
         "fusionManage", nullptr},
     SettingEntryRow {E::cloudConnection, drawing::storage, &AppL10n::settingsCloudConnection, Shown::always,
         Needs::nothing, nullptr,
-        [](SettingTab& tab) { showCloudConnectionSettingPopup(&tab, tab.scope(), tab.advancedMode()); }},
+        [](SettingTab& tab) { showCloudConnectionSettings(&tab, tab.scope(), tab.advancedMode()); }},
     SettingEntryRow {E::factoryConfig, drawing::tools, &AppL10n::settingsFactoryConfig, Shown::advancedMode,
         Needs::deviceAddress, nullptr, [](SettingTab& tab) { openSettingConfig(&tab, tab.scope()); }},
 };

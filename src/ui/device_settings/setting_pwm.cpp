@@ -206,8 +206,8 @@ QCoro::Task<> SettingPwm::confirm()
     }
 }
 
-void openSettingPwm(QWidget* anchor, const DeviceScope& scope, std::function<void()> onSaved)
+PopupWrap* openSettingPwm(QWidget* anchor, const DeviceScope& scope, std::function<void()> onSaved)
 {
-    openSettingsPanel(
+    return openSettingsPanel(
         anchor, new SettingPwm(scope, std::move(onSaved)), [] { return AppL10n::current().lightTitle(); }, true);
 }

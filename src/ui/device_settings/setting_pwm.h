@@ -49,5 +49,5 @@ private:
 };
 
 // Opens the panel in a centred popup titled "Light"; `onSaved` runs after a successful
-// save, once the popup has closed.
-void openSettingPwm(QWidget* anchor, const DeviceScope& scope, std::function<void()> onSaved = {});
+// save, once the popup has closed. Returns the popup (none without an anchor).
+PopupWrap* openSettingPwm(QWidget* anchor, const DeviceScope& scope, std::function<void()> onSaved = {});

@@ -1,7 +1,7 @@
 #include "ui/device_settings/setting_tab.h"
 
 #include "app/device_page/device_status_view_model.h"
-#include "app/device_page/neighbour_views.h"
+#include "app/device_page/device_views.h"
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "app/settings/app_config_bloc.h"

@@ -396,10 +396,10 @@ QCoro::Task<> MeasurementStartPanel::saveStepperInScope(QString key, int value)
     holder->updateDeviceAttributes(holder->state().deviceAttribute->copyWith(changes));
 }
 
-void openMeasurementStartPanel(QWidget* anchor, const DeviceScope& scope)
+QWidget* openMeasurementStartPanel(QWidget* anchor, const DeviceScope& scope)
 {
     if (!anchor) {
-        return;
+        return nullptr;
     }
     auto* panel = new MeasurementStartPanel(scope);
     auto* popup = new PopupWrap(AppL10n::current().measurementPanelTitle(), panel, {}, 450, anchor->window());
@@ -407,6 +407,7 @@ void openMeasurementStartPanel(QWidget* anchor, const DeviceScope& scope)
     popup->setAttribute(Qt::WA_DeleteOnClose);
     AppLocalizer::bind(popup, [popup] { popup->setTitle(AppL10n::current().measurementPanelTitle()); });
     popup->open();
+    return popup;
 }
 
 QWidget* openStopMeasuringDialog(QWidget* anchor, const DeviceScope& scope, bool testing)

@@ -86,8 +86,9 @@ private:
     KitButton* m_action;
 };
 
-// Opens the panel in a centred popup titled "Measurement", 450 wide; returns at once.
-void openMeasurementStartPanel(QWidget* anchor, const DeviceScope& scope);
+// Opens the panel in a centred popup titled "Measurement", 450 wide; returns at once
+// with the popup (none without an anchor).
+QWidget* openMeasurementStartPanel(QWidget* anchor, const DeviceScope& scope);
 
 // The stop confirmation: on Confirm stops every camera in turn, says how it went and
 // closes. `testing` words it for a device in testing mode. Returns the dialog.

@@ -1,20 +1,21 @@
 #include "ui/measurement/measurement_views.h"
 
-#include "app/device_page/neighbour_views.h"
+#include "app/device_page/device_views.h"
 #include "ui/measurement/measurement_export.h"
 #include "ui/measurement/measurement_start_panel.h"
 #include "ui/measurement/measurement_sync.h"
 #include "ui/measurement/schedule_panel.h"
 
-void registerMeasurementViews()
+void registerMeasurementViews(PageRegistry& pages)
 {
-    NeighbourViews& views = neighbourViews();
-    views.startMeasure = [](QWidget* anchor, const DeviceScope& scope) { openMeasurementStartPanel(anchor, scope); };
-    views.stopMeasuring = [](QWidget* anchor, const DeviceScope& scope, bool testing) {
-        openStopMeasuringDialog(anchor, scope, testing);
-    };
-    views.showMeasurementSchedulePanel
-        = [](QWidget* anchor, const DeviceScope& scope) { openMeasurementSchedulePanel(anchor, scope); };
-    views.createMeasurementSync = [](const DeviceScope& scope) -> QWidget* { return new MeasurementSync(scope); };
-    views.createMeasurementExport = [](const DeviceScope& scope) -> QWidget* { return new MeasurementExport(scope); };
+    pages.set(deviceviews::startMeasure,
+        [](const DevicePopupArg& arg) { return openMeasurementStartPanel(arg.anchor, arg.scope); });
+    pages.set(deviceviews::stopMeasuring,
+        [](const StopMeasuringArg& arg) { return openStopMeasuringDialog(arg.anchor, arg.scope, arg.testing); });
+    pages.set(deviceviews::measurementSchedule,
+        [](const DevicePopupArg& arg) { return openMeasurementSchedulePanel(arg.anchor, arg.scope); });
+    pages.set(
+        deviceviews::measurementSync, [](const DeviceScope& scope) -> QWidget* { return new MeasurementSync(scope); });
+    pages.set(deviceviews::measurementExport,
+        [](const DeviceScope& scope) -> QWidget* { return new MeasurementExport(scope); });
 }

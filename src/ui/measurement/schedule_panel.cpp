@@ -290,10 +290,10 @@ void MeasurementSchedulePanel::render()
     m_cards->wakeButton()->setEnabled(!busy);
 }
 
-void openMeasurementSchedulePanel(QWidget* anchor, const DeviceScope& scope)
+QWidget* openMeasurementSchedulePanel(QWidget* anchor, const DeviceScope& scope)
 {
     if (!anchor) {
-        return;
+        return nullptr;
     }
     // The model is taken once, when the panel opens.
     const std::optional<WyDeviceAttribute> attributes
@@ -304,4 +304,5 @@ void openMeasurementSchedulePanel(QWidget* anchor, const DeviceScope& scope)
     popup->setAttribute(Qt::WA_DeleteOnClose);
     AppLocalizer::bind(popup, [popup] { popup->setTitle(AppL10n::current().scheduleTitle()); });
     popup->open();
+    return popup;
 }

@@ -59,5 +59,6 @@ private:
     QPushButton* m_clear;
 };
 
-// Opens the panel for the device's model in a centred popup titled "Timed", 460 wide.
-void openMeasurementSchedulePanel(QWidget* anchor, const DeviceScope& scope);
+// Opens the panel for the device's model in a centred popup titled "Timed", 460 wide;
+// returns the popup (none without an anchor).
+QWidget* openMeasurementSchedulePanel(QWidget* anchor, const DeviceScope& scope);

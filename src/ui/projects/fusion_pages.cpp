@@ -1,6 +1,6 @@
 #include "ui/projects/fusion_pages.h"
 
-#include "app/device_page/neighbour_views.h"
+#include "app/device_page/device_views.h"
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "app/l10n/platform_error_text.h"
@@ -1009,9 +1009,9 @@ QCoro::Task<> FusionSavePage::save()
 
 // ---------------------------------------------------------------------------
 
-void registerFusionViews()
+void registerFusionViews(PageRegistry& pages)
 {
-    neighbourViews().createFusionManagePage = [](const DeviceScope& scope) -> QWidget* {
+    pages.set(deviceviews::fusionManage, [](const DeviceScope& scope) -> QWidget* {
         FusionLinks links;
         links.platform = scope.settings().platform();
         links.deviceId = scope.deviceId();
@@ -1025,5 +1025,5 @@ void registerFusionViews()
         auto* body = new FusionManagePage(links);
         return createDeviceSubPage(
             scope, [] { return AppL10n::current().fusionTitle(); }, body);
-    };
+    });
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 class KitButton;
+class PageRegistry;
 class KitSwitch;
 class QLabel;
 class QLineEdit;
@@ -140,5 +141,5 @@ private:
     CallScope m_calls;
 };
 
-// Supplies the device page's "fusionManage" sub-page.
-void registerFusionViews();
+// Registers the device page's "fusionManage" sub-page.
+void registerFusionViews(PageRegistry& pages);

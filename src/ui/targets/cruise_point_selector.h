@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/device_page/neighbour_views.h"
+#include "app/device_page/device_views.h"
 #include "core/async/call_scope.h"
 #include "ui/targets/cruise_common.h"
 #include "ui/targets/logic/motor_target_rules.h"

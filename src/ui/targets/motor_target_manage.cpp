@@ -1,7 +1,7 @@
 #include "ui/targets/motor_target_manage.h"
 
+#include "app/device_page/device_views.h"
 #include "app/device_page/home_app_bar.h"
-#include "app/device_page/neighbour_views.h"
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "app/settings/app_config_bloc.h"
@@ -385,29 +385,35 @@ QMenu* MotorTargetManage::showSettingsMenu()
     };
     SettingsActions actions;
     // The light panel of the single-camera page asks for camera 0 only.
-    actions.light = [this, done = picturesOf({0})] { ::openLightSettings(this, m_scope, done); };
+    actions.light = [this, done = picturesOf({0})] {
+        openDeviceView(deviceviews::lightSettings, SettingsPanelArg {this, m_scope, done});
+    };
     actions.camera = [this] { openCameraSettings(); };
-    actions.watermark = [this, done = picturesOf(allCameras())] { openWatermarkSettings(this, m_scope, done); };
+    actions.watermark = [this, done = picturesOf(allCameras())] {
+        openDeviceView(deviceviews::watermarkSettings, SettingsPanelArg {this, m_scope, done});
+    };
     return popupSettingsMenu(actions);
 }
 
 void MotorTargetManage::openLightSettings()
 {
     QPointer<MotorTargetManage> self(this);
-    ::openLightSettings(this, m_scope, [self, cameras = allCameras()] {
-        if (self)
-            self->picturesLater(cameras, self->m_delays.afterSettings);
-    });
+    openDeviceView(deviceviews::lightSettings, SettingsPanelArg {this, m_scope, [self, cameras = allCameras()] {
+                                                                     if (self)
+                                                                         self->picturesLater(
+                                                                             cameras, self->m_delays.afterSettings);
+                                                                 }});
 }
 
 void MotorTargetManage::openCameraSettings()
 {
     QPointer<MotorTargetManage> self(this);
     const int selected = m_scope.attributes ? static_cast<int>(m_scope.attributes->state().selectedCameraId) : 0;
-    openSettingCamera(this, m_scope, selected, [self, cameras = allCameras()] {
-        if (self)
-            self->picturesLater(cameras, self->m_delays.afterSettings);
-    });
+    openDeviceView(deviceviews::cameraSettings,
+        CameraSettingsArg {this, m_scope, selected, [self, cameras = allCameras()] {
+                               if (self)
+                                   self->picturesLater(cameras, self->m_delays.afterSettings);
+                           }});
 }
 
 void MotorTargetManage::showInitializeDialog()

@@ -1,7 +1,7 @@
 #include "ui/targets/target_manage_base.h"
 
+#include "app/device_page/device_views.h"
 #include "app/device_page/home_app_bar.h"
-#include "app/device_page/neighbour_views.h"
 #include "app/l10n/app_l10n.h"
 #include "app/settings/app_config_bloc.h"
 #include "kit/kit_button.h"
@@ -225,7 +225,9 @@ void TargetManageBase::rebuildOperationButtons(const QString& initializeName)
     state->setObjectName(QStringLiteral("stateButton"));
     if (which == SB::stopMeasuring || which == SB::stopTesting) {
         const bool testing = which == SB::stopTesting;
-        connect(state, &QPushButton::clicked, this, [this, testing] { stopMeasuring(this, m_scope, testing); });
+        connect(state, &QPushButton::clicked, this, [this, testing] {
+            openDeviceView(deviceviews::stopMeasuring, StopMeasuringArg {this, m_scope, testing});
+        });
     } else if (which == SB::calibrationTesting) {
         connect(state, &QPushButton::clicked, this, [this] { runCalibrationTest(); });
     } else {

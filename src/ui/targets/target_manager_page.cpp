@@ -1,7 +1,7 @@
 #include "ui/targets/target_manager_page.h"
 
+#include "app/device_page/device_views.h"
 #include "app/device_page/home_app_bar.h"
-#include "app/device_page/neighbour_views.h"
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "app/settings/app_config_bloc.h"
@@ -205,12 +205,16 @@ QMenu* M4RTargetManage::showSettingsMenu()
         };
     };
     SettingsActions actions;
-    actions.light = [this, done = picturesOf(all)] { openLightSettings(this, m_scope, done); };
+    actions.light = [this, done = picturesOf(all)] {
+        openDeviceView(deviceviews::lightSettings, SettingsPanelArg {this, m_scope, done});
+    };
     actions.camera = [this, done = picturesOf(ofModel)] {
         const int selected = m_scope.attributes ? static_cast<int>(m_scope.attributes->state().selectedCameraId) : 0;
-        openSettingCamera(this, m_scope, selected, done);
+        openDeviceView(deviceviews::cameraSettings, CameraSettingsArg {this, m_scope, selected, done});
     };
-    actions.watermark = [this, done = picturesOf(ofModel)] { openWatermarkSettings(this, m_scope, done); };
+    actions.watermark = [this, done = picturesOf(ofModel)] {
+        openDeviceView(deviceviews::watermarkSettings, SettingsPanelArg {this, m_scope, done});
+    };
     return popupSettingsMenu(actions);
 }
 

@@ -87,7 +87,7 @@ bool TargetPicker::showsEmptyNote() const
     return m_stack->currentWidget() == m_empty;
 }
 
-void TargetPicker::pick(QWidget* anchor, const QList<Target>& targets, const std::optional<QString>& selectedId,
+PopupWrap* TargetPicker::pick(QWidget* anchor, const QList<Target>& targets, const std::optional<QString>& selectedId,
     std::function<void(QString)> picked)
 {
     QWidget* window = anchor ? anchor->window() : nullptr;
@@ -108,4 +108,5 @@ void TargetPicker::pick(QWidget* anchor, const QList<Target>& targets, const std
     popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->setWindowModality(Qt::WindowModal);
     popup->open();
+    return popup;
 }

@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QStackedWidget;
+class PopupWrap;
 
 // The body of the target picker: a search field and a single-choice list of target ids
 // (found by name and id), or "No data available". Confirm passes chosenId().
@@ -30,8 +31,8 @@ public:
     bool showsEmptyNote() const;
 
     // Opens the picker as a centred popup over `anchor`'s window; Confirm calls `picked`
-    // with the chosen id and closes it, Cancel closes it without a call.
-    static void pick(QWidget* anchor, const QList<Target>& targets, const std::optional<QString>& selectedId,
+    // with the chosen id and closes it, Cancel closes it without a call. Returns the popup.
+    static PopupWrap* pick(QWidget* anchor, const QList<Target>& targets, const std::optional<QString>& selectedId,
         std::function<void(QString)> picked);
 
 private:

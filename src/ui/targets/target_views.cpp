@@ -1,38 +1,36 @@
 #include "ui/targets/target_views.h"
 
-#include "app/device_page/neighbour_views.h"
+#include "app/device_page/device_views.h"
+#include "kit/popup_wrap.h"
 #include "ui/targets/cruise_point_selector.h"
 #include "ui/targets/motor_target_manage.h"
 #include "ui/targets/target_manager_page.h"
 #include "ui/targets/target_picker.h"
 
-void registerTargetViews()
+void registerTargetViews(PageRegistry& pages)
 {
-    NeighbourViews& views = neighbourViews();
-    views.pickTarget = [](QWidget* anchor, const QList<TargetChoice>& choices, const std::optional<QString>& current,
-                           std::function<void(QString)> picked) {
+    pages.set(deviceviews::targetPicker, [](const TargetPickerArg& arg) -> QWidget* {
         QList<Target> targets;
-        for (const TargetChoice& choice : choices) {
+        for (const TargetChoice& choice : arg.targets) {
             Target target;
             target.targetId = choice.id;
             target.name = choice.name;
             targets.append(target);
         }
-        TargetPicker::pick(anchor, targets, current, std::move(picked));
-    };
-    views.createTargetManagerPage = [](const DeviceScope& scope, TargetManagerFamily family) -> QWidget* {
-        switch (family) {
+        return TargetPicker::pick(arg.anchor, targets, arg.current, arg.picked);
+    });
+    pages.set(deviceviews::targetManager, [](const TargetManagerArg& arg) -> QWidget* {
+        switch (arg.family) {
         case TargetManagerFamily::motorisedSingleCamera:
-            return createJ3TargetManagerPage(scope);
+            return createJ3TargetManagerPage(arg.scope);
         case TargetManagerFamily::motorisedTwoCameras:
-            return createJ4TargetManagerPage(scope);
+            return createJ4TargetManagerPage(arg.scope);
         case TargetManagerFamily::fixed:
             break;
         }
-        return createFixedTargetManagerPage(scope);
-    };
-    views.createCruisePointSelector
-        = [](const DeviceScope& scope, QWidget* parent, CruiseSelectorLink link) -> QWidget* {
-        return createHistoryCruisePointSelector(scope, parent, std::move(link));
-    };
+        return createFixedTargetManagerPage(arg.scope);
+    });
+    pages.set(deviceviews::cruisePointSelector, [](const CruiseSelectorArg& arg) -> QWidget* {
+        return createHistoryCruisePointSelector(arg.scope, arg.parent, arg.link);
+    });
 }

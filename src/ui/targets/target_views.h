@@ -1,4 +1,7 @@
 #pragma once
 
-// Supplies the target views to the device page (called once from main).
-void registerTargetViews();
+class PageRegistry;
+
+// Registers the target views the device page opens: the target managers of the model
+// families, the cruise point selector and the target picker.
+void registerTargetViews(PageRegistry& pages);

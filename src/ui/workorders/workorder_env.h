@@ -34,7 +34,7 @@ struct WorkorderEnv {
 
     // The work-order editor: create (no id; the list opens it without a draft) or edit
     // (the work order's id and its current values). `onSaved` runs when it saved; the
-    // page closes itself. Empty: a stand-in page that names itself.
+    // page closes itself. Empty: the work-order area's own editor.
     std::function<QWidget*(
         std::optional<QString> id, std::optional<WorkorderSaveDraft> draft, std::function<void()> onSaved)>
         editorPage;
@@ -50,7 +50,7 @@ using WorkorderEnvPtr = std::shared_ptr<const WorkorderEnv>;
 
 namespace workorders {
 
-// The editor page of the environment, or the stand-in.
+// The editor page of the environment, or the area's own editor.
 QWidget* makeEditorPage(const WorkorderEnv& env, std::optional<QString> id, std::optional<WorkorderSaveDraft> draft,
     std::function<void()> onSaved);
 

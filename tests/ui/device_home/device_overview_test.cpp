@@ -2,8 +2,10 @@
 // link banners when the device goes away and comes back, sub-pages by key.
 #include "device_home_fixture.h"
 #include "support/log_lines.h"
+#include "support/page_registry_scope.h"
 
 #include "app/device_page/cloud_status_refresher.h"
+#include "app/device_page/device_views.h"
 #include "app/device_page/home_app_bar.h"
 #include "kit/kit_tabs.h"
 #include "state/device_session.h"
@@ -193,21 +195,45 @@ TEST_F(DeviceOverviewTest, AnotherQueryReturnsAZoomedChartToFollowingTheNewestDa
 
 TEST_F(DeviceOverviewTest, SubPagesOpenByKeyAndAnUnknownKeyOpensAnEmptyPage)
 {
+    // The other areas' views as this test registers them: a settings tab with one entry
+    // that opens the image page by its key, and the firmware and fusion pages.
+    const testsupport::PageRegistryScope registry;
+    PageRegistry& views = PageRegistry::instance();
+    views.set(deviceviews::settingTab, [](const SettingTabArg& arg) {
+        auto* tab = new QWidget();
+        auto* cell = new QPushButton(tab);
+        cell->setObjectName(QStringLiteral("viewImage"));
+        QObject::connect(
+            cell, &QPushButton::clicked, tab, [navigate = arg.navigate] { navigate(QStringLiteral("viewImage")); });
+        return tab;
+    });
     saveDevice();
     auto page = openPage(1h);
     ASSERT_TRUE(waitUntil([&] { return page->session()->isReady(); }));
+
+    // Without a registered view a key opens nothing.
+    page->toPath(QStringLiteral("otaUpdate"));
+    page->toPath(QStringLiteral("fusionManage"));
+    EXPECT_TRUE(pushed.empty());
+
+    const auto named = [](const char* name) {
+        return [name](const DeviceScope& scope) -> QWidget* {
+            EXPECT_TRUE(scope.targets) << "the sub-page's scope";
+            auto* view = new QWidget();
+            view->setObjectName(QString::fromLatin1(name));
+            return view;
+        };
+    };
+    views.set(deviceviews::otaUpdate, named("ota"));
+    views.set(deviceviews::fusionManage, named("fusion"));
     for (const char* key : {"targetManage", "viewImage", "otaUpdate", "fusionManage", "log"}) {
         page->toPath(QString::fromLatin1(key));
     }
     ASSERT_EQ(pushed.size(), 5u);
     EXPECT_NE(qobject_cast<TargetManage*>(pushed[0].get()), nullptr);
     EXPECT_NE(qobject_cast<ViewImage*>(pushed[1].get()), nullptr);
-    for (std::size_t i : {2u, 3u}) {
-        auto* note = pushed[i]->findChild<QLabel*>(QStringLiteral("notAvailableNote"));
-        ASSERT_NE(note, nullptr);
-        EXPECT_TRUE(note->text().endsWith(QStringLiteral("is not available yet")));
-    }
-    EXPECT_EQ(pushed[4]->findChild<QLabel*>(QStringLiteral("notAvailableNote")), nullptr) << "empty";
+    EXPECT_EQ(pushed[2]->objectName(), QStringLiteral("ota"));
+    EXPECT_EQ(pushed[3]->objectName(), QStringLiteral("fusion"));
     // The sub-pages see the page's holders, and close nothing when they go.
     pushed.clear();
     EXPECT_FALSE(page->session()->targets()->isClosed());

@@ -4,7 +4,7 @@
 // and the timed-measurement panel.
 #include "measurement_fixture.h"
 
-#include "app/device_page/neighbour_views.h"
+#include "app/device_page/device_views.h"
 #include "app/l10n/app_l10n.h"
 #include "core/folders.h"
 #include "engine/engine_bridge.h"
@@ -19,6 +19,7 @@
 #include "state/wy_device_bloc.h"
 #include "support/log_lines.h"
 #include "support/page_close.h"
+#include "support/page_registry_scope.h"
 #include "ui/measurement/measurement_export.h"
 #include "ui/measurement/measurement_start_panel.h"
 #include "ui/measurement/measurement_sync.h"
@@ -231,10 +232,11 @@ TEST_F(MeasurementPagesTest, PicturesAfterAStopBelongToTheDevicePage)
 
 TEST_F(MeasurementPagesTest, TheStopDialogAsksThenStopsAndCloses)
 {
-    registerMeasurementViews();
+    const testsupport::PageRegistryScope registry;
+    registerMeasurementViews(PageRegistry::instance());
     const DeviceScope scope = openDevice();
     device->clearRequests();
-    stopMeasuring(window.get(), scope);
+    openDeviceView(deviceviews::stopMeasuring, StopMeasuringArg {window.get(), scope});
     auto* dialog = window->findChild<KitDialog*>(QStringLiteral("stopMeasuringDialog"));
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->message(), QStringLiteral("Are you sure to stop?"));
@@ -248,12 +250,11 @@ TEST_F(MeasurementPagesTest, TheStopDialogAsksThenStopsAndCloses)
 
     // In testing mode the Chinese dialog speaks of closing the debugging.
     AppLocalizer::instance().setLanguage(Language::zh_CN);
-    stopMeasuring(window.get(), scope, true);
+    openDeviceView(deviceviews::stopMeasuring, StopMeasuringArg {window.get(), scope, true});
     const auto dialogs = window->findChildren<KitDialog*>(QStringLiteral("stopMeasuringDialog"));
     ASSERT_FALSE(dialogs.isEmpty());
     EXPECT_EQ(dialogs.last()->message(), QStringLiteral("确定要关闭调试吗？"));
     dialogs.last()->reject();
-    neighbourViews() = NeighbourViews {};
 }
 
 class MotorisedPagesTest : public MeasurementPagesTest {

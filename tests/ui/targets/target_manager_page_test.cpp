@@ -3,8 +3,9 @@
 // at the gesture's end), the search, the reference-point, initialise and delete
 // confirmations, and an initialisation whose result never comes failing at the check.
 #include "manager_test_support.h"
+#include "support/page_registry_scope.h"
 
-#include "app/device_page/neighbour_views.h"
+#include "app/device_page/device_views.h"
 #include "kit/kit_bottom_sheet.h"
 #include "kit/kit_button.h"
 #include "kit/kit_tabs.h"
@@ -352,20 +353,24 @@ TEST_F(TargetManagerPageTest, TheCalibrationPictureBelongsToTheDevicePage)
 TEST_F(TargetManagerPageTest, SettingsMenuOpensThePanelsAndAsksForPicturesAfterASave)
 {
     // The panels answer as saved at once.
-    const NeighbourViews kept = neighbourViews();
+    const testsupport::PageRegistryScope registry;
     QStringList opened;
-    neighbourViews().openLightSettings = [&](QWidget*, const DeviceScope&, std::function<void()> onSaved) {
+    PageRegistry& views = PageRegistry::instance();
+    views.set(deviceviews::lightSettings, [&](const SettingsPanelArg& arg) -> QWidget* {
         opened << "light";
-        onSaved();
-    };
-    neighbourViews().openSettingCamera = [&](QWidget*, const DeviceScope&, int camera, std::function<void()> onSaved) {
-        opened << QStringLiteral("camera%1").arg(camera);
-        onSaved();
-    };
-    neighbourViews().openWatermarkSettings = [&](QWidget*, const DeviceScope&, std::function<void()> onSaved) {
+        arg.onSaved();
+        return nullptr;
+    });
+    views.set(deviceviews::cameraSettings, [&](const CameraSettingsArg& arg) -> QWidget* {
+        opened << QStringLiteral("camera%1").arg(arg.cameraId);
+        arg.onSaved();
+        return nullptr;
+    });
+    views.set(deviceviews::watermarkSettings, [&](const SettingsPanelArg& arg) -> QWidget* {
         opened << "watermark";
-        onSaved();
-    };
+        arg.onSaved();
+        return nullptr;
+    });
     const auto entries = [](QMenu* menu) {
         QStringList names;
         for (const QAction* a : menu->actions())
@@ -399,7 +404,6 @@ TEST_F(TargetManagerPageTest, SettingsMenuOpensThePanelsAndAsksForPicturesAfterA
     ASSERT_TRUE(waitUntil([&] { return testsupport::rpcCount(device->requests(), "wyGetLatestPicture") >= 4; }));
     spinEventLoop(200ms);
     EXPECT_EQ(testsupport::rpcCount(device->requests(), "wyGetLatestPicture"), 4) << "two cameras after each save";
-    neighbourViews() = kept;
 }
 
 TEST_F(TargetManagerPageTest, BackGestureLeavesFullScreenBeforeThePage)
