@@ -3,8 +3,6 @@
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "app/settings/language.h"
-#include "core/async/waits.h"
-#include "core/log.h"
 #include "kit/kit_button.h"
 #include "kit/kit_colors.h"
 #include "kit/kit_confirm.h"
@@ -14,52 +12,23 @@
 #include "kit/kit_toast.h"
 #include "ui/projects/projects_widgets.h"
 
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <variant>
-
-namespace {
-
-// A listing made on a worker thread: the files, or why the folder could not be read.
-struct Listing {
-    std::vector<DataFile> files;
-    std::optional<QString> error;
-};
-
-Listing listOffThread(QString saveDirectoryError, QString saveDirectory, std::optional<QString> projectId)
-{
-    Listing listing;
-    if (!saveDirectoryError.isEmpty()) {
-        listing.error = saveDirectoryError;
-        return listing;
-    }
-    try {
-        listing.files = listDataFiles(dataCenterFolder(saveDirectory, projectId));
-    } catch (const std::exception& e) {
-        listing.error = QString::fromUtf8(e.what());
-    }
-    return listing;
-}
-
-QStringList deleteOffThread(QStringList paths)
-{
-    return deleteDataFiles(paths);
-}
-
-} // namespace
 
 DataCenterPage::DataCenterPage(ProjectsEnvPtr env, bool showBack, std::optional<QString> projectId, QWidget* parent)
     : QWidget(parent)
     , m_env(std::move(env))
     , m_showBack(showBack)
-    , m_projectId(std::move(projectId))
+    , m_controller(DataCenterSystem {[context = m_env->context] { return context->saveDirectory(); },
+                       [context = m_env->context](QString path) { return context->shareFile(path); },
+                       [context = m_env->context](QString path) { return context->openFile(path); }},
+          std::move(projectId),
+          [this](QString title, QString text) {
+              return kitConfirm(this, title, text, AppL10n::current().deleteAction(), true);
+          })
     , m_title(new QLabel(this))
     , m_back(projects::iconButton(projects::icons::back, KitResources::style().text, 24, this))
     , m_refresh(projects::iconButton(projects::icons::refresh, KitResources::style().primary, 20, this))
@@ -141,6 +110,32 @@ DataCenterPage::DataCenterPage(ProjectsEnvPtr env, bool showBack, std::optional<
         Q_UNUSED(loading);
     });
     connect(m_deleteAll, &QPushButton::clicked, this, &DataCenterPage::deleteAllFiles);
+    connect(&m_controller, &DataCenterController::filesLoaded, this, [this](bool ok) {
+        m_list->finishRefresh();
+        if (!ok) {
+            KitToast::show(this, AppL10n::current().failedToReadFiles(), KitToast::Kind::failure);
+        }
+        render();
+        emit filesLoaded();
+    });
+    connect(&m_controller, &DataCenterController::fileDeleted, this, [this](bool ok) {
+        if (!ok) {
+            KitToast::show(this, AppL10n::current().fileDeleteFailed(), KitToast::Kind::failure);
+        } else {
+            render();
+            KitToast::show(this, AppL10n::current().fileDeleted(), KitToast::Kind::success);
+        }
+        emit deleteFinished();
+    });
+    connect(&m_controller, &DataCenterController::allFilesDeleted, this, [this](bool ok) {
+        if (ok) {
+            render();
+            KitToast::show(this, AppL10n::current().allFilesDeleted(), KitToast::Kind::success);
+        } else {
+            KitToast::show(this, AppL10n::current().notAllFilesDeleted(), KitToast::Kind::failure);
+        }
+        emit deleteFinished();
+    });
     AppLocalizer::bind(this, [this] {
         const AppL10n& t = AppL10n::current();
         m_title->setText(t.dataCenterTitle());
@@ -158,30 +153,7 @@ DataCenterPage::~DataCenterPage() = default;
 
 QCoro::Task<> DataCenterPage::loadFiles()
 {
-    QPointer<DataCenterPage> self(this);
-    QString saveDirectory;
-    QString saveDirectoryError;
-    try {
-        saveDirectory = m_env->context->saveDirectory();
-    } catch (const std::exception& e) {
-        saveDirectoryError = QString::fromUtf8(e.what());
-    }
-    QCoro::Task<Listing> listing
-        = finishedFuture(QtConcurrent::run(listOffThread, saveDirectoryError, saveDirectory, m_projectId));
-    const Listing result = co_await std::move(listing);
-    if (!self) {
-        co_return;
-    }
-    m_list->finishRefresh();
-    if (result.error) {
-        debugLog(QStringLiteral("加载数据中心文件失败: ") + *result.error);
-        KitToast::show(this, AppL10n::current().failedToReadFiles(), KitToast::Kind::failure);
-    } else {
-        m_folder = dataCenterFolder(saveDirectory, m_projectId);
-        m_files = result.files;
-    }
-    render();
-    emit filesLoaded();
+    return m_controller.loadFiles();
 }
 
 QString DataCenterPage::countText() const
@@ -197,19 +169,19 @@ bool DataCenterPage::showsEmptyState() const
 void DataCenterPage::render()
 {
     const AppL10n& t = AppL10n::current();
-    m_count->setText(t.fileCount(static_cast<int>(m_files.size())));
-    m_deleteAll->setVisible(!m_files.empty());
+    m_count->setText(t.fileCount(static_cast<int>(files().size())));
+    m_deleteAll->setVisible(!files().empty());
     while (QLayoutItem* item = m_cardColumn->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->deleteLater();
         }
         delete item;
     }
-    for (const DataFile& file : m_files) {
+    for (const DataFile& file : files()) {
         m_cardColumn->addWidget(fileCard(file));
     }
-    m_cards->setVisible(!m_files.empty());
-    m_empty->setVisible(m_files.empty());
+    m_cards->setVisible(!files().empty());
+    m_empty->setVisible(files().empty());
 }
 
 QWidget* DataCenterPage::fileCard(const DataFile& file)
@@ -261,31 +233,16 @@ QWidget* DataCenterPage::fileCard(const DataFile& file)
     return card;
 }
 
-namespace {
-
-// A file handed to the system: whether it went, a thrown failure logged and counted as not.
-bool handOver(const std::function<bool(QString)>& action, const QString& path, const char* logPrefix)
-{
-    try {
-        return action(path);
-    } catch (const std::exception& e) {
-        debugLog(QString::fromLatin1(logPrefix) + QString::fromUtf8(e.what()));
-    }
-    return false;
-}
-
-} // namespace
-
 void DataCenterPage::shareFile(const QString& path)
 {
-    const bool shared = handOver(m_env->context->shareFile, path, "share file failed: ");
+    const bool shared = m_controller.shareFile(path);
     KitToast::show(this, shared ? AppL10n::current().fileCopiedForSharing() : AppL10n::current().shareFailed(),
         shared ? KitToast::Kind::info : KitToast::Kind::failure);
 }
 
 void DataCenterPage::openFile(const QString& path)
 {
-    if (!handOver(m_env->context->openFile, path, "open file failed: ")) {
+    if (!m_controller.openFile(path)) {
         KitToast::show(this, AppL10n::current().openFileFailed(), KitToast::Kind::failure);
     }
 }
@@ -297,90 +254,12 @@ void DataCenterPage::revealFile(const QString& path)
 
 void DataCenterPage::deleteFile(const QString& path)
 {
-    if (m_busy) {
-        return;
-    }
-    QCoro::Task<> deleting = m_calls.run([&] { return runDelete(path); });
+    QCoro::Task<> deleting = m_calls.run([&] { return m_controller.deleteFile(path); });
     Q_UNUSED(deleting);
-}
-
-QCoro::Task<bool> DataCenterPage::askToDelete(QString title, QString text)
-{
-    QPointer<DataCenterPage> self(this);
-    m_busy = true;
-    QCoro::Task<bool> asking = kitConfirm(this, title, text, AppL10n::current().deleteAction(), true);
-    const bool confirmed = co_await std::move(asking);
-    if (self && !confirmed) {
-        m_busy = false; // the page stays busy only while a confirmed delete runs
-    }
-    co_return confirmed;
-}
-
-QCoro::Task<> DataCenterPage::runDelete(QString path)
-{
-    QPointer<DataCenterPage> self(this);
-    const AppL10n& t = AppL10n::current();
-    QCoro::Task<bool> asking = askToDelete(t.deleteFileTitle(), t.deleteFileText(QFileInfo(path).fileName()));
-    const bool confirmed = co_await std::move(asking);
-    if (!self || !confirmed) {
-        co_return;
-    }
-    QCoro::Task<QStringList> deleting = finishedFuture(QtConcurrent::run(deleteOffThread, QStringList {path}));
-    const QStringList failed = co_await std::move(deleting);
-    if (!self) {
-        co_return;
-    }
-    m_busy = false;
-    if (!failed.isEmpty()) {
-        KitToast::show(this, AppL10n::current().fileDeleteFailed(), KitToast::Kind::failure);
-    } else {
-        std::erase_if(m_files, [&path](const DataFile& f) { return f.path == path; });
-        render();
-        KitToast::show(this, AppL10n::current().fileDeleted(), KitToast::Kind::success);
-    }
-    emit deleteFinished();
 }
 
 void DataCenterPage::deleteAllFiles()
 {
-    if (m_busy || m_files.empty()) {
-        return;
-    }
-    QCoro::Task<> deleting = m_calls.run([&] { return runDeleteAll(); });
+    QCoro::Task<> deleting = m_calls.run([&] { return m_controller.deleteAllFiles(); });
     Q_UNUSED(deleting);
-}
-
-QCoro::Task<> DataCenterPage::runDeleteAll()
-{
-    QPointer<DataCenterPage> self(this);
-    QStringList paths;
-    for (const DataFile& f : m_files) {
-        paths << f.path;
-    }
-    const AppL10n& t = AppL10n::current();
-    QCoro::Task<bool> asking
-        = askToDelete(t.deleteAllFilesTitle(), t.deleteAllFilesText(static_cast<int>(paths.size())));
-    const bool confirmed = co_await std::move(asking);
-    if (!self || !confirmed) {
-        co_return;
-    }
-    QCoro::Task<QStringList> deleting = finishedFuture(QtConcurrent::run(deleteOffThread, paths));
-    const QStringList failed = co_await std::move(deleting);
-    if (!self) {
-        co_return;
-    }
-    if (failed.isEmpty()) {
-        std::erase_if(m_files, [&paths](const DataFile& f) { return paths.contains(f.path); });
-        render();
-        KitToast::show(this, AppL10n::current().allFilesDeleted(), KitToast::Kind::success);
-    } else {
-        QCoro::Task<> relisting = loadFiles();
-        co_await std::move(relisting);
-        if (!self) {
-            co_return;
-        }
-        KitToast::show(this, AppL10n::current().notAllFilesDeleted(), KitToast::Kind::failure);
-    }
-    m_busy = false;
-    emit deleteFinished();
 }

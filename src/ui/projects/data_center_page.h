@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/call_scope.h"
+#include "ui/projects/logic/data_center_controller.h"
 #include "ui/projects/logic/data_center_model.h"
 #include "ui/projects/projects_env.h"
 
@@ -26,8 +27,8 @@ public:
     ~DataCenterPage() override;
 
     // For tests and automation.
-    const std::vector<DataFile>& files() const { return m_files; }
-    QString folder() const { return m_folder; }
+    const std::vector<DataFile>& files() const { return m_controller.files(); }
+    QString folder() const { return m_controller.folder(); }
     QPushButton* deleteAllButton() const { return m_deleteAll; }
     QString countText() const;
     bool showsEmptyState() const;
@@ -44,18 +45,12 @@ signals:
     void deleteFinished();
 
 private:
-    QCoro::Task<bool> askToDelete(QString title, QString text);
-    QCoro::Task<> runDelete(QString path);
-    QCoro::Task<> runDeleteAll();
     void render();
     QWidget* fileCard(const DataFile& file);
 
     ProjectsEnvPtr m_env;
     bool m_showBack;
-    std::optional<QString> m_projectId;
-    QString m_folder;
-    std::vector<DataFile> m_files;
-    bool m_busy = false;
+    DataCenterController m_controller;
     QLabel* m_title;
     QToolButton* m_back;
     QToolButton* m_refresh;

@@ -2,9 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
-#include "app/l10n/platform_error_text.h"
 #include "app/pages/page_parts.h"
-#include "core/log.h"
 #include "kit/kit_app_bar.h"
 #include "kit/kit_button.h"
 #include "kit/kit_colors.h"
@@ -16,7 +14,6 @@
 #include "kit/kit_resources.h"
 #include "kit/kit_scroll.h"
 #include "kit/kit_toast.h"
-#include "platform/entity_query_service.h"
 #include "platform/tb_client_service.h"
 #include "platform/thingsboard_client.h"
 #include "ui/projects/projects_widgets.h"
@@ -144,6 +141,13 @@ DeviceBindPage::DeviceBindPage(ProjectsEnvPtr env, ProjectInfo project, std::fun
     , m_env(std::move(env))
     , m_project(std::move(project))
     , m_onBound(std::move(onBound))
+    , m_controller(m_env->context->login->client(), m_project.id,
+          bindDeviceTypes(m_env->context->login->dictionaries()),
+          [this](QString deviceName) {
+              const AppL10n& t = AppL10n::current();
+              return kitConfirm(
+                  this, t.confirmBind(), t.bindDeviceText(deviceName, m_project.name), t.confirm(), false);
+          })
     , m_picker(new MarkerPickerView())
     , m_heading(nullptr)
     , m_bind(new KitButton(KitButton::Kind::primary))
@@ -183,12 +187,27 @@ DeviceBindPage::DeviceBindPage(ProjectsEnvPtr env, ProjectInfo project, std::fun
     bottomRow->addWidget(m_bind);
     s.body->addWidget(bottom);
 
-    m_types = bindDeviceTypes(m_env->context->login->dictionaries());
-
     connect(m_picker, &MarkerPickerView::positionChanged, this, [this] { render(); });
     connect(typeRow, &projects::SelectorRow::clicked, this, &DeviceBindPage::openTypePicker);
     connect(deviceRow, &projects::SelectorRow::clicked, this, &DeviceBindPage::openDevicePicker);
     connect(m_bind, &QPushButton::clicked, this, &DeviceBindPage::bind);
+    connect(&m_controller, &DeviceBindController::changed, this, [this] { render(); });
+    connect(&m_controller, &DeviceBindController::devicesLoadFailed, this,
+        [this] { KitToast::show(this, AppL10n::current().failedToLoadDeviceList(), KitToast::Kind::failure); });
+    connect(&m_controller, &DeviceBindController::devicesLoaded, this, &DeviceBindPage::devicesLoaded);
+    connect(&m_controller, &DeviceBindController::invalid, this,
+        [this](const QString& text) { KitToast::show(this, text); });
+    connect(&m_controller, &DeviceBindController::bindEnded, this, [this](const std::optional<QString>& failure) {
+        if (failure) {
+            KitToast::show(this, AppL10n::current().bindFailed(*failure), KitToast::Kind::failure);
+            return;
+        }
+        KitToast::show(this, AppL10n::current().boundSuccessfully(), KitToast::Kind::success);
+        if (m_onBound) {
+            m_onBound();
+        }
+        m_env->context->back();
+    });
     AppLocalizer::bind(this, [this, bar = s.bar, infoTitle, legend, typeRow, deviceRow] {
         const AppL10n& t = AppL10n::current();
         bar->setTitle(t.boundDevice());
@@ -218,14 +237,15 @@ void DeviceBindPage::render()
 {
     const AppL10n& t = AppL10n::current();
     m_heading->setText(markerMapHeading(m_picker->position()));
+    const std::optional<QString>& type = m_controller.selectedType();
     if (auto* typeRow = findChild<projects::SelectorRow*>(QStringLiteral("typeRow"))) {
-        typeRow->setValue(m_selectedType.value_or(t.pleaseSelect()), !m_selectedType);
+        typeRow->setValue(type.value_or(t.pleaseSelect()), !type);
     }
     if (auto* deviceRow = findChild<projects::SelectorRow*>(QStringLiteral("deviceRow"))) {
-        if (m_selectedDevice) {
-            deviceRow->setValue(m_selectedDevice->name, false);
+        if (const std::optional<BindChoice>& device = m_controller.selectedDevice()) {
+            deviceRow->setValue(device->name, false);
         } else {
-            deviceRow->setValue(m_devicesLoading ? t.loadingDots() : t.pleaseSelect(), true);
+            deviceRow->setValue(m_controller.devicesLoading() ? t.loadingDots() : t.pleaseSelect(), true);
         }
     }
 }
@@ -233,81 +253,44 @@ void DeviceBindPage::render()
 void DeviceBindPage::openTypePicker()
 {
     const AppL10n& t = AppL10n::current();
-    if (m_types.isEmpty()) {
+    const QStringList& types = m_controller.deviceTypes();
+    if (types.isEmpty()) {
         KitToast::show(this, t.noDeviceTypes());
         return;
     }
-    const int current = m_selectedType ? static_cast<int>(m_types.indexOf(*m_selectedType)) : -1;
-    projects::pickRow(this, t.selectDeviceType(), m_types, current, &DeviceBindPage::chooseType);
+    const std::optional<QString>& type = m_controller.selectedType();
+    const int current = type ? static_cast<int>(types.indexOf(*type)) : -1;
+    projects::pickRow(this, t.selectDeviceType(), types, current, &DeviceBindPage::chooseType);
 }
 
 void DeviceBindPage::chooseType(int index)
 {
-    if (index < 0 || index >= m_types.size()) {
-        return;
-    }
-    const QString type = m_types.at(index);
-    if (m_selectedType == type) {
-        return; // the same type keeps its device
-    }
-    m_selectedType = type;
-    m_selectedDevice.reset();
-    const quint64 generation = m_loads.begin(type);
-    QCoro::Task<> loading = m_calls.run([&] { return loadDevices(type, generation); });
+    QCoro::Task<> loading = m_calls.run([&] { return m_controller.chooseType(index); });
     Q_UNUSED(loading);
-}
-
-QCoro::Task<> DeviceBindPage::loadDevices(QString type, quint64 generation)
-{
-    QPointer<DeviceBindPage> self(this);
-    m_devicesLoading = true;
-    m_choices.clear();
-    m_selectedDevice.reset();
-    render();
-    ProjectsEnvPtr env = m_env;
-    std::optional<std::vector<BindChoice>> choices;
-    try {
-        QCoro::Task<std::vector<BindChoice>> reading = loadBindChoices(
-            &env->context->login->client().getEntityQueryService(), type, [self] { return !self.isNull(); });
-        choices = co_await std::move(reading);
-    } catch (...) {
-        debugLog(QStringLiteral("Error loading devices: ") + platformErrorText(std::current_exception()));
-        if (self && m_loads.isLatest(generation)) {
-            KitToast::show(this, AppL10n::current().failedToLoadDeviceList(), KitToast::Kind::failure);
-        }
-    }
-    // A load that a newer type's load overtook changes nothing.
-    if (!self || !m_loads.isLatest(generation)) {
-        co_return;
-    }
-    if (choices) {
-        m_choices = std::move(*choices);
-    }
-    m_devicesLoading = false;
-    render();
-    emit devicesLoaded();
 }
 
 void DeviceBindPage::openDevicePicker()
 {
     const AppL10n& t = AppL10n::current();
-    if (!m_selectedType) {
+    if (!m_controller.selectedType()) {
         KitToast::show(this, t.selectDeviceTypeFirst());
         return;
     }
-    if (m_devicesLoading) {
+    if (m_controller.devicesLoading()) {
         KitToast::show(this, t.deviceListLoading());
         return;
     }
-    if (m_choices.empty()) {
+    const std::vector<BindChoice>& choices = m_controller.choices();
+    if (choices.empty()) {
         KitToast::show(this, t.noBindableDevices());
         return;
     }
+    const std::optional<BindChoice>& selected = m_controller.selectedDevice();
     QStringList names;
     int current = -1;
-    for (std::size_t i = 0; i < m_choices.size(); ++i) {
-        names << m_choices[i].name;
-        if (m_selectedDevice && *m_selectedDevice == m_choices[i]) {
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        names << choices[i].name;
+        if (selected && *selected == choices[i]) {
             current = static_cast<int>(i);
         }
     }
@@ -316,64 +299,11 @@ void DeviceBindPage::openDevicePicker()
 
 void DeviceBindPage::chooseDevice(int index)
 {
-    if (index < 0 || index >= static_cast<int>(m_choices.size())) {
-        return;
-    }
-    m_selectedDevice = m_choices[static_cast<std::size_t>(index)];
-    render();
+    m_controller.chooseDevice(index);
 }
 
 void DeviceBindPage::bind()
 {
-    QCoro::Task<> binding = m_calls.run([&] { return runBind(); });
+    QCoro::Task<> binding = m_calls.run([&] { return m_controller.bind(m_picker->position()); });
     Q_UNUSED(binding);
-}
-
-QCoro::Task<> DeviceBindPage::runBind()
-{
-    QPointer<DeviceBindPage> self(this);
-    const AppL10n& t = AppL10n::current();
-    if (!m_selectedType) {
-        KitToast::show(this, t.selectADeviceType());
-        co_return;
-    }
-    if (!m_selectedDevice) {
-        KitToast::show(this, t.selectDeviceToBind());
-        co_return;
-    }
-    const BindChoice device = *m_selectedDevice;
-    const MarkPosition at = m_picker->position();
-    QCoro::Task<bool> asking
-        = kitConfirm(this, t.confirmBind(), t.bindDeviceText(device.name, m_project.name), t.confirm(), false);
-    const bool confirmed = co_await std::move(asking);
-    if (!self || !confirmed) {
-        co_return;
-    }
-    ProjectsEnvPtr env = m_env;
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<bool> binding
-            = bindDeviceToProject(&env->context->login->client(), m_project.id, DeviceId(device.entityId), at);
-        const bool bound = co_await std::move(binding);
-        if (!bound) {
-            failure = AppL10n::current().platformRefusedChange();
-        }
-    } catch (...) {
-        failure = platformErrorText(std::current_exception());
-    }
-    if (failure) {
-        debugLog(QStringLiteral("Error binding device: ") + *failure);
-    }
-    if (!self) {
-        co_return;
-    }
-    if (failure) {
-        KitToast::show(this, AppL10n::current().bindFailed(*failure), KitToast::Kind::failure);
-        co_return;
-    }
-    KitToast::show(this, AppL10n::current().boundSuccessfully(), KitToast::Kind::success);
-    if (m_onBound) {
-        m_onBound();
-    }
-    env->context->back();
 }

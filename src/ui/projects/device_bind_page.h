@@ -2,6 +2,7 @@
 
 #include "core/async/call_scope.h"
 #include "ui/projects/floor_plan_view.h"
+#include "ui/projects/logic/device_bind_controller.h"
 #include "ui/projects/logic/device_bind_model.h"
 #include "ui/projects/projects_env.h"
 
@@ -67,11 +68,11 @@ public:
     ~DeviceBindPage() override;
 
     // For tests and automation.
-    const QStringList& deviceTypes() const { return m_types; }
-    const std::optional<QString>& selectedType() const { return m_selectedType; }
-    const std::vector<BindChoice>& choices() const { return m_choices; }
-    const std::optional<BindChoice>& selectedDevice() const { return m_selectedDevice; }
-    bool devicesLoading() const { return m_devicesLoading; }
+    const QStringList& deviceTypes() const { return m_controller.deviceTypes(); }
+    const std::optional<QString>& selectedType() const { return m_controller.selectedType(); }
+    const std::vector<BindChoice>& choices() const { return m_controller.choices(); }
+    const std::optional<BindChoice>& selectedDevice() const { return m_controller.selectedDevice(); }
+    bool devicesLoading() const { return m_controller.devicesLoading(); }
     MarkerPickerView* picker() const { return m_picker; }
     QString markerHeading() const;
     QString deviceText() const;
@@ -87,19 +88,12 @@ signals:
     void devicesLoaded();
 
 private:
-    QCoro::Task<> loadDevices(QString type, quint64 generation);
-    QCoro::Task<> runBind();
     void render();
 
     ProjectsEnvPtr m_env;
     brenmor_client::ProjectInfo m_project;
     std::function<void()> m_onBound;
-    QStringList m_types;
-    std::optional<QString> m_selectedType;
-    std::vector<BindChoice> m_choices;
-    std::optional<BindChoice> m_selectedDevice;
-    bool m_devicesLoading = false;
-    BindLoads m_loads;
+    DeviceBindController m_controller;
     MarkerPickerView* m_picker;
     QLabel* m_heading;
     KitButton* m_bind;

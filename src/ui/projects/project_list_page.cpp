@@ -2,10 +2,8 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
-#include "app/l10n/platform_error_text.h"
 #include "app/router/page_registry.h"
 #include "app/settings/language.h"
-#include "core/log.h"
 #include "kit/kit_button.h"
 #include "kit/kit_colors.h"
 #include "kit/kit_confirm.h"
@@ -13,7 +11,6 @@
 #include "kit/kit_paged_list.h"
 #include "kit/kit_resources.h"
 #include "kit/kit_toast.h"
-#include "platform/asset_service.h"
 #include "platform/tb_client_service.h"
 #include "platform/thingsboard_client.h"
 #include "ui/projects/project_detail_page.h"
@@ -196,6 +193,12 @@ void ProjectCard::mouseReleaseEvent(QMouseEvent* event)
 ProjectListPage::ProjectListPage(ProjectsEnvPtr env, QWidget* parent)
     : QWidget(parent)
     , m_env(std::move(env))
+    , m_controller(m_env->context->login->client(),
+          [this](ProjectInfo project) {
+              const AppL10n& t = AppL10n::current();
+              return kitConfirm(
+                  this, t.deleteProjectTitle(), t.deleteProjectText(project.name), t.deleteAction(), true);
+          })
     , m_title(new QLabel(this))
     , m_search(new QLineEdit(this))
     , m_refresh(projects::iconButton(projects::icons::refresh, KitResources::style().primary, 20, this))
@@ -258,6 +261,43 @@ ProjectListPage::ProjectListPage(ProjectsEnvPtr env, QWidget* parent)
         Q_UNUSED(refreshing);
     });
     connect(add, &QPushButton::clicked, this, [this] { editProject(std::nullopt); });
+    connect(&m_controller, &ProjectListController::cleared, this, [this] { removeCards(); });
+    connect(&m_controller, &ProjectListController::loadingChanged, this, [this] { applySearch(); });
+    connect(&m_controller, &ProjectListController::projectAdded, this,
+        [this](const ProjectInfo& project) { addCard(project); });
+    connect(&m_controller, &ProjectListController::loaded, this, [this] {
+        applySearch();
+        emit loadFinished();
+    });
+    connect(&m_controller, &ProjectListController::refreshEnded, this,
+        [this](ProjectListController::RefreshOutcome outcome, const QString& failure) {
+            m_list->finishRefresh();
+            if (outcome == ProjectListController::RefreshOutcome::superseded) {
+                return;
+            }
+            if (outcome == ProjectListController::RefreshOutcome::failed) {
+                applySearch();
+                emit loadFinished();
+                KitToast::show(this, AppL10n::current().projectListRefreshFailed(failure), KitToast::Kind::failure);
+                return;
+            }
+            removeCards();
+            for (const ProjectInfo& project : m_controller.model().projects()) {
+                addCard(project);
+            }
+            applySearch();
+            emit loadFinished();
+            KitToast::show(this, AppL10n::current().projectListRefreshed());
+        });
+    connect(&m_controller, &ProjectListController::deleteFailed, this,
+        [this] { KitToast::show(this, AppL10n::current().failedToDeleteProject(), KitToast::Kind::failure); });
+    connect(&m_controller, &ProjectListController::projectDeleted, this, [this](const ProjectInfo& project) {
+        if (QPointer<ProjectCard> card = m_cards.take(project.id.id())) {
+            card->deleteLater();
+        }
+        applySearch();
+        KitToast::show(this, AppL10n::current().projectDeleted(project.name), KitToast::Kind::success);
+    });
     AppLocalizer::bind(this, [this, add] {
         const AppL10n& t = AppL10n::current();
         m_title->setText(t.myProjects());
@@ -273,77 +313,13 @@ ProjectListPage::~ProjectListPage() = default;
 
 void ProjectListPage::reload()
 {
-    QCoro::Task<> loading = m_calls.run([&] { return loadProjects(); });
+    QCoro::Task<> loading = m_calls.run([&] { return m_controller.loadProjects(); });
     Q_UNUSED(loading);
-}
-
-QCoro::Task<> ProjectListPage::loadProjects()
-{
-    QPointer<ProjectListPage> self(this);
-    const quint64 generation = m_model.beginLoad();
-    removeCards();
-    m_loading = true;
-    applySearch();
-    ProjectsEnvPtr env = m_env;
-    auto stream = ProjectInfo::loadProjects(env->context->login->client().getEntityQueryService());
-    for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it) {
-        // A closed page, or a newer load, takes nothing more from this stream.
-        if (!self || !m_model.isCurrent(generation)) {
-            break;
-        }
-        if (m_model.append(generation, *it)) {
-            addCard(*it);
-        }
-    }
-    if (!self || !m_model.isCurrent(generation)) {
-        co_return;
-    }
-    m_loading = false;
-    applySearch();
-    emit loadFinished();
 }
 
 QCoro::Task<> ProjectListPage::refresh()
 {
-    QPointer<ProjectListPage> self(this);
-    // The cards on screen stay until the new list is complete: a refresh that fails
-    // keeps them and says so.
-    const quint64 generation = m_model.beginRefresh();
-    m_loading = true;
-    applySearch();
-    ProjectsEnvPtr env = m_env;
-    auto failed = std::make_shared<std::exception_ptr>();
-    std::vector<ProjectInfo> read;
-    auto stream = ProjectInfo::loadProjects(env->context->login->client().getEntityQueryService(), failed);
-    for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it) {
-        if (!self || !m_model.isCurrent(generation)) {
-            break;
-        }
-        read.push_back(*it);
-    }
-    if (!self) {
-        co_return;
-    }
-    m_list->finishRefresh();
-    if (!m_model.isCurrent(generation)) {
-        co_return; // a newer load shows its own list
-    }
-    m_loading = false;
-    if (*failed) {
-        applySearch();
-        emit loadFinished();
-        KitToast::show(
-            this, AppL10n::current().projectListRefreshFailed(platformErrorText(*failed)), KitToast::Kind::failure);
-        co_return;
-    }
-    m_model.replaceAll(generation, std::move(read));
-    removeCards();
-    for (const ProjectInfo& project : m_model.projects()) {
-        addCard(project);
-    }
-    applySearch();
-    emit loadFinished();
-    KitToast::show(this, AppL10n::current().projectListRefreshed());
+    return m_controller.refresh();
 }
 
 void ProjectListPage::removeCards()
@@ -372,7 +348,7 @@ void ProjectListPage::addCard(const ProjectInfo& project)
 void ProjectListPage::applySearch()
 {
     QList<QWidget*> shown;
-    for (const ProjectInfo* project : m_model.filtered(m_searchText, activeLanguage())) {
+    for (const ProjectInfo* project : m_controller.model().filtered(m_searchText, activeLanguage())) {
         if (ProjectCard* card = m_cards.value(project->id.id())) {
             shown << card;
         }
@@ -385,14 +361,15 @@ void ProjectListPage::applySearch()
     m_grid->setCards(shown);
     m_grid->setVisible(!shown.isEmpty());
     m_empty->setVisible(shown.isEmpty());
-    m_empty->setText(m_loading && m_model.projects().empty() ? AppL10n::current().loading()
-                                                             : AppL10n::current().noRelatedProjects());
+    m_empty->setText(m_controller.loading() && m_controller.model().projects().empty()
+            ? AppL10n::current().loading()
+            : AppL10n::current().noRelatedProjects());
 }
 
 QStringList ProjectListPage::shownNames() const
 {
     QStringList names;
-    for (const ProjectInfo* project : m_model.filtered(m_searchText, activeLanguage())) {
+    for (const ProjectInfo* project : m_controller.model().filtered(m_searchText, activeLanguage())) {
         names << project->name;
     }
     return names;
@@ -433,49 +410,6 @@ QCoro::Task<> ProjectListPage::runEdit(std::optional<AssetId> id)
 
 void ProjectListPage::deleteProject(const ProjectInfo& project)
 {
-    if (m_deleting) {
-        return;
-    }
-    QCoro::Task<> deleting = m_calls.run([&] { return runDelete(project); });
+    QCoro::Task<> deleting = m_calls.run([&] { return m_controller.deleteProject(project); });
     Q_UNUSED(deleting);
-}
-
-QCoro::Task<> ProjectListPage::runDelete(ProjectInfo project)
-{
-    QPointer<ProjectListPage> self(this);
-    m_deleting = true;
-    const AppL10n& t = AppL10n::current();
-    QCoro::Task<bool> asking
-        = kitConfirm(this, t.deleteProjectTitle(), t.deleteProjectText(project.name), t.deleteAction(), true);
-    const bool confirmed = co_await std::move(asking);
-    if (!self) {
-        co_return;
-    }
-    if (!confirmed) {
-        m_deleting = false;
-        co_return;
-    }
-    ProjectsEnvPtr env = m_env;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<> removing = env->context->login->client().getAssetService().deleteAsset(project.id.id());
-        co_await std::move(removing);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) {
-        co_return;
-    }
-    m_deleting = false;
-    if (failure) {
-        debugLog(QStringLiteral("删除项目失败: ") + platformErrorText(failure));
-        KitToast::show(this, AppL10n::current().failedToDeleteProject(), KitToast::Kind::failure);
-        co_return;
-    }
-    m_model.remove(project.id);
-    if (QPointer<ProjectCard> card = m_cards.take(project.id.id())) {
-        card->deleteLater();
-    }
-    applySearch();
-    KitToast::show(this, AppL10n::current().projectDeleted(project.name), KitToast::Kind::success);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/call_scope.h"
+#include "ui/projects/logic/project_list_controller.h"
 #include "ui/projects/logic/project_list_model.h"
 #include "ui/projects/projects_env.h"
 
@@ -64,7 +65,7 @@ public:
 
     // For tests and automation.
     QLineEdit* searchField() const { return m_search; }
-    bool loading() const { return m_loading; }
+    bool loading() const { return m_controller.loading(); }
     // The names of the cards shown, in grid order.
     QStringList shownNames() const;
     ProjectCard* cardOf(const QString& projectId) const;
@@ -83,18 +84,14 @@ signals:
     void loadFinished();
 
 private:
-    QCoro::Task<> loadProjects();
     QCoro::Task<> runEdit(std::optional<brenmor_client::AssetId> id);
-    QCoro::Task<> runDelete(brenmor_client::ProjectInfo project);
     void addCard(const brenmor_client::ProjectInfo& project);
     void removeCards();
     void applySearch();
 
     ProjectsEnvPtr m_env;
-    ProjectListModel m_model;
+    ProjectListController m_controller;
     QString m_searchText;
-    bool m_loading = false;
-    bool m_deleting = false;
     QLabel* m_title;
     QLineEdit* m_search;
     QToolButton* m_refresh;

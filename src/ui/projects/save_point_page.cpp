@@ -2,10 +2,8 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
-#include "app/l10n/platform_error_text.h"
 #include "app/pages/page_parts.h"
 #include "app/threshold/threshold_setting.h"
-#include "core/log.h"
 #include "kit/kit_app_bar.h"
 #include "kit/kit_button.h"
 #include "kit/kit_colors.h"
@@ -16,7 +14,6 @@
 #include "kit/kit_scroll.h"
 #include "kit/kit_toast.h"
 #include "platform/tb_client_service.h"
-#include "platform/thingsboard_client.h"
 #include "ui/projects/device_bind_page.h"
 #include "ui/projects/projects_widgets.h"
 
@@ -27,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -51,13 +47,14 @@ QString deviceIdOf(const Device& device)
     return device.id ? device.id->id() : QString();
 }
 
-std::set<QString> typesOf(const EnabledMetrics& metrics)
+EnabledMetrics dictionaryMetrics(const ProjectsEnv& env)
 {
-    std::set<QString> types;
-    for (const auto& entry : metrics.byDeviceType) {
-        types.insert(entry.first);
+    const auto& dictionaries = env.context->login->dictionaries();
+    std::vector<brenmor_client::SysDictOption> options;
+    if (const auto found = dictionaries.find(QStringLiteral("monitoring-metric")); found != dictionaries.end()) {
+        options.assign(found->second.begin(), found->second.end());
     }
-    return types;
+    return enabledMetrics(options);
 }
 
 } // namespace
@@ -69,19 +66,12 @@ SaveMonitoringPointPage::SaveMonitoringPointPage(ProjectsEnvPtr env, ProjectInfo
     , m_project(std::move(project))
     , m_point(std::move(point))
     , m_onSaved(std::move(onSaved))
-    , m_thresholds(nullptr)
+    , m_controller(m_env->context->login->client(), m_project.id,
+          m_point ? std::optional<AssetId>(m_point->id) : std::nullopt, dictionaryMetrics(*m_env))
     , m_picker(new MarkerPickerView())
     , m_name(new QLineEdit())
     , m_save(new KitButton(KitButton::Kind::primary))
 {
-    const auto& dictionaries = m_env->context->login->dictionaries();
-    std::vector<brenmor_client::SysDictOption> options;
-    if (const auto found = dictionaries.find(QStringLiteral("monitoring-metric")); found != dictionaries.end()) {
-        options.assign(found->second.begin(), found->second.end());
-    }
-    m_metrics = enabledMetrics(options);
-    m_thresholds = new ThresholdSettingController(m_metrics.metrics, this);
-
     const pageparts::Scaffold s = pageparts::makeScaffold(this, true);
     const KitStyle& style = KitResources::style();
     auto* scroll = kitScrollArea(nullptr, this);
@@ -163,7 +153,7 @@ SaveMonitoringPointPage::SaveMonitoringPointPage(ProjectsEnvPtr env, ProjectInfo
     m_thresholdCard = thresholdCard;
     QLabel* thresholdTitle = nullptr;
     thresholdCard->body()->addWidget(kit::sectionTitle(&thresholdTitle, thresholdCard));
-    m_table = new ThresholdSetting(m_thresholds, {}, thresholdCard);
+    m_table = new ThresholdSetting(m_controller.thresholds(), {}, thresholdCard);
     thresholdCard->body()->addWidget(m_table);
     column->addWidget(thresholdCard);
     column->addStretch();
@@ -184,15 +174,47 @@ SaveMonitoringPointPage::SaveMonitoringPointPage(ProjectsEnvPtr env, ProjectInfo
     connect(m_targetRow, &projects::SelectorRow::clicked, this, &SaveMonitoringPointPage::openTargetPicker);
     connect(m_local, &QRadioButton::toggled, this, [this](bool on) {
         if (on) {
-            m_coordinateSystem = kLocal;
+            m_controller.setCoordinateSystem(kLocal);
         }
     });
     connect(m_global, &QRadioButton::toggled, this, [this](bool on) {
         if (on) {
-            m_coordinateSystem = kGlobal;
+            m_controller.setCoordinateSystem(kGlobal);
         }
     });
     connect(m_save, &QPushButton::clicked, this, &SaveMonitoringPointPage::save);
+    connect(&m_controller, &SavePointController::changed, this, [this] { render(); });
+    connect(&m_controller, &SavePointController::metricsChanged, this, [this] { rebuildMetricBoxes(); });
+    connect(&m_controller, &SavePointController::coordinateSystemChanged, this,
+        [this] { (m_controller.coordinateSystem() == kGlobal ? m_global : m_local)->setChecked(true); });
+    connect(&m_controller, &SavePointController::markerLoaded, this,
+        [this](MarkPosition at) { m_picker->setPosition(at); });
+    connect(&m_controller, &SavePointController::devicesLoaded, this, &SaveMonitoringPointPage::devicesLoaded);
+    connect(&m_controller, &SavePointController::editLoaded, this, [this](const std::optional<QString>& failure) {
+        if (failure) {
+            KitToast::show(this, AppL10n::current().failedToLoadDataError(*failure), KitToast::Kind::failure);
+        }
+        render();
+        emit editLoaded();
+    });
+    connect(&m_controller, &SavePointController::invalid, this,
+        [this](const QString& text) { KitToast::show(this, text); });
+    connect(&m_controller, &SavePointController::saveEnded, this, [this](const std::optional<QString>& failure) {
+        render();
+        emit saveFinished();
+        const AppL10n& t = AppL10n::current();
+        const bool adding = m_controller.adding();
+        if (failure) {
+            KitToast::show(
+                this, adding ? t.createPointFailed(*failure) : t.updatePointFailed(*failure), KitToast::Kind::failure);
+            return;
+        }
+        KitToast::show(this, adding ? t.pointCreated() : t.pointUpdated(), KitToast::Kind::success);
+        if (m_onSaved) {
+            m_onSaved();
+        }
+        m_env->context->back();
+    });
     AppLocalizer::bind(
         this, [this, bar = s.bar, infoTitle, legend, nameLabel, systemLabel, metricsTitle, thresholdTitle] {
             const AppL10n& t = AppL10n::current();
@@ -213,17 +235,17 @@ SaveMonitoringPointPage::SaveMonitoringPointPage(ProjectsEnvPtr env, ProjectInfo
     if (m_point) {
         m_name->setText(m_point->label);
     }
-    QCoro::Task<> devices = m_calls.run([&] { return loadDevices(); });
+    QCoro::Task<> devices = m_calls.run([&] { return m_controller.loadDevices(); });
     Q_UNUSED(devices);
     if (m_point) {
-        QCoro::Task<> edit = m_calls.run([&] { return loadEditData(); });
+        QCoro::Task<> edit = m_calls.run([&] { return m_controller.loadEditData(); });
         Q_UNUSED(edit);
     }
 }
 
 SaveMonitoringPointPage::~SaveMonitoringPointPage()
 {
-    m_thresholds->dispose();
+    m_controller.thresholds()->dispose();
 }
 
 QString SaveMonitoringPointPage::markerHeading() const
@@ -241,125 +263,9 @@ QCheckBox* SaveMonitoringPointPage::metricBox(const QString& code) const
     return nullptr;
 }
 
-std::vector<ThresholdMetric> SaveMonitoringPointPage::selectedDeviceMetrics() const
-{
-    if (!m_device) {
-        return {};
-    }
-    const auto found = m_metrics.byDeviceType.find(m_device->type);
-    return found == m_metrics.byDeviceType.end() ? std::vector<ThresholdMetric> {} : found->second;
-}
-
-QStringList SaveMonitoringPointPage::orderedSelectedMetrics() const
-{
-    return orderedMetricCodes(selectedDeviceMetrics(), m_selected);
-}
-
-bool SaveMonitoringPointPage::selectedIsCamera() const
-{
-    return m_device && isCameraDevice(m_device->type);
-}
-
-QCoro::Task<> SaveMonitoringPointPage::loadDevices()
-{
-    QPointer<SaveMonitoringPointPage> self(this);
-    ProjectsEnvPtr env = m_env;
-    m_devicesLoading = true;
-    render();
-    QCoro::Task<std::vector<DeviceChoice>> loading
-        = loadDeviceChoices(env->context->login->client(), m_project.id, typesOf(m_metrics));
-    std::vector<DeviceChoice> choices = co_await std::move(loading);
-    if (!self) {
-        co_return;
-    }
-    m_choices = std::move(choices);
-    m_devicesLoading = false;
-    render();
-    emit devicesLoaded();
-}
-
-QCoro::Task<> SaveMonitoringPointPage::loadEditData()
-{
-    QPointer<SaveMonitoringPointPage> self(this);
-    ProjectsEnvPtr env = m_env;
-    const AssetId pointId = m_point->id;
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<PointEditData> reading
-            = loadPointEditData(env->context->login->client(), pointId, m_thresholds->attributeKeys());
-        PointEditData data = co_await std::move(reading);
-        if (!self) {
-            co_return;
-        }
-        if (data.marker) {
-            m_picker->setPosition(MarkPosition {data.marker->first, data.marker->second});
-        }
-        m_targetId = data.targetId;
-        setCoordinateSystem(data.coordinateSystem);
-        m_thresholds->applyAttributeEntries(data.entries);
-        m_previousDeviceId = data.previousDeviceId;
-        if (data.device) {
-            const Device device = *data.device;
-            QCoro::Task<QString> labelling = loadDeviceLabel(env->context->login->client(), deviceIdOf(device));
-            const QString label = co_await std::move(labelling);
-            if (!self) {
-                co_return;
-            }
-            m_device = device;
-            m_deviceLabel = label;
-            for (const ThresholdMetric& metric : selectedDeviceMetrics()) {
-                if (data.bindingFields.contains(metric.code)) {
-                    m_selected.insert(metric.code);
-                }
-            }
-            rebuildMetricBoxes();
-            if (!selectedIsCamera()) {
-                m_targetId.reset();
-                m_targets.clear();
-                m_targetsLoading = false;
-            } else {
-                m_targetsLoading = true;
-                render();
-                const QString deviceId = deviceIdOf(device);
-                QCoro::Task<std::vector<Target>> fetching
-                    = fetchDeviceTargets(env->context->login->client(), deviceId, device.name);
-                std::vector<Target> targets = co_await std::move(fetching);
-                if (!self) {
-                    co_return;
-                }
-                // A target list for a device the user has replaced meanwhile is dropped.
-                if (m_device && deviceIdOf(*m_device) == deviceId) {
-                    m_targets = std::move(targets);
-                    m_targetsLoading = false;
-                    if (m_targetId) {
-                        const QString wanted = m_targetId->trimmed();
-                        const auto match = std::find_if(m_targets.begin(), m_targets.end(),
-                            [&wanted](const Target& t) { return t.targetId.trimmed() == wanted; });
-                        m_targetId = match == m_targets.end() ? std::nullopt : std::optional<QString>(wanted);
-                    }
-                }
-            }
-        }
-    } catch (...) {
-        failure = platformErrorText(std::current_exception());
-    }
-    if (failure) {
-        debugLog(QStringLiteral("加载监测点数据失败(pointId=") + pointId.id() + QStringLiteral("): ") + *failure);
-    }
-    if (!self) {
-        co_return;
-    }
-    if (failure) {
-        KitToast::show(this, AppL10n::current().failedToLoadDataError(*failure), KitToast::Kind::failure);
-    }
-    render();
-    emit editLoaded();
-}
-
 void SaveMonitoringPointPage::setCoordinateSystem(const QString& system)
 {
-    m_coordinateSystem = system == kGlobal ? kGlobal : kLocal;
-    (m_coordinateSystem == kGlobal ? m_global : m_local)->setChecked(true);
+    m_controller.setCoordinateSystem(system);
 }
 
 void SaveMonitoringPointPage::rebuildMetricBoxes()
@@ -368,18 +274,12 @@ void SaveMonitoringPointPage::rebuildMetricBoxes()
         delete box;
     }
     m_boxes.clear();
-    const std::vector<ThresholdMetric> metrics = selectedDeviceMetrics();
+    const std::vector<ThresholdMetric> metrics = m_controller.deviceMetrics();
     for (const ThresholdMetric& metric : metrics) {
         auto* box = new QCheckBox(metric.code, m_metricBoxes);
-        box->setChecked(m_selected.count(metric.code) > 0);
+        box->setChecked(m_controller.selectedMetrics().count(metric.code) > 0);
         const QString code = metric.code;
-        connect(box, &QCheckBox::toggled, this, [this, code](bool on) {
-            if (on) {
-                m_selected.insert(code);
-            } else {
-                m_selected.erase(code);
-            }
-        });
+        connect(box, &QCheckBox::toggled, this, [this, code](bool on) { m_controller.setMetricSelected(code, on); });
         m_metricLayout->addWidget(box);
         m_boxes.push_back(box);
     }
@@ -390,40 +290,45 @@ void SaveMonitoringPointPage::render()
 {
     const AppL10n& t = AppL10n::current();
     m_heading->setText(markerMapHeading(m_picker->position()));
-    if (m_device) {
-        const QString shown = m_deviceLabel.isEmpty() ? m_device->name.trimmed() : m_deviceLabel;
+    const std::optional<Device>& device = m_controller.device();
+    if (device) {
+        const QString& label = m_controller.deviceLabel();
+        const QString shown = label.isEmpty() ? device->name.trimmed() : label;
         m_deviceRow->setValue(shown, false);
     } else {
-        m_deviceRow->setValue(m_devicesLoading ? t.loadingDots() : t.pleaseSelect(), true);
+        m_deviceRow->setValue(m_controller.devicesLoading() ? t.loadingDots() : t.pleaseSelect(), true);
     }
-    m_deviceSection->setVisible(m_device.has_value());
-    m_targetSection->setVisible(selectedIsCamera());
-    const QString target = m_targetId ? m_targetId->trimmed() : QString();
+    m_deviceSection->setVisible(device.has_value());
+    m_targetSection->setVisible(m_controller.selectedIsCamera());
+    const std::optional<QString>& targetId = m_controller.targetId();
+    const QString target = targetId ? targetId->trimmed() : QString();
     if (!target.isEmpty()) {
         m_targetRow->setValue(target, false);
     } else {
-        m_targetRow->setValue(m_targetsLoading ? t.loadingDots() : t.pleaseSelect(), true);
+        m_targetRow->setValue(m_controller.targetsLoading() ? t.loadingDots() : t.pleaseSelect(), true);
     }
-    m_thresholdCard->setVisible(!selectedDeviceMetrics().empty());
-    m_save->setEnabled(!m_saving);
+    m_thresholdCard->setVisible(!m_controller.deviceMetrics().empty());
+    m_save->setEnabled(!m_controller.saving());
 }
 
 void SaveMonitoringPointPage::openDevicePicker()
 {
     const AppL10n& t = AppL10n::current();
-    if (m_devicesLoading) {
+    if (m_controller.devicesLoading()) {
         KitToast::show(this, t.deviceListLoading());
         return;
     }
-    if (m_choices.empty()) {
+    const std::vector<DeviceChoice>& choices = m_controller.deviceChoices();
+    if (choices.empty()) {
         KitToast::show(this, t.noDevicesInProject());
         return;
     }
+    const std::optional<Device>& device = m_controller.device();
     QStringList names;
     int current = 0;
-    for (std::size_t i = 0; i < m_choices.size(); ++i) {
-        names << m_choices[i].displayName;
-        if (m_device && deviceIdOf(m_choices[i].device) == deviceIdOf(*m_device)) {
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        names << choices[i].displayName;
+        if (device && deviceIdOf(choices[i].device) == deviceIdOf(*device)) {
             current = static_cast<int>(i);
         }
     }
@@ -432,68 +337,28 @@ void SaveMonitoringPointPage::openDevicePicker()
 
 void SaveMonitoringPointPage::chooseDevice(int index)
 {
-    if (index < 0 || index >= static_cast<int>(m_choices.size())) {
-        return;
-    }
-    const DeviceChoice& choice = m_choices[static_cast<std::size_t>(index)];
-    if (m_device && deviceIdOf(*m_device) == deviceIdOf(choice.device)) {
-        return; // the same device keeps its metrics and target
-    }
-    m_device = choice.device;
-    m_deviceLabel = choice.label;
-    m_targetId.reset();
-    m_targets.clear();
-    m_targetsLoading = selectedIsCamera();
-    m_selected.clear();
-    rebuildMetricBoxes();
-    render();
-    if (m_targetsLoading) {
-        QCoro::Task<> targets = m_calls.run([&] { return loadTargets(deviceIdOf(choice.device), choice.device.name); });
-        Q_UNUSED(targets);
-    }
-}
-
-QCoro::Task<> SaveMonitoringPointPage::loadTargets(QString deviceId, QString deviceName)
-{
-    QPointer<SaveMonitoringPointPage> self(this);
-    ProjectsEnvPtr env = m_env;
-    QCoro::Task<std::vector<Target>> fetching = fetchDeviceTargets(env->context->login->client(), deviceId, deviceName);
-    std::vector<Target> targets = co_await std::move(fetching);
-    if (!self || !m_device || deviceIdOf(*m_device) != deviceId) {
-        co_return; // another device was chosen meanwhile
-    }
-    m_targets = std::move(targets);
-    m_targetsLoading = false;
-    render();
+    QCoro::Task<> choosing = m_calls.run([&] { return m_controller.chooseDevice(index); });
+    Q_UNUSED(choosing);
 }
 
 void SaveMonitoringPointPage::openTargetPicker()
 {
     const AppL10n& t = AppL10n::current();
-    if (!m_device) {
+    if (!m_controller.device()) {
         KitToast::show(this, t.selectDeviceFirst());
         return;
     }
-    if (!selectedIsCamera()) {
+    if (!m_controller.selectedIsCamera()) {
         return;
     }
-    if (m_targetsLoading) {
+    if (m_controller.targetsLoading()) {
         KitToast::show(this, t.targetListLoading());
         return;
     }
-    QStringList ids;
-    int current = 0;
-    const QString held = m_targetId ? m_targetId->trimmed() : QString();
-    for (const Target& target : m_targets) {
-        const QString id = target.targetId.trimmed();
-        if (id.isEmpty()) {
-            continue;
-        }
-        if (!held.isEmpty() && id == held) {
-            current = static_cast<int>(ids.size());
-        }
-        ids << id;
-    }
+    const QStringList ids = m_controller.targetIds();
+    const std::optional<QString>& targetId = m_controller.targetId();
+    const QString held = targetId ? targetId->trimmed() : QString();
+    const int current = held.isEmpty() ? 0 : std::max(0, static_cast<int>(ids.lastIndexOf(held)));
     if (ids.isEmpty()) {
         KitToast::show(this, t.noTargetsForDevice());
         return;
@@ -503,109 +368,11 @@ void SaveMonitoringPointPage::openTargetPicker()
 
 void SaveMonitoringPointPage::chooseTarget(int index)
 {
-    QStringList ids;
-    for (const Target& target : m_targets) {
-        if (!target.targetId.trimmed().isEmpty()) {
-            ids << target.targetId.trimmed();
-        }
-    }
-    if (index < 0 || index >= ids.size()) {
-        return;
-    }
-    m_targetId = ids.at(index);
-    render();
+    m_controller.chooseTarget(index);
 }
 
 void SaveMonitoringPointPage::save()
 {
-    if (m_saving) {
-        return;
-    }
-    const AppL10n& t = AppL10n::current();
-    PointSaveForm form;
-    form.name = m_name->text().trimmed();
-    const MarkPosition at = m_picker->position();
-    form.markerX = at.x;
-    form.markerY = at.y;
-    form.deviceSelected = m_device.has_value();
-    if (m_device) {
-        form.deviceId = deviceIdOf(*m_device);
-        form.deviceType = m_device->type;
-        form.deviceName = m_device->name;
-        form.deviceLabel = m_deviceLabel;
-        form.qdx = selectedIsCamera();
-    }
-    if (form.qdx && m_targetId && !m_targetId->trimmed().isEmpty()) {
-        form.targetId = m_targetId->trimmed();
-    }
-    form.metrics = orderedSelectedMetrics();
-    form.coordinateSystem = m_coordinateSystem;
-    if (const std::optional<PointFormProblem> problem = checkPointForm(form)) {
-        const QString text = *problem == PointFormProblem::noName ? t.enterMonitoringPointName()
-            : *problem == PointFormProblem::noDevice              ? t.selectBoundDevice()
-            : *problem == PointFormProblem::noMetrics             ? t.selectOneMetric()
-                                                                  : t.selectMonitoringTarget();
-        KitToast::show(this, text);
-        return;
-    }
-    const ThresholdValidationResult check = m_thresholds->validate(selectedDeviceMetrics(), t);
-    if (!check.valid) {
-        KitToast::show(this, check.message.value_or(t.invalidThresholdSettings()));
-        return;
-    }
-    form.changedThresholds = m_thresholds->changedAttributes();
-    QCoro::Task<> saving = m_calls.run([&] { return runSave(std::move(form)); });
+    QCoro::Task<> saving = m_calls.run([&] { return m_controller.save(m_name->text(), m_picker->position()); });
     Q_UNUSED(saving);
-}
-
-QCoro::Task<> SaveMonitoringPointPage::runSave(PointSaveForm form)
-{
-    QPointer<SaveMonitoringPointPage> self(this);
-    ProjectsEnvPtr env = m_env;
-    if (!m_saver) {
-        m_saver = std::make_shared<PointSaver>(env->context->login->client(), m_project.id,
-            m_point ? std::optional<AssetId>(m_point->id) : std::nullopt, m_previousDeviceId);
-    }
-    std::shared_ptr<PointSaver> saver = m_saver;
-    const bool adding = !m_point.has_value();
-    m_saving = true;
-    render();
-    std::optional<QString> failure;
-    try {
-        if (form.deviceLabel.isEmpty() && !form.deviceId.trimmed().isEmpty()) {
-            QCoro::Task<QString> labelling = loadDeviceLabel(env->context->login->client(), form.deviceId.trimmed());
-            form.deviceLabel = co_await std::move(labelling);
-        }
-        QCoro::Task<PointSaver::Outcome> saving = saver->save(form);
-        const PointSaver::Outcome outcome = co_await std::move(saving);
-        if (outcome == PointSaver::Outcome::refused) {
-            failure = AppL10n::current().platformRefusedChange();
-        }
-    } catch (...) {
-        failure = platformErrorText(std::current_exception());
-    }
-    if (failure) {
-        debugLog((adding ? QStringLiteral("创建") : QStringLiteral("更新")) + QStringLiteral("监测点失败(projectId=")
-            + m_project.id.id() + QStringLiteral(", pointId=") + (m_point ? m_point->id.id() : QStringLiteral("null"))
-            + QStringLiteral(", deviceType=") + form.deviceType + QStringLiteral(", device=") + form.deviceName
-            + QStringLiteral(", target=") + form.targetId.value_or(QString()) + QStringLiteral(", metrics=")
-            + QString::number(form.metrics.size()) + QStringLiteral("): ") + *failure);
-    }
-    if (!self) {
-        co_return;
-    }
-    m_saving = false;
-    render();
-    emit saveFinished();
-    const AppL10n& t = AppL10n::current();
-    if (failure) {
-        KitToast::show(
-            this, adding ? t.createPointFailed(*failure) : t.updatePointFailed(*failure), KitToast::Kind::failure);
-        co_return;
-    }
-    KitToast::show(this, adding ? t.pointCreated() : t.pointUpdated(), KitToast::Kind::success);
-    if (m_onSaved) {
-        m_onSaved();
-    }
-    env->context->back();
 }

@@ -3,15 +3,14 @@
 #include "core/async/call_scope.h"
 #include "ui/projects/logic/point_editor_rules.h"
 #include "ui/projects/logic/point_save_model.h"
+#include "ui/projects/logic/save_point_controller.h"
 #include "ui/projects/projects_env.h"
 
 #include <QCoroTask>
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 #include <optional>
-#include <set>
 #include <vector>
 
 class KitButton;
@@ -39,20 +38,20 @@ public:
 
     // For tests and automation.
     bool editing() const { return m_point.has_value(); }
-    bool devicesLoading() const { return m_devicesLoading; }
-    bool targetsLoading() const { return m_targetsLoading; }
-    bool saving() const { return m_saving; }
-    const std::vector<DeviceChoice>& deviceChoices() const { return m_choices; }
-    const std::optional<brenmor_client::Device>& selectedDevice() const { return m_device; }
-    const std::optional<QString>& targetId() const { return m_targetId; }
-    const std::vector<Target>& targets() const { return m_targets; }
-    QStringList orderedSelectedMetrics() const;
-    const QString& coordinateSystem() const { return m_coordinateSystem; }
+    bool devicesLoading() const { return m_controller.devicesLoading(); }
+    bool targetsLoading() const { return m_controller.targetsLoading(); }
+    bool saving() const { return m_controller.saving(); }
+    const std::vector<DeviceChoice>& deviceChoices() const { return m_controller.deviceChoices(); }
+    const std::optional<brenmor_client::Device>& selectedDevice() const { return m_controller.device(); }
+    const std::optional<QString>& targetId() const { return m_controller.targetId(); }
+    const std::vector<Target>& targets() const { return m_controller.targets(); }
+    QStringList orderedSelectedMetrics() const { return m_controller.orderedSelectedMetrics(); }
+    const QString& coordinateSystem() const { return m_controller.coordinateSystem(); }
     MarkerPickerView* picker() const { return m_picker; }
     QString markerHeading() const;
     QLineEdit* nameField() const { return m_name; }
     QCheckBox* metricBox(const QString& code) const;
-    ThresholdSettingController* thresholds() const { return m_thresholds; }
+    ThresholdSettingController* thresholds() const { return m_controller.thresholds(); }
     ThresholdSetting* thresholdTable() const { return m_table; }
     KitButton* saveButton() const { return m_save; }
 
@@ -69,12 +68,6 @@ signals:
     void saveFinished();
 
 private:
-    QCoro::Task<> loadDevices();
-    QCoro::Task<> loadEditData();
-    QCoro::Task<> loadTargets(QString deviceId, QString deviceName);
-    QCoro::Task<> runSave(PointSaveForm form);
-    std::vector<ThresholdMetric> selectedDeviceMetrics() const;
-    bool selectedIsCamera() const;
     void rebuildMetricBoxes();
     void render();
 
@@ -82,21 +75,7 @@ private:
     brenmor_client::ProjectInfo m_project;
     std::optional<brenmor_client::MonitoringPoint> m_point;
     std::function<void()> m_onSaved;
-    EnabledMetrics m_metrics;
-    ThresholdSettingController* m_thresholds;
-    std::vector<DeviceChoice> m_choices;
-    bool m_devicesLoading = false;
-    std::optional<brenmor_client::Device> m_device;
-    QString m_deviceLabel;
-    std::set<QString> m_selected;
-    std::optional<QString> m_targetId;
-    std::vector<Target> m_targets;
-    bool m_targetsLoading = false;
-    QString m_previousDeviceId;
-    QString m_coordinateSystem = QStringLiteral("Local");
-    bool m_saving = false;
-    // Kept between saves so that a retry after a failure updates the created point.
-    std::shared_ptr<PointSaver> m_saver;
+    SavePointController m_controller;
 
     MarkerPickerView* m_picker;
     QLabel* m_heading = nullptr;

@@ -2,10 +2,8 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
-#include "app/l10n/platform_error_text.h"
 #include "app/pages/page_parts.h"
 #include "app/settings/language.h"
-#include "core/log.h"
 #include "kit/kit_app_bar.h"
 #include "kit/kit_button.h"
 #include "kit/kit_colors.h"
@@ -21,8 +19,6 @@
 #include "platform/thingsboard_client.h"
 #include "ui/projects/projects_widgets.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,8 +27,6 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <stdexcept>
 
 using namespace brenmor_client;
 
@@ -90,8 +84,9 @@ SaveProjectPage::SaveProjectPage(
     ProjectsEnvPtr env, std::optional<AssetId> id, std::function<void()> onSaved, QWidget* parent)
     : QWidget(parent)
     , m_env(std::move(env))
-    , m_editor(std::make_shared<ProjectEditor>(*m_env->context->login, id))
     , m_onSaved(std::move(onSaved))
+    , m_controller(
+          std::make_shared<ProjectEditor>(*m_env->context->login, id), [this] { return m_env->chooseImageFile(this); })
     , m_save(new KitButton(KitButton::Kind::light))
     , m_planArea(nullptr)
     , m_prompt(nullptr)
@@ -211,6 +206,58 @@ SaveProjectPage::SaveProjectPage(
     connect(m_typeRow, &projects::SelectorRow::clicked, this, &SaveProjectPage::openTypePicker);
     connect(m_customerRow, &projects::SelectorRow::clicked, this, &SaveProjectPage::openCustomerPicker);
     connect(m_save, &QPushButton::clicked, this, &SaveProjectPage::save);
+    connect(&m_controller, &SaveProjectController::changed, this, [this] { render(); });
+    connect(&m_controller, &SaveProjectController::floorPlanChanged, this, [this] { renderPlan(); });
+    connect(&m_controller, &SaveProjectController::loadEnded, this,
+        [this](SaveProjectController::LoadOutcome outcome, const QString& failure) {
+            const AppL10n& t = AppL10n::current();
+            if (outcome == SaveProjectController::LoadOutcome::failed) {
+                KitToast::show(this, t.failedToLoadProjectInfoError(failure), KitToast::Kind::failure);
+            } else if (outcome == SaveProjectController::LoadOutcome::missing) {
+                KitToast::show(this, t.unableToLoadProjectInfo(), KitToast::Kind::failure);
+            } else {
+                const ProjectForm& form = m_controller.form();
+                m_name->setText(form.name);
+                m_code->setText(form.code);
+                m_manager->setText(form.manager);
+                m_phone->setText(form.managerPhone);
+                m_address->setText(form.location);
+                m_remarks->setText(form.description);
+                if (outcome == SaveProjectController::LoadOutcome::departmentsFailed) {
+                    KitToast::show(this, t.failedToLoadCustomerList(), KitToast::Kind::failure);
+                }
+                renderPlan();
+            }
+            render();
+            emit loaded();
+        });
+    connect(&m_controller, &SaveProjectController::uploadEnded, this,
+        [this](SaveProjectController::UploadOutcome outcome, const QString& failure) {
+            const AppL10n& t = AppL10n::current();
+            if (outcome == SaveProjectController::UploadOutcome::tooLarge) {
+                KitToast::show(this, t.imageTooLarge(), KitToast::Kind::warning);
+            } else if (outcome == SaveProjectController::UploadOutcome::failed) {
+                KitToast::show(this, t.failedToSelectImage(failure), KitToast::Kind::failure);
+            } else {
+                KitToast::show(this, t.imageAdded(), KitToast::Kind::success);
+            }
+            emit uploadFinished();
+        });
+    connect(&m_controller, &SaveProjectController::invalid, this,
+        [this](const QString& text) { KitToast::show(this, text); });
+    connect(&m_controller, &SaveProjectController::saveEnded, this, [this](const std::optional<QString>& failure) {
+        render();
+        emit saveFinished();
+        if (failure) {
+            KitToast::show(this, AppL10n::current().projectSaveFailed(*failure), KitToast::Kind::failure);
+            return;
+        }
+        KitToast::show(this, AppL10n::current().projectSaved(), KitToast::Kind::success);
+        if (m_onSaved) {
+            m_onSaved();
+        }
+        m_env->context->back();
+    });
     for (QLineEdit* field : {m_name, m_code, m_manager, m_phone, m_address, m_remarks}) {
         connect(field, &QLineEdit::textEdited, this, [this] { takeTexts(); });
     }
@@ -239,7 +286,7 @@ SaveProjectPage::SaveProjectPage(
             render();
         });
     renderPlan();
-    QCoro::Task<> loading = m_calls.run([&] { return load(); });
+    QCoro::Task<> loading = m_calls.run([&] { return m_controller.load(); });
     Q_UNUSED(loading);
 }
 
@@ -247,92 +294,49 @@ SaveProjectPage::~SaveProjectPage() = default;
 
 void SaveProjectPage::takeTexts()
 {
-    m_form.name = m_name->text();
-    m_form.code = m_code->text();
-    m_form.manager = m_manager->text();
-    m_form.managerPhone = m_phone->text();
-    m_form.location = m_address->text();
-    m_form.description = m_remarks->text();
+    m_controller.setTexts(
+        m_name->text(), m_code->text(), m_manager->text(), m_phone->text(), m_address->text(), m_remarks->text());
 }
 
 void SaveProjectPage::render()
 {
     const AppL10n& t = AppL10n::current();
-    if (m_form.monitoringType) {
-        m_typeRow->setValue(monitoringTypeLabel(activeLanguage(), m_form.monitoringType), false);
+    const ProjectForm& form = m_controller.form();
+    if (form.monitoringType) {
+        m_typeRow->setValue(monitoringTypeLabel(activeLanguage(), form.monitoringType), false);
     } else {
         m_typeRow->setValue(t.pleaseSelect(), true);
     }
-    const bool admin = m_editor->canAssignCustomer();
+    const bool admin = m_controller.editor().canAssignCustomer();
     m_customerRow->setVisible(admin);
     m_customerDivider->setVisible(admin);
     QString customer;
-    for (const NopDepartment& d : m_departments) {
-        if (m_form.departmentId && d.id == *m_form.departmentId) {
+    for (const NopDepartment& d : m_controller.departments()) {
+        if (form.departmentId && d.id == *form.departmentId) {
             customer = d.name;
         }
     }
-    if (customer.isEmpty() && m_form.departmentName) {
-        customer = *m_form.departmentName;
+    if (customer.isEmpty() && form.departmentName) {
+        customer = *form.departmentName;
     }
     m_customerRow->setValue(customer.isEmpty() ? t.unassigned() : customer, customer.isEmpty());
-    m_save->setEnabled(!m_saving);
+    m_save->setEnabled(!m_controller.saving());
 }
 
 void SaveProjectPage::renderPlan()
 {
-    const bool shown = !m_form.floorPlans.empty() && m_form.floorPlans.front().publicLink;
+    const ProjectForm& form = m_controller.form();
+    const bool shown = !form.floorPlans.empty() && form.floorPlans.front().publicLink;
     m_prompt->setVisible(!shown);
     m_picture->setVisible(shown);
     m_deletePlan->setVisible(shown);
     if (shown) {
         m_picture->setSource(
-            m_env->images, m_env->context->login->client().baseUrl() + *m_form.floorPlans.front().publicLink);
+            m_env->images, m_env->context->login->client().baseUrl() + *form.floorPlans.front().publicLink);
         m_deletePlan->raise();
     } else {
         m_picture->setSource(nullptr, QString());
     }
-}
-
-QCoro::Task<> SaveProjectPage::load()
-{
-    QPointer<SaveProjectPage> self(this);
-    std::shared_ptr<ProjectEditor> editor = m_editor;
-    std::optional<ProjectEditor::Loaded> result;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<ProjectEditor::Loaded> reading = editor->load();
-        result = co_await std::move(reading);
-    } catch (...) {
-        failure = std::current_exception();
-        debugLog(QStringLiteral("加载项目信息失败: ") + platformErrorText(failure));
-    }
-    if (!self) {
-        co_return;
-    }
-    m_loading = false;
-    if (failure) {
-        KitToast::show(
-            this, AppL10n::current().failedToLoadProjectInfoError(platformErrorText(failure)), KitToast::Kind::failure);
-    } else if (result->outcome == ProjectEditor::Loaded::Outcome::missing) {
-        KitToast::show(this, AppL10n::current().unableToLoadProjectInfo(), KitToast::Kind::failure);
-    } else {
-        m_form = result->form;
-        m_departments = result->departments;
-        m_name->setText(m_form.name);
-        m_code->setText(m_form.code);
-        m_manager->setText(m_form.manager);
-        m_phone->setText(m_form.managerPhone);
-        m_address->setText(m_form.location);
-        m_remarks->setText(m_form.description);
-        if (result->outcome == ProjectEditor::Loaded::Outcome::departmentsFailed) {
-            debugLog(QStringLiteral("加载客户列表失败: ") + result->departmentsError);
-            KitToast::show(this, AppL10n::current().failedToLoadCustomerList(), KitToast::Kind::failure);
-        }
-        renderPlan();
-    }
-    render();
-    emit loaded();
 }
 
 void SaveProjectPage::openTypePicker()
@@ -341,8 +345,9 @@ void SaveProjectPage::openTypePicker()
     for (const QString& code : monitoringTypeCodes()) {
         labels << monitoringTypeLabel(activeLanguage(), code);
     }
-    const int current
-        = m_form.monitoringType ? static_cast<int>(monitoringTypeCodes().indexOf(*m_form.monitoringType)) : -1;
+    const int current = m_controller.form().monitoringType
+        ? static_cast<int>(monitoringTypeCodes().indexOf(*m_controller.form().monitoringType))
+        : -1;
     QPointer<SaveProjectPage> self(this);
     KitOptionPicker::pick(this, AppL10n::current().selectProjectTypeTitle(), labels, current, [self](int index) {
         if (self) {
@@ -353,24 +358,22 @@ void SaveProjectPage::openTypePicker()
 
 void SaveProjectPage::chooseType(int index)
 {
-    if (index < 0 || index >= monitoringTypeCodes().size()) {
-        return;
-    }
-    m_form.monitoringType = monitoringTypeCodes().at(index);
-    render();
+    m_controller.chooseType(index);
 }
 
 void SaveProjectPage::openCustomerPicker()
 {
-    if (m_departments.empty()) {
+    const std::vector<NopDepartment>& departments = m_controller.departments();
+    if (departments.empty()) {
         KitToast::show(this, AppL10n::current().noAvailableCustomers());
         return;
     }
+    const ProjectForm& form = m_controller.form();
     QStringList rows;
     int current = -1;
-    for (std::size_t i = 0; i < m_departments.size(); ++i) {
-        rows << m_departments[i].pickerText();
-        if (m_form.departmentId && m_departments[i].id == *m_form.departmentId) {
+    for (std::size_t i = 0; i < departments.size(); ++i) {
+        rows << departments[i].pickerText();
+        if (form.departmentId && departments[i].id == *form.departmentId) {
             current = static_cast<int>(i);
         }
     }
@@ -384,136 +387,27 @@ void SaveProjectPage::openCustomerPicker()
 
 void SaveProjectPage::chooseCustomer(int index)
 {
-    if (index < 0 || index >= static_cast<int>(m_departments.size())) {
-        return;
-    }
-    const NopDepartment& d = m_departments[static_cast<std::size_t>(index)];
-    m_form.departmentId = d.id;
-    m_form.departmentName = d.name;
-    render();
+    m_controller.chooseCustomer(index);
 }
 
 void SaveProjectPage::deleteFloorPlan()
 {
-    m_form.floorPlans.clear(); // stored only by the next save
-    renderPlan();
+    m_controller.deleteFloorPlan();
 }
 
 void SaveProjectPage::uploadFloorPlan()
 {
-    if (m_uploading) {
-        return;
-    }
-    QCoro::Task<> uploading = m_calls.run([&] { return runUpload(); });
+    QCoro::Task<> uploading
+        = m_calls.run([&] { return m_controller.uploadFloorPlan([this] { return m_name->text(); }); });
     Q_UNUSED(uploading);
-}
-
-QCoro::Task<> SaveProjectPage::runUpload()
-{
-    QPointer<SaveProjectPage> self(this);
-    ProjectsEnvPtr env = m_env;
-    std::shared_ptr<ProjectEditor> editor = m_editor;
-    m_uploading = true;
-    QCoro::Task<std::optional<QString>> choosing = env->chooseImageFile(this);
-    const std::optional<QString> path = co_await std::move(choosing);
-    if (!self) {
-        co_return;
-    }
-    if (!path || path->isEmpty()) {
-        m_uploading = false;
-        co_return;
-    }
-    const QFileInfo info(*path);
-    if (info.size() > kMaxFloorPlanBytes) {
-        m_uploading = false;
-        KitToast::show(this, AppL10n::current().imageTooLarge(), KitToast::Kind::warning);
-        emit uploadFinished();
-        co_return;
-    }
-    const QString nameField = m_name->text();
-    std::optional<FloorPlan> plan;
-    std::exception_ptr failure;
-    try {
-        QFile file(*path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            throw std::runtime_error(file.errorString().toStdString());
-        }
-        const QByteArray bytes = file.read(kMaxFloorPlanBytes + 1);
-        if (bytes.size() > kMaxFloorPlanBytes) {
-            throw std::runtime_error("the file grew beyond 1 MB while it was read");
-        }
-        QCoro::Task<FloorPlan> posting = editor->uploadFloorPlan(*path, bytes, nameField);
-        plan = co_await std::move(posting);
-    } catch (...) {
-        failure = std::current_exception();
-        debugLog(QStringLiteral("选择图片失败: ") + platformErrorText(failure));
-    }
-    if (!self) {
-        co_return;
-    }
-    m_uploading = false;
-    if (failure) {
-        KitToast::show(
-            this, AppL10n::current().failedToSelectImage(platformErrorText(failure)), KitToast::Kind::failure);
-    } else {
-        m_form.floorPlans = {*plan};
-        renderPlan();
-        KitToast::show(this, AppL10n::current().imageAdded(), KitToast::Kind::success);
-    }
-    emit uploadFinished();
 }
 
 void SaveProjectPage::save()
 {
-    if (m_saving || m_loading) {
+    if (m_controller.saving() || m_controller.loading()) {
         return;
     }
     takeTexts();
-    if (const std::optional<ProjectFormProblem> problem = checkProjectForm(m_form)) {
-        const AppL10n& t = AppL10n::current();
-        const QString text = *problem == ProjectFormProblem::noName ? t.enterProjectName()
-            : *problem == ProjectFormProblem::noCode                ? t.enterProjectCode()
-                                                                    : t.selectProjectType();
-        KitToast::show(this, text);
-        return;
-    }
-    QCoro::Task<> saving = m_calls.run([&] { return runSave(); });
+    QCoro::Task<> saving = m_calls.run([&] { return m_controller.save(); });
     Q_UNUSED(saving);
-}
-
-QCoro::Task<> SaveProjectPage::runSave()
-{
-    QPointer<SaveProjectPage> self(this);
-    ProjectsEnvPtr env = m_env;
-    std::shared_ptr<ProjectEditor> editor = m_editor;
-    m_saving = true;
-    render();
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<ProjectEditor::Saved> saving = editor->save(m_form);
-        const ProjectEditor::Saved saved = co_await std::move(saving);
-        if (saved.outcome == ProjectEditor::Saved::Outcome::refused) {
-            failure = AppL10n::current().platformRefusedChange();
-        }
-    } catch (...) {
-        failure = platformErrorText(std::current_exception());
-    }
-    if (failure) {
-        debugLog(QStringLiteral("保存项目失败: ") + *failure);
-    }
-    if (!self) {
-        co_return;
-    }
-    m_saving = false;
-    render();
-    emit saveFinished();
-    if (failure) {
-        KitToast::show(this, AppL10n::current().projectSaveFailed(*failure), KitToast::Kind::failure);
-        co_return;
-    }
-    KitToast::show(this, AppL10n::current().projectSaved(), KitToast::Kind::success);
-    if (m_onSaved) {
-        m_onSaved();
-    }
-    env->context->back();
 }

@@ -2,13 +2,13 @@
 
 #include "core/async/call_scope.h"
 #include "ui/projects/logic/project_editor_model.h"
+#include "ui/projects/logic/save_project_controller.h"
 #include "ui/projects/projects_env.h"
 
 #include <QCoroTask>
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 class KitButton;
@@ -34,9 +34,9 @@ public:
     ~SaveProjectPage() override;
 
     // For tests and automation.
-    bool loading() const { return m_loading; }
-    bool saving() const { return m_saving; }
-    const ProjectForm& form() const { return m_form; }
+    bool loading() const { return m_controller.loading(); }
+    bool saving() const { return m_controller.saving(); }
+    const ProjectForm& form() const { return m_controller.form(); }
     QLineEdit* nameField() const { return m_name; }
     QLineEdit* codeField() const { return m_code; }
     QLineEdit* managerField() const { return m_manager; }
@@ -47,8 +47,8 @@ public:
     projects::SelectorRow* typeRow() const { return m_typeRow; }
     projects::SelectorRow* customerRow() const { return m_customerRow; }
     RemoteImageView* planPicture() const { return m_picture; }
-    const std::vector<brenmor_client::NopDepartment>& departments() const { return m_departments; }
-    const ProjectEditor& editor() const { return *m_editor; }
+    const std::vector<brenmor_client::NopDepartment>& departments() const { return m_controller.departments(); }
+    const ProjectEditor& editor() const { return m_controller.editor(); }
 
     void chooseType(int index);
     void chooseCustomer(int index);
@@ -64,21 +64,13 @@ signals:
     void saveFinished();
 
 private:
-    QCoro::Task<> load();
-    QCoro::Task<> runUpload();
-    QCoro::Task<> runSave();
     void takeTexts();
     void render();
     void renderPlan();
 
     ProjectsEnvPtr m_env;
-    std::shared_ptr<ProjectEditor> m_editor;
     std::function<void()> m_onSaved;
-    ProjectForm m_form;
-    std::vector<brenmor_client::NopDepartment> m_departments;
-    bool m_loading = true;
-    bool m_saving = false;
-    bool m_uploading = false;
+    SaveProjectController m_controller;
     KitButton* m_save;
     QWidget* m_planArea;
     QWidget* m_prompt;
