@@ -3,7 +3,6 @@
 #include "app/device_page/device_status_view_model.h"
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
-#include "app/l10n/platform_error_text.h"
 #include "app/pages/page_parts.h"
 #include "app/router/page_registry.h"
 #include "core/log.h"
@@ -17,8 +16,6 @@
 #include "kit/kit_resources.h"
 #include "kit/kit_styles.h"
 #include "kit/kit_toast.h"
-#include "platform/asset_service.h"
-#include "platform/entity_relation_service.h"
 #include "platform/tb_client_service.h"
 #include "platform/thingsboard_client.h"
 #include "ui/projects/device_bind_page.h"
@@ -174,9 +171,17 @@ void AssetListTab::reload()
     Q_UNUSED(loading);
 }
 
+void AssetListTab::bindController(AssetListController& controller, QString (AppL10n::*failedText)() const)
+{
+    m_listController = &controller;
+    connect(&controller, &AssetListController::loadStarted, this, [this] { showItems(); });
+    connect(&controller, &AssetListController::loaded, this, [this] { finishLoad(); });
+    connect(&controller, &AssetListController::loadFailed, this,
+        [this, failedText] { KitToast::show(this, (AppL10n::current().*failedText)(), KitToast::Kind::failure); });
+}
+
 void AssetListTab::finishLoad()
 {
-    m_loading = false;
     showItems();
     m_list->finishRefresh();
     emit loadFinished();
@@ -202,37 +207,7 @@ void AssetListTab::showItems()
     m_end->setText(t.noMoreItems());
     m_message->setVisible(shown == 0);
     // Old cards stay during a reload; only a first load without any shows the wait.
-    m_message->setText(m_loading && shown == 0 && m_keyword.isEmpty() ? t.loading() : emptyText(!m_keyword.isEmpty()));
-}
-
-template <typename Item>
-QCoro::Task<std::optional<std::vector<Item>>> AssetListTab::runLoad(
-    QCoro::Task<std::vector<Item>> loading, QString logPrefix, QString (AppL10n::*failedText)() const)
-{
-    QPointer<AssetListTab> self(this);
-    const auto noted = m_sequence.start();
-    m_loading = true;
-    showItems();
-    std::vector<Item> result;
-    std::exception_ptr failure;
-    try {
-        result = co_await std::move(loading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        debugLog(logPrefix + platformErrorText(failure));
-    }
-    if (!self) {
-        co_return std::nullopt;
-    }
-    if (failure) {
-        KitToast::show(this, (AppL10n::current().*failedText)(), KitToast::Kind::failure);
-    }
-    if (!m_sequence.isCurrent(noted)) {
-        co_return std::nullopt;
-    }
-    co_return result;
+    m_message->setText(loading() && shown == 0 && m_keyword.isEmpty() ? t.loading() : emptyText(!m_keyword.isEmpty()));
 }
 
 QString AssetListTab::message() const
@@ -265,7 +240,18 @@ QList<QWidget*> AssetListTab::shownCards() const
 
 DeviceManageTab::DeviceManageTab(ProjectsEnvPtr env, ProjectInfo project, QWidget* parent)
     : AssetListTab(std::move(env), std::move(project), parent)
+    , m_controller(m_env->context->login, m_project.id, m_env->context->saveDevice)
 {
+    bindController(m_controller, &AppL10n::failedToLoadDeviceData);
+    connect(&m_controller, &AssetDeviceListController::openFailed, this, [this](const QString& error) {
+        KitToast::show(this, AppL10n::current().navigationFailed(error), KitToast::Kind::failure);
+    });
+    connect(&m_controller, &AssetDeviceListController::unbindFailed, this,
+        [this] { KitToast::show(this, AppL10n::current().assetUnbindFailed(), KitToast::Kind::failure); });
+    connect(&m_controller, &AssetDeviceListController::unbound, this, [this] {
+        KitToast::show(this, AppL10n::current().assetUnbound(), KitToast::Kind::success);
+        reload();
+    });
     AppLocalizer::bind(this, [this] { showItems(); });
     reload();
 }
@@ -277,22 +263,12 @@ QString DeviceManageTab::emptyText(bool searching) const
 
 QCoro::Task<> DeviceManageTab::load()
 {
-    QPointer<DeviceManageTab> self(this);
-    ProjectsEnvPtr env = m_env;
-    QCoro::Task<std::vector<AssetDeviceItem>> loading = loadProjectDevices(env->context->login->client(), m_project.id);
-    QCoro::Task<std::optional<std::vector<AssetDeviceItem>>> newest
-        = runLoad(std::move(loading), QStringLiteral("加载设备数据失败: "), &AppL10n::failedToLoadDeviceData);
-    std::optional<std::vector<AssetDeviceItem>> result = co_await std::move(newest);
-    if (!self || !result) {
-        co_return;
-    }
-    m_items = std::move(*result);
-    finishLoad();
+    return m_controller.load();
 }
 
 int DeviceManageTab::buildCards(QVBoxLayout* column)
 {
-    const std::vector<AssetDeviceItem> shown = filterDevices(m_items, m_keyword);
+    const std::vector<AssetDeviceItem> shown = filterDevices(items(), m_keyword);
     for (const AssetDeviceItem& item : shown) {
         column->addWidget(makeCard(item));
     }
@@ -360,22 +336,9 @@ QCoro::Task<> DeviceManageTab::runOpen(AssetDeviceItem item)
         co_return;
     }
     ProjectsEnvPtr env = m_env;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<> saving = env->context->saveDevice(item.deviceId, entityId, item.deviceId);
-        co_await std::move(saving);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        const QString error = platformErrorText(failure);
-        debugLog(QStringLiteral("跳转到设备页面失败: ") + error);
-        if (self) {
-            KitToast::show(this, AppL10n::current().navigationFailed(error), KitToast::Kind::failure);
-        }
-        co_return;
-    }
-    if (!self) {
+    QCoro::Task<bool> saving = m_controller.saveDevice(item.deviceId, entityId);
+    const bool saved = co_await std::move(saving);
+    if (!self || !saved) {
         co_return;
     }
     env->context->setPlatformEntityId(entityId);
@@ -398,27 +361,8 @@ QCoro::Task<> DeviceManageTab::runUnbind(AssetDeviceItem item)
     if (!self || !confirmed || !item.device.id) {
         co_return;
     }
-    ProjectsEnvPtr env = m_env;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<> removing = env->context->login->client().getEntityRelationService().deleteRelation(
-            m_project.id, QStringLiteral("Contains"), *item.device.id);
-        co_await std::move(removing);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        debugLog(QStringLiteral("解绑设备失败: ") + platformErrorText(failure));
-    }
-    if (!self) {
-        co_return;
-    }
-    if (failure) {
-        KitToast::show(this, AppL10n::current().assetUnbindFailed(), KitToast::Kind::failure);
-        co_return;
-    }
-    KitToast::show(this, AppL10n::current().assetUnbound(), KitToast::Kind::success);
-    reload();
+    QCoro::Task<> removing = m_controller.unbind(*item.device.id);
+    co_await std::move(removing);
 }
 
 void DeviceManageTab::edit(const AssetDeviceItem& item)
@@ -458,7 +402,16 @@ void DeviceManageTab::createWorkorder(const AssetDeviceItem& item)
 
 PointManageTab::PointManageTab(ProjectsEnvPtr env, ProjectInfo project, QWidget* parent)
     : AssetListTab(std::move(env), std::move(project), parent)
+    , m_controller(m_env->context->login, m_project.id)
 {
+    bindController(m_controller, &AppL10n::failedToLoadPointData);
+    connect(&m_controller, &AssetPointListController::removeFailed, this, [this](const QString& error) {
+        KitToast::show(this, AppL10n::current().pointDeleteFailed(error), KitToast::Kind::failure);
+    });
+    connect(&m_controller, &AssetPointListController::removed, this, [this] {
+        KitToast::show(this, AppL10n::current().pointDeleted(), KitToast::Kind::success);
+        reload();
+    });
     AppLocalizer::bind(this, [this] { showItems(); });
     reload();
 }
@@ -470,22 +423,12 @@ QString PointManageTab::emptyText(bool searching) const
 
 QCoro::Task<> PointManageTab::load()
 {
-    QPointer<PointManageTab> self(this);
-    ProjectsEnvPtr env = m_env;
-    QCoro::Task<std::vector<AssetPointItem>> loading = loadProjectPoints(env->context->login->client(), m_project.id);
-    QCoro::Task<std::optional<std::vector<AssetPointItem>>> newest
-        = runLoad(std::move(loading), QStringLiteral("加载监测点数据失败: "), &AppL10n::failedToLoadPointData);
-    std::optional<std::vector<AssetPointItem>> result = co_await std::move(newest);
-    if (!self || !result) {
-        co_return;
-    }
-    m_items = std::move(*result);
-    finishLoad();
+    return m_controller.load();
 }
 
 int PointManageTab::buildCards(QVBoxLayout* column)
 {
-    const std::vector<AssetPointItem> shown = filterPoints(m_items, m_keyword);
+    const std::vector<AssetPointItem> shown = filterPoints(items(), m_keyword);
     for (const AssetPointItem& item : shown) {
         column->addWidget(makeCard(item));
     }
@@ -573,23 +516,8 @@ QCoro::Task<> PointManageTab::runRemove(AssetPointItem item)
     if (!self || !confirmed) {
         co_return;
     }
-    ProjectsEnvPtr env = m_env;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<> removing = env->context->login->client().getAssetService().deleteAsset(item.point.id.id());
-        co_await std::move(removing);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) {
-        co_return;
-    }
-    if (failure) {
-        KitToast::show(this, AppL10n::current().pointDeleteFailed(platformErrorText(failure)), KitToast::Kind::failure);
-        co_return;
-    }
-    KitToast::show(this, AppL10n::current().pointDeleted(), KitToast::Kind::success);
-    reload();
+    QCoro::Task<> removing = m_controller.remove(item.point.id.id());
+    co_await std::move(removing);
 }
 
 void PointManageTab::createWorkorder(const AssetPointItem& item)

@@ -2,6 +2,7 @@
 
 #include "core/async/call_scope.h"
 #include "ui/projects/logic/asset_device_list.h"
+#include "ui/projects/logic/asset_manage_controller.h"
 #include "ui/projects/logic/asset_point_list.h"
 #include "ui/projects/projects_env.h"
 
@@ -33,7 +34,7 @@ public:
     void setReloadCounter(int counter);
     void reload();
 
-    bool loading() const { return m_loading; }
+    bool loading() const { return !m_listController || m_listController->loading(); }
     // The grey line shown instead of cards (empty while cards are shown).
     QString message() const;
     // The titles of the cards shown, in order.
@@ -50,24 +51,21 @@ protected:
     virtual int buildCards(QVBoxLayout* column) = 0;
     virtual QString emptyText(bool searching) const = 0;
     void showItems();
-    // Runs one load of the items: a failure is logged with the prefix and toasted; gives
-    // the items only while the tab exists and no newer load has started.
-    template <typename Item>
-    QCoro::Task<std::optional<std::vector<Item>>> runLoad(
-        QCoro::Task<std::vector<Item>> loading, QString logPrefix, QString (AppL10n::*failedText)() const);
+    // Follows the tab's controller: a started load shows the wait (while nothing is
+    // shown), a failed one is toasted with `failedText`, an ended one is shown.
+    void bindController(AssetListController& controller, QString (AppL10n::*failedText)() const);
     // Ends a load: shows the items and ends a pull.
     void finishLoad();
 
     ProjectsEnvPtr m_env;
     brenmor_client::ProjectInfo m_project;
     QString m_keyword;
-    LoadSequence m_sequence;
-    bool m_loading = true;
     QWidget* m_cards; // the column of cards
     // The tab's calls: they end with it.
     CallScope m_calls;
 
 private:
+    AssetListController* m_listController = nullptr;
     KitPagedList* m_list;
     QLabel* m_message;
     QLabel* m_end;
@@ -80,7 +78,7 @@ class DeviceManageTab : public AssetListTab {
 public:
     DeviceManageTab(ProjectsEnvPtr env, brenmor_client::ProjectInfo project, QWidget* parent = nullptr);
 
-    const std::vector<AssetDeviceItem>& items() const { return m_items; }
+    const std::vector<AssetDeviceItem>& items() const { return m_controller.items(); }
     void openDevice(const AssetDeviceItem& item);
     void unbind(const AssetDeviceItem& item);
     void edit(const AssetDeviceItem& item);
@@ -97,7 +95,7 @@ private:
     QCoro::Task<> runEdit(AssetDeviceItem item);
     QWidget* makeCard(const AssetDeviceItem& item);
 
-    std::vector<AssetDeviceItem> m_items;
+    AssetDeviceListController m_controller;
 };
 
 // The project's monitoring points: edit, start a work order, delete.
@@ -106,7 +104,7 @@ class PointManageTab : public AssetListTab {
 public:
     PointManageTab(ProjectsEnvPtr env, brenmor_client::ProjectInfo project, QWidget* parent = nullptr);
 
-    const std::vector<AssetPointItem>& items() const { return m_items; }
+    const std::vector<AssetPointItem>& items() const { return m_controller.items(); }
     void edit(const AssetPointItem& item);
     void remove(const AssetPointItem& item);
     void createWorkorder(const AssetPointItem& item);
@@ -121,7 +119,7 @@ private:
     QCoro::Task<> runRemove(AssetPointItem item);
     QWidget* makeCard(const AssetPointItem& item);
 
-    std::vector<AssetPointItem> m_items;
+    AssetPointListController m_controller;
 };
 
 // A project's asset management: the tabs of its devices and its monitoring points under

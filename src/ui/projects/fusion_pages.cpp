@@ -3,8 +3,6 @@
 #include "app/device_page/device_views.h"
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
-#include "app/l10n/platform_error_text.h"
-#include "core/log.h"
 #include "kit/flow_layout.h"
 #include "kit/kit_button.h"
 #include "kit/kit_confirm.h"
@@ -15,11 +13,7 @@
 #include "kit/kit_switch.h"
 #include "kit/kit_toast.h"
 #include "platform/tb_client_service.h"
-#include "platform/thingsboard_client.h"
 #include "state/wy_device_bloc.h"
-#include "storage/database_worker.h"
-#include "storage/wy_device_repository.h"
-#include "ui/projects/logic/fusion_loader.h"
 #include "ui/projects/projects_env.h"
 #include "ui/projects/projects_widgets.h"
 
@@ -113,19 +107,6 @@ QString plainNumber(double value)
     return QString::number(value, 'g', 15);
 }
 
-QCoro::Task<FusionLinks::SavedDevice> readSavedDevice(QString deviceId)
-{
-    QCoro::Task<std::optional<Device>> read
-        = WyDeviceRepository(DatabaseWorker::instance()).getSavedDeviceById(deviceId);
-    const std::optional<Device> saved = co_await std::move(read);
-    FusionLinks::SavedDevice out;
-    if (saved) {
-        out.platformId = saved->entityUuid.value_or(QString()).trimmed();
-        out.name = saved->name;
-    }
-    co_return out;
-}
-
 QCoro::Task<bool> pushForResult(FusionLinks links, QWidget* page, std::shared_ptr<bool> saved)
 {
     QPointer<QWidget> guard(page);
@@ -179,11 +160,10 @@ FusionManagePage::FusionManagePage(FusionLinks links, QWidget* parent)
     , m_asMaster(new KitButton(KitButton::Kind::primary))
     , m_asSlave(new KitButton(KitButton::Kind::text))
     , m_cards(new QVBoxLayout())
+    , m_controller(m_links.platform, m_links.deviceId, m_links.readSavedDevice,
+          [self = QPointer<FusionManagePage>(this)] { return self ? self->ownName() : QString(); })
 {
     setObjectName(QStringLiteral("fusionManagePage"));
-    if (!m_links.readSavedDevice) {
-        m_links.readSavedDevice = &readSavedDevice;
-    }
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -215,6 +195,22 @@ FusionManagePage::FusionManagePage(FusionLinks links, QWidget* parent)
         QCoro::Task<> adding = m_calls.run([&] { return edit(std::nullopt); });
         Q_UNUSED(adding);
     });
+    connect(&m_controller, &FusionManageController::changed, this, [this] { rebuild(); });
+    connect(&m_controller, &FusionManageController::calibrated, this, [this](bool sent) {
+        if (sent) {
+            KitToast::show(this, AppL10n::current().fusionCalibrationSent(), KitToast::Kind::success);
+        } else {
+            KitToast::show(this, AppL10n::current().fusionCalibrationNotSent(), KitToast::Kind::failure);
+        }
+    });
+    connect(&m_controller, &FusionManageController::calibrationFailed, this, [this](const QString& error) {
+        KitToast::show(this, AppL10n::current().fusionCalibrationFailed(error), KitToast::Kind::failure);
+    });
+    connect(&m_controller, &FusionManageController::removed, this,
+        [this] { KitToast::show(this, AppL10n::current().fusionDeleted(), KitToast::Kind::success); });
+    connect(&m_controller, &FusionManageController::removeFailed, this, [this](const QString& error) {
+        KitToast::show(this, AppL10n::current().fusionDeleteFailed(error), KitToast::Kind::failure);
+    });
     if (m_links.attributes) {
         connect(m_links.attributes, &WyDeviceBloc::stateChanged, this,
             [this] { m_device->setText(QStringLiteral("▣ ") + ownName()); });
@@ -245,35 +241,7 @@ QString FusionManagePage::ownName() const
 
 QCoro::Task<> FusionManagePage::load()
 {
-    QPointer<FusionManagePage> self(this);
-    const QPointer<brenmor_client::TbClientService> platform = m_links.platform;
-    try {
-        QCoro::Task<FusionLinks::SavedDevice> reading = m_links.readSavedDevice(m_links.deviceId);
-        const FusionLinks::SavedDevice saved = co_await std::move(reading);
-        if (!self) {
-            co_return;
-        }
-        m_currentId = saved.platformId.trimmed();
-        std::vector<FusionItem> items;
-        if (!m_currentId.isEmpty() && platform) {
-            FusionLoader loader(platform->client());
-            const QString name = saved.name.isEmpty() ? ownName() : saved.name;
-            QCoro::Task<std::vector<FusionItem>> loading
-                = loader.load(m_currentId, name, AppL10n::current().fusionUnknownDevice());
-            items = co_await std::move(loading);
-            if (!self) {
-                co_return;
-            }
-        }
-        m_items = std::move(items);
-    } catch (...) {
-        debugLog(QStringLiteral("加载融合配置失败: ") + platformErrorText(std::current_exception()));
-        if (!self) {
-            co_return;
-        }
-        m_items.clear();
-    }
-    rebuild();
+    return m_controller.load();
 }
 
 void FusionManagePage::setRole(fusion::Role role)
@@ -284,7 +252,7 @@ void FusionManagePage::setRole(fusion::Role role)
 
 std::vector<FusionItem> FusionManagePage::shown() const
 {
-    return fusion::filterItems(m_items, m_currentId, m_role, m_search->text());
+    return fusion::filterItems(m_controller.items(), m_controller.currentId(), m_role, m_search->text());
 }
 
 void FusionManagePage::rebuild()
@@ -378,28 +346,11 @@ QCoro::Task<> FusionManagePage::calibrate(FusionItem item)
     QCoro::Task<bool> asking = kitConfirm(this, AppL10n::current().fusionCalibrateTitle(),
         AppL10n::current().fusionCalibrateText(), AppL10n::current().confirm(), false);
     const bool yes = co_await std::move(asking);
-    if (!self || !yes || !m_links.platform) {
+    if (!self || !yes) {
         co_return;
     }
-    try {
-        FusionLoader loader(m_links.platform->client());
-        QCoro::Task<bool> sending = loader.calibrate(masterId);
-        const bool sent = co_await std::move(sending);
-        if (!self) {
-            co_return;
-        }
-        if (sent) {
-            KitToast::show(this, AppL10n::current().fusionCalibrationSent(), KitToast::Kind::success);
-        } else {
-            KitToast::show(this, AppL10n::current().fusionCalibrationNotSent(), KitToast::Kind::failure);
-        }
-    } catch (...) {
-        const QString error = platformErrorText(std::current_exception());
-        debugLog(QStringLiteral("发送标定指令失败(master=") + masterId + QStringLiteral("): ") + error);
-        if (self) {
-            KitToast::show(this, AppL10n::current().fusionCalibrationFailed(error), KitToast::Kind::failure);
-        }
-    }
+    QCoro::Task<> sending = m_controller.calibrate(masterId);
+    co_await std::move(sending);
 }
 
 QCoro::Task<> FusionManagePage::remove(FusionItem item)
@@ -418,29 +369,8 @@ QCoro::Task<> FusionManagePage::remove(FusionItem item)
         KitToast::show(this, AppL10n::current().fusionDeviceIdEmpty(), KitToast::Kind::failure);
         co_return;
     }
-    if (!m_links.platform) {
-        co_return;
-    }
-    bool removed = false;
-    try {
-        FusionLoader loader(m_links.platform->client());
-        QCoro::Task<> removing = loader.remove(masterId, slaveId);
-        co_await std::move(removing);
-        removed = true;
-    } catch (...) {
-        const QString error = platformErrorText(std::current_exception());
-        debugLog(QStringLiteral("删除融合关系失败(master=") + masterId + QStringLiteral(", slave=") + slaveId
-            + QStringLiteral("): ") + error);
-        if (self) {
-            KitToast::show(this, AppL10n::current().fusionDeleteFailed(error), KitToast::Kind::failure);
-        }
-    }
-    if (!self || !removed) {
-        co_return;
-    }
-    KitToast::show(this, AppL10n::current().fusionDeleted(), KitToast::Kind::success);
-    QCoro::Task<> reloading = load();
-    co_await std::move(reloading);
+    QCoro::Task<> removing = m_controller.remove(masterId, slaveId);
+    co_await std::move(removing);
 }
 
 QCoro::Task<> FusionManagePage::edit(std::optional<FusionData> data)
@@ -478,16 +408,12 @@ FusionSavePage::FusionSavePage(
     , m_locked(nullptr)
     , m_targets(new QVBoxLayout())
     , m_save(new KitButton(KitButton::Kind::primary))
+    , m_controller(m_links.platform, m_links.deviceId, m_links.readSavedDevice, m_initial)
 {
     setObjectName(QStringLiteral("fusionSavePage"));
-    if (!m_links.readSavedDevice) {
-        m_links.readSavedDevice = &readSavedDevice;
-    }
     const KitStyle& style = KitResources::style();
     const AppL10n& t = AppL10n::current();
     if (m_initial) {
-        m_masterId = m_initial->masterId;
-        m_slaveId = m_initial->slaveId;
         m_distance->setText(fusion::formatNumber(m_initial->deviceDistance));
         m_height->setText(fusion::formatNumber(m_initial->heightDiff));
         m_window->setText(QString::number(m_initial->aggWindow));
@@ -553,6 +479,22 @@ FusionSavePage::FusionSavePage(
         QCoro::Task<> saving = m_calls.run([&] { return save(); });
         Q_UNUSED(saving);
     });
+    connect(&m_controller, &FusionSaveController::changed, this, [this] { rebuild(); });
+    connect(&m_controller, &FusionSaveController::devicesFailed, this,
+        [this] { KitToast::show(this, AppL10n::current().fusionLoadDevicesFailed(), KitToast::Kind::failure); });
+    connect(&m_controller, &FusionSaveController::targetsLoaded, this, [this](bool preservePairs) {
+        if (!preservePairs) {
+            m_pairs.clear();
+            syncAngles();
+        }
+        m_pendingMaster.reset();
+        m_pendingSlave.reset();
+    });
+    connect(&m_controller, &FusionSaveController::saveFailed, this, [this](const QString& error) {
+        KitToast::show(this,
+            editMode() ? AppL10n::current().fusionUpdateFailed(error) : AppL10n::current().fusionSaveFailed(error),
+            KitToast::Kind::failure);
+    });
     rebuild();
     QCoro::Task<> loading = m_calls.run([&] { return loadDevices(); });
     Q_UNUSED(loading);
@@ -565,7 +507,7 @@ QString FusionSavePage::title() const
 
 QString FusionSavePage::deviceName(const QString& id) const
 {
-    for (const FusionDeviceOption& option : m_options) {
+    for (const FusionDeviceOption& option : m_controller.deviceOptions()) {
         if (option.id == id) {
             return option.name;
         }
@@ -589,81 +531,12 @@ void FusionSavePage::syncAngles()
 
 QCoro::Task<> FusionSavePage::loadDevices()
 {
-    QPointer<FusionSavePage> self(this);
-    const QPointer<brenmor_client::TbClientService> platform = m_links.platform;
-    m_loadingDevices = true;
-    rebuild();
-    try {
-        QCoro::Task<FusionLinks::SavedDevice> reading = m_links.readSavedDevice(m_links.deviceId);
-        const FusionLinks::SavedDevice saved = co_await std::move(reading);
-        if (!self) {
-            co_return;
-        }
-        if (!platform) {
-            throw std::runtime_error("not signed in");
-        }
-        FusionLoader loader(platform->client());
-        QCoro::Task<std::vector<FusionDeviceOption>> loading
-            = loader.loadDeviceOptions(saved.platformId, [self] { return !self.isNull(); });
-        std::vector<FusionDeviceOption> options = co_await std::move(loading);
-        if (!self) {
-            co_return;
-        }
-        m_options = std::move(options);
-        m_loadingDevices = false;
-        if (!editMode()) {
-            std::optional<QString> openId;
-            if (!saved.platformId.isEmpty()) {
-                openId = saved.platformId;
-            }
-            const fusion::ChosenDevices chosen = fusion::presetDevices(m_options, {m_masterId, m_slaveId}, openId);
-            m_masterId = chosen.masterId;
-            m_slaveId = chosen.slaveId;
-        }
-        rebuild();
-    } catch (...) {
-        const QString error = platformErrorText(std::current_exception());
-        debugLog(QStringLiteral("加载设备列表失败: ") + error);
-        if (!self) {
-            co_return;
-        }
-        m_loadingDevices = false;
-        rebuild();
-        KitToast::show(this, AppL10n::current().fusionLoadDevicesFailed(), KitToast::Kind::failure);
-        co_return;
-    }
-    QCoro::Task<> targets = loadTargets(editMode());
-    co_await std::move(targets);
+    return m_controller.loadDevices();
 }
 
 QCoro::Task<> FusionSavePage::loadTargets(bool preservePairs)
 {
-    QPointer<FusionSavePage> self(this);
-    const QPointer<brenmor_client::TbClientService> platform = m_links.platform;
-    std::vector<fusion::TargetOption> masterTargets;
-    std::vector<fusion::TargetOption> slaveTargets;
-    if (m_masterId && m_slaveId && *m_masterId != *m_slaveId && platform) {
-        m_loadingTargets = true;
-        rebuild();
-        FusionLoader loader(platform->client());
-        QCoro::Task<std::vector<fusion::TargetOption>> readMaster = loader.loadTargets(*m_masterId);
-        QCoro::Task<std::vector<fusion::TargetOption>> readSlave = loader.loadTargets(*m_slaveId);
-        masterTargets = co_await std::move(readMaster);
-        slaveTargets = co_await std::move(readSlave);
-        if (!self) {
-            co_return;
-        }
-    }
-    m_masterTargets = std::move(masterTargets);
-    m_slaveTargets = std::move(slaveTargets);
-    if (!preservePairs) {
-        m_pairs.clear();
-        syncAngles();
-    }
-    m_pendingMaster.reset();
-    m_pendingSlave.reset();
-    m_loadingTargets = false;
-    rebuild();
+    return m_controller.loadTargets(preservePairs);
 }
 
 void FusionSavePage::pickDevice(bool master)
@@ -673,46 +546,45 @@ void FusionSavePage::pickDevice(bool master)
         KitToast::show(this, t.fusionLockedDevices());
         return;
     }
-    if (m_loadingDevices) {
+    if (m_controller.loadingDevices()) {
         KitToast::show(this, t.fusionDeviceListLoading());
         return;
     }
-    if (m_options.empty()) {
+    const std::vector<FusionDeviceOption>& options = m_controller.deviceOptions();
+    if (options.empty()) {
         KitToast::show(this, t.fusionNoDevices());
         return;
     }
     QStringList names;
     int current = 0;
-    const std::optional<QString>& id = master ? m_masterId : m_slaveId;
-    for (std::size_t i = 0; i < m_options.size(); ++i) {
-        names << m_options[i].name;
-        if (id && m_options[i].id == *id) {
+    const std::optional<QString>& id = master ? masterId() : slaveId();
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        names << options[i].name;
+        if (id && options[i].id == *id) {
             current = static_cast<int>(i);
         }
     }
     QPointer<FusionSavePage> self(this);
     KitOptionPicker::pick(
         this, master ? t.fusionPickMaster() : t.fusionPickSlave(), names, current, [self, master](int row) {
-            if (self && row >= 0 && row < static_cast<int>(self->m_options.size())) {
-                self->chooseDevice(master, self->m_options[static_cast<std::size_t>(row)].id);
+            if (self && row >= 0 && row < static_cast<int>(self->deviceOptions().size())) {
+                self->chooseDevice(master, self->deviceOptions()[static_cast<std::size_t>(row)].id);
             }
         });
 }
 
 void FusionSavePage::chooseDevice(bool master, const QString& id)
 {
-    const std::optional<QString>& other = master ? m_slaveId : m_masterId;
+    const std::optional<QString>& other = master ? slaveId() : masterId();
     if (other && *other == id) {
         KitToast::show(this, AppL10n::current().fusionSameDevices());
         return;
     }
-    std::optional<QString>& side = master ? m_masterId : m_slaveId;
+    const std::optional<QString>& side = master ? masterId() : slaveId();
     if (side && *side == id) {
         return;
     }
-    side = id;
-    m_masterTargets.clear();
-    m_slaveTargets.clear();
+    m_controller.setDevice(master, id);
     m_pairs.clear();
     syncAngles();
     QCoro::Task<> loading = m_calls.run([&] { return loadTargets(false); });
@@ -722,16 +594,16 @@ void FusionSavePage::chooseDevice(bool master, const QString& id)
 void FusionSavePage::pickTarget(bool master)
 {
     const AppL10n& t = AppL10n::current();
-    if (!m_masterId || !m_slaveId) {
+    if (!masterId() || !slaveId()) {
         KitToast::show(this, t.fusionSelectBothFirst());
         return;
     }
-    if (m_loadingTargets) {
+    if (m_controller.loadingTargets()) {
         KitToast::show(this, t.fusionTargetsBusy());
         return;
     }
     const std::vector<fusion::TargetOption> options
-        = master ? fusion::freeMasterTargets(m_masterTargets, m_pairs) : m_slaveTargets;
+        = master ? fusion::freeMasterTargets(m_controller.masterTargets(), m_pairs) : m_controller.slaveTargets();
     if (options.empty()) {
         KitToast::show(this, master ? t.fusionNoMasterTargets() : t.fusionNoSlaveTargets());
         return;
@@ -762,8 +634,8 @@ void FusionSavePage::chooseTarget(bool master, const QString& key)
 
 void FusionSavePage::addPendingPair()
 {
-    const fusion::AddPairOutcome outcome
-        = fusion::addPair(m_pairs, m_pendingMaster, m_pendingSlave, m_masterTargets, m_slaveTargets);
+    const fusion::AddPairOutcome outcome = fusion::addPair(
+        m_pairs, m_pendingMaster, m_pendingSlave, m_controller.masterTargets(), m_controller.slaveTargets());
     if (outcome == fusion::AddPairOutcome::alreadyAdded) {
         KitToast::show(this, AppL10n::current().fusionAlreadyAdded());
         return;
@@ -796,13 +668,19 @@ void FusionSavePage::rebuild()
         if (id) {
             row->setValue(deviceName(*id), false);
         } else {
-            row->setValue(m_loadingDevices ? t.fusionLoadingDevices() : empty, true);
+            row->setValue(m_controller.loadingDevices() ? t.fusionLoadingDevices() : empty, true);
         }
     };
-    showDevice(m_master, m_masterId, t.fusionSelectMaster());
-    showDevice(m_slave, m_slaveId, t.fusionSelectSlave());
-    m_save->setText((editMode() ? t.fusionUpdate() : t.fusionSave()) + (m_saving ? QStringLiteral("...") : QString()));
-    m_save->setEnabled(!m_saving && !m_loadingDevices && !m_loadingTargets);
+    const std::optional<QString>& masterId = m_controller.masterId();
+    const std::optional<QString>& slaveId = m_controller.slaveId();
+    const std::vector<fusion::TargetOption>& masterTargets = m_controller.masterTargets();
+    const std::vector<fusion::TargetOption>& slaveTargets = m_controller.slaveTargets();
+    const bool saving = m_controller.saving();
+    const bool loadingTargets = m_controller.loadingTargets();
+    showDevice(m_master, masterId, t.fusionSelectMaster());
+    showDevice(m_slave, slaveId, t.fusionSelectSlave());
+    m_save->setText((editMode() ? t.fusionUpdate() : t.fusionSave()) + (saving ? QStringLiteral("...") : QString()));
+    m_save->setEnabled(!saving && !m_controller.loadingDevices() && !loadingTargets);
 
     clearLayout(m_targets);
     m_angleFields.clear();
@@ -812,19 +690,19 @@ void FusionSavePage::rebuild()
         label->setWordWrap(true);
         m_targets->addWidget(label);
     };
-    if (!m_masterId || !m_slaveId) {
+    if (!masterId || !slaveId) {
         hint(t.fusionSelectBothFirst());
         return;
     }
-    if (*m_masterId == *m_slaveId) {
+    if (*masterId == *slaveId) {
         hint(t.fusionSameDevices());
         return;
     }
-    if (m_loadingTargets) {
+    if (loadingTargets) {
         hint(t.fusionLoadingTargets());
         return;
     }
-    if (m_masterTargets.empty() && m_slaveTargets.empty() && m_pairs.empty()) {
+    if (masterTargets.empty() && slaveTargets.empty() && m_pairs.empty()) {
         hint(t.fusionNoTargets());
         return;
     }
@@ -839,8 +717,7 @@ void FusionSavePage::rebuild()
         title->setWordWrap(true); // two halves side by side: long titles take two lines
         box->addWidget(title);
         auto* pick = new projects::SelectorRow(0);
-        const bool any
-            = master ? !fusion::freeMasterTargets(m_masterTargets, m_pairs).empty() : !m_slaveTargets.empty();
+        const bool any = master ? !fusion::freeMasterTargets(masterTargets, m_pairs).empty() : !slaveTargets.empty();
         const std::optional<QString>& pending = master ? m_pendingMaster : m_pendingSlave;
         if (pending) {
             pick->setValue(*pending, false);
@@ -890,7 +767,7 @@ QWidget* FusionSavePage::pairCard(int position)
         auto* name = new QHBoxLayout();
         name->addWidget(
             master ? badge(t.fusionBadgeMaster(), style.brand) : badge(t.fusionBadgeSlave(), style.success));
-        name->addWidget(nameLabel(deviceName(master ? *m_masterId : *m_slaveId), 13), 1);
+        name->addWidget(nameLabel(deviceName(master ? *masterId() : *slaveId()), 13), 1);
         box->addLayout(name);
         box->addWidget(projects::textLabel(t.fusionPairDistance(fusion::formatNumber(master ? pair.c1TD : pair.c2TD)),
             12, false, style.secondaryText));
@@ -935,8 +812,8 @@ QWidget* FusionSavePage::pairCard(int position)
 std::optional<FusionData> FusionSavePage::validateForm()
 {
     fusion::FusionForm form;
-    form.masterId = m_masterId;
-    form.slaveId = m_slaveId;
+    form.masterId = masterId();
+    form.slaveId = slaveId();
     form.distanceText = m_distance->text();
     form.heightText = m_height->text();
     form.windowText = m_window->text();
@@ -953,7 +830,7 @@ std::optional<FusionData> FusionSavePage::validateForm()
 QCoro::Task<> FusionSavePage::save()
 {
     QPointer<FusionSavePage> self(this);
-    if (m_saving) {
+    if (m_controller.saving()) {
         co_return;
     }
     if (QWidget* focused = focusWidget()) {
@@ -968,33 +845,12 @@ QCoro::Task<> FusionSavePage::save()
     QCoro::Task<bool> asking = kitConfirm(this, editing ? t.fusionConfirmUpdate() : t.fusionConfirmSave(),
         editing ? t.fusionConfirmUpdateText() : t.fusionConfirmSaveText(), t.confirm(), false);
     const bool yes = co_await std::move(asking);
-    if (!self || !yes || !m_links.platform) {
+    if (!self || !yes) {
         co_return;
     }
-    m_saving = true;
-    rebuild();
-    bool saved = false;
-    try {
-        FusionLoader loader(m_links.platform->client());
-        QCoro::Task<> saving = loader.save(*data);
-        co_await std::move(saving);
-        saved = true;
-    } catch (...) {
-        const QString error = platformErrorText(std::current_exception());
-        debugLog(QStringLiteral("保存融合配置失败(master=") + data->masterId + QStringLiteral(", slave=")
-            + data->slaveId + QStringLiteral("): ") + error);
-        if (self) {
-            KitToast::show(this,
-                editing ? AppL10n::current().fusionUpdateFailed(error) : AppL10n::current().fusionSaveFailed(error),
-                KitToast::Kind::failure);
-        }
-    }
-    if (!self) {
-        co_return;
-    }
-    m_saving = false;
-    rebuild();
-    if (!saved) {
+    QCoro::Task<bool> saving = m_controller.save(*data);
+    const bool saved = co_await std::move(saving);
+    if (!self || !saved) {
         co_return;
     }
     KitToast::show(

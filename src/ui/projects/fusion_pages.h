@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/call_scope.h"
+#include "ui/projects/logic/fusion_pages_controller.h"
 #include "ui/projects/logic/fusion_rules.h"
 
 #include <QCoroTask>
@@ -30,10 +31,7 @@ class SelectorRow;
 // local id, its attribute holder for the name, and its saved platform id and name), and
 // the page stack with the frame (app bar and back arrow) a pushed page is shown in.
 struct FusionLinks {
-    struct SavedDevice {
-        QString platformId;
-        QString name;
-    };
+    using SavedDevice = FusionSavedDevice;
     QPointer<brenmor_client::TbClientService> platform;
     QString deviceId;
     QPointer<WyDeviceBloc> attributes;
@@ -57,7 +55,7 @@ public:
 
     void setRole(fusion::Role role);
     std::vector<FusionItem> shown() const;
-    const std::vector<FusionItem>& items() const { return m_items; }
+    const std::vector<FusionItem>& items() const { return m_controller.items(); }
 
 private:
     void rebuild();
@@ -71,8 +69,7 @@ private:
     KitButton* m_asMaster;
     KitButton* m_asSlave;
     QVBoxLayout* m_cards;
-    std::vector<FusionItem> m_items;
-    QString m_currentId;
+    FusionManageController m_controller;
     fusion::Role m_role = fusion::Role::master;
     CallScope m_calls;
 };
@@ -86,7 +83,7 @@ public:
         FusionLinks links, std::optional<FusionData> initial, std::function<void()> onSaved, QWidget* parent = nullptr);
 
     QString title() const;
-    bool editMode() const { return m_initial.has_value(); }
+    bool editMode() const { return m_controller.editMode(); }
 
     QCoro::Task<> loadDevices();
     QCoro::Task<> loadTargets(bool preservePairs);
@@ -102,9 +99,9 @@ public:
     QLineEdit* windowField() const { return m_window; }
     QLineEdit* angleField(int position) const;
     const std::vector<FusionPair>& pairs() const { return m_pairs; }
-    const std::optional<QString>& masterId() const { return m_masterId; }
-    const std::optional<QString>& slaveId() const { return m_slaveId; }
-    const std::vector<FusionDeviceOption>& deviceOptions() const { return m_options; }
+    const std::optional<QString>& masterId() const { return m_controller.masterId(); }
+    const std::optional<QString>& slaveId() const { return m_controller.slaveId(); }
+    const std::vector<FusionDeviceOption>& deviceOptions() const { return m_controller.deviceOptions(); }
 
 private:
     void rebuild();
@@ -125,19 +122,12 @@ private:
     QLabel* m_locked;
     QVBoxLayout* m_targets;
     KitButton* m_save;
-    std::vector<FusionDeviceOption> m_options;
-    std::vector<fusion::TargetOption> m_masterTargets;
-    std::vector<fusion::TargetOption> m_slaveTargets;
+    FusionSaveController m_controller;
     std::vector<FusionPair> m_pairs;
-    std::optional<QString> m_masterId;
-    std::optional<QString> m_slaveId;
     std::optional<QString> m_pendingMaster;
     std::optional<QString> m_pendingSlave;
     QMap<QString, QString> m_angles; // the rotation fields' texts by pair key
     QList<QPointer<QLineEdit>> m_angleFields;
-    bool m_loadingDevices = false;
-    bool m_loadingTargets = false;
-    bool m_saving = false;
     CallScope m_calls;
 };
 

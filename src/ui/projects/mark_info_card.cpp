@@ -2,7 +2,6 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
-#include "app/l10n/platform_error_text.h"
 #include "core/log.h"
 #include "core/path_component.h"
 #include "kit/flow_layout.h"
@@ -14,8 +13,6 @@
 #include "kit/kit_resources.h"
 #include "kit/kit_scroll.h"
 #include "kit/kit_toast.h"
-#include "platform/asset_service.h"
-#include "platform/entity_relation_service.h"
 #include "platform/tb_client_service.h"
 #include "platform/thingsboard_client.h"
 #include "ui/projects/point_detail_page.h"
@@ -29,7 +26,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <stdexcept>
 
 using namespace brenmor_client;
 
@@ -108,6 +104,8 @@ MarkInfoCard::MarkInfoCard(
     , m_mark(std::move(mark))
     , m_tab(tab)
     , m_actions(std::move(actions))
+    , m_controller(m_env->context->login, m_project.id, m_mark.entity,
+          {m_env->context->isDeviceSaved, m_env->context->saveDevice})
     , m_title(projects::textLabel(QString(), 17, true, KitResources::style().text, this))
     , m_rows(new QVBoxLayout())
 {
@@ -197,8 +195,13 @@ MarkInfoCard::MarkInfoCard(
     }
     column->addLayout(buttons);
 
+    connect(&m_controller, &MarkInfoCardController::valuesLoading, this, [this] { renderValues(); });
+    connect(&m_controller, &MarkInfoCardController::valuesLoaded, this, [this] {
+        renderValues();
+        emit valuesLoaded();
+    });
     if (point) {
-        QCoro::Task<> loading = m_calls.run([&] { return loadValues(); });
+        QCoro::Task<> loading = m_calls.run([&] { return m_controller.loadValues(); });
         Q_UNUSED(loading);
     }
 }
@@ -245,30 +248,6 @@ QStringList MarkInfoCard::valueTexts() const
     return out;
 }
 
-QCoro::Task<> MarkInfoCard::loadValues()
-{
-    QPointer<MarkInfoCard> self(this);
-    m_loading = true;
-    renderValues();
-    ProjectsEnvPtr env = m_env;
-    std::optional<PointLatestValues> values;
-    try {
-        QCoro::Task<PointLatestValues> reading = loadLatestValues(&env->context->login->client(), m_mark.entity);
-        values = co_await std::move(reading);
-    } catch (...) {
-        debugLog(QStringLiteral("加载监测数据失败: ") + platformErrorText(std::current_exception()));
-    }
-    if (!self) {
-        co_return;
-    }
-    if (values) {
-        m_values = std::move(*values);
-    }
-    m_loading = false;
-    renderValues();
-    emit valuesLoaded();
-}
-
 void MarkInfoCard::renderValues()
 {
     if (!m_valuesBox) {
@@ -284,17 +263,18 @@ void MarkInfoCard::renderValues()
         label->setProperty("plain", text);
         flow->addWidget(label);
     };
-    if (m_loading) {
+    if (m_controller.loadingValues()) {
         note(t.loading());
         return;
     }
-    if (m_values.keys.isEmpty()) {
+    const PointLatestValues& values = m_controller.values();
+    if (values.keys.isEmpty()) {
         note(t.noMonitoringData());
         return;
     }
-    for (const QString& key : std::as_const(m_values.keys)) {
-        auto it = m_values.values.find(key);
-        const std::optional<double> value = it == m_values.values.end() ? std::nullopt : it->second;
+    for (const QString& key : std::as_const(values.keys)) {
+        auto it = values.values.find(key);
+        const std::optional<double> value = it == values.values.end() ? std::nullopt : it->second;
         auto* tile = new projects::Card(m_valuesBox, 8, 8);
         tile->body()->setSpacing(2);
         tile->body()->addWidget(projects::textLabel(key, 12, false, style.secondaryText, tile));
@@ -364,23 +344,13 @@ QCoro::Task<> MarkInfoCard::runOpenDevice()
     }
     ProjectsEnvPtr env = m_env;
     m_busy = true;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<bool> looking = env->context->isDeviceSaved(device.deviceId);
-        const bool saved = co_await std::move(looking);
-        if (!saved) {
-            QCoro::Task<> saving = env->context->saveDevice(device.deviceId, device.entityId, device.deviceId);
-            co_await std::move(saving);
-        }
-    } catch (...) {
-        failure = std::current_exception();
-        debugLog(QStringLiteral("打开设备失败: ") + platformErrorText(failure));
-    }
+    QCoro::Task<bool> saving = m_controller.saveDevice(device.deviceId, device.entityId);
+    const bool saved = co_await std::move(saving);
     if (!self) {
         co_return;
     }
     m_busy = false;
-    if (failure) {
+    if (!saved) {
         KitToast::showFailure(m_tab ? m_tab.data() : this);
         co_return;
     }
@@ -390,26 +360,6 @@ QCoro::Task<> MarkInfoCard::runOpenDevice()
     env->context->openDevicePage(device.deviceId);
 }
 
-namespace {
-
-QCoro::Task<> deletePointAsset(ProjectsEnvPtr env, QString pointId)
-{
-    if (pointId.isEmpty()) {
-        throw std::runtime_error("监测点ID为空");
-    }
-    QCoro::Task<> removing = env->context->login->client().getAssetService().deleteAsset(pointId);
-    co_await std::move(removing);
-}
-
-QCoro::Task<> unbindFromProject(ProjectsEnvPtr env, AssetId project, EntityId device)
-{
-    QCoro::Task<> removing = env->context->login->client().getEntityRelationService().deleteRelation(
-        project, QStringLiteral("Contains"), device);
-    co_await std::move(removing);
-}
-
-} // namespace
-
 QCoro::Task<> MarkInfoCard::runDelete()
 {
     const AppL10n& t = AppL10n::current();
@@ -418,8 +368,7 @@ QCoro::Task<> MarkInfoCard::runDelete()
     change.text = t.deletePointText(m_title->text());
     change.confirmText = t.deleteAction();
     change.danger = true;
-    change.call = [env = m_env, id = m_mark.entity.id()] { return deletePointAsset(env, id); };
-    change.logPrefix = QStringLiteral("删除失败: ");
+    change.call = [this] { return m_controller.deletePoint(); };
     change.succeeded = t.deletedSuccessfully();
     change.failed = t.failedLower();
     QCoro::Task<> changing = runChange(std::move(change));
@@ -433,10 +382,7 @@ QCoro::Task<> MarkInfoCard::runUnbind()
     change.title = t.confirmUnbind();
     change.text = t.unbindDeviceText(m_title->text());
     change.confirmText = t.confirm();
-    change.call = [env = m_env, project = m_project.id, device = m_mark.entity] {
-        return unbindFromProject(env, project, device);
-    };
-    change.logPrefix = QStringLiteral("解绑失败: ");
+    change.call = [this] { return m_controller.unbindDevice(); };
     change.succeeded = t.unboundSuccessfully();
     change.failed = t.unbindFailed();
     QCoro::Task<> changing = runChange(std::move(change));
@@ -461,25 +407,20 @@ QCoro::Task<> MarkInfoCard::runChange(Change change)
         co_return;
     }
     Actions actions = m_actions;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<> calling = change.call();
-        co_await std::move(calling);
-    } catch (...) {
-        failure = std::current_exception();
+    QCoro::Task<bool> calling = change.call();
+    const bool changed = co_await std::move(calling);
+    // Gone with the page or the card: nothing more to show.
+    if (!self) {
+        co_return;
     }
-    if (failure) {
-        debugLog(change.logPrefix + platformErrorText(failure));
-        if (self) {
-            m_busy = false;
-        }
+    if (!changed) {
+        m_busy = false;
         if (tab) {
             KitToast::show(tab, change.failed, KitToast::Kind::failure);
         }
         co_return;
     }
-    // Gone with the page or the card: nothing more to show.
-    if (!self || !tab) {
+    if (!tab) {
         co_return;
     }
     closeSheet();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/call_scope.h"
+#include "ui/projects/logic/mark_info_card_controller.h"
 #include "ui/projects/logic/plan_marks.h"
 #include "ui/projects/projects_env.h"
 
@@ -39,7 +40,7 @@ public:
     QStringList infoRows() const;
     // The value tiles as "key: value unit", or the note shown instead.
     QStringList valueTexts() const;
-    bool loadingValues() const { return m_loading; }
+    bool loadingValues() const { return m_controller.loadingValues(); }
     QPushButton* viewButton() const { return m_view; }
     QPushButton* editButton() const { return m_edit; }
     QPushButton* deleteButton() const { return m_delete; }
@@ -60,13 +61,11 @@ private:
         QString text;
         QString confirmText;
         bool danger = false;
-        std::function<QCoro::Task<>()> call;
-        QString logPrefix;
+        std::function<QCoro::Task<bool>()> call;
         QString succeeded;
         QString failed;
     };
 
-    QCoro::Task<> loadValues();
     QCoro::Task<> runChange(Change change);
     QCoro::Task<> runDelete();
     QCoro::Task<> runUnbind();
@@ -81,9 +80,8 @@ private:
     QPointer<QWidget> m_tab;
     Actions m_actions;
     QPointer<KitBottomSheet> m_sheet;
-    bool m_loading = false;
+    MarkInfoCardController m_controller;
     bool m_busy = false;
-    PointLatestValues m_values;
     QLabel* m_title;
     QVBoxLayout* m_rows;
     QWidget* m_valuesBox = nullptr;

@@ -2,7 +2,6 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
-#include "app/l10n/platform_error_text.h"
 #include "app/pages/page_parts.h"
 #include "app/router/page_registry.h"
 #include "core/log.h"
@@ -16,8 +15,6 @@
 #include "kit/kit_scroll.h"
 #include "kit/kit_tag.h"
 #include "kit/kit_toast.h"
-#include "platform/entity_query.h"
-#include "platform/entity_query_service.h"
 #include "platform/monitoring_point.h"
 #include "platform/tb_client_service.h"
 #include "platform/thingsboard_client.h"
@@ -170,7 +167,8 @@ void FeatureCard::paintEvent(QPaintEvent*)
 DataTab::DataTab(ProjectsEnvPtr env, QWidget* parent)
     : QWidget(parent)
     , m_env(std::move(env))
-    , m_loader(std::make_shared<MarkLoader>(m_env->context->login->client(), m_env->markLoadLimit))
+    , m_controller(*m_env->context->login, m_env->markLoadLimit)
+    , m_set(m_controller.markSet())
     , m_plan(new FloorPlanView())
     , m_deviceChip(new KitCountChip())
     , m_pointChip(new KitCountChip())
@@ -251,6 +249,13 @@ DataTab::DataTab(ProjectsEnvPtr env, QWidget* parent)
         m_plan->marksChanged();
     });
     connect(m_add, &QPushButton::clicked, this, &DataTab::showAddSheet);
+    connect(&m_controller, &DataTabController::markLoadFailed, this,
+        [this] { KitToast::show(this, AppL10n::current().failedToLoadMarkers(), KitToast::Kind::failure); });
+    connect(&m_controller, &DataTabController::marksLoaded, this, [this] {
+        m_plan->marksChanged();
+        refreshChips();
+        emit marksLoaded();
+    });
 
     AppLocalizer::bind(this, [this] {
         const AppL10n& t = AppL10n::current();
@@ -268,10 +273,7 @@ MarkInfoCard* DataTab::openCard() const
     return m_openCard;
 }
 
-DataTab::~DataTab()
-{
-    m_loader->cancel();
-}
+DataTab::~DataTab() = default;
 
 void DataTab::setInputs(const ProjectInfo& project, int alarmCount, int reloadCounter)
 {
@@ -302,31 +304,7 @@ void DataTab::startMarkLoad()
 
 QCoro::Task<> DataTab::loadMarks()
 {
-    if (!m_set.beginLoad()) {
-        co_return; // one load at a time; this one is dropped
-    }
-    QPointer<DataTab> self(this);
-    std::shared_ptr<MarkLoader> loader = m_loader;
-    std::vector<PlanMark> marks;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<std::vector<PlanMark>> loading = loader->load(m_project.id);
-        marks = co_await std::move(loading);
-        debugLog(QStringLiteral("加载点位信息成功"));
-    } catch (...) {
-        failure = std::current_exception();
-        debugLog(QStringLiteral("加载点位失败: ") + platformErrorText(failure));
-    }
-    if (!self) {
-        co_return;
-    }
-    if (failure) {
-        KitToast::show(this, AppL10n::current().failedToLoadMarkers(), KitToast::Kind::failure);
-    }
-    m_set.finishLoad(std::move(marks));
-    m_plan->marksChanged();
-    refreshChips();
-    emit marksLoaded();
+    return m_controller.loadMarks(m_project.id);
 }
 
 void DataTab::refreshChips()
@@ -341,8 +319,7 @@ void DataTab::refreshChips()
 QCoro::Task<> DataTab::saveMark(PlanMark mark)
 {
     QPointer<DataTab> self(this);
-    ProjectsEnvPtr env = m_env;
-    QCoro::Task<bool> saving = saveMarkPosition(&env->context->login->client(), mark);
+    QCoro::Task<bool> saving = m_controller.saveMark(std::move(mark));
     const bool saved = co_await std::move(saving);
     if (!self) {
         co_return;
@@ -386,7 +363,7 @@ QCoro::Task<> DataTab::runEditPoint(EntityId point)
 {
     QPointer<DataTab> self(this);
     ProjectsEnvPtr env = m_env;
-    QCoro::Task<std::optional<MonitoringPoint>> reading = MonitoringPoint::loadPoint(point, *env->context->login);
+    QCoro::Task<std::optional<MonitoringPoint>> reading = m_controller.loadPoint(point);
     const std::optional<MonitoringPoint> loaded = co_await std::move(reading);
     if (!self) {
         co_return;
@@ -479,7 +456,7 @@ void DataTab::openFeature(int index)
 ProjectDetailPage::ProjectDetailPage(ProjectsEnvPtr env, ProjectInfo project, QWidget* parent)
     : QWidget(parent)
     , m_env(std::move(env))
-    , m_project(std::move(project))
+    , m_controller(m_env->context->login, std::move(project))
     , m_bar(nullptr)
     , m_tab(new DataTab(m_env))
 {
@@ -488,9 +465,15 @@ ProjectDetailPage::ProjectDetailPage(ProjectsEnvPtr env, ProjectInfo project, QW
     auto* scroll = kitScrollArea(nullptr, this);
     scroll->setWidget(m_tab);
     s.body->addWidget(scroll, 1);
-    m_bar->setTitle(m_project.name);
+    m_bar->setTitle(m_controller.project().name);
+    connect(&m_controller, &ProjectDetailController::changed, this, &ProjectDetailPage::pushInputs);
+    connect(&m_controller, &ProjectDetailController::projectLoadFailed, this,
+        [this] { KitToast::show(this, AppL10n::current().failedToLoadProjectInfo(), KitToast::Kind::failure); });
+    connect(&m_controller, &ProjectDetailController::alarmCountFailed, this,
+        [this] { KitToast::show(this, AppL10n::current().failedToLoadAlarms(), KitToast::Kind::failure); });
+    connect(&m_controller, &ProjectDetailController::alarmCountLoaded, this, &ProjectDetailPage::alarmCountLoaded);
     pushInputs();
-    QCoro::Task<> loading = m_calls.run([&] { return loadProject(); });
+    QCoro::Task<> loading = m_calls.run([&] { return m_controller.loadProject(); });
     Q_UNUSED(loading);
 }
 
@@ -498,64 +481,6 @@ ProjectDetailPage::~ProjectDetailPage() = default;
 
 void ProjectDetailPage::pushInputs()
 {
-    m_bar->setTitle(m_project.name);
-    m_tab->setInputs(m_project, m_alarmCount, m_reloadCounter);
-}
-
-QCoro::Task<> ProjectDetailPage::loadProject()
-{
-    QPointer<ProjectDetailPage> self(this);
-    ProjectsEnvPtr env = m_env;
-    std::optional<ProjectInfo> fresh;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<ProjectInfo> reading = ProjectInfo::queryById(env->context->login->client(), m_project.id);
-        fresh = co_await std::move(reading);
-    } catch (...) {
-        failure = std::current_exception();
-        debugLog(QStringLiteral("加载项目信息失败: ") + platformErrorText(failure));
-    }
-    if (!self) {
-        co_return;
-    }
-    if (fresh) {
-        m_project = std::move(*fresh);
-    } else {
-        KitToast::show(this, AppL10n::current().failedToLoadProjectInfo(), KitToast::Kind::failure);
-    }
-    ++m_reloadCounter;
-    pushInputs();
-    QCoro::Task<> counting = loadAlarmCount();
-    Q_UNUSED(counting);
-}
-
-QCoro::Task<> ProjectDetailPage::loadAlarmCount()
-{
-    QPointer<ProjectDetailPage> self(this);
-    ProjectsEnvPtr env = m_env;
-    AlarmDataQuery query;
-    query.entityFilter = std::make_shared<RelationsQueryFilter>(m_project.id, EntitySearchDirection::FROM, 1, false);
-    query.pageLink.pageSize = 1;
-    query.pageLink.page = 0;
-    query.pageLink.statusList = {AlarmSearchStatus::ACTIVE, AlarmSearchStatus::UNACK};
-    query.alarmFields = {EntityKey {EntityKeyType::ALARM_FIELD, QStringLiteral("status")}};
-    std::optional<std::int64_t> total;
-    try {
-        QCoro::Task<PageData<AlarmData>> asking
-            = env->context->login->client().getEntityQueryService().findAlarmDataByQuery(query);
-        const PageData<AlarmData> page = co_await std::move(asking);
-        total = page.totalElements;
-    } catch (...) {
-        debugLog(QStringLiteral("加载告警失败: ") + platformErrorText(std::current_exception()));
-    }
-    if (!self) {
-        co_return;
-    }
-    if (total) {
-        m_alarmCount = static_cast<int>(std::clamp<std::int64_t>(*total, 0, 1'000'000));
-        pushInputs();
-    } else {
-        KitToast::show(this, AppL10n::current().failedToLoadAlarms(), KitToast::Kind::failure);
-    }
-    emit alarmCountLoaded();
+    m_bar->setTitle(project().name);
+    m_tab->setInputs(project(), alarmCount(), reloadCounter());
 }

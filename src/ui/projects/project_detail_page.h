@@ -4,6 +4,7 @@
 #include "kit/kit_colors.h"
 #include "ui/projects/floor_plan_view.h"
 #include "ui/projects/logic/plan_marks.h"
+#include "ui/projects/logic/project_detail_controller.h"
 #include "ui/projects/projects_env.h"
 
 #include <QCoroTask>
@@ -92,8 +93,8 @@ private:
     std::optional<int> m_reloadCounter;
     QString m_planUrl;
     std::optional<std::optional<brenmor_client::FloorPlan>> m_shownPlan; // set once a plan was shown
-    PlanMarkSet m_set;
-    std::shared_ptr<MarkLoader> m_loader;
+    DataTabController m_controller;
+    PlanMarkSet& m_set; // the controller's
     FloorPlanView* m_plan;
     KitCountChip* m_deviceChip;
     KitCountChip* m_pointChip;
@@ -112,9 +113,9 @@ public:
     ProjectDetailPage(ProjectsEnvPtr env, brenmor_client::ProjectInfo project, QWidget* parent = nullptr);
     ~ProjectDetailPage() override;
 
-    const brenmor_client::ProjectInfo& project() const { return m_project; }
-    int alarmCount() const { return m_alarmCount; }
-    int reloadCounter() const { return m_reloadCounter; }
+    const brenmor_client::ProjectInfo& project() const { return m_controller.project(); }
+    int alarmCount() const { return m_controller.alarmCount(); }
+    int reloadCounter() const { return m_controller.reloadCounter(); }
     DataTab* dataTab() const { return m_tab; }
     KitAppBar* appBar() const { return m_bar; }
 
@@ -122,14 +123,10 @@ signals:
     void alarmCountLoaded();
 
 private:
-    QCoro::Task<> loadProject();
-    QCoro::Task<> loadAlarmCount();
     void pushInputs();
 
     ProjectsEnvPtr m_env;
-    brenmor_client::ProjectInfo m_project;
-    int m_alarmCount = 0;
-    int m_reloadCounter = 0;
+    ProjectDetailController m_controller;
     KitAppBar* m_bar;
     DataTab* m_tab;
     CallScope m_calls;
