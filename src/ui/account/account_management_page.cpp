@@ -2,7 +2,6 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
-#include "app/l10n/platform_error_text.h"
 #include "app/pages/page_parts.h"
 #include "app/settings/app_config_bloc.h"
 #include "core/log.h"
@@ -20,6 +19,7 @@
 #include "platform/tb_client_service.h"
 #include "platform/thingsboard_client.h"
 #include "ui/account/account_widgets.h"
+#include "ui/account/logic/account_management_controller.h"
 #include "ui/account/logic/account_rules.h"
 
 #include <QGridLayout>
@@ -105,6 +105,7 @@ AccountManagementPage::AccountManagementPage(
     , m_login(login)
     , m_bloc(bloc)
     , m_close(std::move(close))
+    , m_controller(new AccountManagementController(login, this))
 {
     const pageparts::Scaffold s = pageparts::makeScaffold(this, true);
     disconnect(s.bar, &KitAppBar::backClicked, nullptr, nullptr);
@@ -272,8 +273,33 @@ AccountManagementPage::AccountManagementPage(
     account::useDangerOutline(m_logout);
     KitResources::followStyle(
         this, [this] { m_logout->setIcon(kitSvgIcon(account::icons::power, KitResources::style().danger, 16)); });
-    QCoro::Task<> loading = m_calls.run([&] { return loadCurrentUser(); });
+    connect(m_controller, &AccountManagementController::changed, this, [this] { render(); });
+    connect(m_controller, &AccountManagementController::passwordChanged, this, [this] {
+        m_current->clear();
+        m_new->clear();
+        m_confirm->clear();
+    });
+    connect(m_controller, &AccountManagementController::notice, this, [this](const QString& text, bool failure) {
+        KitToast::show(this, text, failure ? KitToast::Kind::failure : KitToast::Kind::success);
+    });
+    connect(m_controller, &AccountManagementController::loggedOut, this, [this] {
+        emit loggedOut();
+        if (m_close) {
+            m_close();
+        }
+    });
+    QCoro::Task<> loading = m_calls.run([&] { return m_controller->loadCurrentUser(); });
     Q_UNUSED(loading);
+}
+
+bool AccountManagementPage::loading() const
+{
+    return m_controller->loading();
+}
+
+bool AccountManagementPage::submitting() const
+{
+    return m_controller->submitting();
 }
 
 QWidget* AccountManagementPage::otherSettingsCard() const
@@ -299,13 +325,13 @@ QString AccountManagementPage::shownUsername() const
 void AccountManagementPage::render()
 {
     const AppL10n& t = AppL10n::current();
-    const AccountProfile p = AccountProfile::of(m_user, m_login.client().authUser(), t.nameNotSet());
+    const AccountProfile p = AccountProfile::of(m_controller->user(), m_login.client().authUser(), t.nameNotSet());
     m_name->setText(p.name);
     m_avatar->setText(p.avatarLetter);
     m_email->setText(p.email);
     m_username->setText(p.username);
     m_organization->setText(p.organization);
-    m_syncing->setVisible(m_loading);
+    m_syncing->setVisible(loading());
     auto* rolesRow = static_cast<QHBoxLayout*>(m_roles->layout());
     for (KitTag* tag : m_roles->findChildren<KitTag*>()) {
         tag->hide();
@@ -318,37 +344,13 @@ void AccountManagementPage::render()
         rolesRow->insertWidget(at++, new KitTag(roleDisplayName(t, role.code), color, KitTag::Look::tinted, m_roles));
     }
     m_other->setVisible(p.showOtherSettings);
-    m_change->setText(m_submitting ? t.submitting() : t.changePassword());
-    m_change->setEnabled(!m_submitting);
-}
-
-QCoro::Task<> AccountManagementPage::loadCurrentUser()
-{
-    QPointer<AccountManagementPage> self(this);
-    if (!m_login.authenticated()) {
-        debugLog(QStringLiteral("_loadCurrentUser：未登录，无法获取用户信息"));
-        m_loading = false;
-        render();
-        co_return;
-    }
-    debugLog(QStringLiteral("_loadCurrentUser：正在加载用户信息"));
-    QCoro::Task<std::optional<brenmor_client::User>> loading = m_login.syncCurrentUser(true);
-    std::optional<brenmor_client::User> user = co_await std::move(loading);
-    debugLog(QStringLiteral("_loadCurrentUser：加载结束"));
-    if (!self) {
-        co_return;
-    }
-    m_user = std::move(user);
-    m_loading = false;
-    render();
-    if (!m_user) {
-        KitToast::show(this, AppL10n::current().failedToLoadUserInfo(), KitToast::Kind::failure);
-    }
+    m_change->setText(submitting() ? t.submitting() : t.changePassword());
+    m_change->setEnabled(!submitting());
 }
 
 void AccountManagementPage::changePassword()
 {
-    if (m_submitting) {
+    if (submitting()) {
         return;
     }
     if (QWidget* focus = focusWidget()) {
@@ -371,38 +373,8 @@ void AccountManagementPage::changePassword()
     // The platform's refusal may quote either password.
     rememberTypedSecret(m_current->text());
     rememberTypedSecret(m_new->text());
-    QCoro::Task<> submitting = m_calls.run([&] { return submitPasswordChange(m_current->text(), m_new->text()); });
-    Q_UNUSED(submitting);
-}
-
-QCoro::Task<> AccountManagementPage::submitPasswordChange(QString current, QString next)
-{
-    QPointer<AccountManagementPage> self(this);
-    m_submitting = true;
-    render();
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<> change = m_login.client().changePassword(std::move(current), std::move(next));
-        co_await std::move(change);
-    } catch (...) {
-        failure = platformErrorText(std::current_exception());
-    }
-    if (failure) {
-        debugLog(QStringLiteral("修改密码失败: ") + *failure);
-    }
-    if (!self) {
-        co_return;
-    }
-    if (failure) {
-        KitToast::show(this, AppL10n::current().changePasswordFailed(*failure), KitToast::Kind::failure);
-    } else {
-        m_current->clear();
-        m_new->clear();
-        m_confirm->clear();
-        KitToast::show(this, AppL10n::current().passwordChanged(), KitToast::Kind::success);
-    }
-    m_submitting = false;
-    render();
+    QCoro::Task<> change = m_calls.run([&] { return m_controller->changePassword(m_current->text(), m_new->text()); });
+    Q_UNUSED(change);
 }
 
 void AccountManagementPage::logOut()
@@ -411,34 +383,8 @@ void AccountManagementPage::logOut()
     QPointer<AccountManagementPage> self(this);
     KitDialog::confirm(this, t.confirmLogOut(), t.logOutNow(), [self](bool confirmed) {
         if (confirmed && self) {
-            QCoro::Task<> out = self->m_calls.run([&] { return self->runLogout(); });
+            QCoro::Task<> out = self->m_calls.run([&] { return self->m_controller->logout(); });
             Q_UNUSED(out);
         }
     });
-}
-
-QCoro::Task<> AccountManagementPage::runLogout()
-{
-    QPointer<AccountManagementPage> self(this);
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<> out = m_login.logout();
-        co_await std::move(out);
-    } catch (...) {
-        failure = platformErrorText(std::current_exception());
-    }
-    if (failure) {
-        debugLog(QStringLiteral("登出失败: ") + *failure);
-        if (self) {
-            KitToast::show(this, AppL10n::current().logOutFailed(*failure), KitToast::Kind::failure);
-        }
-        co_return;
-    }
-    if (!self) {
-        co_return;
-    }
-    emit loggedOut();
-    if (m_close) {
-        m_close();
-    }
 }

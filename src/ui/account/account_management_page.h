@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class AccountManagementController;
 class AppConfigBloc;
 class KitButton;
 class KitSwitch;
@@ -35,8 +36,8 @@ public:
     AccountManagementPage(brenmor_client::TbClientService& login, AppConfigBloc* bloc, std::function<void()> close,
         QWidget* parent = nullptr);
 
-    bool loading() const { return m_loading; }
-    bool submitting() const { return m_submitting; }
+    bool loading() const;
+    bool submitting() const;
     QLineEdit* currentField() const { return m_current; }
     QLineEdit* newField() const { return m_new; }
     QLineEdit* confirmField() const { return m_confirm; }
@@ -56,17 +57,12 @@ signals:
     void loggedOut();
 
 private:
-    QCoro::Task<> loadCurrentUser();
-    QCoro::Task<> submitPasswordChange(QString current, QString next);
-    QCoro::Task<> runLogout();
     void render();
 
     brenmor_client::TbClientService& m_login;
     AppConfigBloc* m_bloc;
     std::function<void()> m_close;
-    std::optional<brenmor_client::User> m_user;
-    bool m_loading = true;
-    bool m_submitting = false;
+    AccountManagementController* m_controller;
 
     QLabel* m_avatar;
     QLabel* m_name;

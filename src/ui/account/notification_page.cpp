@@ -2,10 +2,8 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
-#include "app/l10n/platform_error_text.h"
 #include "app/pages/page_parts.h"
 #include "app/settings/language.h"
-#include "core/log.h"
 #include "kit/kit_app_bar.h"
 #include "kit/kit_button.h"
 #include "kit/kit_colors.h"
@@ -20,12 +18,15 @@
 #include "platform/thingsboard_client.h"
 #include "platform/ums_message_service.h"
 #include "ui/account/account_widgets.h"
+#include "ui/account/logic/notification_controller.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+
+#include <memory>
 
 using brenmor_client::TbClientService;
 
@@ -80,7 +81,10 @@ QLocale currentLocale()
 NotificationPage::NotificationPage(TbClientService& login, QWidget* parent)
     : QWidget(parent)
     , m_login(login)
-    , m_inbox(std::make_shared<brenmor_client::UmsMessageService>(login.client().getNopService()))
+    , m_controller(new NotificationController(
+          std::make_shared<brenmor_client::UmsMessageService>(login.client().getNopService()),
+          [&login] { return login.authenticated(); }, this))
+    , m_list(m_controller->list())
     , m_stack(new QStackedLayout())
     , m_signInHint(new QLabel())
     , m_paged(new KitPagedList())
@@ -138,6 +142,12 @@ NotificationPage::NotificationPage(TbClientService& login, QWidget* parent)
         }
     });
     connect(&login, &TbClientService::authenticatedChanged, this, &NotificationPage::onLoginChanged);
+    connect(m_controller, &NotificationController::changed, this, [this] { render(); });
+    connect(m_controller, &NotificationController::reloadWanted, this,
+        [this](InboxListModel::Request request) { startLoad(request); });
+    connect(m_controller, &NotificationController::notice, this, [this](const QString& text, bool failure) {
+        KitToast::show(this, text, failure ? KitToast::Kind::failure : KitToast::Kind::success);
+    });
 
     AppLocalizer::bind(this, [this, bar = s.bar] {
         const AppL10n& t = AppL10n::current();
@@ -162,6 +172,11 @@ NotificationPage::NotificationPage(TbClientService& login, QWidget* parent)
 }
 
 NotificationPage::~NotificationPage() = default;
+
+const InboxListModel& NotificationPage::list() const
+{
+    return m_list;
+}
 
 QStringList NotificationPage::shownIds() const
 {
@@ -213,44 +228,8 @@ void NotificationPage::retry()
 
 void NotificationPage::startLoad(InboxListModel::Request request)
 {
-    QCoro::Task<> loading = m_calls.run([&] { return load(request); });
+    QCoro::Task<> loading = m_calls.run([&] { return m_controller->load(request); });
     Q_UNUSED(loading);
-}
-
-QCoro::Task<> NotificationPage::load(InboxListModel::Request request)
-{
-    QPointer<NotificationPage> self(this);
-    if (!m_login.authenticated()) {
-        m_list.applyPage(request, {}, false);
-        render();
-        co_return;
-    }
-    std::shared_ptr<brenmor_client::UmsMessageService> inbox = m_inbox;
-    std::optional<brenmor_client::UmsInboxPage> page;
-    QString failure;
-    try {
-        QCoro::Task<brenmor_client::UmsInboxPage> asking = inbox->getMyInbox(request.offset, request.unreadOnly);
-        page = co_await std::move(asking);
-    } catch (...) {
-        failure = platformErrorText(std::current_exception());
-    }
-    if (!self) {
-        co_return;
-    }
-    if (!page) {
-        debugLog(QStringLiteral("NotificationPage._fetchPage failed, pageKey: %1, tab: %2, error: %3")
-                     .arg(request.key)
-                     .arg(request.unreadOnly ? QStringLiteral("未读") : QStringLiteral("全部"), failure));
-        m_list.failPage(request, failure);
-    } else {
-        const AppL10n& t = AppL10n::current();
-        QList<NotificationViewData> cards;
-        for (const auto& item : page->items) {
-            cards.append(NotificationViewData::fromInboxItem(item, t.messageNotification(), t.noDetails()));
-        }
-        m_list.applyPage(request, std::move(cards), page->hasMore);
-    }
-    render();
 }
 
 void NotificationPage::markRead(const QString& id)
@@ -259,31 +238,8 @@ void NotificationPage::markRead(const QString& id)
         return;
     }
     render();
-    QCoro::Task<> marking = m_calls.run([&] { return runMarkRead(id); });
+    QCoro::Task<> marking = m_calls.run([&] { return m_controller->markRead(id); });
     Q_UNUSED(marking);
-}
-
-QCoro::Task<> NotificationPage::runMarkRead(QString id)
-{
-    QPointer<NotificationPage> self(this);
-    std::shared_ptr<brenmor_client::UmsMessageService> inbox = m_inbox;
-    bool ok = true;
-    try {
-        QCoro::Task<bool> marking = inbox->markRead(id);
-        co_await std::move(marking); // its answer is not examined
-    } catch (...) {
-        ok = false;
-    }
-    if (!self) {
-        co_return;
-    }
-    if (const auto reload = m_list.finishMarkRead(id, ok)) {
-        startLoad(*reload);
-    }
-    if (!ok) {
-        KitToast::show(this, AppL10n::current().failedToMarkRead(), KitToast::Kind::failure);
-    }
-    render();
 }
 
 void NotificationPage::clearUnread()
@@ -298,32 +254,9 @@ void NotificationPage::clearUnread()
             return;
         }
         self->render();
-        QCoro::Task<> clearing = self->m_calls.run([&] { return self->runClear(); });
+        QCoro::Task<> clearing = self->m_calls.run([&] { return self->m_controller->clear(); });
         Q_UNUSED(clearing);
     });
-}
-
-QCoro::Task<> NotificationPage::runClear()
-{
-    QPointer<NotificationPage> self(this);
-    std::shared_ptr<brenmor_client::UmsMessageService> inbox = m_inbox;
-    bool ok = true;
-    try {
-        QCoro::Task<std::int64_t> clearing = inbox->markAllRead();
-        co_await std::move(clearing); // its count is not examined
-    } catch (...) {
-        ok = false;
-    }
-    if (!self) {
-        co_return;
-    }
-    m_list.finishClear(ok);
-    if (ok) {
-        KitToast::show(this, AppL10n::current().unreadCleared(), KitToast::Kind::success);
-    } else {
-        KitToast::show(this, AppL10n::current().failedToClearUnread(), KitToast::Kind::failure);
-    }
-    render();
 }
 
 QWidget* NotificationPage::makeCard(const NotificationViewData& data)

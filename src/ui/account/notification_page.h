@@ -8,9 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <memory>
-
 class KitButton;
+class NotificationController;
 class KitPagedList;
 class QLabel;
 class QStackedLayout;
@@ -18,7 +17,6 @@ class QVBoxLayout;
 
 namespace brenmor_client {
 class TbClientService;
-class UmsMessageService;
 } // namespace brenmor_client
 
 // The message center: the user's platform inbox in the tabs "Unread" and "All", ten
@@ -30,7 +28,7 @@ public:
     explicit NotificationPage(brenmor_client::TbClientService& login, QWidget* parent = nullptr);
     ~NotificationPage() override;
 
-    const InboxListModel& list() const { return m_list; }
+    const InboxListModel& list() const;
     // The ids of the cards shown, in order.
     QStringList shownIds() const;
     // The text of the list's state line ("No unread messages", an error, ...), or empty.
@@ -46,15 +44,12 @@ public:
 private:
     void onLoginChanged();
     void startLoad(InboxListModel::Request request);
-    QCoro::Task<> load(InboxListModel::Request request);
-    QCoro::Task<> runMarkRead(QString id);
-    QCoro::Task<> runClear();
     void render();
     QWidget* makeCard(const NotificationViewData& card);
 
     brenmor_client::TbClientService& m_login;
-    std::shared_ptr<brenmor_client::UmsMessageService> m_inbox;
-    InboxListModel m_list;
+    NotificationController* m_controller;
+    InboxListModel& m_list;
     bool m_refreshing = false; // a pull-to-refresh waits for the load it started
     KitButton* m_unreadTab;
     KitButton* m_allTab;

@@ -2,9 +2,7 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
-#include "app/l10n/platform_error_text.h"
 #include "app/pages/page_parts.h"
-#include "core/log.h"
 #include "kit/kit_app_bar.h"
 #include "kit/kit_button.h"
 #include "kit/kit_dialog.h"
@@ -17,6 +15,7 @@
 #include "platform/thingsboard_client.h"
 #include "platform/user_preference_service.h"
 #include "ui/account/account_widgets.h"
+#include "ui/account/logic/user_preference_controller.h"
 
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -29,6 +28,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 using brenmor_client::TbClientService;
 
@@ -175,7 +176,8 @@ void PreferenceEditDialog::resizeEvent(QResizeEvent* event)
 UserPreferenceSettingPage::UserPreferenceSettingPage(TbClientService& login, QWidget* parent)
     : QWidget(parent)
     , m_login(login)
-    , m_service(std::make_shared<brenmor_client::UserPreferenceService>(login.client().getNopService()))
+    , m_controller(new UserPreferenceController(
+          std::make_shared<brenmor_client::UserPreferenceService>(login.client().getNopService()), this))
     , m_search(new QLineEdit())
     , m_refresh(nullptr)
     , m_add(new KitButton(KitButton::Kind::primary))
@@ -210,6 +212,11 @@ UserPreferenceSettingPage::UserPreferenceSettingPage(TbClientService& login, QWi
     layout->addWidget(scroll, 1);
     s.body->addWidget(kit::centredColumn(column, 820), 1);
 
+    connect(m_controller, &UserPreferenceController::changed, this, [this] { render(); });
+    connect(m_controller, &UserPreferenceController::loaded, this, &UserPreferenceSettingPage::loaded);
+    connect(m_controller, &UserPreferenceController::notice, this, [this](const QString& text, bool failure) {
+        KitToast::show(this, text, failure ? KitToast::Kind::failure : KitToast::Kind::success);
+    });
     AppLocalizer::bind(this, [this, bar = s.bar] {
         const AppL10n& t = AppL10n::current();
         bar->setTitle(t.userPreferenceKeys());
@@ -259,13 +266,28 @@ void UserPreferenceSettingPage::layoutToolbar()
     body->addLayout(row);
 }
 
+bool UserPreferenceSettingPage::loading() const
+{
+    return m_controller->loading();
+}
+
+bool UserPreferenceSettingPage::busy() const
+{
+    return m_controller->busy();
+}
+
+bool UserPreferenceSettingPage::loadFailed() const
+{
+    return m_controller->loadFailed();
+}
+
 QStringList UserPreferenceSettingPage::shownKeys() const
 {
     QStringList keys;
-    if (m_loading || m_loadFailed) {
+    if (loading() || loadFailed()) {
         return keys;
     }
-    for (const auto& e : filterPreferences(m_entries, m_search->text())) {
+    for (const auto& e : filterPreferences(m_controller->entries(), m_search->text())) {
         keys << e.first;
     }
     return keys;
@@ -273,52 +295,13 @@ QStringList UserPreferenceSettingPage::shownKeys() const
 
 void UserPreferenceSettingPage::reload()
 {
-    QCoro::Task<> loading = m_calls.run([&] { return load(); });
+    QCoro::Task<> loading = m_calls.run([&] { return m_controller->load(); });
     Q_UNUSED(loading);
-}
-
-QCoro::Task<> UserPreferenceSettingPage::load()
-{
-    QPointer<UserPreferenceSettingPage> self(this);
-    const quint64 generation = ++m_loadGeneration;
-    m_loading = true;
-    m_loadFailed = false;
-    render();
-    std::shared_ptr<brenmor_client::UserPreferenceService> service = m_service;
-    std::optional<Json> preferences;
-    QString failure;
-    try {
-        QCoro::Task<Json> asking = service->getMyPreferences();
-        preferences = co_await std::move(asking);
-    } catch (...) {
-        failure = platformErrorText(std::current_exception());
-    }
-    if (!preferences) {
-        debugLog(QStringLiteral("加载用户偏好失败: ") + failure);
-    }
-    if (!self || generation != m_loadGeneration) {
-        co_return;
-    }
-    m_loading = false;
-    if (preferences) {
-        m_entries = sortedPreferences(*preferences);
-    } else {
-        m_loadFailed = true; // the entries held before stay in memory, not shown
-    }
-    render();
-    emit loaded();
 }
 
 PreferenceEditDialog* UserPreferenceSettingPage::openEditor(const std::optional<QString>& key)
 {
-    Json value = Json::object();
-    if (key) {
-        for (const auto& e : m_entries) {
-            if (e.first == *key) {
-                value = e.second;
-            }
-        }
-    }
+    const Json value = key ? m_controller->valueOf(*key) : Json::object();
     auto* dialog = new PreferenceEditDialog(key, value, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<UserPreferenceSettingPage> self(this);
@@ -335,102 +318,32 @@ PreferenceEditDialog* UserPreferenceSettingPage::openEditor(const std::optional<
 
 void UserPreferenceSettingPage::save(PreferenceEdit edit)
 {
-    if (m_busy) {
+    if (busy()) {
         return;
     }
-    QCoro::Task<> saving = m_calls.run([&] { return runSave(std::move(edit)); });
+    QCoro::Task<> saving = m_calls.run([&] { return m_controller->save(std::move(edit)); });
     Q_UNUSED(saving);
-}
-
-QCoro::Task<> UserPreferenceSettingPage::runSave(PreferenceEdit edit)
-{
-    QPointer<UserPreferenceSettingPage> self(this);
-    m_busy = true;
-    render();
-    std::shared_ptr<brenmor_client::UserPreferenceService> service = m_service;
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<> putting = service->putMyPreference(edit.key, edit.value);
-        co_await std::move(putting);
-    } catch (...) {
-        failure = platformErrorTextForm(std::current_exception());
-    }
-    if (failure) {
-        debugLog(QStringLiteral("保存用户偏好失败: ") + *failure);
-    }
-    if (!self) {
-        co_return;
-    }
-    if (failure) {
-        KitToast::show(this, AppL10n::current().saveFailed(*failure), KitToast::Kind::failure);
-    } else {
-        KitToast::show(this, AppL10n::current().savedSuccessfully(), KitToast::Kind::success);
-        QCoro::Task<> reloading = load();
-        co_await std::move(reloading);
-        if (!self) {
-            co_return;
-        }
-    }
-    m_busy = false;
-    render();
 }
 
 void UserPreferenceSettingPage::remove(const QString& key)
 {
-    if (m_busy) {
+    if (busy()) {
         return;
     }
     const AppL10n& t = AppL10n::current();
     QPointer<UserPreferenceSettingPage> self(this);
     KitDialog* dialog
         = KitDialog::confirm(this, t.deletePreferenceTitle(), t.deletePreferenceText(key), [self, key](bool confirmed) {
-              if (!confirmed || !self || self->m_busy) {
+              if (!confirmed || !self || self->busy()) {
                   return;
               }
-              QCoro::Task<> deleting = self->m_calls.run([&] { return self->runDelete(key); });
+              QCoro::Task<> deleting = self->m_calls.run([&] { return self->m_controller->remove(key); });
               Q_UNUSED(deleting);
           });
     if (KitButton* confirm = dialog->confirmButton()) {
         confirm->setText(t.deleteAction());
         confirm->setKind(KitButton::Kind::danger);
     }
-}
-
-QCoro::Task<> UserPreferenceSettingPage::runDelete(QString key)
-{
-    QPointer<UserPreferenceSettingPage> self(this);
-    m_busy = true;
-    render();
-    std::shared_ptr<brenmor_client::UserPreferenceService> service = m_service;
-    std::optional<bool> deleted;
-    QString failure;
-    try {
-        QCoro::Task<bool> deleting = service->deleteMyPreference(key);
-        deleted = co_await std::move(deleting);
-    } catch (...) {
-        failure = platformErrorTextForm(std::current_exception());
-    }
-    if (!deleted) {
-        debugLog(QStringLiteral("删除用户偏好失败: ") + failure);
-    }
-    if (!self) {
-        co_return;
-    }
-    const AppL10n& t = AppL10n::current();
-    if (!deleted) {
-        KitToast::show(this, t.deleteFailed(failure), KitToast::Kind::failure);
-    } else if (*deleted) {
-        KitToast::show(this, t.deletedSuccessfully(), KitToast::Kind::success);
-        QCoro::Task<> reloading = load();
-        co_await std::move(reloading);
-        if (!self) {
-            co_return;
-        }
-    } else {
-        KitToast::show(this, t.failedLower(), KitToast::Kind::failure);
-    }
-    m_busy = false;
-    render();
 }
 
 QWidget* UserPreferenceSettingPage::makeEntryCard(const QString& key, const Json& value)
@@ -454,8 +367,8 @@ QWidget* UserPreferenceSettingPage::makeEntryCard(const QString& key, const Json
     auto* remove = iconButton(account::icons::remove, s.danger, card);
     edit->setObjectName(QStringLiteral("editButton"));
     remove->setObjectName(QStringLiteral("deleteButton"));
-    edit->setEnabled(!m_busy);
-    remove->setEnabled(!m_busy);
+    edit->setEnabled(!busy());
+    remove->setEnabled(!busy());
     connect(edit, &QToolButton::clicked, this, [this, key] { openEditor(key); });
     connect(remove, &QToolButton::clicked, this, [this, key] { this->remove(key); });
     if (narrow) {
@@ -495,8 +408,8 @@ void UserPreferenceSettingPage::render()
         }
         delete item;
     }
-    m_refresh->setEnabled(!m_loading && !m_busy);
-    m_add->setEnabled(!m_busy);
+    m_refresh->setEnabled(!loading() && !busy());
+    m_add->setEnabled(!busy());
     const AppL10n& t = AppL10n::current();
     const KitStyle& s = KitResources::style();
     m_stateText.clear();
@@ -513,19 +426,19 @@ void UserPreferenceSettingPage::render()
         card->body()->addLayout(row);
         if (withRetry) {
             auto* again = new KitButton(KitButton::Kind::primary, t.retry(), card);
-            again->setEnabled(!m_busy);
+            again->setEnabled(!busy());
             connect(again, &QPushButton::clicked, this, &UserPreferenceSettingPage::reload);
             card->body()->addWidget(again, 0, Qt::AlignHCenter);
         }
         m_stateText = text;
         m_listColumn->addWidget(card);
     };
-    if (m_loading) {
+    if (loading()) {
         stateCard(t.loading(), false);
-    } else if (m_loadFailed) {
+    } else if (loadFailed()) {
         stateCard(t.failedToLoadPreferences(), true);
     } else {
-        const auto shown = filterPreferences(m_entries, m_search->text());
+        const auto shown = filterPreferences(m_controller->entries(), m_search->text());
         if (shown.isEmpty()) {
             stateCard(t.noUserPreferences(), false);
         }

@@ -7,7 +7,6 @@
 #include <QDialog>
 #include <QWidget>
 
-#include <memory>
 #include <optional>
 
 class KitButton;
@@ -23,8 +22,9 @@ class ErrorBox;
 
 namespace brenmor_client {
 class TbClientService;
-class UserPreferenceService;
 } // namespace brenmor_client
+
+class UserPreferenceController;
 
 // The editor of one preference: a key (read-only for an existing entry) and a JSON
 // object as value. "Save" checks both and closes with the result; the checks' messages
@@ -61,9 +61,9 @@ public:
     explicit UserPreferenceSettingPage(brenmor_client::TbClientService& login, QWidget* parent = nullptr);
     ~UserPreferenceSettingPage() override;
 
-    bool loading() const { return m_loading; }
-    bool busy() const { return m_busy; }
-    bool loadFailed() const { return m_loadFailed; }
+    bool loading() const;
+    bool busy() const;
+    bool loadFailed() const;
     QStringList shownKeys() const;
     QLineEdit* searchField() const { return m_search; }
     QString stateText() const { return m_stateText; }
@@ -82,20 +82,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QCoro::Task<> load();
-    QCoro::Task<> runSave(PreferenceEdit edit);
-    QCoro::Task<> runDelete(QString key);
     void render();
     void layoutToolbar();
     QWidget* makeEntryCard(const QString& key, const Json& value);
 
     brenmor_client::TbClientService& m_login;
-    std::shared_ptr<brenmor_client::UserPreferenceService> m_service;
-    QList<QPair<QString, Json>> m_entries;
-    bool m_loading = true;
-    bool m_busy = false;
-    bool m_loadFailed = false;
-    quint64 m_loadGeneration = 0;
+    UserPreferenceController* m_controller;
     QLineEdit* m_search;
     QToolButton* m_refresh;
     KitButton* m_add;

@@ -2,24 +2,37 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
-#include "core/error_text.h"
-#include "core/log.h"
 #include "device/wy_api_client.h"
 #include "kit/kit_divider.h"
 #include "kit/kit_switch.h"
 #include "kit/kit_tag.h"
 #include "state/wy_device_bloc.h"
+#include "ui/device_settings/logic/camera_settings_controller.h"
 #include "ui/device_settings/logic/settings_rules.h"
-
-#include <nlohmann/json.hpp>
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <limits>
+namespace {
+
+QCoro::Task<> nothing()
+{
+    co_return;
+}
+
+// Closes the panel with "successful", then tells its opener.
+void closeSaved(SettingsPanel* panel, const std::function<void()>& onSaved)
+{
+    const std::function<void()> saved = onSaved;
+    panel->closeWithSuccess();
+    if (saved) {
+        saved();
+    }
+}
+
+} // namespace
 
 // ---- SettingCamera ------------------------------------------------------------------------
 
@@ -28,6 +41,7 @@ SettingCamera::SettingCamera(DeviceScope scope, int cameraId, std::function<void
     , m_scope(std::move(scope))
     , m_cameraId(cameraId)
     , m_onSaved(std::move(onSaved))
+    , m_controller(new CameraSettingsController(m_scope.settings().apiClient(), m_scope.attributes, this))
     , m_gain(kDefaultGain)
     , m_exposureLabel(new QLabel())
     , m_exposure(new QSpinBox())
@@ -60,6 +74,14 @@ SettingCamera::SettingCamera(DeviceScope scope, int cameraId, std::function<void
     tags->addStretch(1);
     column->addLayout(tags);
     column->addStretch(1);
+    connect(m_controller, &CameraSettingsController::ispRead, this, [this](int exposureMs, int gain) {
+        m_exposure->setValue(exposureMs);
+        m_gain = gain;
+        render();
+    });
+    connect(m_controller, &CameraSettingsController::saved, this, [this] { closeSaved(this, m_onSaved); });
+    connect(m_controller, &CameraSettingsController::failed, this,
+        [this] { toast(AppL10n::current().measureFailed(), KitToast::Kind::failure); });
     AppLocalizer::bind(this, [this] { retranslate(); });
     render();
     m_calls.run([this] { loadIsp(); });
@@ -86,24 +108,7 @@ int SettingCamera::exposure() const
 
 QCoro::Task<> SettingCamera::loadIsp()
 {
-    QPointer<SettingCamera> self(this);
-    Json params = Json::object();
-    params["keys"] = Json::array({"isp"});
-    try {
-        QCoro::Task<DeviceHttpResponse> read
-            = m_scope.settings().apiClient().postRpc(WyApiClient::envelope(QStringLiteral("getAttribute"), params));
-        const DeviceHttpResponse reply = co_await std::move(read);
-        if (!self) {
-            co_return;
-        }
-        if (const std::optional<IspItem> isp = ispOfCamera(reply.body(), m_cameraId)) {
-            m_exposure->setValue(static_cast<int>(std::clamp<std::int64_t>(isp->expTime / 1000, 0, 999)));
-            m_gain = static_cast<int>(std::clamp<std::int64_t>(isp->gain, 0, std::numeric_limits<int>::max()));
-            render();
-        }
-    } catch (...) {
-        // The defaults stay, silently.
-    }
+    return m_controller->loadIsp(m_cameraId);
 }
 
 QCoro::Task<> SettingCamera::confirm()
@@ -111,28 +116,9 @@ QCoro::Task<> SettingCamera::confirm()
     const int exposureMs = exposure();
     if (!exposureInRange(exposureMs)) {
         toast(AppL10n::current().cameraExposureRange());
-        co_return;
+        return nothing();
     }
-    QPointer<SettingCamera> self(this);
-    try {
-        QCoro::Task<DeviceHttpResponse> write
-            = m_scope.settings().apiClient().setIsp(m_cameraId, exposureMs * 1000, m_gain);
-        const DeviceHttpResponse reply = co_await std::move(write);
-        throwIfRefused(reply);
-    } catch (...) {
-        debugLog(QStringLiteral("设置相机失败：") + exceptionText(std::current_exception()));
-        if (self) {
-            toast(AppL10n::current().measureFailed(), KitToast::Kind::failure);
-        }
-        co_return;
-    }
-    if (self) {
-        const std::function<void()> onSaved = m_onSaved;
-        closeWithSuccess();
-        if (onSaved) {
-            onSaved();
-        }
-    }
+    return m_controller->saveIsp(m_cameraId, exposureMs, m_gain);
 }
 
 // ---- SettingWatermark ---------------------------------------------------------------------
@@ -141,6 +127,7 @@ SettingWatermark::SettingWatermark(DeviceScope scope, std::function<void()> onSa
     : SettingsPanel(parent)
     , m_scope(std::move(scope))
     , m_onSaved(std::move(onSaved))
+    , m_controller(new CameraSettingsController(m_scope.settings().apiClient(), m_scope.attributes, this))
 {
     setObjectName(QStringLiteral("settingWatermark"));
     auto* column = new QVBoxLayout(this);
@@ -159,6 +146,9 @@ SettingWatermark::SettingWatermark(DeviceScope scope, std::function<void()> onSa
         m_switches[i]->setChecked(values[i]);
         column->addWidget(settingsRow(this, m_labels[i], m_switches[i]));
     }
+    connect(m_controller, &CameraSettingsController::saved, this, [this] { closeSaved(this, m_onSaved); });
+    connect(m_controller, &CameraSettingsController::failed, this,
+        [this] { toast(AppL10n::current().measureFailed(), KitToast::Kind::failure); });
     AppLocalizer::bind(this, [this] { retranslate(); });
 }
 
@@ -172,42 +162,8 @@ void SettingWatermark::retranslate()
 
 QCoro::Task<> SettingWatermark::confirm()
 {
-    QPointer<SettingWatermark> self(this);
-    const QPointer<WyDeviceBloc> holder = m_scope.attributes;
-    const bool showCameraId = m_switches[0]->isChecked();
-    const bool showRoi = m_switches[1]->isChecked();
-    const bool showTs = m_switches[2]->isChecked();
-    Json values = Json::object();
-    values["showCameraId"] = showCameraId;
-    values["showROI"] = showRoi;
-    values["showTs"] = showTs;
-    bool saved = false;
-    try {
-        QCoro::Task<bool> write = m_scope.settings().apiClient().saveDeviceAttributes(values);
-        saved = co_await std::move(write);
-    } catch (...) {
-        debugLog(QStringLiteral("设置图片渲染失败：") + exceptionText(std::current_exception()));
-    }
-    if (!saved) {
-        if (self) {
-            toast(AppL10n::current().measureFailed(), KitToast::Kind::failure);
-        }
-        co_return;
-    }
-    if (holder && holder->state().deviceAttribute) {
-        WyDeviceAttribute::Changes changes;
-        changes.showCameraId = showCameraId;
-        changes.showROI = showRoi;
-        changes.showTs = showTs;
-        holder->updateDeviceAttributes(holder->state().deviceAttribute->copyWith(changes));
-    }
-    if (self) {
-        const std::function<void()> onSaved = m_onSaved;
-        closeWithSuccess();
-        if (onSaved) {
-            onSaved();
-        }
-    }
+    return m_controller->saveWatermark(
+        m_switches[0]->isChecked(), m_switches[1]->isChecked(), m_switches[2]->isChecked());
 }
 
 PopupWrap* openCameraPanel(QWidget* anchor, const DeviceScope& scope, int cameraId, std::function<void()> onSaved)

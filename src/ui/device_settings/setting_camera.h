@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class CameraSettingsController;
 class KitChoiceTag;
 class KitSwitch;
 class QLabel;
@@ -34,6 +35,7 @@ private:
     DeviceScope m_scope;
     int m_cameraId;
     std::function<void()> m_onSaved;
+    CameraSettingsController* m_controller;
     int m_gain;
     QLabel* m_exposureLabel;
     QSpinBox* m_exposure;
@@ -55,6 +57,7 @@ private:
 
     DeviceScope m_scope;
     std::function<void()> m_onSaved;
+    CameraSettingsController* m_controller;
     QLabel* m_labels[3] {};
     KitSwitch* m_switches[3] {};
 };

@@ -3,14 +3,12 @@
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
 #include "app/settings/app_config_bloc.h"
-#include "core/error_text.h"
-#include "core/log.h"
 #include "device/wy_api_client.h"
 #include "kit/kit_divider.h"
 #include "kit/kit_switch.h"
 #include "state/fill_lights.h"
 #include "state/wy_device_bloc.h"
-#include "ui/device_settings/logic/settings_rules.h"
+#include "ui/device_settings/logic/fill_light_settings_controller.h"
 #include "ui/device_settings/td_input_slider.h"
 
 #include <nlohmann/json.hpp>
@@ -28,12 +26,18 @@ std::optional<WyDeviceAttribute> attributesOf(const DeviceScope& scope)
     return scope.attributes ? scope.attributes->state().deviceAttribute : std::nullopt;
 }
 
+QCoro::Task<> nothing()
+{
+    co_return;
+}
+
 } // namespace
 
 SettingPwm::SettingPwm(DeviceScope scope, std::function<void()> onSaved, QWidget* parent)
     : SettingsPanel(parent)
     , m_scope(std::move(scope))
     , m_onSaved(std::move(onSaved))
+    , m_controller(new FillLightSettingsController(m_scope.settings().apiClient(), m_scope.attributes, this))
     , m_draft(FillLightDraft::from(attributesOf(m_scope)))
     , m_lightLabel(new QLabel())
     , m_light(new QComboBox())
@@ -91,6 +95,19 @@ SettingPwm::SettingPwm(DeviceScope scope, std::function<void()> onSaved, QWidget
         bloc->watch(
             this, [](const AppConfig& c) { return c.advancedModeOn(); }, [this](const AppConfig&) { render(); });
     }
+    connect(m_controller, &FillLightSettingsController::read, this, [this](const LightList& reply) {
+        m_draft.applyReply(reply.lights, attributesOf(m_scope));
+        render();
+    });
+    connect(m_controller, &FillLightSettingsController::saved, this, [this] {
+        const std::function<void()> onSaved = m_onSaved;
+        closeWithSuccess();
+        if (onSaved) {
+            onSaved();
+        }
+    });
+    connect(m_controller, &FillLightSettingsController::failed, this,
+        [this] { toast(AppL10n::current().measureFailed(), KitToast::Kind::failure); });
     AppLocalizer::bind(this, [this] { retranslate(); });
     m_calls.run([this] { loadPwmValues(); });
 }
@@ -146,64 +163,16 @@ void SettingPwm::retranslate()
 
 QCoro::Task<> SettingPwm::loadPwmValues()
 {
-    QPointer<SettingPwm> self(this);
-    try {
-        QCoro::Task<LightList> read = m_scope.settings().apiClient().getInfraRedPWM();
-        const LightList reply = co_await std::move(read);
-        if (!self) {
-            co_return;
-        }
-        debugLog(QStringLiteral("getInfraRedPWM-response: ") + reply.toString());
-        m_draft.applyReply(reply.lights, attributesOf(m_scope));
-        render();
-    } catch (...) {
-        debugLog(QStringLiteral("SettingPwm.getInfraRedPWM-error: ") + exceptionText(std::current_exception()));
-    }
+    return m_controller->load();
 }
 
 QCoro::Task<> SettingPwm::confirm()
 {
     if (!m_draft.adaptiveRangeValid()) {
         toast(AppL10n::current().lightMinAboveMax());
-        co_return;
+        return nothing();
     }
-    QPointer<SettingPwm> self(this);
-    const QPointer<WyDeviceBloc> holder = m_scope.attributes;
-    WyApiClient& api = m_scope.settings().apiClient();
-    const FillLightDraft draft = m_draft;
-    try {
-        QCoro::Task<DeviceHttpResponse> send
-            = api.postRpc(WyApiClient::envelope(QStringLiteral("setInfraRedPWM"), draft.lightParams()));
-        const DeviceHttpResponse reply = co_await std::move(send);
-        debugLog(QStringLiteral("发送补光灯回复：") + reply.toString());
-        throwIfRefused(reply);
-        const std::optional<WyDeviceAttribute> attributes = holder ? holder->state().deviceAttribute : std::nullopt;
-        if (attributes) {
-            const Json changes = draft.adaptiveChanges(*attributes);
-            if (!changes.empty()) {
-                QCoro::Task<bool> write = api.saveDeviceAttributes(changes);
-                if (!co_await std::move(write)) {
-                    throw std::runtime_error("保存自适应属性失败");
-                }
-                if (holder) {
-                    holder->loadDeviceAttributes();
-                }
-            }
-        }
-    } catch (...) {
-        debugLog(QStringLiteral("发送补光灯请求失败：") + exceptionText(std::current_exception()));
-        if (self) {
-            toast(AppL10n::current().measureFailed(), KitToast::Kind::failure);
-        }
-        co_return;
-    }
-    if (self) {
-        const std::function<void()> onSaved = m_onSaved;
-        closeWithSuccess();
-        if (onSaved) {
-            onSaved();
-        }
-    }
+    return m_controller->save(m_draft);
 }
 
 PopupWrap* openSettingPwm(QWidget* anchor, const DeviceScope& scope, std::function<void()> onSaved)

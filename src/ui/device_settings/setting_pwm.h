@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class FillLightSettingsController;
 class KitSwitch;
 class QComboBox;
 class QLabel;
@@ -37,6 +38,7 @@ private:
 
     DeviceScope m_scope;
     std::function<void()> m_onSaved;
+    FillLightSettingsController* m_controller;
     FillLightDraft m_draft;
     QLabel* m_lightLabel;
     QComboBox* m_light;

@@ -9,8 +9,7 @@
 #include "kit/kit_divider.h"
 #include "kit/kit_resources.h"
 #include "state/wy_device_bloc.h"
-#include "ui/device_settings/logic/settings_rules.h"
-#include "ui/device_settings/logic/time_rules.h"
+#include "ui/device_settings/logic/time_settings_controller.h"
 #include "ui/device_settings/settings_icons.h"
 
 #include <QComboBox>
@@ -25,6 +24,9 @@
 SettingTime::SettingTime(DeviceScope scope, QWidget* parent)
     : SettingsPanel(parent)
     , m_scope(std::move(scope))
+    , m_controller(new TimeSettingsController(
+          m_scope.settings().apiClient(), m_scope.attributes,
+          [this](QString title, QString text) { return ask(std::move(title), std::move(text)); }, this))
     , m_timeLabel(new QLabel())
     , m_time(new QLabel())
     , m_refresh(new QToolButton())
@@ -87,6 +89,13 @@ SettingTime::SettingTime(DeviceScope scope, QWidget* parent)
         [this](int index) { m_calls.run([&] { onTimezoneSelected(m_zone->itemText(index)); }); });
     KitResources::followStyle(
         this, [this] { m_refresh->setIcon(settingsIcon(SettingsIcon::refresh, KitResources::style().primary)); });
+    connect(m_controller, &TimeSettingsController::changed, this, [this] { render(); });
+    connect(m_controller, &TimeSettingsController::zoneSettled, this, [this] { resetZoneText(); });
+    connect(m_controller, &TimeSettingsController::ntpSaved, this,
+        [this](const std::optional<QString>& server) { m_ntp->setText(server.value_or(QString())); });
+    connect(m_controller, &TimeSettingsController::notice, this, [this](const QString& text, bool failure) {
+        toast(text, failure ? KitToast::Kind::failure : KitToast::Kind::success);
+    });
     AppLocalizer::bind(this, [this] { retranslate(); });
     m_calls.run([this] { loadInitialData(); });
 }
@@ -107,8 +116,9 @@ void SettingTime::retranslate()
 void SettingTime::render()
 {
     const bool idle = !busy();
-    m_time->setText(m_deviceTime.value_or(QStringLiteral("--")));
-    m_offsetValue->setText(m_offset.value_or(QStringLiteral("--")));
+    const QStringList& zones = m_controller->zones();
+    m_time->setText(deviceTime().value_or(QStringLiteral("--")));
+    m_offsetValue->setText(offset().value_or(QStringLiteral("--")));
     m_refresh->setEnabled(idle);
     m_ntp->setReadOnly(!idle);
     m_ntp->setEnabled(idle);
@@ -121,26 +131,21 @@ void SettingTime::render()
     for (int i = 0; i < m_zone->count(); ++i) {
         items << m_zone->itemText(i);
     }
-    if (items != m_zones) {
+    if (items != zones) {
         m_zone->clear();
-        m_zone->addItems(m_zones);
+        m_zone->addItems(zones);
     }
     m_zone->setPlaceholderText(
-        m_zones.isEmpty() ? AppL10n::current().timeNoTimezone() : AppL10n::current().timeSelectTimezone());
-    m_zone->setCurrentIndex(m_zones.indexOf(shown));
-    m_zone->setEnabled(!m_zones.isEmpty() && idle);
-}
-
-void SettingTime::showClock(const DeviceTimeInfo& info)
-{
-    m_deviceTime = formatDateTimeWithoutTimezone(info.dateTime);
-    m_offset = info.timezoneOffset;
+        zones.isEmpty() ? AppL10n::current().timeNoTimezone() : AppL10n::current().timeSelectTimezone());
+    m_zone->setCurrentIndex(zones.indexOf(shown));
+    m_zone->setEnabled(!zones.isEmpty() && idle);
 }
 
 void SettingTime::resetZoneText()
 {
     const QSignalBlocker quiet(m_zone);
-    m_zone->setCurrentIndex(m_currentZone ? m_zones.indexOf(*m_currentZone) : -1);
+    const std::optional<QString>& current = m_controller->currentZone();
+    m_zone->setCurrentIndex(current ? m_controller->zones().indexOf(*current) : -1);
 }
 
 QCoro::Task<bool> SettingTime::ask(QString title, QString text)
@@ -150,187 +155,70 @@ QCoro::Task<bool> SettingTime::ask(QString title, QString text)
     co_return result&&* result == QDialog::Accepted;
 }
 
+namespace {
+
+QCoro::Task<> nothing()
+{
+    co_return;
+}
+
+} // namespace
+
+bool SettingTime::busy() const
+{
+    return m_controller->busy();
+}
+
+const std::optional<QString>& SettingTime::deviceTime() const
+{
+    return m_controller->deviceTime();
+}
+
+const std::optional<QString>& SettingTime::offset() const
+{
+    return m_controller->offset();
+}
+
+const std::optional<QString>& SettingTime::currentZone() const
+{
+    return m_controller->currentZone();
+}
+
+const QStringList& SettingTime::zones() const
+{
+    return m_controller->zones();
+}
+
 QCoro::Task<> SettingTime::loadInitialData()
 {
-    QPointer<SettingTime> self(this);
-    WyApiClient& api = m_scope.settings().apiClient();
-    QCoro::Task<GetSysTimeResponse> clockTask = api.getSysTime();
-    QCoro::Task<GetAvailableTimezonesResponse> zonesTask = api.getAvailableTimezones();
-    try {
-        const GetSysTimeResponse clock = co_await std::move(clockTask);
-        const GetAvailableTimezonesResponse zones = co_await std::move(zonesTask);
-        if (!self) {
-            co_return;
-        }
-        showClock(clock.data);
-        m_zones = zones.data.timezones;
-        m_currentZone = clock.data.timezone;
-        if (m_currentZone && !m_zones.contains(*m_currentZone)) {
-            m_currentZone.reset();
-        }
-        m_loading = false;
-        render();
-        resetZoneText();
-    } catch (...) {
-        if (self) {
-            m_loading = false;
-            render();
-            toast(AppL10n::current().measureFailed(), KitToast::Kind::failure);
-        }
-    }
+    return m_controller->load();
 }
 
 QCoro::Task<> SettingTime::refreshTime()
 {
-    if (busy()) {
-        co_return;
-    }
-    QCoro::Task<> read = readClock(&SettingTime::m_refreshing, false);
-    co_await std::move(read);
+    return m_controller->refresh();
 }
 
 QCoro::Task<> SettingTime::syncLocalTime()
 {
-    if (busy()) {
-        co_return;
-    }
-    QPointer<SettingTime> self(this);
-    const AppL10n& t = AppL10n::current();
-    QCoro::Task<bool> question = ask(t.timeConfirmSync(), t.timeConfirmSyncText());
-    const bool yes = co_await std::move(question);
-    if (!yes || !self || busy()) {
-        co_return;
-    }
-    QCoro::Task<> sync = readClock(&SettingTime::m_syncing, true);
-    co_await std::move(sync);
-}
-
-QCoro::Task<> SettingTime::readClock(bool SettingTime::*busyFlag, bool syncFirst)
-{
-    QPointer<SettingTime> self(this);
-    this->*busyFlag = true;
-    render();
-    WyApiClient& api = m_scope.settings().apiClient();
-    try {
-        if (syncFirst) {
-            QCoro::Task<SetSysTimeResponse> set = api.syncSysTimeWithLocalNow();
-            co_await std::move(set);
-        }
-        QCoro::Task<GetSysTimeResponse> read = api.getSysTime();
-        const GetSysTimeResponse clock = co_await std::move(read);
-        if (!self) {
-            co_return;
-        }
-        showClock(clock.data);
-        if (clock.data.timezone) {
-            m_currentZone = clock.data.timezone;
-        }
-        if (syncFirst) {
-            toast(AppL10n::current().measureSuccessful(), KitToast::Kind::success);
-        }
-    } catch (...) {
-        if (self) {
-            toast(AppL10n::current().measureFailed(), KitToast::Kind::failure);
-        }
-    }
-    if (self) {
-        this->*busyFlag = false;
-        render();
-        resetZoneText();
-    }
+    return m_controller->syncLocalTime();
 }
 
 QCoro::Task<> SettingTime::saveNtpServer()
 {
     if (busy()) {
-        co_return;
+        return nothing();
     }
-    QPointer<SettingTime> self(this);
     const QString trimmed = m_ntp->text().trimmed();
     if (trimmed != m_ntp->text()) {
         m_ntp->setText(trimmed);
     }
-    const std::optional<QString> server = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
-    const QPointer<WyDeviceBloc> holder = m_scope.attributes;
-    m_savingNtp = true;
-    render();
-    try {
-        QCoro::Task<DeviceHttpResponse> send = m_scope.settings().apiClient().setNtpServer(server);
-        const DeviceHttpResponse reply = co_await std::move(send);
-        throwIfRefused(reply);
-        if (holder && holder->state().deviceAttribute) {
-            WyDeviceAttribute::Changes changes;
-            changes.ntpServer = server ? Nullable<QString>(*server) : Nullable<QString>(explicitNull);
-            holder->updateDeviceAttributes(holder->state().deviceAttribute->copyWith(changes));
-        }
-        if (self) {
-            m_ntp->setText(server.value_or(QString()));
-            toast(AppL10n::current().measureSuccessful(), KitToast::Kind::success);
-        }
-    } catch (...) {
-        if (self) {
-            toast(AppL10n::current().measureFailed(), KitToast::Kind::failure);
-        }
-    }
-    if (self) {
-        m_savingNtp = false;
-        render();
-    }
+    return m_controller->saveNtpServer(trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed));
 }
 
 QCoro::Task<> SettingTime::onTimezoneSelected(QString zone)
 {
-    if (zone.isEmpty() || busy()) {
-        resetZoneText();
-        co_return;
-    }
-    if (m_currentZone && zone == *m_currentZone) {
-        co_return;
-    }
-    QPointer<SettingTime> self(this);
-    const AppL10n& t = AppL10n::current();
-    QCoro::Task<bool> question = ask(t.timeConfirmZone(), t.timeConfirmZoneText(zone));
-    const bool yes = co_await std::move(question);
-    if (!self) {
-        co_return;
-    }
-    if (!yes) {
-        resetZoneText();
-        co_return;
-    }
-    QCoro::Task<> apply = applyTimezone(zone);
-    co_await std::move(apply);
-}
-
-QCoro::Task<> SettingTime::applyTimezone(QString zone)
-{
-    if (busy()) {
-        co_return;
-    }
-    QPointer<SettingTime> self(this);
-    const std::optional<QString> previous = m_currentZone;
-    m_applyingZone = true;
-    render();
-    try {
-        QCoro::Task<SetTimeZoneResponse> set = m_scope.settings().apiClient().setTimeZone(zone);
-        const SetTimeZoneResponse reply = co_await std::move(set);
-        if (!self) {
-            co_return;
-        }
-        m_currentZone = reply.data.deviceTime.timezone.value_or(reply.data.timezone);
-        showClock(reply.data.deviceTime);
-        toast(AppL10n::current().measureSuccessful(), KitToast::Kind::success);
-    } catch (...) {
-        if (self) {
-            m_currentZone = previous;
-            toast(AppL10n::current().measureFailed(), KitToast::Kind::failure);
-        }
-    }
-    if (self) {
-        m_applyingZone = false;
-        render();
-        resetZoneText();
-    }
+    return m_controller->selectZone(std::move(zone));
 }
 
 void openSettingTime(QWidget* anchor, const DeviceScope& scope)

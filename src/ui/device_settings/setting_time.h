@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/device_page/device_home_config.h"
-#include "model/device_time_info.h"
 #include "ui/device_settings/settings_widgets.h"
 
 #include <QStringList>
@@ -13,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QToolButton;
 class KitButton;
+class TimeSettingsController;
 
 // The "Time & Region" panel: the device's clock and offset with a refresh, its time zone
 // among those it offers, its NTP server, and a sync of its clock to the computer's. One
@@ -22,11 +22,11 @@ class SettingTime : public SettingsPanel {
 public:
     explicit SettingTime(DeviceScope scope, QWidget* parent = nullptr);
 
-    bool busy() const { return m_loading || m_refreshing || m_syncing || m_applyingZone || m_savingNtp; }
-    const std::optional<QString>& deviceTime() const { return m_deviceTime; }
-    const std::optional<QString>& offset() const { return m_offset; }
-    const std::optional<QString>& currentZone() const { return m_currentZone; }
-    const QStringList& zones() const { return m_zones; }
+    bool busy() const;
+    const std::optional<QString>& deviceTime() const;
+    const std::optional<QString>& offset() const;
+    const std::optional<QString>& currentZone() const;
+    const QStringList& zones() const;
 
     QCoro::Task<> loadInitialData();
     QCoro::Task<> refreshTime();
@@ -40,26 +40,13 @@ public:
     QComboBox* zoneChoice() const { return m_zone; }
 
 private:
-    QCoro::Task<> applyTimezone(QString zone);
     QCoro::Task<bool> ask(QString title, QString text);
-    // Reads the device clock (after setting it to the computer's time with `syncFirst`)
-    // with the given busy flag raised.
-    QCoro::Task<> readClock(bool SettingTime::*busyFlag, bool syncFirst);
-    void showClock(const DeviceTimeInfo& info);
     void resetZoneText();
     void render();
     void retranslate();
 
     DeviceScope m_scope;
-    bool m_loading = true;
-    bool m_refreshing = false;
-    bool m_syncing = false;
-    bool m_applyingZone = false;
-    bool m_savingNtp = false;
-    std::optional<QString> m_deviceTime;
-    std::optional<QString> m_offset;
-    std::optional<QString> m_currentZone;
-    QStringList m_zones;
+    TimeSettingsController* m_controller;
     QLabel* m_timeLabel;
     QLabel* m_time;
     QToolButton* m_refresh;

@@ -54,36 +54,17 @@ QWidget* labelledRow(QWidget* parent, QLabel* label, QWidget* control)
     return row;
 }
 
-// A stopped camera's picture, asked for a moment later while the device page is open:
-// the wait belongs to the page's attribute holder, so it ends with the page.
-void requestPictureLater(const DeviceScope& scope, int cameraId)
+QCoro::Task<> nothing()
 {
-    if (!scope.attributes) {
-        return;
-    }
-    QPointer<WyDeviceBloc> page = scope.attributes;
-    QPointer<WyApiClient> api = &scope.settings().apiClient();
-    QTimer::singleShot(
-        scope.settings().timings.pictureAfterStop, page.data(), [page, api, cameraId, pageCalls = scope.pageCalls()] {
-            if (page && !page->isClosed() && api) {
-                pageCalls.run([&] { getLatestPicture(cameraId, api.data()); });
-            }
-        });
+    co_return;
 }
 
 } // namespace
 
-QCoro::Task<bool> stopMeasurementInTurn(DeviceScope scope, QString model)
-{
-    const DeviceScope pictures = scope;
-    QCoro::Task<bool> stop = stopCamerasInTurn(scope.settings().apiClient(), stopCameraCount(model),
-        [pictures](int cameraId) { requestPictureLater(pictures, cameraId); });
-    co_return co_await std::move(stop);
-}
-
 MeasurementStartPanel::MeasurementStartPanel(DeviceScope scope, QWidget* parent)
     : QWidget(parent)
     , m_scope(std::move(scope))
+    , m_controller(new MeasurementStartController(m_scope, this))
     , m_stepperValues(MotorSteppers::preset(attributesOf(m_scope)))
     , m_stepperRows(new QWidget(this))
     , m_modeLabel(new QLabel(this))
@@ -309,91 +290,37 @@ void MeasurementStartPanel::toast(const QString& text)
     KitToast::show(this, text);
 }
 
-QCoro::Task<> MeasurementStartPanel::start()
+MeasurementStartController::Report MeasurementStartPanel::reportOnPanelOrPage()
 {
-    return m_scope.pageCalls().run([&] { return startInScope(); });
-}
-
-QCoro::Task<> MeasurementStartPanel::startInScope()
-{
-    if (m_busy || !validateShownInput()) {
-        co_return;
-    }
-    m_busy = true;
     QPointer<MeasurementStartPanel> self(this);
     QPointer<QWidget> page = window()->parentWidget() ? window()->parentWidget()->window() : nullptr;
+    return [self, page](const QString& text) {
+        QWidget* anchor = self ? static_cast<QWidget*>(self.data()) : page.data();
+        if (anchor) {
+            KitToast::show(anchor, text);
+        }
+    };
+}
+
+QCoro::Task<> MeasurementStartPanel::start()
+{
+    if (busy() || !validateShownInput()) {
+        return nothing();
+    }
     const StartRequest request
         = startRequest(deviceIsMotorised(attributesOf(m_scope)), m_mode, m_duration->text(), m_interval->text());
-    QString message;
-    try {
-        QCoro::Task<std::optional<ApiError>> send = m_scope.settings().apiClient().startMeasurement(
-            request.measureMode, request.syncMeasureDuration, request.roundRobinInterval);
-        const std::optional<ApiError> error = co_await std::move(send);
-        message = !error ? AppL10n::current().measureRequestSent()
-                         : error->message.value_or(AppL10n::current().measureFailed());
-    } catch (const std::exception& e) {
-        debugLog(QStringLiteral("Start measurement  error => ") + exceptionText(e));
-        message = deviceErrorText(std::current_exception());
-    }
-    // The start goes on when the popup was closed meanwhile; its result then shows on the page.
-    QWidget* anchor = self ? static_cast<QWidget*>(self.data()) : page.data();
-    if (anchor) {
-        KitToast::show(anchor, message);
-    }
-    if (self) {
-        m_busy = false;
-    }
+    return m_controller->start(request, reportOnPanelOrPage());
 }
 
 QCoro::Task<> MeasurementStartPanel::stop()
 {
-    return m_scope.pageCalls().run([&] { return stopInScope(); });
-}
-
-QCoro::Task<> MeasurementStartPanel::stopInScope()
-{
-    QPointer<MeasurementStartPanel> self(this);
-    QPointer<QWidget> page = window()->parentWidget() ? window()->parentWidget()->window() : nullptr;
     const std::optional<WyDeviceAttribute> attributes = attributesOf(m_scope);
-    QCoro::Task<bool> run = stopMeasurementInTurn(m_scope, attributes ? attributes->model : QString());
-    const bool stopped = co_await std::move(run);
-    QWidget* anchor = self ? static_cast<QWidget*>(self.data()) : page.data();
-    if (anchor) {
-        KitToast::show(
-            anchor, stopped ? AppL10n::current().measurementHasStopped() : AppL10n::current().measureFailed());
-    }
+    return m_controller->stop(attributes ? attributes->model : QString(), reportOnPanelOrPage());
 }
 
 void MeasurementStartPanel::onStepper(int index, int value)
 {
-    saveStepper(QString::fromLatin1(kStepperKeys[index]), value);
-}
-
-QCoro::Task<> MeasurementStartPanel::saveStepper(QString key, int value)
-{
-    return m_scope.pageCalls().run([&] { return saveStepperInScope(std::move(key), value); });
-}
-
-QCoro::Task<> MeasurementStartPanel::saveStepperInScope(QString key, int value)
-{
-    QPointer<WyDeviceBloc> holder = m_scope.attributes;
-    Json attributes = Json::object();
-    attributes[key.toStdString()] = value;
-    QCoro::Task<bool> save = m_scope.settings().apiClient().saveDeviceAttributes(std::move(attributes));
-    const bool saved = co_await std::move(save);
-    debugLog(key + QStringLiteral("-result:") + (saved ? QStringLiteral("true") : QStringLiteral("false")));
-    if (!saved || !holder || holder->isClosed() || !holder->state().deviceAttribute) {
-        co_return;
-    }
-    WyDeviceAttribute::Changes changes;
-    if (key == QLatin1String("rotationWaitTime")) {
-        changes.rotationWaitTime = value;
-    } else if (key == QLatin1String("cruisePointMeasureTime")) {
-        changes.cruisePointMeasureTime = value;
-    } else {
-        changes.motorVelocity = value;
-    }
-    holder->updateDeviceAttributes(holder->state().deviceAttribute->copyWith(changes));
+    m_controller->saveStepper(QString::fromLatin1(kStepperKeys[index]), value);
 }
 
 QWidget* openMeasurementStartPanel(QWidget* anchor, const DeviceScope& scope)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/device_page/device_home_config.h"
+#include "ui/measurement/logic/measurement_start_controller.h"
 #include "ui/measurement/logic/start_rules.h"
 
 #include <QCoroTask>
@@ -27,7 +28,7 @@ public:
     QCoro::Task<> start();
     // Stops every camera in turn and says how it went.
     QCoro::Task<> stop();
-    bool busy() const { return m_busy; }
+    bool busy() const { return m_controller->busy(); }
     const QString& mode() const { return m_mode; }
     void chooseMode(const QString& mode);
 
@@ -45,22 +46,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The bodies of the steps above, run in the device page's call scope: they go on when
-    // the popup closes and report on the page.
-    QCoro::Task<> startInScope();
-    QCoro::Task<> stopInScope();
-    QCoro::Task<> saveStepperInScope(QString key, int value);
+    // Where a step's outcome shows: on the panel, or on the page once the popup closed.
+    MeasurementStartController::Report reportOnPanelOrPage();
     void render();
     void retranslate();
     // Shows the shown input's message; true when it is valid.
     bool validateShownInput();
     void onStepper(int index, int value);
-    QCoro::Task<> saveStepper(QString key, int value);
     void toast(const QString& text);
 
     DeviceScope m_scope;
+    MeasurementStartController* m_controller;
     QString m_mode = QStringLiteral("Sync");
-    bool m_busy = false;
     bool m_interacted = false;
     // The meaning of the last click that acted (true: start), and whether the press now
     // under way is the second of a double-click.
@@ -93,7 +90,3 @@ QWidget* openMeasurementStartPanel(QWidget* anchor, const DeviceScope& scope);
 // The stop confirmation: on Confirm stops every camera in turn, says how it went and
 // closes. `testing` words it for a device in testing mode. Returns the dialog.
 QWidget* openStopMeasuringDialog(QWidget* anchor, const DeviceScope& scope, bool testing);
-
-// Stops every camera of the model in turn; each stopped camera's picture is asked for a
-// moment later while the device page is open. True when all stopped.
-QCoro::Task<bool> stopMeasurementInTurn(DeviceScope scope, QString model);

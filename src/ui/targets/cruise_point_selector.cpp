@@ -2,8 +2,6 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
-#include "core/error_text.h"
-#include "device/j3_wy_api_client.h"
 #include "device/wy_api_client.h"
 #include "kit/kit_button.h"
 #include "kit/kit_dialog.h"
@@ -15,6 +13,7 @@
 #include "state/target_bloc.h"
 #include "state/wy_device_bloc.h"
 #include "ui/targets/cruise_icons.h"
+#include "ui/targets/logic/cruise_point_selector_controller.h"
 #include "ui/targets/target_card.h"
 
 #include <QComboBox>
@@ -23,25 +22,11 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <cstdio>
-#include <exception>
-
 namespace {
 
 const AppL10n& l10n()
 {
     return AppL10n::current();
-}
-
-// The selector's errors go to the console, not to the log.
-void printError(const QString& prefix, std::exception_ptr error)
-{
-    std::fprintf(stderr, "%s\n", (prefix + exceptionText(error)).toUtf8().constData());
-}
-
-QList<Target> targetsOf(const DeviceScope& scope)
-{
-    return scope.targets ? scope.targets->state().targets : QList<Target> {};
 }
 
 std::int64_t selectedCamera(const DeviceScope& scope)
@@ -71,6 +56,7 @@ CruisePointSelector::CruisePointSelector(DeviceScope scope, Inputs inputs, QWidg
     : QWidget(parent)
     , m_scope(std::move(scope))
     , m_inputs(std::move(inputs))
+    , m_controller(new CruisePointSelectorController(m_scope, this))
 {
     setObjectName(QStringLiteral("cruisePointSelector"));
     auto* grid = new QGridLayout(this);
@@ -111,6 +97,16 @@ CruisePointSelector::CruisePointSelector(DeviceScope scope, Inputs inputs, QWidg
     });
     connect(m_refresh, &QPushButton::clicked, this, [this] { m_calls.run([this] { refresh(); }); });
     connect(m_move, &QPushButton::clicked, this, [this] { move(); });
+    connect(m_controller, &CruisePointSelectorController::changed, this, [this] { render(); });
+    connect(m_controller, &CruisePointSelectorController::nearestFound, this,
+        [this](CruiseSelectionValue choice) { report(choice); });
+    connect(m_controller, &CruisePointSelectorController::notice, this, [this](const QString& text, bool failure) {
+        KitToast::show(this, text, failure ? KitToast::Kind::failure : KitToast::Kind::success);
+    });
+    connect(m_controller, &CruisePointSelectorController::moved, this, [this](bool ok) {
+        if (m_inputs.onMoved)
+            m_inputs.onMoved(ok);
+    });
 
     AppLocalizer::bind(this, [this, routeIcon, pathLabel, pointIcon, pointLabel] {
         const QColor brand = KitResources::style().brand;
@@ -122,7 +118,7 @@ CruisePointSelector::CruisePointSelector(DeviceScope scope, Inputs inputs, QWidg
         m_refresh->setText(l10n().cruiseSelRefresh());
         render();
     });
-    m_calls.run([this] { loadPaths(); });
+    m_calls.run([this] { m_controller->loadPaths(); });
 }
 
 CruisePointSelector::~CruisePointSelector() = default;
@@ -145,43 +141,25 @@ void CruisePointSelector::setMotorIds(QList<int> motorIds)
     render();
 }
 
+const QList<motortargets::KnownPoint>& CruisePointSelector::points() const
+{
+    return m_controller->points();
+}
+
+bool CruisePointSelector::loading() const
+{
+    return m_controller->loading();
+}
+
 CruiseSelectionValue CruisePointSelector::shown() const
 {
     CruiseSelectionValue out;
-    const QList<std::int64_t> paths = m_paths;
+    const QList<std::int64_t> paths = m_controller->paths();
     if (m_inputs.value.path && paths.contains(*m_inputs.value.path))
         out.path = m_inputs.value.path;
-    if (out.path && m_inputs.value.point && pointIds(m_points, *out.path).contains(*m_inputs.value.point))
+    if (out.path && m_inputs.value.point && pointIds(points(), *out.path).contains(*m_inputs.value.point))
         out.point = m_inputs.value.point;
     return out;
-}
-
-QCoro::Task<> CruisePointSelector::loadPaths()
-{
-    if (m_loading)
-        co_return;
-    m_loading = true;
-    render();
-    QPointer<CruisePointSelector> self(this);
-    const QList<Target> targets = targetsOf(m_scope);
-    QList<motortargets::KnownPoint> points = motortargets::knownPoints(targets, {});
-    QList<std::int64_t> pathList = motortargets::knownPaths(targets, {});
-    J3WyApiClient api(m_scope.settings().apiClient());
-    try {
-        const GetCruisePathsResponse reply = co_await api.getCruisePaths();
-        if (!self)
-            co_return;
-        points = motortargets::knownPoints(targets, reply.data);
-        pathList = motortargets::knownPaths(targets, reply.data);
-    } catch (...) {
-        printError(QStringLiteral("CruisePointSelector._loadPaths error: "), std::current_exception());
-    }
-    if (!self)
-        co_return;
-    m_points = points;
-    m_paths = pathList;
-    m_loading = false;
-    render();
 }
 
 void CruisePointSelector::render()
@@ -193,14 +171,14 @@ void CruisePointSelector::render()
 
     m_pathBox->clear();
     m_pathBox->addItem(l10n().cruiseSelNoPath());
-    for (std::int64_t id : sortedIds(m_paths))
+    for (std::int64_t id : sortedIds(m_controller->paths()))
         m_pathBox->addItem(l10n().cruiseSelPath() + QString::number(id), QVariant::fromValue<qlonglong>(id));
     m_pathBox->setCurrentIndex(current.path ? m_pathBox->findData(QVariant::fromValue<qlonglong>(*current.path)) : 0);
 
     m_pointBox->clear();
     m_pointBox->addItem(l10n().cruiseSelNoPoint());
     if (current.path)
-        for (std::int64_t id : pointIds(m_points, *current.path))
+        for (std::int64_t id : pointIds(points(), *current.path))
             m_pointBox->addItem(
                 l10n().cruiseSelPointPrefix() + QString::number(id), QVariant::fromValue<qlonglong>(id));
     m_pointBox->setCurrentIndex(
@@ -208,17 +186,17 @@ void CruisePointSelector::render()
 
     bool hasAngles = false;
     if (current.path && current.point)
-        for (const motortargets::KnownPoint& k : m_points)
+        for (const motortargets::KnownPoint& k : points())
             if (k.path == *current.path && k.point == *current.point)
                 hasAngles = k.motor1Angle.has_value();
-    m_move->setEnabled(!m_loading && hasAngles);
+    m_move->setEnabled(!loading() && hasAngles);
     m_rendering = false;
 
     // A choice the known points lack is cleared, after the frame.
-    if (!m_loading && !(current == m_inputs.value)) {
+    if (!loading() && !(current == m_inputs.value)) {
         QTimer::singleShot(0, this, [this] {
             const CruiseSelectionValue again = shown();
-            if (!m_loading && !(again == m_inputs.value))
+            if (!loading() && !(again == m_inputs.value))
                 report(again);
         });
     }
@@ -232,38 +210,7 @@ void CruisePointSelector::report(CruiseSelectionValue value)
 
 QCoro::Task<> CruisePointSelector::refresh()
 {
-    QPointer<CruisePointSelector> self(this);
-    const DeviceScope scope = m_scope;
-    const QList<int> motors = m_inputs.motorIds;
-    J3WyApiClient api(scope.settings().apiClient());
-    try {
-        QCoro::Task<GetCruisePathsResponse> pathsCall = api.getCruisePaths();
-        QCoro::Task<GetMotorAngleResponse> anglesCall = api.getMotorAngle();
-        const GetCruisePathsResponse paths = co_await std::move(pathsCall);
-        const GetMotorAngleResponse angles = co_await std::move(anglesCall);
-        const QList<Target> targets = targetsOf(scope);
-        const QList<motortargets::KnownPoint> points = motortargets::knownPoints(targets, paths.data);
-        if (self) {
-            m_points = points;
-            m_paths = motortargets::knownPaths(targets, paths.data);
-            render();
-        }
-        const std::optional<double> motor1 = motors.contains(1) ? angles.data.motorId1Angle : std::nullopt;
-        const std::optional<double> motor2 = motors.contains(2) ? angles.data.motorId2Angle : std::nullopt;
-        const motortargets::Nearest nearest = motortargets::nearestPoint(points, motor1, motor2);
-        if (nearest.noAngles) {
-            if (self)
-                KitToast::show(this, QStringLiteral("无法获取当前电机角度，无法匹配最近点"), KitToast::Kind::failure);
-            co_return;
-        }
-        getLatestPicture(selectedCamera(scope), &scope.settings().apiClient());
-        if (nearest.point && self)
-            report(CruiseSelectionValue {nearest.point->path, nearest.point->point});
-    } catch (...) {
-        printError(QStringLiteral("CruisePointSelector.refresh failed: "), std::current_exception());
-        if (self)
-            KitToast::show(this, QStringLiteral("刷新失败，请稍后重试"), KitToast::Kind::failure);
-    }
+    return m_controller->refresh(m_inputs.motorIds);
 }
 
 QWidget* CruisePointSelector::move()
@@ -289,32 +236,8 @@ QWidget* CruisePointSelector::move()
 
 QCoro::Task<> CruisePointSelector::executeMove()
 {
-    const CruiseSelectionValue current = shown();
-    std::optional<motortargets::KnownPoint> target;
-    for (const motortargets::KnownPoint& k : std::as_const(m_points))
-        if (current.path && current.point && k.path == *current.path && k.point == *current.point && k.motor1Angle)
-            target = k;
-    if (!target)
-        co_return;
-    QPointer<CruisePointSelector> self(this);
     const double speed = motortargets::moveSpeed(m_inputs.speedText ? m_inputs.speedText() : QString());
-    const QList<int> motors = m_inputs.motorIds;
-    J3WyApiClient api(m_scope.settings().apiClient());
-    bool motor1 = true;
-    bool motor2 = true;
-    if (motors.contains(1))
-        motor1 = co_await api.wyMoveMotor(WyMoveMotor {1, *target->motor1Angle, speed});
-    if (motors.contains(2))
-        motor2 = co_await api.wyMoveMotor(WyMoveMotor {2, target->motor2Angle.value_or(0), speed});
-    if (!self)
-        co_return;
-    const bool ok = motor1 && motor2;
-    if (ok)
-        KitToast::show(this, l10n().cruiseSelMoveSent(), KitToast::Kind::success);
-    else
-        KitToast::show(this, l10n().cruiseSelMoveFailed(), KitToast::Kind::failure);
-    if (m_inputs.onMoved)
-        m_inputs.onMoved(ok);
+    return m_controller->move(shown(), speed, m_inputs.motorIds);
 }
 
 QWidget* createHistoryCruisePointSelector(const DeviceScope& scope, QWidget* parent, CruiseSelectorLink link)

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class CruisePointSelectorController;
 class QComboBox;
 class QPushButton;
 
@@ -36,8 +37,8 @@ public:
     void setValue(CruiseSelectionValue value);
     void setMotorIds(QList<int> motorIds);
 
-    const QList<motortargets::KnownPoint>& points() const { return m_points; }
-    bool loading() const { return m_loading; }
+    const QList<motortargets::KnownPoint>& points() const;
+    bool loading() const;
     // The shown path and point (the value, cleared where the known points lack it).
     CruiseSelectionValue shown() const;
     QComboBox* pathBox() const { return m_pathBox; }
@@ -53,15 +54,12 @@ public:
     QWidget* move();
 
 private:
-    QCoro::Task<> loadPaths();
     void render();
     void report(CruiseSelectionValue value);
 
     DeviceScope m_scope;
     Inputs m_inputs;
-    QList<motortargets::KnownPoint> m_points;
-    QList<std::int64_t> m_paths; // also those without a point
-    bool m_loading = false;
+    CruisePointSelectorController* m_controller;
     bool m_rendering = false;
     QComboBox* m_pathBox = nullptr;
     QComboBox* m_pointBox = nullptr;

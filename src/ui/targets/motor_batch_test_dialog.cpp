@@ -2,12 +2,6 @@
 
 #include "app/l10n/app_l10n.h"
 #include "app/l10n/app_localizer.h"
-#include "core/async/waits.h"
-#include "core/error_text.h"
-#include "core/log.h"
-#include "device/device_call_error.h"
-#include "device/j3_wy_api_client.h"
-#include "device/wy_api_client.h"
 #include "kit/kit_button.h"
 #include "kit/kit_card.h"
 #include "kit/kit_colors.h"
@@ -18,9 +12,8 @@
 #include "kit/kit_tag.h"
 #include "kit/kit_text.h"
 #include "kit/kit_toast.h"
-#include "model/wy_test_params.h"
-#include "state/fill_lights.h"
 #include "state/target_bloc.h"
+#include "ui/targets/logic/motor_batch_test_controller.h"
 #include "ui/targets/logic/motor_target_rules.h"
 
 #include <QCheckBox>
@@ -56,29 +49,9 @@ void fillChoices(QComboBox* box, const QString& hint, const QString& prefix, con
     box->setCurrentIndex(index < 0 ? 0 : index);
 }
 
-// "wyTest" of the listed targets in the selection on camera 0; a transition target is
-// tested with its transition ROI, and left out without one. A refusal throws.
-QCoro::Task<> sendTest(WyApiClient& api, QList<Target> listed, QStringList selection, std::optional<std::int64_t> point)
+QCoro::Task<> nothing()
 {
-    WyTestCameraTarget camera;
-    camera.cameraId = 0;
-    for (const Target& t : listed) {
-        if (!selection.contains(t.targetId))
-            continue;
-        std::optional<ROI> roi = t.roi;
-        if (point && t.cruisingPoint != point)
-            roi = t.traRoi;
-        if (!roi) {
-            debugLog(QStringLiteral("调试转接点失败，id:") + t.targetId + QStringLiteral(",t:") + t.toString());
-            continue;
-        }
-        camera.targets.append(WyTestTarget {t.targetId, *roi});
-    }
-    WyTestParams params;
-    params.cameraTargets = {camera};
-    const DeviceHttpResponse reply = co_await api.wyTest(params);
-    if (auto refusal = DeviceRefusalError::check(reply))
-        throw *refusal;
+    co_return;
 }
 
 } // namespace
@@ -90,6 +63,19 @@ MotorBatchDebugDialog::MotorBatchDebugDialog(QWidget* page, DeviceScope scope, C
     , m_config(std::move(config))
     , m_filters(m_config.filters)
 {
+    // A refused move shows on the page: the dialog has closed by then.
+    m_controller = new MotorBatchTestController(
+        m_scope, m_config.motorIds, m_config.timings,
+        [page = m_page] {
+            if (page)
+                KitToast::show(page, l10n().motorTestFailed(), KitToast::Kind::failure);
+        },
+        this);
+    connect(m_controller, &MotorBatchTestController::closeWanted, this, &MotorBatchDebugDialog::dismiss);
+    connect(m_controller, &MotorBatchTestController::testFailed, this,
+        [this] { KitToast::show(this, l10n().motorTestFailed(), KitToast::Kind::failure); });
+    connect(m_controller, &MotorBatchTestController::pointNotInitialized, this,
+        [this] { KitToast::show(this, l10n().motorTestPointNotInitialized(), KitToast::Kind::info, 3000); });
     setObjectName(QStringLiteral("MotorBatchDebugDialog"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
@@ -376,79 +362,15 @@ void MotorBatchDebugDialog::test()
 
 QCoro::Task<> MotorBatchDebugDialog::answer(Answer answer)
 {
-    return m_scope.pageCalls().run([&] { return answerInScope(std::move(answer)); });
-}
-
-QCoro::Task<> MotorBatchDebugDialog::answerInScope(Answer answer)
-{
     if (answer == Answer::cancel)
-        co_return;
-    QPointer<MotorBatchDebugDialog> self(this);
-    QPointer<QWidget> page = m_page;
-    const DeviceScope scope = m_scope;
-    const Config config = m_config;
+        return nothing();
+    // In the device page's call scope: after a move the dialog closes and the test
+    // follows on the device page.
     const QList<Target> listed = filteredTargets();
-    const QStringList selection = m_selection;
-    const CruiseSelectionValue filters = m_filters;
-    WyApiClient& api = scope.settings().apiClient();
-
-    if (answer == Answer::debugDirectly) {
-        try {
-            co_await sendTest(api, listed, selection, filters.point);
-            if (!self)
-                co_return;
-            dismiss();
-            cruisePictureLater(scope, 0, config.timings.pictureAfterTest);
-        } catch (const std::exception& e) {
-            debugLog(QStringLiteral("调试标靶失败: ") + exceptionText(e));
-            if (self)
-                KitToast::show(this, l10n().motorTestFailed(), KitToast::Kind::failure);
-        }
-        co_return;
-    }
-
-    // Moving first: the stored angles of the chosen point.
-    J3WyApiClient j3(api);
-    std::optional<CruisePoint> point;
-    try {
-        const GetCruisePathsResponse reply = co_await j3.getCruisePaths();
-        for (const CruisePath& p : reply.data)
-            if (filters.path && p.id == *filters.path)
-                for (const CruisePoint& c : p.cruisePoints)
-                    if (filters.point && c.id == *filters.point)
-                        point = c;
-    } catch (const std::exception& e) {
-        debugLog(QStringLiteral("getCruisePaths-error: ") + exceptionText(e));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    if (!point) {
-        KitToast::show(this, l10n().motorTestPointNotInitialized(), KitToast::Kind::info, 3000);
-        co_return;
-    }
-    dismiss();
-    bool motor1 = true;
-    bool motor2 = true;
-    if (config.motorIds.contains(1))
-        motor1 = co_await j3.wyMoveMotor(WyMoveMotor {1, point->yAngle, 20});
-    if (config.motorIds.contains(2))
-        motor2 = co_await j3.wyMoveMotor(WyMoveMotor {2, point->xAngle, 20});
-    if (!motor1 || !motor2) {
-        // The dialog has closed: the failure shows on the page; no test follows.
-        if (page)
-            KitToast::show(page, l10n().motorTestFailed(), KitToast::Kind::failure);
-        co_return;
-    }
-    co_await sleepAtLeast(int(config.timings.testAfterMove.count()));
-    // The test belongs to the device page: none after it closed.
-    if (!scope.targets || scope.targets->isClosed())
-        co_return;
-    try {
-        co_await sendTest(api, listed, selection, filters.point);
-    } catch (const std::exception& e) {
-        debugLog(QStringLiteral("调试标靶失败: ") + exceptionText(e));
-    }
+    return m_scope.pageCalls().run([&] {
+        return answer == Answer::debugDirectly ? m_controller->testDirectly(listed, m_selection, m_filters.point)
+                                               : m_controller->testAfterMoving(listed, m_selection, m_filters);
+    });
 }
 
 void MotorBatchDebugDialog::dismiss()

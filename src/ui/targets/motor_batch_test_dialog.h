@@ -9,6 +9,7 @@
 #include <QPointer>
 
 class KitButton;
+class MotorBatchTestController;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -60,9 +61,6 @@ public:
     std::function<void(std::function<void(Answer)>)> ask;
 
 private:
-    // The body of answer(), run in the device page's call scope: after a move the
-    // dialog closes and the test follows on the device page.
-    QCoro::Task<> answerInScope(Answer answer);
     MotorBatchDebugDialog(QWidget* page, DeviceScope scope, Config config);
     void render();
     void renderRows();
@@ -79,6 +77,7 @@ private:
     QLabel* m_count = nullptr;
     QVBoxLayout* m_rows = nullptr;
     KitButton* m_test = nullptr;
+    MotorBatchTestController* m_controller = nullptr;
 };
 
 // The page method "showBatchDebugDialog" of the J3 page.
