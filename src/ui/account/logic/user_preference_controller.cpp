@@ -68,24 +68,28 @@ QCoro::Task<> UserPreferenceController::load()
 
 QCoro::Task<> UserPreferenceController::save(PreferenceEdit edit)
 {
+    return changeThenReload([this, edit] { return put(edit); });
+}
+
+QCoro::Task<> UserPreferenceController::remove(QString key)
+{
+    return changeThenReload([this, key] { return deleteKey(key); });
+}
+
+QCoro::Task<> UserPreferenceController::changeThenReload(std::function<QCoro::Task<bool>()> change)
+{
     if (m_busy) {
         co_return;
     }
     QPointer<UserPreferenceController> self(this);
     m_busy = true;
     emit changed();
-    std::shared_ptr<brenmor_client::UserPreferenceService> service = m_service;
-    QCoro::Task<bool> putting = m_change.run([service, edit] { return service->putMyPreference(edit.key, edit.value); },
-        [this] { emit notice(AppL10n::current().savedSuccessfully(), false); },
-        [this](const QString& text) {
-            debugLog(QStringLiteral("保存用户偏好失败: ") + text);
-            emit notice(AppL10n::current().saveFailed(text), true);
-        });
-    const bool saved = co_await std::move(putting);
+    QCoro::Task<bool> changing = change();
+    const bool went = co_await std::move(changing);
     if (!self) {
         co_return;
     }
-    if (saved) {
+    if (went) {
         QCoro::Task<> reloading = load();
         co_await std::move(reloading);
         if (!self) {
@@ -96,14 +100,20 @@ QCoro::Task<> UserPreferenceController::save(PreferenceEdit edit)
     emit changed();
 }
 
-QCoro::Task<> UserPreferenceController::remove(QString key)
+QCoro::Task<bool> UserPreferenceController::put(PreferenceEdit edit)
 {
-    if (m_busy) {
-        co_return;
-    }
-    QPointer<UserPreferenceController> self(this);
-    m_busy = true;
-    emit changed();
+    std::shared_ptr<brenmor_client::UserPreferenceService> service = m_service;
+    QCoro::Task<bool> putting = m_change.run([service, edit] { return service->putMyPreference(edit.key, edit.value); },
+        [this] { emit notice(AppL10n::current().savedSuccessfully(), false); },
+        [this](const QString& text) {
+            debugLog(QStringLiteral("保存用户偏好失败: ") + text);
+            emit notice(AppL10n::current().saveFailed(text), true);
+        });
+    co_return co_await std::move(putting);
+}
+
+QCoro::Task<bool> UserPreferenceController::deleteKey(QString key)
+{
     std::shared_ptr<brenmor_client::UserPreferenceService> service = m_service;
     std::optional<bool> deleted;
     QCoro::Task<bool> deleting = m_change.run<bool>([service, key] { return service->deleteMyPreference(key); },
@@ -117,16 +127,5 @@ QCoro::Task<> UserPreferenceController::remove(QString key)
             emit notice(AppL10n::current().deleteFailed(text), true);
         });
     co_await std::move(deleting);
-    if (!self) {
-        co_return;
-    }
-    if (deleted.value_or(false)) {
-        QCoro::Task<> reloading = load();
-        co_await std::move(reloading);
-        if (!self) {
-            co_return;
-        }
-    }
-    m_busy = false;
-    emit changed();
+    co_return deleted.value_or(false);
 }

@@ -10,6 +10,7 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace brenmor_client {
@@ -49,6 +50,11 @@ signals:
     void notice(const QString& text, bool failure);
 
 private:
+    // Runs a save or a delete while none runs, then reads the entries again when it went.
+    QCoro::Task<> changeThenReload(std::function<QCoro::Task<bool>()> change);
+    QCoro::Task<bool> put(PreferenceEdit edit);
+    QCoro::Task<bool> deleteKey(QString key);
+
     std::shared_ptr<brenmor_client::UserPreferenceService> m_service;
     QList<QPair<QString, Json>> m_entries;
     bool m_loading = true;
