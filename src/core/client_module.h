@@ -1,10 +1,9 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <utility>
-
-class QObject;
 
 // Modules of the client: shared libraries built beside the executable that carry a heavy
 // library only one page needs (the sign-in page's browser, the video player). They are
@@ -34,3 +33,14 @@ private:
 // the path is not absolute, the file is missing or it does not load as a module. A failed
 // load is tried again by the next call.
 QObject* loadClientModule(const QString& absolutePath, QString* error);
+
+// The module at `absolutePath` as its interface `Module`; null with the reason in `error`,
+// also when the file loads but is no `kind` module ("not a chart module: <path>").
+template <typename Module> Module* loadClientModuleAs(const QString& absolutePath, const QString& kind, QString* error)
+{
+    auto* module = qobject_cast<Module*>(loadClientModule(absolutePath, error));
+    if (!module && error->isEmpty()) {
+        *error = QStringLiteral("not a ") + kind + QStringLiteral(" module: ") + absolutePath;
+    }
+    return module;
+}

@@ -32,10 +32,9 @@ ClientWebSocket::ClientWebSocket(QObject* parent)
     : QObject(parent)
 {
     QString why;
-    auto* module = qobject_cast<WebSocketModule*>(loadClientModule(webSocketModulePath(), &why));
+    auto* module = loadClientModuleAs<WebSocketModule>(webSocketModulePath(), QStringLiteral("WebSocket"), &why);
     if (!module) {
-        m_loadError = QStringLiteral("the WebSocket module cannot be used: ")
-            + (why.isEmpty() ? QStringLiteral("not a WebSocket module: ") + webSocketModulePath() : why);
+        m_loadError = QStringLiteral("the WebSocket module cannot be used: ") + why;
         errorLog(m_loadError);
         return;
     }

@@ -30,9 +30,9 @@ void setChartModulePath(const QString& absolutePath)
 ChartModuleView* createChartCanvas(ChartModuleView::Events events, QWidget* parent, QString* error)
 {
     QString why;
-    auto* module = qobject_cast<ChartModule*>(loadClientModule(chartModulePath(), &why));
+    auto* module = loadClientModuleAs<ChartModule>(chartModulePath(), QStringLiteral("chart"), &why);
     if (!module) {
-        *error = why.isEmpty() ? QStringLiteral("not a chart module: ") + chartModulePath() : why;
+        *error = why;
         errorLog(QStringLiteral("The chart cannot be shown: ") + *error);
         return nullptr;
     }

@@ -35,10 +35,9 @@ QrMatrix encodeQr(const QByteArray& text)
         return m;
     }
     QString error;
-    auto* module = qobject_cast<QrEncoderModule*>(loadClientModule(qrModulePath(), &error));
+    auto* module = loadClientModuleAs<QrEncoderModule>(qrModulePath(), QStringLiteral("QR"), &error);
     if (!module) {
-        errorLog(QStringLiteral("QR code cannot be made: ")
-            + (error.isEmpty() ? QStringLiteral("not a QR module: ") + qrModulePath() : error));
+        errorLog(QStringLiteral("QR code cannot be made: ") + error);
         return m;
     }
     int size = 0;

@@ -25,9 +25,5 @@ void setSsoBrowserModulePath(const QString& absolutePath)
 
 SsoBrowserModule* loadSsoBrowserModule(QString* error)
 {
-    auto* module = qobject_cast<SsoBrowserModule*>(loadClientModule(ssoBrowserModulePath(), error));
-    if (!module && error->isEmpty()) {
-        *error = QStringLiteral("not a browser module: ") + ssoBrowserModulePath();
-    }
-    return module;
+    return loadClientModuleAs<SsoBrowserModule>(ssoBrowserModulePath(), QStringLiteral("browser"), error);
 }
