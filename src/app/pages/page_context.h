@@ -86,19 +86,15 @@ struct PageContext {
     PageRegistry& registry() const { return pages ? *pages : PageRegistry::instance(); }
 
     // The page of another area's route made for `arg` (none when no area registered
-    // one), and the same pushed over the current page (false when there is none).
+    // one), and the same pushed over the current page (false when there is none, or
+    // nothing to push it with).
     template <typename Arg> QWidget* open(const PageRoute<Arg>& route, const std::type_identity_t<Arg>& arg) const
     {
         return registry().open(route, arg);
     }
     template <typename Arg> bool pushRoute(const PageRoute<Arg>& route, const std::type_identity_t<Arg>& arg) const
     {
-        QWidget* page = open(route, arg);
-        if (!page || !push) {
-            return false;
-        }
-        push(page);
-        return true;
+        return push && pushRoutePage(registry(), push, route, arg);
     }
 };
 using PageContextPtr = std::shared_ptr<const PageContext>;

@@ -58,15 +58,23 @@ private:
     QHash<QString, std::any> m_typed;
 };
 
-// Opens the page of `route` for `arg` from the application's registry and hands it to
-// `push`; false when no area registered a page for the route.
+// Opens the page of `route` for `arg` from `pages` and hands it to `push`; false when no
+// area registered a page for the route.
 template <typename Arg, typename Push>
-bool pushRoutePage(const Push& push, const PageRoute<Arg>& route, const std::type_identity_t<Arg>& arg)
+bool pushRoutePage(
+    const PageRegistry& pages, const Push& push, const PageRoute<Arg>& route, const std::type_identity_t<Arg>& arg)
 {
-    QWidget* page = PageRegistry::instance().open(route, arg);
+    QWidget* page = pages.open(route, arg);
     if (!page) {
         return false;
     }
     push(page);
     return true;
+}
+
+// The same from the application's registry.
+template <typename Arg, typename Push>
+bool pushRoutePage(const Push& push, const PageRoute<Arg>& route, const std::type_identity_t<Arg>& arg)
+{
+    return pushRoutePage(PageRegistry::instance(), push, route, arg);
 }
